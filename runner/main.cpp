@@ -1,0 +1,35 @@
+#include <QApplication>
+#include <QFont>
+#include <QStringList>
+#include <clocale>
+#include <cstdio>
+
+#include "host_window.h"
+
+int main(int argc, char** argv) {
+    // WebEngine views and OpenGL widgets in one window need shared contexts, set before the app exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("kestrix_app");
+    QApplication::setOrganizationName("Kestrix");
+    // Numeric formatting of the embedded video player needs the C locale for numbers.
+    std::setlocale(LC_NUMERIC, "C");
+    // Without this Qt picks the Japanese face of the CJK font for Chinese text.
+    QFont font = QApplication::font();
+    font.setFamilies({"DejaVu Sans", "Noto Sans CJK TC"});
+    QApplication::setFont(font);
+
+    QStringList arguments = QApplication::arguments();
+    if (!arguments.isEmpty()) {
+        arguments.removeFirst();
+    }
+
+    HostWindow window(arguments);
+    if (!window.create("kestrix_app", QPoint(10, 10), QSize(1280, 720))) {
+        std::fputs("kestrix_app: the application view could not be created\n", stderr);
+        return 1;
+    }
+    window.setQuitOnClose(true);
+    const int code = QApplication::exec();
+    return code == 0 ? 0 : 1;
+}
