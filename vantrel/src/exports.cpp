@@ -1,0 +1,362 @@
+// The 44 functions of the C interface. Each one checks its arguments, then hands the work to
+// the core instance; no exception leaves this file.
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "call_guard.h"
+#include "core_error.h"
+#include "core_instance.h"
+#include "core_settings.h"
+#include "kestrix_core.h"
+#include "last_error.h"
+#include "records.h"
+#include "request_checks.h"
+
+using vantrel::fail;
+using vantrel::guardCall;
+using vantrel::withHandle;
+
+namespace {
+
+template <typename Fn>
+std::int32_t setCallback(KestrixHandle* handle, const char* function, vantrel::CallbackSlot<Fn> vantrel::Callbacks::*slot,
+                         Fn callback, void* user) {
+    return withHandle(handle, function, [&](KestrixHandle& core) {
+        (core.callbacks().*slot).set(callback, user);
+        return KESTRIX_OK;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+uint32_t kestrix_abi_version(void) { return KESTRIX_ABI_VERSION; }
+
+int32_t kestrix_config_init(KestrixConfig* config) {
+    return guardCall(nullptr, [&] {
+        vantrel::requireNonNull(config, "kestrix_config_init: config");
+        vantrel::CoreSettings::writeDefaults(*config);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_create(const KestrixConfig* config, KestrixHandle** handle) {
+    return guardCall(nullptr, [&] {
+        vantrel::requireNonNull(handle, "kestrix_create: handle slot");
+        *handle = nullptr;
+        vantrel::requireNonNull(config, "kestrix_create: config");
+        const auto settings = vantrel::CoreSettings::fromConfig(*config);
+        try {
+            *handle = new KestrixHandle(settings);
+        } catch (const std::system_error& e) {
+            fail(KESTRIX_ERR_INTERNAL, std::string("could not start the core's I/O thread: ") + e.what());
+        }
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_destroy(KestrixHandle* handle) {
+    return withHandle(handle, "kestrix_destroy", [&](KestrixHandle& core) {
+        if (core.io().isCurrentThread()) {
+            fail(KESTRIX_ERR_INVALID_STATE, "kestrix_destroy must not be called from a core callback");
+        }
+        delete &core;
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_last_error_message(KestrixHandle* handle, char* buffer, uint32_t capacity, uint32_t* length) {
+    // Reports its own misuse by status only: writing a text would replace the one asked for.
+    if (length == nullptr || (buffer == nullptr && capacity != 0)) {
+        return KESTRIX_ERR_INVALID_ARGUMENT;
+    }
+    try {
+        const std::string text = handle != nullptr ? handle->lastError().get() : vantrel::detachedError();
+        const auto needed = text.empty() ? 0u : static_cast<uint32_t>(text.size() + 1);
+        if (buffer == nullptr) {
+            *length = needed;
+            return KESTRIX_OK;
+        }
+        if (needed > capacity) {
+            *length = needed;
+            return KESTRIX_ERR_BUFFER_TOO_SMALL;
+        }
+        if (needed == 0) {
+            buffer[0] = '\0';
+        } else {
+            std::memcpy(buffer, text.c_str(), needed);
+        }
+        *length = needed;
+        return KESTRIX_OK;
+    } catch (...) {
+        return KESTRIX_ERR_NO_MEMORY;
+    }
+}
+
+void kestrix_free_buffer(void* buffer) { vantrel::releaseRecord(buffer); }
+
+// ---- links -----------------------------------------------------------------------------------
+
+int32_t kestrix_link_connect(KestrixHandle* handle, const KestrixLinkConfig* config, uint8_t* link_id) {
+    return withHandle(handle, "kestrix_link_connect", [&](KestrixHandle&) -> int32_t {
+        vantrel::checkLinkConfig(config);
+        vantrel::requireNonNull(link_id, "link id slot");
+        fail(KESTRIX_ERR_UNSUPPORTED, "this core cannot open links yet");
+    });
+}
+
+int32_t kestrix_link_disconnect(KestrixHandle* handle, uint8_t link_id) {
+    return withHandle(handle, "kestrix_link_disconnect", [&](KestrixHandle&) -> int32_t {
+        fail(KESTRIX_ERR_INVALID_ARGUMENT, "unknown link id " + std::to_string(link_id));
+    });
+}
+
+int32_t kestrix_link_set_event_callback(KestrixHandle* handle, KestrixLinkStatusCallback callback, void* user) {
+    return setCallback(handle, "kestrix_link_set_event_callback", &vantrel::Callbacks::link, callback, user);
+}
+
+// ---- telemetry and flight modes ----------------------------------------------------------------
+
+int32_t kestrix_telemetry_set_callback(KestrixHandle* handle, KestrixTelemetryCallback callback, void* user) {
+    return setCallback(handle, "kestrix_telemetry_set_callback", &vantrel::Callbacks::telemetry, callback, user);
+}
+
+int32_t kestrix_flight_mode_set_callback(KestrixHandle* handle, KestrixFlightModeCallback callback, void* user) {
+    return setCallback(handle, "kestrix_flight_mode_set_callback", &vantrel::Callbacks::flightMode, callback, user);
+}
+
+int32_t kestrix_flight_mode_list(KestrixHandle* handle, const KestrixVehicleId* vehicle,
+                                 KestrixFlightModeOption* buffer, uint32_t capacity, uint32_t* count) {
+    return withHandle(handle, "kestrix_flight_mode_list", [&](KestrixHandle& core) {
+        vantrel::requireNonNull(count, "count slot");
+        if (buffer == nullptr && capacity != 0) {
+            fail(KESTRIX_ERR_INVALID_ARGUMENT, "buffer must not be null when capacity is " + std::to_string(capacity));
+        }
+        // The modes of a vehicle are known once its autopilot is.
+        core.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_flight_mode_send(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint32_t custom_mode) {
+    (void)custom_mode;
+    return withHandle(handle, "kestrix_flight_mode_send", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+int32_t kestrix_command_send(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixCommand* command) {
+    return withHandle(handle, "kestrix_command_send", [&](KestrixHandle& core) {
+        vantrel::checkCommand(command);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_command_set_ack_callback(KestrixHandle* handle, KestrixCommandAckCallback callback, void* user) {
+    return setCallback(handle, "kestrix_command_set_ack_callback", &vantrel::Callbacks::commandAck, callback, user);
+}
+
+int32_t kestrix_actuator_test(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixActuatorTest* test) {
+    return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) {
+        vantrel::checkActuatorTest(test);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_autotune_request(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
+    return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) {
+        vantrel::checkRequestId(request_id);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- status texts and calibration ------------------------------------------------------------
+
+int32_t kestrix_status_text_set_callback(KestrixHandle* handle, KestrixStatusTextCallback callback, void* user) {
+    return setCallback(handle, "kestrix_status_text_set_callback", &vantrel::Callbacks::statusText, callback, user);
+}
+
+int32_t kestrix_calibration_set_callback(KestrixHandle* handle, KestrixCalibrationCallback callback, void* user) {
+    return setCallback(handle, "kestrix_calibration_set_callback", &vantrel::Callbacks::calibration, callback, user);
+}
+
+int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId* vehicle,
+                                  const KestrixCalibrationRequest* request) {
+    return withHandle(handle, "kestrix_calibration_start", [&](KestrixHandle& core) {
+        vantrel::checkCalibrationRequest(request);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
+    return withHandle(handle, "kestrix_calibration_continue", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
+    return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- missions --------------------------------------------------------------------------------
+
+int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixMissionItem* items,
+                               uint32_t count, uint64_t request_id) {
+    return withHandle(handle, "kestrix_mission_upload", [&](KestrixHandle& core) {
+        vantrel::checkRequestId(request_id);
+        vantrel::checkMissionItems(items, count);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_mission_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
+    return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) {
+        vantrel::checkRequestId(request_id);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_mission_set_download_callback(KestrixHandle* handle, KestrixMissionDownloadCallback callback,
+                                              void* user) {
+    return setCallback(handle, "kestrix_mission_set_download_callback", &vantrel::Callbacks::missionDownload, callback,
+                       user);
+}
+
+// ---- parameters and vehicle identity ---------------------------------------------------------
+
+int32_t kestrix_param_set_value_callback(KestrixHandle* handle, KestrixParamValueCallback callback, void* user) {
+    return setCallback(handle, "kestrix_param_set_value_callback", &vantrel::Callbacks::paramValue, callback, user);
+}
+
+int32_t kestrix_param_set_list_callback(KestrixHandle* handle, KestrixParamListCallback callback, void* user) {
+    return setCallback(handle, "kestrix_param_set_list_callback", &vantrel::Callbacks::paramList, callback, user);
+}
+
+int32_t kestrix_param_set_write_callback(KestrixHandle* handle, KestrixParamWriteCallback callback, void* user) {
+    return setCallback(handle, "kestrix_param_set_write_callback", &vantrel::Callbacks::paramWrite, callback, user);
+}
+
+int32_t kestrix_param_request_list(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
+    return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_param_write(KestrixHandle* handle, const KestrixVehicleId* vehicle, const char* name, double value,
+                            int32_t type) {
+    (void)value;
+    return withHandle(handle, "kestrix_param_write", [&](KestrixHandle& core) {
+        vantrel::checkParamWrite(name, type);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_vehicle_info_set_callback(KestrixHandle* handle, KestrixVehicleInfoCallback callback, void* user) {
+    return setCallback(handle, "kestrix_vehicle_info_set_callback", &vantrel::Callbacks::vehicleInfo, callback, user);
+}
+
+int32_t kestrix_vehicle_info_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
+    return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_vehicle_info_get(KestrixHandle* handle, const KestrixVehicleId* vehicle, KestrixVehicleInfo* out) {
+    return withHandle(handle, "kestrix_vehicle_info_get", [&](KestrixHandle& core) {
+        vantrel::requireNonNull(out, "vehicle info record");
+        core.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- RC channels -----------------------------------------------------------------------------
+
+int32_t kestrix_rc_channels_set_callback(KestrixHandle* handle, KestrixRcChannelsCallback callback, void* user) {
+    return setCallback(handle, "kestrix_rc_channels_set_callback", &vantrel::Callbacks::rcChannels, callback, user);
+}
+
+// ---- file transfer and component metadata ----------------------------------------------------
+
+int32_t kestrix_ftp_set_callback(KestrixHandle* handle, KestrixFtpCallback callback, void* user) {
+    return setCallback(handle, "kestrix_ftp_set_callback", &vantrel::Callbacks::ftp, callback, user);
+}
+
+int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id,
+                             const char* path) {
+    return withHandle(handle, "kestrix_ftp_download", [&](KestrixHandle& core) {
+        vantrel::checkRequestId(request_id);
+        vantrel::checkFtpPath(path);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+int32_t kestrix_ftp_cancel(KestrixHandle* handle, uint64_t request_id) {
+    return withHandle(handle, "kestrix_ftp_cancel", [&](KestrixHandle&) -> int32_t {
+        fail(KESTRIX_ERR_INVALID_ARGUMENT, "no FTP download with request id " + std::to_string(request_id));
+    });
+}
+
+int32_t kestrix_component_metadata_set_callback(KestrixHandle* handle, KestrixComponentMetadataCallback callback,
+                                                void* user) {
+    return setCallback(handle, "kestrix_component_metadata_set_callback", &vantrel::Callbacks::componentMetadata,
+                       callback, user);
+}
+
+int32_t kestrix_component_metadata_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
+    return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) {
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- controller state ------------------------------------------------------------------------
+
+int32_t kestrix_control_state_set_callback(KestrixHandle* handle, KestrixControlStateCallback callback, void* user) {
+    return setCallback(handle, "kestrix_control_state_set_callback", &vantrel::Callbacks::controlState, callback,
+                       user);
+}
+
+int32_t kestrix_control_state_request_stream(KestrixHandle* handle, const KestrixVehicleId* vehicle, int32_t stream) {
+    return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) {
+        vantrel::checkControlStream(stream);
+        core.requireVehicle(vehicle);
+        return KESTRIX_OK;
+    });
+}
+
+// ---- system health, events, ADS-B ------------------------------------------------------------
+
+int32_t kestrix_sys_health_set_callback(KestrixHandle* handle, KestrixSysHealthCallback callback, void* user) {
+    return setCallback(handle, "kestrix_sys_health_set_callback", &vantrel::Callbacks::sysHealth, callback, user);
+}
+
+int32_t kestrix_event_set_callback(KestrixHandle* handle, KestrixEventCallback callback, void* user) {
+    return setCallback(handle, "kestrix_event_set_callback", &vantrel::Callbacks::event, callback, user);
+}
+
+int32_t kestrix_adsb_set_callback(KestrixHandle* handle, KestrixAdsbCallback callback, void* user) {
+    return setCallback(handle, "kestrix_adsb_set_callback", &vantrel::Callbacks::adsb, callback, user);
+}
+
+}  // extern "C"

@@ -1,0 +1,106 @@
+#include "vantrel_testing.h"
+
+#include "core_instance.h"
+#include "records.h"
+
+namespace vantrel::testing {
+
+long recordsAllocated() { return vantrel::recordsAllocated(); }
+long recordsReleased() { return vantrel::recordsReleased(); }
+
+void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint64_t sequence) {
+    Callbacks& callbacks = handle->callbacks();
+    const KestrixVehicleId vehicle{1, producer, 1, 0};
+    switch (feed) {
+        case Feed::telemetry: {
+            auto* state = newRecord<KestrixVehicleState>();
+            state->vehicle = vehicle;
+            state->time_us = static_cast<std::int64_t>(sequence);
+            deliverRecord(callbacks.telemetry, handle, state);
+            break;
+        }
+        case Feed::controlState: {
+            auto* state = newRecord<KestrixControlState>();
+            state->vehicle = vehicle;
+            state->valid_mask = KESTRIX_CONTROL_ATTITUDE;
+            state->updated = KESTRIX_CONTROL_ATTITUDE;
+            state->time_us = static_cast<std::int64_t>(sequence);
+            deliverRecord(callbacks.controlState, handle, state);
+            break;
+        }
+        case Feed::missionDownload: {
+            const auto count = static_cast<std::uint32_t>(sequence % 4);
+            auto* items = static_cast<KestrixMissionItem*>(allocateRecord(sizeof(KestrixMissionItem) * count));
+            for (std::uint32_t i = 0; i < count; ++i) {
+                items[i].seq = i;
+            }
+            deliverMissionDownload(callbacks.missionDownload, handle, sequence, vehicle, KESTRIX_OK, items, count);
+            break;
+        }
+        case Feed::ftp: {
+            const std::size_t size = sequence % 64;
+            auto* event = newFtpEvent(size);
+            event->request_id = sequence;
+            event->vehicle = vehicle;
+            event->kind = KESTRIX_FTP_DONE;
+            event->bytes_done = event->bytes_total = static_cast<std::uint32_t>(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                event->data[i] = static_cast<std::uint8_t>(i);
+            }
+            deliverRecord(callbacks.ftp, handle, event);
+            break;
+        }
+    }
+}
+
+struct Firehose::Shared {
+    KestrixHandle* handle;
+    Feed feed;
+    std::atomic<bool> running{true};
+    std::atomic<std::uint64_t> fired{0};
+};
+
+namespace {
+// One delivery per turn of the I/O loop, so the loop's other work still runs in between.
+void ioStep(std::shared_ptr<Firehose::Shared> shared, std::uint64_t sequence);
+}  // namespace
+
+Firehose::Firehose(KestrixHandle* handle, Feed feed, int extraThreads) : _shared(std::make_shared<Shared>()) {
+    _shared->handle = handle;
+    _shared->feed = feed;
+    handle->io().post([shared = _shared] { ioStep(shared, 1); });
+    for (int i = 1; i <= extraThreads; ++i) {
+        _threads.emplace_back([shared = _shared, producer = static_cast<std::uint8_t>(i)] {
+            for (std::uint64_t sequence = 1; shared->running.load(); ++sequence) {
+                fireOnce(shared->handle, shared->feed, producer, sequence);
+                shared->fired.fetch_add(1);
+            }
+        });
+    }
+}
+
+namespace {
+void ioStep(std::shared_ptr<Firehose::Shared> shared, std::uint64_t sequence) {
+    if (!shared->running.load()) {
+        return;
+    }
+    fireOnce(shared->handle, shared->feed, 0, sequence);
+    shared->fired.fetch_add(1);
+    shared->handle->io().post([shared, sequence] { ioStep(shared, sequence + 1); });
+}
+}  // namespace
+
+Firehose::~Firehose() { stop(); }
+
+void Firehose::stop() {
+    _shared->running.store(false);
+    for (auto& thread : _threads) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
+std::uint64_t Firehose::fired() const { return _shared->fired.load(); }
+
+}  // namespace vantrel::testing

@@ -1,0 +1,53 @@
+#pragma once
+
+// Test hooks of the static test build of the core (vantrel_testing). Not part of libvantrel.so.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "kestrix_core.h"
+
+namespace vantrel::testing {
+
+// Callback records the core handed out and got back (kestrix_free_buffer or its own release
+// when no callback was installed).
+long recordsAllocated();
+long recordsReleased();
+
+// The kinds of delivery the hooks can make.
+enum class Feed {
+    telemetry,        // KestrixVehicleState: vehicle.system = producer, time_us = sequence
+    controlState,     // KestrixControlState: vehicle.system = producer, time_us = sequence
+    missionDownload,  // request id = sequence, vehicle.system = producer, sequence % 4 items
+    ftp,              // KestrixFtpEvent: request id = sequence, vehicle.system = producer, sequence % 64 data bytes
+};
+
+// Makes one delivery of `feed` on the calling thread, through the installed callback; with none
+// installed the core releases the record itself.
+void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint64_t sequence);
+
+// Producers inside the core: the I/O thread (producer 0) and `extraThreads` threads of the
+// core (producers 1..n) deliver records of `feed` with rising sequences until stop().
+// Stop before the core is destroyed; the I/O thread's producer ends with the core at the latest.
+class Firehose {
+public:
+    Firehose(KestrixHandle* handle, Feed feed, int extraThreads);
+    ~Firehose();
+    Firehose(const Firehose&) = delete;
+    Firehose& operator=(const Firehose&) = delete;
+
+    void stop();
+    // Deliveries made so far, over all producers.
+    std::uint64_t fired() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> _shared;
+    std::vector<std::thread> _threads;
+};
+
+}  // namespace vantrel::testing
