@@ -1,0 +1,216 @@
+#include "mission/recon_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "mission/command_value_slider.h"
+#include "mission/command_values.h"
+#include "mission/recon_mission.h"
+
+namespace kestrix {
+
+namespace {
+
+// Lets only digits and points through; anything else typed or pasted is dropped.
+class DigitsAndPointValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) {
+                kept.append(c);
+                if (i < pos) {
+                    ++keptBeforeCursor;
+                }
+            }
+        }
+        input = kept;
+        pos = keptBeforeCursor;
+        return Acceptable;
+    }
+};
+
+const QString kAltitudeError = QStringLiteral("請輸入大於 0 的高度");
+
+bool validAltitude(const QString& text) { return parseChangeAltitude(text).has_value(); }
+
+}  // namespace
+
+ReconDialog::ReconDialog(int systemId, StandoffChanged onStandoffChanged, QWidget* parent)
+    : QDialog(parent), _onStandoffChanged(std::move(onStandoffChanged)) {
+    setObjectName(QStringLiteral("recon-dialog"));
+    setWindowTitle(QStringLiteral("偵察"));
+    setMinimumWidth(440);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(10);
+
+    auto* message = new QLabel(QStringLiteral("#") + QString::number(systemId) +
+                               QStringLiteral(" 號機會解鎖、起飛，飛到距 P 點指定距離的操場型航線順時針繞行，"
+                                              "直到下達返航或降落。飛控上原有的任務會被覆蓋。"),
+                               content);
+    message->setObjectName(QStringLiteral("recon-message"));
+    message->setWordWrap(true);
+    column->addWidget(message);
+
+    _takeoffAltitude = addField(content, QStringLiteral("起飛高度（相對 Home）"), QStringLiteral("m"),
+                                QStringLiteral("30"), 1, 120, kAltitudeError, QStringLiteral("recon-takeoff-altitude"),
+                                validAltitude);
+    _speed = addField(content, QStringLiteral("飛行速度"), QStringLiteral("km/h"), QStringLiteral("36"),
+                      kChangeSpeedMinKmh, kChangeSpeedMaxKmh, QStringLiteral("請輸入 18–72 km/h"),
+                      QStringLiteral("recon-speed"),
+                      [](const QString& text) { return parseChangeSpeedKmh(text).has_value(); });
+    _reconAltitude = addField(content, QStringLiteral("偵察高度（相對 Home）"), QStringLiteral("m"),
+                              QStringLiteral("30"), 1, 120, kAltitudeError, QStringLiteral("recon-altitude"),
+                              validAltitude);
+    _standoff = addField(content, QStringLiteral("偵察距離 R（P 點到航線最近距離）"), QStringLiteral("m"),
+                         QStringLiteral("100"), 10, 1000, QStringLiteral("請輸入 10–1000 m"),
+                         QStringLiteral("recon-standoff"),
+                         [](const QString& text) { return parseReconStandoff(text).has_value(); });
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    _cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    _cancelButton->setObjectName(QStringLiteral("recon-cancel"));
+    _confirmButton = new QPushButton(QStringLiteral("確定"), this);
+    _confirmButton->setObjectName(QStringLiteral("recon-confirm"));
+    // No default button: Enter acts only on the entries and the focused button (keyPressEvent).
+    _cancelButton->setAutoDefault(false);
+    _confirmButton->setAutoDefault(false);
+    connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirmButton, &QPushButton::clicked, this, &ReconDialog::confirm);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(_cancelButton);
+    buttons->addWidget(_confirmButton);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(buttons);
+
+    for (Field* field : {&_takeoffAltitude, &_speed, &_reconAltitude, &_standoff}) {
+        connect(field->entry, &QLineEdit::textChanged, this, &ReconDialog::refresh);
+    }
+    connect(_standoff.entry, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_onStandoffChanged) {
+            _onStandoffChanged(parseReconStandoff(text));
+        }
+    });
+    refresh();
+    // A stray Enter must not launch a vehicle: the safe button has the focus at first.
+    _cancelButton->setFocus();
+}
+
+ReconDialog::Field ReconDialog::addField(QWidget* parent, const QString& label, const QString& unit,
+                                         const QString& initialText, double sliderMin, double sliderMax,
+                                         const QString& errorText, const QString& keyPrefix,
+                                         std::function<bool(const QString&)> valid) {
+    Field field;
+    field.valid = std::move(valid);
+
+    auto* caption = new QLabel(label, parent);
+    field.entry = new QLineEdit(initialText, parent);
+    field.entry->setObjectName(keyPrefix + QStringLiteral("-field"));
+    field.entry->setValidator(new DigitsAndPointValidator(field.entry));
+    field.entry->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    caption->setBuddy(field.entry);
+    auto* suffix = new QLabel(unit, parent);
+
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(field.entry, 1);
+    entryRow->addWidget(suffix);
+
+    field.error = new QLabel(errorText, parent);
+    field.error->setObjectName(keyPrefix + QStringLiteral("-error"));
+    field.error->setStyleSheet(QStringLiteral("color: #FF3860;"));
+
+    field.slider = new CommandValueSlider(sliderMin, sliderMax, unit, parent);
+    field.slider->setObjectName(keyPrefix + QStringLiteral("-slider"));
+    QLineEdit* entry = field.entry;
+    connect(field.slider, &CommandValueSlider::moved, entry,
+            [entry](double value) { entry->setText(QString::number(static_cast<qint64>(value))); });
+
+    auto* box = new QVBoxLayout;
+    box->setSpacing(2);
+    box->addWidget(caption);
+    box->addLayout(entryRow);
+    box->addWidget(field.error);
+    box->addWidget(field.slider);
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(box);
+    return field;
+}
+
+void ReconDialog::refresh() {
+    for (Field* field : {&_takeoffAltitude, &_speed, &_reconAltitude, &_standoff}) {
+        const QString text = field->entry->text();
+        field->error->setVisible(!field->valid(text));
+        field->slider->setEntryText(text);
+    }
+    _confirmButton->setEnabled(allValid());
+}
+
+bool ReconDialog::allValid() const {
+    for (const Field* field : {&_takeoffAltitude, &_speed, &_reconAltitude, &_standoff}) {
+        if (!field->valid(field->entry->text())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReconDialog::confirm() {
+    const auto takeoffAltitude = parseChangeAltitude(_takeoffAltitude.entry->text());
+    const auto speed = parseChangeSpeedKmh(_speed.entry->text());
+    const auto reconAltitude = parseChangeAltitude(_reconAltitude.entry->text());
+    const auto standoff = parseReconStandoff(_standoff.entry->text());
+    if (!takeoffAltitude || !speed || !reconAltitude || !standoff) {
+        return;
+    }
+    _settings = ReconSettings{*takeoffAltitude, *speed, *reconAltitude, *standoff};
+    accept();
+}
+
+void ReconDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter in an entry confirms as "確定" does (and does nothing while an entry is invalid);
+    // on a focused button it presses that button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (qobject_cast<QLineEdit*>(focusWidget())) {
+        confirm();
+    } else if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+        button->click();
+    }
+}
+
+std::optional<ReconSettings> showReconDialog(QWidget* parent, ReconDialog::StandoffChanged onStandoffChanged,
+                                             int systemId) {
+    ReconDialog dialog(systemId, std::move(onStandoffChanged), parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settings();
+}
+
+}  // namespace kestrix
