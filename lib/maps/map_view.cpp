@@ -1,0 +1,326 @@
+#include "maps/map_view.h"
+
+#include "maps/map_layer.h"
+#include "maps/map_pointer_handler.h"
+#include "maps/marker_layer.h"
+#include "maps/web_mercator.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrix {
+
+MapView::MapView(QWidget* parent)
+    : QWidget(parent),
+      m_doubleTapMs(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+      m_pointer(std::make_unique<MapPointerHandler>(*this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+MapView::~MapView() {
+    for (const QPointer<MapLayer>& layer : std::as_const(m_layers)) {
+        if (layer != nullptr) {
+            disconnect(layer, nullptr, this, nullptr);
+            layer->attach(nullptr);
+        }
+    }
+}
+
+MapViewport MapView::viewport() const {
+    return MapViewport(m_camera, QSizeF(size()));
+}
+
+MapCamera MapView::normalized(MapCamera camera) const {
+    if (!std::isfinite(camera.zoom) || !std::isfinite(camera.rotation) || !std::isfinite(camera.center.latitude) ||
+        !std::isfinite(camera.center.longitude)) {
+        return m_camera;
+    }
+    camera.zoom = std::clamp(camera.zoom, m_minZoom, m_maxZoom);
+    camera.center.latitude =
+        std::clamp(camera.center.latitude, -web_mercator::kMaxLatitude, web_mercator::kMaxLatitude);
+    if (camera.center.longitude < -180.0 || camera.center.longitude >= 180.0) {
+        const double wrapped = std::fmod(camera.center.longitude + 180.0, 360.0);
+        camera.center.longitude = (wrapped < 0.0 ? wrapped + 360.0 : wrapped) - 180.0;
+    }
+    if (camera.rotation < 0.0 || camera.rotation >= 360.0) {
+        const double wrapped = std::fmod(camera.rotation, 360.0);
+        camera.rotation = wrapped < 0.0 ? wrapped + 360.0 : wrapped;
+    }
+    return camera;
+}
+
+void MapView::applyCamera(const MapCamera& camera, bool byGesture) {
+    const MapCamera next = normalized(camera);
+    if (next == m_camera) {
+        return;
+    }
+    m_camera = next;
+    relayout();
+    update();
+    emit cameraChanged(m_camera, byGesture);
+}
+
+void MapView::relayout() {
+    m_layoutSize = size();
+    const MapViewport current = viewport();
+    for (const QPointer<MapLayer>& layer : std::as_const(m_layers)) {
+        if (layer != nullptr) {
+            layer->updateViewport(current);
+        }
+    }
+}
+
+void MapView::setCamera(const MapCamera& camera) {
+    m_pointer->stopAnimations();
+    applyCamera(camera, false);
+}
+
+void MapView::setCenter(const GeoCoordinate& center) {
+    MapCamera camera = m_camera;
+    camera.center = center;
+    setCamera(camera);
+}
+
+void MapView::setZoom(double zoom) {
+    MapCamera camera = m_camera;
+    camera.zoom = zoom;
+    setCamera(camera);
+}
+
+void MapView::setRotation(double degrees) {
+    MapCamera camera = m_camera;
+    camera.rotation = degrees;
+    setCamera(camera);
+}
+
+void MapView::zoomBy(double delta) {
+    setZoom(m_camera.zoom + delta);
+}
+
+void MapView::setZoomLimits(double minZoom, double maxZoom) {
+    m_minZoom = std::min(minZoom, maxZoom);
+    m_maxZoom = std::max(minZoom, maxZoom);
+    applyCamera(m_camera, false);
+}
+
+QPointF MapView::toScreen(const GeoCoordinate& coordinate) const {
+    return viewport().toScreen(coordinate);
+}
+
+GeoCoordinate MapView::toCoordinate(const QPointF& point) const {
+    return viewport().toCoordinate(point);
+}
+
+void MapView::addLayer(MapLayer* layer) {
+    insertLayer(m_layers.size(), layer);
+}
+
+void MapView::insertLayer(qsizetype index, MapLayer* layer) {
+    if (layer == nullptr || layers().contains(layer)) {
+        return;
+    }
+    m_layers.insert(std::clamp<qsizetype>(index, 0, m_layers.size()), layer);
+    connect(layer, &MapLayer::repaintNeeded, this, qOverload<>(&QWidget::update));
+    connect(layer, &QObject::destroyed, this, [this] {
+        m_layers.removeAll(nullptr);
+        update();
+    });
+    layer->attach(this);
+    if (!size().isEmpty()) {
+        layer->updateViewport(viewport());
+    }
+    update();
+}
+
+void MapView::removeLayer(MapLayer* layer) {
+    if (layer == nullptr || m_layers.removeAll(layer) == 0) {
+        return;
+    }
+    disconnect(layer, nullptr, this, nullptr);
+    layer->attach(nullptr);
+    update();
+}
+
+QList<MapLayer*> MapView::layers() const {
+    QList<MapLayer*> result;
+    for (const QPointer<MapLayer>& layer : m_layers) {
+        if (layer != nullptr) {
+            result.append(layer);
+        }
+    }
+    return result;
+}
+
+void MapView::setBackgroundColor(const QColor& color) {
+    m_background = color;
+    update();
+}
+
+void MapView::setAttribution(const QString& text) {
+    if (text == m_attribution) {
+        return;
+    }
+    m_attribution = text;
+    update();
+}
+
+void MapView::setInteractions(MapInteractions interactions) {
+    m_interactions = interactions;
+}
+
+void MapView::setPointerTimings(int doubleTapMs, int longPressMs) {
+    m_doubleTapMs = std::max(0, doubleTapMs);
+    m_longPressMs = std::max(1, longPressMs);
+}
+
+bool MapView::isGestureActive() const {
+    return m_pointer->isGestureActive();
+}
+
+MapMarker* MapView::markerAt(const QPointF& point) const {
+    const MapViewport current = viewport();
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
+        if (auto* markers = qobject_cast<MarkerLayer*>(it->data())) {
+            if (MapMarker* marker = markers->markerAt(point, current)) {
+                return marker;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void MapView::paintMap(QPainter& painter) {
+    if (size() != m_layoutSize) {
+        relayout();
+    }
+    const MapViewport current = viewport();
+    painter.fillRect(QRectF(QPointF(0, 0), current.size()), m_background);
+    for (const QPointer<MapLayer>& layer : std::as_const(m_layers)) {
+        if (layer == nullptr || !layer->isVisible() || layer->opacity() <= 0.0) {
+            continue;
+        }
+        painter.save();
+        painter.setOpacity(layer->opacity());
+        layer->paint(painter, current);
+        painter.restore();
+    }
+    paintAttribution(painter);
+}
+
+void MapView::paintAttribution(QPainter& painter) {
+    if (m_attribution.isEmpty()) {
+        return;
+    }
+    painter.save();
+    QFont font = this->font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QSizeF text(metrics.horizontalAdvance(m_attribution), metrics.height());
+    const QSizeF box(text.width() + 12.0, text.height() + 4.0);
+    const QRectF rect(QPointF((width() - box.width()) / 2.0, height() - box.height() - 4.0), box);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 180));
+    painter.drawRoundedRect(rect, 3.0, 3.0);
+    painter.setPen(QColor(0x42, 0x42, 0x42));
+    painter.drawText(rect, Qt::AlignCenter, m_attribution);
+    painter.restore();
+}
+
+void MapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintMap(painter);
+}
+
+void MapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+    if (!m_ready && !size().isEmpty()) {
+        m_ready = true;
+        emit ready();
+    }
+}
+
+bool MapView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        m_pointer->touch(static_cast<QTouchEvent*>(event));
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+namespace {
+
+// Touch input arrives as touch events; the mouse events Qt makes from it are not needed.
+bool synthesized(const QMouseEvent* event) {
+    return event->source() == Qt::MouseEventSynthesizedByQt ||
+           event->source() == Qt::MouseEventSynthesizedBySystem;
+}
+
+}  // namespace
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_pointer->isTouchActive() && synthesized(event)) {
+        return;
+    }
+    // Only the primary button alone starts anything; a second button during a press is
+    // ignored too.
+    if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton || m_pointer->isTracking()) {
+        return;
+    }
+    m_pointer->press(event->position(), event->globalPosition(), static_cast<qint64>(event->timestamp()));
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_pointer->isTouchActive() && synthesized(event)) {
+        return;
+    }
+    if (m_pointer->isTracking()) {
+        m_pointer->move(event->position(), event->globalPosition(), static_cast<qint64>(event->timestamp()));
+    } else {
+        m_pointer->hover(event->position());
+    }
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_pointer->isTouchActive() && synthesized(event)) {
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_pointer->isTracking()) {
+        m_pointer->release(event->position(), event->globalPosition(), static_cast<qint64>(event->timestamp()));
+    }
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click has already come as a press; double taps are told
+    // apart there, alike for mouse and touch.
+    event->accept();
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    m_pointer->wheel(event->position(), event->angleDelta().y() / 120.0);
+}
+
+}  // namespace kestrix

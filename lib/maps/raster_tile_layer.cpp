@@ -1,0 +1,225 @@
+#include "maps/raster_tile_layer.h"
+
+#include "maps/web_mercator.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+
+namespace kestrix {
+
+namespace {
+
+// Snaps a tile's square to whole device pixels so neighbours meet without seams.
+QRectF snapped(const QRectF& rect) {
+    return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
+                  QPointF(std::round(rect.right()), std::round(rect.bottom())));
+}
+
+constexpr int kAncestorLevels = 6;
+
+}  // namespace
+
+RasterTileLayer::RasterTileLayer(TileProvider* provider, QObject* parent)
+    : MapLayer(parent), m_provider(provider) {
+    if (provider == nullptr) {
+        return;
+    }
+    if (provider->parent() == nullptr) {
+        provider->setParent(this);
+    }
+    connect(provider, &TileProvider::tileLoaded, this, &RasterTileLayer::onTileLoaded);
+    connect(provider, &TileProvider::tileFailed, this, &RasterTileLayer::onTileFailed);
+}
+
+void RasterTileLayer::setMargin(int tiles) {
+    m_margin = std::max(0, tiles);
+    if (isVisible() && !viewport().size().isEmpty()) {
+        viewportChanged(viewport());
+    }
+}
+
+void RasterTileLayer::setPlaceholderColor(const QColor& color) {
+    m_placeholder = color;
+    emit repaintNeeded();
+}
+
+int RasterTileLayer::tileZoom(const MapViewport& viewport) const {
+    return tile_grid::tileZoomFor(viewport.camera().zoom, m_provider->minZoom(), m_provider->maxZoom());
+}
+
+void RasterTileLayer::viewportChanged(const MapViewport& viewport) {
+    if (m_provider == nullptr) {
+        return;
+    }
+    const std::vector<VisibleTile> tiles = tile_grid::cover(viewport, tileZoom(viewport), m_margin);
+    QSet<TileId> wanted;
+    wanted.reserve(static_cast<qsizetype>(tiles.size()));
+    for (const VisibleTile& tile : tiles) {
+        wanted.insert(tile.id);
+    }
+
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (wanted.contains(*it)) {
+            ++it;
+            continue;
+        }
+        const TileId id = *it;
+        it = m_pending.erase(it);
+        m_provider->cancelTile(id);
+    }
+    // Failed tiles out of sight are forgotten so that they are tried again when they return.
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        it = wanted.contains(*it) ? std::next(it) : m_failed.erase(it);
+    }
+    m_wanted = std::move(wanted);
+
+    for (const VisibleTile& tile : tiles) {
+        if (m_cache.contains(tile.id) || m_pending.contains(tile.id) || m_failed.contains(tile.id)) {
+            continue;
+        }
+        m_pending.insert(tile.id);
+        m_provider->requestTile(tile.id);
+        if (m_provider == nullptr) {
+            return;
+        }
+    }
+}
+
+void RasterTileLayer::visibilityChanged(bool visible) {
+    if (!visible) {
+        cancelAll();
+    }
+}
+
+void RasterTileLayer::cancelAll() {
+    const QSet<TileId> pending = std::exchange(m_pending, {});
+    m_wanted.clear();
+    m_failed.clear();
+    if (m_provider != nullptr) {
+        for (const TileId& id : pending) {
+            m_provider->cancelTile(id);
+        }
+    }
+}
+
+void RasterTileLayer::onTileLoaded(const TileId& id, const QImage& image) {
+    m_pending.remove(id);
+    if (image.isNull()) {
+        onTileFailed(id);
+        return;
+    }
+    const qreal dpr = host() != nullptr ? host()->devicePixelRatioF() : 1.0;
+    const int side = static_cast<int>(std::lround(web_mercator::kTileSize * dpr));
+    // Scaled once here, so that a view at a whole zoom draws tiles pixel for pixel.
+    QImage fitted = image.width() > side || image.height() > side
+                        ? image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        : image;
+    if (fitted.format() != QImage::Format_RGB32 && fitted.format() != QImage::Format_ARGB32_Premultiplied) {
+        fitted = fitted.convertToFormat(fitted.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(fitted));
+    pixmap.setDevicePixelRatio(pixmap.width() / web_mercator::kTileSize);
+    m_cache.insert(id, pixmap);
+    m_failed.remove(id);
+    if (m_wanted.contains(id)) {
+        emit repaintNeeded();
+    }
+}
+
+void RasterTileLayer::onTileFailed(const TileId& id) {
+    m_pending.remove(id);
+    if (m_wanted.contains(id)) {
+        m_failed.insert(id);
+    }
+}
+
+void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
+    if (m_provider == nullptr) {
+        return;
+    }
+    const std::vector<VisibleTile> tiles = tile_grid::cover(viewport, tileZoom(viewport), 0);
+    if (tiles.empty()) {
+        return;
+    }
+    painter.save();
+    const bool rotated = viewport.camera().rotation != 0.0;
+    if (rotated) {
+        painter.setTransform(viewport.mapFrameTransform(), true);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const VisibleTile& tile : tiles) {
+        const QRectF rect = rotated ? tile.rect : snapped(tile.rect);
+        if (const QPixmap* pixmap = m_cache.find(tile.id)) {
+            const QSizeF logical = QSizeF(pixmap->size()) / pixmap->devicePixelRatio();
+            if (!rotated && logical == rect.size()) {
+                painter.drawPixmap(rect.topLeft(), *pixmap);
+            } else {
+                painter.drawPixmap(rect, *pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap->size())));
+            }
+            continue;
+        }
+        if (m_failed.contains(tile.id)) {
+            continue;
+        }
+        if (drawFromAncestor(painter, tile.id, rect)) {
+            continue;
+        }
+        if (drawFromChildren(painter, tile.id, rect)) {
+            continue;
+        }
+        drawPlaceholder(painter, rect);
+    }
+    painter.restore();
+}
+
+bool RasterTileLayer::drawFromAncestor(QPainter& painter, const TileId& id, const QRectF& rect) {
+    TileId ancestor = id;
+    for (int level = 1; level <= kAncestorLevels && ancestor.z > m_provider->minZoom(); ++level) {
+        ancestor = ancestor.parent();
+        const QPixmap* pixmap = m_cache.find(ancestor);
+        if (pixmap == nullptr) {
+            continue;
+        }
+        const double part = pixmap->width() / std::exp2(level);
+        const QRectF source((id.x - (ancestor.x << level)) * part, (id.y - (ancestor.y << level)) * part, part,
+                            part);
+        painter.drawPixmap(rect, *pixmap, source);
+        return true;
+    }
+    return false;
+}
+
+bool RasterTileLayer::drawFromChildren(QPainter& painter, const TileId& id, const QRectF& rect) {
+    if (id.z >= m_provider->maxZoom()) {
+        return false;
+    }
+    bool any = false;
+    const QSizeF half = rect.size() / 2.0;
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            const TileId child{id.z + 1, id.x * 2 + dx, id.y * 2 + dy};
+            const QPixmap* pixmap = m_cache.find(child);
+            const QRectF quarter(rect.topLeft() + QPointF(dx * half.width(), dy * half.height()), half);
+            if (pixmap == nullptr) {
+                continue;
+            }
+            if (!any) {
+                drawPlaceholder(painter, rect);
+                any = true;
+            }
+            painter.drawPixmap(quarter, *pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap->size())));
+        }
+    }
+    return any;
+}
+
+void RasterTileLayer::drawPlaceholder(QPainter& painter, const QRectF& rect) {
+    if (!m_placeholder.isValid()) {
+        return;
+    }
+    painter.fillRect(rect, m_placeholder);
+}
+
+}  // namespace kestrix
