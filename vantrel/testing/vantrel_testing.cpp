@@ -1,5 +1,7 @@
 #include "vantrel_testing.h"
 
+#include <future>
+
 #include "core_instance.h"
 #include "records.h"
 
@@ -7,6 +9,15 @@ namespace vantrel::testing {
 
 long recordsAllocated() { return vantrel::recordsAllocated(); }
 long recordsReleased() { return vantrel::recordsReleased(); }
+
+void runOnIoThread(KestrixHandle* handle, std::function<void()> work) {
+    std::promise<void> done;
+    handle->io().post([&] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
 
 void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint64_t sequence) {
     Callbacks& callbacks = handle->callbacks();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@ namespace vantrel::testing {
 // when no callback was installed).
 long recordsAllocated();
 long recordsReleased();
+
+// Runs `work` on the core's I/O thread and waits for it.
+void runOnIoThread(KestrixHandle* handle, std::function<void()> work);
 
 // The kinds of delivery the hooks can make.
 enum class Feed {
