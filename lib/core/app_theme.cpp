@@ -1,0 +1,110 @@
+#include "core/app_theme.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <array>
+#include <cstdlib>
+
+namespace kestrix {
+
+namespace {
+
+QColor withAlpha(QRgb rgb, double opacity) {
+    QColor color = QColor::fromRgba(rgb);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+// Head-up digits must not shift as numbers change; the font's digits are all of one width.
+QFont hudFont(int pixelSize, double letterSpacing) {
+    QFont font(QString::fromLatin1(AppTheme::kHudFontFamily));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(pixelSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+}  // namespace
+
+QPalette AppTheme::darkPalette() {
+    QPalette palette;
+    const QColor page = QColor::fromRgba(kPageBackground);
+    const QColor onSurface = QColor::fromRgba(kOnSurface);
+    const QColor disabledText = withAlpha(kOnSurface, 0.38);
+
+    palette.setColor(QPalette::Window, page);
+    palette.setColor(QPalette::WindowText, onSurface);
+    palette.setColor(QPalette::Base, QColor::fromRgba(kSurfaceContainer));
+    palette.setColor(QPalette::AlternateBase, QColor::fromRgba(kSurfaceContainerLow));
+    palette.setColor(QPalette::Text, onSurface);
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kOnSurfaceVariant));
+    palette.setColor(QPalette::Button, QColor::fromRgba(kSurfaceContainerHigh));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgba(kPrimary));
+    palette.setColor(QPalette::BrightText, QColor::fromRgba(kError));
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(kPrimary));
+    palette.setColor(QPalette::HighlightedText, QColor::fromRgba(kOnPrimary));
+    palette.setColor(QPalette::Link, QColor::fromRgba(kPrimary));
+    palette.setColor(QPalette::LinkVisited, QColor::fromRgba(kInversePrimary));
+    palette.setColor(QPalette::ToolTipBase, QColor::fromRgba(kSurfaceContainerHighest));
+    palette.setColor(QPalette::ToolTipText, onSurface);
+    palette.setColor(QPalette::Light, QColor::fromRgba(kSurfaceContainerHighest));
+    palette.setColor(QPalette::Midlight, QColor::fromRgba(kSurfaceContainerHigh));
+    palette.setColor(QPalette::Mid, QColor::fromRgba(kOutlineVariant));
+    palette.setColor(QPalette::Dark, QColor::fromRgba(kSurfaceContainerLow));
+    palette.setColor(QPalette::Shadow, Qt::black);
+
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Button, withAlpha(kOnSurface, 0.12));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(kOnSurface, 0.12));
+    return palette;
+}
+
+QString AppTheme::darkStyleSheet() {
+    const QString page = cssColor(QColor::fromRgba(kPageBackground));
+    const QString onSurface = cssColor(QColor::fromRgba(kOnSurface));
+    return QStringLiteral(
+               "QFrame[card=\"true\"] { background-color: %1; border: none; border-radius: %2px; margin: 0px; }\n"
+               "[appBar=\"true\"] { background-color: %3; color: %4; }\n"
+               "QToolTip { background-color: %5; color: %4; border: none; padding: 4px; }\n")
+        .arg(cssColor(withAlpha(kSurfaceContainerHighest, kCardOpacity)))
+        .arg(kCardRadius)
+        .arg(page, onSurface, cssColor(QColor::fromRgba(kSurfaceContainerHighest)));
+}
+
+void AppTheme::applyDark(QApplication& application) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QApplication::setPalette(darkPalette());
+    application.setStyleSheet(darkStyleSheet());
+}
+
+TextStyle AppTheme::hudValue() {
+    QFont font = hudFont(18, 0.5);
+    font.setWeight(QFont::Bold);
+    return {font, QColor(Qt::white)};
+}
+
+TextStyle AppTheme::hudLabel() { return {hudFont(10, 1.5), QColor::fromRgba(0xFF8BAFC9)}; }
+
+QColor AppTheme::vehicleColor(int systemId) {
+    static constexpr std::array<QRgb, 8> kPalette = {
+        0xFF2E8CFF, 0xFF39FF14, 0xFFFFE000, 0xFF00D4FF, 0xFFB388FF, 0xFF00C896, 0xFFFFA733, 0xFFB0FF3D,
+    };
+    // |id| mod 8; the modulo of the wider type keeps INT_MIN from overflowing.
+    const long long index = std::llabs(static_cast<long long>(systemId)) % 8;
+    return QColor::fromRgba(kPalette[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace kestrix
