@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "mavlink/crc.h"
+#include "mavlink/frame.h"
+
+namespace kestrix::mavlink {
+
+// Writes `m` as a MAVLink 2 frame into `out` and returns the frame's length. Trailing zero bytes
+// of the payload are cut, except the first byte, which is always sent.
+template <class M>
+std::size_t encode_frame(const M& m, std::uint8_t sysid, std::uint8_t compid, std::uint8_t seq,
+                         std::span<std::uint8_t, kMaxFrameSize> out) noexcept {
+  std::uint8_t* f = out.data();
+  std::uint8_t* payload = f + kHeaderSizeV2;
+  encode_payload(m, payload);
+  std::size_t len = M::kMaxLength;
+  while (len > 1 && payload[len - 1] == 0) --len;
+  f[0] = kStxV2;
+  f[1] = static_cast<std::uint8_t>(len);
+  f[2] = 0;  // incompat flags: we do not sign
+  f[3] = 0;  // compat flags
+  f[4] = seq;
+  f[5] = sysid;
+  f[6] = compid;
+  f[7] = static_cast<std::uint8_t>(M::kId & 0xFF);
+  f[8] = static_cast<std::uint8_t>((M::kId >> 8) & 0xFF);
+  f[9] = static_cast<std::uint8_t>((M::kId >> 16) & 0xFF);
+  std::uint16_t crc = crc_accumulate(f + 1, kHeaderSizeV2 - 1 + len, kCrcSeed);
+  crc = crc_accumulate(M::kCrcExtra, crc);
+  f[kHeaderSizeV2 + len] = static_cast<std::uint8_t>(crc & 0xFF);
+  f[kHeaderSizeV2 + len + 1] = static_cast<std::uint8_t>(crc >> 8);
+  return kHeaderSizeV2 + len + kChecksumSize;
+}
+
+// One sending endpoint: its system and component id and the sequence number that counts up
+// with every frame it sends.
+class FrameEncoder {
+ public:
+  FrameEncoder(std::uint8_t sysid, std::uint8_t compid) noexcept : sysid_(sysid), compid_(compid) {}
+
+  template <class M>
+  std::size_t encode(const M& m, std::span<std::uint8_t, kMaxFrameSize> out) noexcept {
+    return encode_frame(m, sysid_, compid_, seq_++, out);
+  }
+
+  // Encodes into the encoder's own buffer; the bytes stay valid until the next call.
+  template <class M>
+  std::span<const std::uint8_t> encode(const M& m) noexcept {
+    return {buffer_.data(), encode(m, buffer_)};
+  }
+
+  std::uint8_t sysid() const noexcept { return sysid_; }
+  std::uint8_t compid() const noexcept { return compid_; }
+  std::uint8_t next_seq() const noexcept { return seq_; }
+
+ private:
+  std::uint8_t sysid_;
+  std::uint8_t compid_;
+  std::uint8_t seq_ = 0;
+  FrameBuffer buffer_{};
+};
+
+}  // namespace kestrix::mavlink
