@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -27,20 +30,12 @@ CommandValueSlider::CommandValueSlider(double minimum, double maximum, QString u
       _unit(std::move(unit)),
       _divisions(std::max(1, static_cast<int>(std::lround(maximum - minimum)))),
       _value(minimum),
-      _slider(new QSlider(Qt::Horizontal, this)),
-      _dragLabel(new QLabel(this)) {
+      _slider(new QSlider(Qt::Horizontal, this)) {
     _slider->setRange(0, _divisions);
     _slider->setSingleStep(1);
     _slider->setPageStep(1);
     _slider->setStyleSheet(QString::fromLatin1(kSliderStyle));
-    _slider->setMinimumHeight(20);
-
-    _dragLabel->setAlignment(Qt::AlignCenter);
-    _dragLabel->setStyleSheet(QStringLiteral("color: #FFE000;"));
-    QSizePolicy keepSpace = _dragLabel->sizePolicy();
-    keepSpace.setRetainSizeWhenHidden(true);
-    _dragLabel->setSizePolicy(keepSpace);
-    _dragLabel->hide();
+    _slider->setFixedHeight(24);
 
     auto* ends = new QHBoxLayout;
     ends->setContentsMargins(0, 0, 0, 0);
@@ -56,13 +51,12 @@ CommandValueSlider::CommandValueSlider(double minimum, double maximum, QString u
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(_dragLabel);
     column->addWidget(_slider);
     column->addLayout(ends);
 
     connect(_slider, &QSlider::valueChanged, this, &CommandValueSlider::onSliderValueChanged);
-    connect(_slider, &QSlider::sliderPressed, this, [this] { showDragLabel(true); });
-    connect(_slider, &QSlider::sliderReleased, this, [this] { showDragLabel(false); });
+    connect(_slider, &QSlider::sliderPressed, this, &CommandValueSlider::showDragValue);
+    connect(_slider, &QSlider::sliderReleased, this, [] { QToolTip::hideText(); });
 }
 
 void CommandValueSlider::setEntryText(const QString& text) {
@@ -72,7 +66,6 @@ void CommandValueSlider::setEntryText(const QString& text) {
     _following = true;
     _slider->setValue(stepOfValue(_value));
     _following = false;
-    _dragLabel->setText(withUnit(_value));
 }
 
 double CommandValueSlider::valueOfStep(int step) const {
@@ -92,13 +85,23 @@ void CommandValueSlider::onSliderValueChanged(int step) {
         return;
     }
     _value = std::round(valueOfStep(step));
-    _dragLabel->setText(withUnit(_value));
+    if (_slider->isSliderDown()) {
+        showDragValue();
+    }
     emit moved(_value);
 }
 
-void CommandValueSlider::showDragLabel(bool shown) {
-    _dragLabel->setText(withUnit(_value));
-    _dragLabel->setVisible(shown);
+// While dragging, the value floats above the thumb.
+void CommandValueSlider::showDragValue() {
+    QStyleOptionSlider option;
+    option.initFrom(_slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = _slider->minimum();
+    option.maximum = _slider->maximum();
+    option.sliderPosition = _slider->sliderPosition();
+    option.sliderValue = _slider->value();
+    const QRect thumb = _slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, _slider);
+    QToolTip::showText(_slider->mapToGlobal(QPoint(thumb.center().x(), thumb.top() - 28)), withUnit(_value), _slider);
 }
 
 }  // namespace kestrix

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QSlider;
 
 namespace kestrix {
@@ -31,7 +30,7 @@ private:
     int stepOfValue(double value) const;
     QString withUnit(double value) const;
     void onSliderValueChanged(int step);
-    void showDragLabel(bool shown);
+    void showDragValue();
 
     double _minimum;
     double _maximum;
@@ -40,7 +39,6 @@ private:
     double _value;
     bool _following = false;
     QSlider* _slider;
-    QLabel* _dragLabel;
 };
 
 }  // namespace kestrix

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 #include "mission/command_value_slider.h"
 #include "mission/command_values.h"
@@ -86,6 +87,8 @@ ReconDialog::ReconDialog(int systemId, StandoffChanged onStandoffChanged, QWidge
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tall enough to show every field at once; the scroll bar is for small screens.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 600));
 
     _cancelButton = new QPushButton(QStringLiteral("取消"), this);
     _cancelButton->setObjectName(QStringLiteral("recon-cancel"));
