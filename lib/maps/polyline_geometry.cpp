@@ -42,7 +42,7 @@ double distance(const QPointF& a, const QPointF& b) {
 }  // namespace
 
 size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin, const Options& options,
-                 std::vector<Run>& runs) {
+                 std::vector<StrokeRun>& runs) {
     size_t used = 0;
     if (unitPoints.size() < 2) {
         return used;
@@ -54,7 +54,7 @@ size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF 
     const QRectF bound = clip.adjusted(-grow, -grow, grow, grow);
     const double tolerance2 = options.tolerance * options.tolerance;
 
-    Run* run = nullptr;
+    StrokeRun* run = nullptr;
     QPointF last;
     QPointF pending;
     bool hasPending = false;

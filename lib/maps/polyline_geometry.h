@@ -9,7 +9,7 @@ namespace kestrix::polyline_geometry {
 
 // A piece of a line that crosses the view, in map-frame pixels, with its distance from the
 // start of the whole line (for dashes that continue across pieces).
-struct Run {
+struct StrokeRun {
     std::vector<QPointF> points;
     double startDistance = 0.0;
 };
@@ -20,7 +20,7 @@ struct Options {
     // A point nearer than this to the last kept point is dropped (the last point of a piece
     // is always kept).
     double tolerance = 0.5;
-    // Computes Run::startDistance, which dashed lines need.
+    // Computes StrokeRun::startDistance, which dashed lines need.
     bool measure = false;
 };
 
@@ -29,7 +29,7 @@ struct Options {
 // are cut back towards it so that painting never meets huge coordinates. Runs are reused
 // from `runs` to spare allocations; the count used is returned.
 size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin, const Options& options,
-                 std::vector<Run>& runs);
+                 std::vector<StrokeRun>& runs);
 
 // The length of a line in unit world distances.
 double unitLength(std::span<const QPointF> unitPoints);

@@ -83,7 +83,7 @@ void PolylineLayer::paint(QPainter& painter, const MapViewport& viewport) {
             patternLength *= stretch;
         }
         for (size_t r = 0; r < count; ++r) {
-            const polyline_geometry::Run& run = m_runs[r];
+            const polyline_geometry::StrokeRun& run = m_runs[r];
             if (dashed) {
                 pen.setDashPattern(pattern);
                 pen.setDashOffset(std::fmod(run.startDistance, patternLength) / line.width);

@@ -33,7 +33,7 @@ private:
 
     std::vector<MapPolyline> m_lines;
     std::vector<Projection> m_projections;
-    std::vector<polyline_geometry::Run> m_runs;  // reused from frame to frame
+    std::vector<polyline_geometry::StrokeRun> m_runs;  // reused from frame to frame
 };
 
 }  // namespace kestrix
