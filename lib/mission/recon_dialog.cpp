@@ -10,6 +10,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/app_theme.h"
 #include "mission/command_value_slider.h"
 #include "mission/command_values.h"
 #include "mission/recon_mission.h"
@@ -100,6 +101,16 @@ ReconDialog::ReconDialog(int systemId, StandoffChanged onStandoffChanged, QWidge
     connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirmButton, &QPushButton::clicked, this, &ReconDialog::confirm);
 
+    // Flat text buttons, as dialog actions are drawn throughout the program.
+    const QString flat = QStringLiteral(
+        "QPushButton { background: transparent; border: none; padding: 8px 12px; color: %1; }"
+        "QPushButton:hover { background: rgba(176, 198, 255, 20); border-radius: 16px; }"
+        "QPushButton:focus { background: rgba(176, 198, 255, 30); border-radius: 16px; }"
+        "QPushButton:disabled { color: rgba(226, 226, 233, 97); }")
+                             .arg(QColor::fromRgba(AppTheme::kPrimary).name());
+    _cancelButton->setStyleSheet(flat);
+    _confirmButton->setStyleSheet(flat);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(_cancelButton);
@@ -143,7 +154,7 @@ ReconDialog::Field ReconDialog::addField(QWidget* parent, const QString& label, 
 
     field.error = new QLabel(errorText, parent);
     field.error->setObjectName(keyPrefix + QStringLiteral("-error"));
-    field.error->setStyleSheet(QStringLiteral("color: #FF3860;"));
+    field.error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kError).name()));
 
     field.slider = new CommandValueSlider(sliderMin, sliderMax, unit, parent);
     field.slider->setObjectName(keyPrefix + QStringLiteral("-slider"));

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "core/app_theme.h"
 #include "mission/command_value_slider.h"
 #include "mission/recon_dialog.h"
 #include "printers.h"
@@ -170,6 +171,7 @@ TEST(ReconDialogShow, RendersToPng) {
     if (dir.isEmpty()) {
         GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR not set";
     }
+    AppTheme::applyDark(*qApp);
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK TC")});
     QApplication::setFont(font);
