@@ -97,7 +97,7 @@ private:
 
     void enqueueError(std::exception_ptr error) {
         if (_output.isClosed()) return;
-        for (int i = 0; i < _count; ++i) {
+        for (int i = 0; _errors > 0 && i < _count; ++i) {
             if (at(i).isError()) {
                 removeAt(i);
                 ++_supersededErrors;
@@ -109,6 +109,7 @@ private:
         entry.item.reset();
         entry.key.reset();
         entry.error = std::move(error);
+        ++_errors;
         publish();
         scheduleDrain();
     }
@@ -119,7 +120,7 @@ private:
     }
 
     void supersedePendingErrors() {
-        for (int i = 0; i < _count;) {
+        for (int i = 0; _errors > 0 && i < _count;) {
             if (at(i).isError()) {
                 removeAt(i);
                 ++_supersededErrors;
@@ -182,17 +183,29 @@ private:
         if (_sourceDone && _count == 0 && listenerReady()) _output.close();
     }
 
-    Entry& at(int i) { return _ring[static_cast<size_t>((_head + i) % _capacity)]; }
+    Entry& at(int i) {
+        int index = _head + i;  // no division on this hot path
+        if (index >= _capacity) index -= _capacity;
+        return _ring[static_cast<size_t>(index)];
+    }
 
     Entry takeFirst() {
         Entry entry = std::move(at(0));
         clear(at(0));
-        _head = (_head + 1) % _capacity;
+        if (++_head == _capacity) _head = 0;
         --_count;
+        if (entry.isError()) --_errors;
         return entry;
     }
 
     void removeAt(int index) {
+        if (at(index).isError()) --_errors;
+        if (index == 0) {  // the usual case (the oldest entry): no shifting
+            clear(at(0));
+            if (++_head == _capacity) _head = 0;
+            --_count;
+            return;
+        }
         for (int i = index; i + 1 < _count; ++i) at(i) = std::move(at(i + 1));
         clear(at(_count - 1));
         --_count;
@@ -213,6 +226,7 @@ private:
     std::vector<Entry> _ring;
     int _head = 0;
     int _count = 0;
+    int _errors = 0;  // error entries queued: at most one
     StreamQueueDepth _lastDepth;
     int _dropped = 0;
     int _coalesced = 0;
