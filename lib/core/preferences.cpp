@@ -1,5 +1,7 @@
 #include "core/preferences.h"
 
+#include "core/preferences_format.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -27,7 +29,7 @@ QString Preferences::defaultFilePath() {
 }
 
 Preferences::Preferences(QString filePath)
-    : _filePath(std::move(filePath)), _settings(std::make_unique<QSettings>(_filePath, QSettings::IniFormat)) {
+    : _filePath(std::move(filePath)), _settings(std::make_unique<QSettings>(_filePath, preferencesFormat())) {
     // A file we could not read must not be written over either: that would drop the keys we
     // could not see.
     switch (_settings->status()) {
@@ -113,8 +115,8 @@ void Preferences::write(const std::vector<Change>& changes) {
     for (const Change& change : changes) {
         apply(change);
     }
-    // QSettings saves through a temporary file and a rename, so a failed write leaves the old
-    // file in place.
+    // QSettings saves through a temporary file and a rename, and the format refuses a short
+    // write, so a failed save leaves the old file in place.
     _settings->sync();
     if (_settings->status() != QSettings::NoError) {
         // QSettings keeps unsaved changes in a per-process cache of the file; put the old values

@@ -32,8 +32,8 @@ public:
         QFont font = this->font();
         font.setPixelSize(kLabelPixelSize);
         _labelFont = font;
-        const int half = QFontMetrics(_labelFont).height() / 2;
-        setContentsMargins(12, half + 6, 8, 6);
+        const int labelHeight = QFontMetrics(_labelFont).height();
+        setContentsMargins(12, labelHeight / 2 + 10, 8, 10);
     }
 
     void setState(QString label, bool focused, bool error) {
@@ -177,6 +177,7 @@ DecoratedField::DecoratedField(QWidget* editor, InputDecoration decoration, QWid
     _editor->setAttribute(Qt::WA_MacShowFocusRect, false);
     _editor->setStyleSheet(_editor->styleSheet() + QStringLiteral(" background: transparent;"));
     _editor->installEventFilter(this);
+    _editor->setMinimumHeight(24);
 
     _row = new QHBoxLayout(_outline);
     _row->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,13 @@ Result<T> guarded(const char* prefix, Call call) {
     }
 }
 
+// The worker's result, awaited on the event loop. The work is handed to the worker before the
+// coroutine starts, so no lambda lives inside a coroutine frame.
+template <typename T>
+QCoro::Task<T> awaited(QFuture<T> future) {
+    co_return co_await future;
+}
+
 }  // namespace
 
 SettingsRepositoryImpl::SettingsRepositoryImpl(std::shared_ptr<const SettingsLocalDataSource> dataSource)
@@ -36,31 +43,27 @@ SettingsRepositoryImpl::SettingsRepositoryImpl(std::shared_ptr<const SettingsLoc
 SettingsRepositoryImpl::~SettingsRepositoryImpl() { _worker.waitForDone(); }
 
 QCoro::Task<Result<ConnectionSettings>> SettingsRepositoryImpl::getConnectionSettings() {
-    auto source = _dataSource;
-    co_return co_await QtConcurrent::run(&_worker, [source] {
+    return awaited(QtConcurrent::run(&_worker, [source = _dataSource] {
         return guarded<ConnectionSettings>("讀取連線設定失敗：", [&] { return source->readConnectionSettings(); });
-    });
+    }));
 }
 
 QCoro::Task<Result<void>> SettingsRepositoryImpl::saveConnectionSettings(ConnectionSettings settings) {
-    auto source = _dataSource;
-    co_return co_await QtConcurrent::run(&_worker, [source, settings] {
+    return awaited(QtConcurrent::run(&_worker, [source = _dataSource, settings = std::move(settings)] {
         return guarded<void>("儲存連線設定失敗：", [&] { source->writeConnectionSettings(settings); });
-    });
+    }));
 }
 
 QCoro::Task<Result<VideoSettings>> SettingsRepositoryImpl::getVideoSettings() {
-    auto source = _dataSource;
-    co_return co_await QtConcurrent::run(&_worker, [source] {
+    return awaited(QtConcurrent::run(&_worker, [source = _dataSource] {
         return guarded<VideoSettings>("讀取即時影像設定失敗：", [&] { return source->readVideoSettings(); });
-    });
+    }));
 }
 
 QCoro::Task<Result<void>> SettingsRepositoryImpl::saveVideoSettings(VideoSettings settings) {
-    auto source = _dataSource;
-    co_return co_await QtConcurrent::run(&_worker, [source, settings] {
+    return awaited(QtConcurrent::run(&_worker, [source = _dataSource, settings = std::move(settings)] {
         return guarded<void>("儲存即時影像設定失敗：", [&] { source->writeVideoSettings(settings); });
-    });
+    }));
 }
 
 }  // namespace kestrix

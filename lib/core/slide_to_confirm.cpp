@@ -129,7 +129,9 @@ void SlideToConfirm::dragEnded() {
     if (_confirmed) {
         return;
     }
-    if (travel() > 0 && _progress >= kConfirmAt) {
+    // Progress is a sum of many small fractions; a drag that reaches the threshold on screen
+    // must not miss it by a rounding error.
+    if (travel() > 0 && _progress >= kConfirmAt - 1e-9) {
         _progress = 1.0;
         _confirmed = true;
         _knob->setCursor(Qt::ArrowCursor);

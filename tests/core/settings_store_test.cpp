@@ -9,8 +9,19 @@
 #include "core/preferences.h"
 #include "core/settings_local_data_source.h"
 #include "core/settings_repository_impl.h"
+#include "link/connection_profile_model.h"
 
 namespace kestrix {
+
+// Readable failures: the profiles as their stored records.
+void PrintTo(const ConnectionSettings& settings, std::ostream* out) {
+    auto array = nlohmann::ordered_json::array();
+    for (const ConnectionProfile& profile : settings.profiles) {
+        array.push_back(ConnectionProfileModel::fromEntity(profile).toJson());
+    }
+    *out << array.dump();
+}
+
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
@@ -151,7 +162,7 @@ TEST_F(SettingsStoreTest, SaveStoresTheRecordsAndDropsTheOldKeys) {
     for (const char* key : {"conn_rs232", "conn_tcp", "conn_udp"}) {
         EXPECT_FALSE(content.contains(key)) << content.toStdString();
     }
-    EXPECT_TRUE(content.contains("video_enabled=true"));
+    EXPECT_TRUE(content.contains("video_enabled=true\n")) << content.toStdString();
 
     const auto connections = readConnections();
     ASSERT_TRUE(connections.has_value());
