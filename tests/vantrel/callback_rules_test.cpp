@@ -250,7 +250,8 @@ void onMission(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId, std::i
 
 std::vector<std::uint8_t> ftpData;
 void onFtp(KestrixHandle*, KestrixFtpEvent* event, void*) {
-    ftpData.assign(event->data, event->data + event->data_size);
+    const std::uint8_t* data = KESTRIX_FTP_EVENT_DATA(event);
+    ftpData.assign(data, data + event->data_size);
     kestrix_free_buffer(event);
 }
 

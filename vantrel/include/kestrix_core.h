@@ -615,8 +615,8 @@ KESTRIX_OFFSET(KestrixStatusText, component, 4);
 KESTRIX_OFFSET(KestrixStatusText, severity, 5);
 KESTRIX_OFFSET(KestrixStatusText, text, 8);
 
-/* A 40-byte head; a successful done event carries data_size bytes of file right after it, in
- * the same allocation. */
+/* A 40-byte head; a successful done event carries data_size bytes of file right after it, at
+ * offset 40 of the same allocation (KESTRIX_FTP_EVENT_DATA). */
 typedef struct KestrixFtpEvent {
     uint64_t request_id;
     KestrixVehicleId vehicle;
@@ -629,8 +629,8 @@ typedef struct KestrixFtpEvent {
     uint8_t padding0[2];
     uint32_t data_size;
     uint8_t padding1[4];
-    uint8_t data[];
 } KestrixFtpEvent;
+#define KESTRIX_FTP_EVENT_DATA(event) ((uint8_t*)(event) + sizeof(KestrixFtpEvent))
 KESTRIX_SIZE(KestrixFtpEvent, 40);
 KESTRIX_OFFSET(KestrixFtpEvent, request_id, 0);
 KESTRIX_OFFSET(KestrixFtpEvent, vehicle, 8);
@@ -641,7 +641,6 @@ KESTRIX_OFFSET(KestrixFtpEvent, bytes_total, 24);
 KESTRIX_OFFSET(KestrixFtpEvent, nak_error, 28);
 KESTRIX_OFFSET(KestrixFtpEvent, nak_detail, 29);
 KESTRIX_OFFSET(KestrixFtpEvent, data_size, 32);
-KESTRIX_OFFSET(KestrixFtpEvent, data, 40);
 
 typedef struct KestrixComponentMetadata {
     KestrixVehicleId vehicle;

@@ -56,7 +56,7 @@ void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint
             event->kind = KESTRIX_FTP_DONE;
             event->bytes_done = event->bytes_total = static_cast<std::uint32_t>(size);
             for (std::size_t i = 0; i < size; ++i) {
-                event->data[i] = static_cast<std::uint8_t>(i);
+                KESTRIX_FTP_EVENT_DATA(event)[i] = static_cast<std::uint8_t>(i);
             }
             deliverRecord(callbacks.ftp, handle, event);
             break;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include "kestrix_core.h"
+#include "native/abi_feature.h"
+#include "native/record_bridge.h"
+
+namespace kestrix {
+
+struct VehicleStateRecords {
+    using Record = KestrixVehicleState;
+    // The stream carries a copy of the record until its value type and reader are written.
+    using Value = KestrixVehicleState;
+    static constexpr CallbackId id = CallbackId::telemetry;
+    static constexpr auto setCallback = &KestrixCoreBindings::kestrixTelemetrySetCallback;
+    static constexpr std::optional<AbiFeature> gate = std::nullopt;
+    static Value read(const Record& record) { return record; }
+};
+
+// One vehicle state per telemetry update.
+class TelemetryBridge final : public RecordBridge<VehicleStateRecords> {
+public:
+    using RecordBridge::RecordBridge;
+};
+
+}  // namespace kestrix
