@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFont>
 #include <QStringList>
 #include <clocale>
 #include <cstdio>
@@ -14,10 +13,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Kestrix");
     // Numeric formatting of the embedded video player needs the C locale for numbers.
     std::setlocale(LC_NUMERIC, "C");
-    // Without this Qt picks the Japanese face of the CJK font for Chinese text.
-    QFont font = QApplication::font();
-    font.setFamilies({"DejaVu Sans", "Noto Sans CJK TC"});
-    QApplication::setFont(font);
 
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) {

@@ -1,20 +1,23 @@
 #include "core/application_entry.h"
 
-#include <QPalette>
+#include <QApplication>
 #include <QStackedWidget>
+
+#include "core/app_fonts.h"
+#include "core/app_theme.h"
 
 namespace kestrix {
 
 QWidget* createApplicationView(QWidget& window, const QStringList& arguments) {
     Q_UNUSED(window);
     Q_UNUSED(arguments);
+    if (auto* application = qobject_cast<QApplication*>(QApplication::instance())) {
+        registerApplicationFonts();
+        AppTheme::applyDark(*application);
+    }
     // The page host of the window; the start-up page and the roots are pushed onto it.
     auto* pages = new QStackedWidget;
     pages->setObjectName("pageHost");
-    pages->setAutoFillBackground(true);
-    QPalette palette = pages->palette();
-    palette.setColor(QPalette::Window, QColor(0x0B, 0x12, 0x1A));
-    pages->setPalette(palette);
     return pages;
 }
 
