@@ -43,7 +43,7 @@ const wantedEnums = [
   'PositionTargetTypemask', 'AttitudeTargetTypemask', 'MagCalStatus', 'AdsbAltitudeType',
   'AdsbEmitterType', 'AdsbFlags', 'CompMetadataType', 'MavEventErrorReason',
   'MavEventCurrentSequenceFlags', 'MavDoRepositionFlags', 'SpeedType', 'PreflightStorageParameterAction',
-  'MavFtpOpcode', 'MavFtpErr', 'AccelcalVehiclePos', 'CopterMode', 'PlaneMode', 'RoverMode', 'SubMode',
+  'MavFtpOpcode', 'MavFtpErr', 'MissionState', 'AccelcalVehiclePos', 'CopterMode', 'PlaneMode', 'RoverMode', 'SubMode',
 ];
 
 const snake = (name) => name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase());

@@ -893,6 +893,17 @@ struct MavFtpErr {
   };
 };
 
+struct MissionState {
+  enum Value : std::uint8_t {
+    UNKNOWN = 0,
+    NO_MISSION = 1,
+    NOT_STARTED = 2,
+    ACTIVE = 3,
+    PAUSED = 4,
+    COMPLETE = 5,
+  };
+};
+
 struct AccelcalVehiclePos {
   enum Value : std::uint32_t {
     LEVEL = 1,

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mavlink/frame.h"
+#include "simvehicle/command_script.h"
+#include "simvehicle/geo.h"
+#include "simvehicle/param_table.h"
+#include "simvehicle/sim_time.h"
+#include "simvehicle/vehicle_config.h"
+
+namespace kestrix::sim {
+
+// What a test can look at.
+struct VehicleSnapshot {
+  bool armed = false;
+  std::uint32_t custom_mode = 0;
+  std::string mode_name;
+  GeoPoint position;
+  GeoPoint home;
+  double ground_speed = 0;
+  double heading_deg = 0;
+  std::uint8_t landed_state = 0;  // MAV_LANDED_STATE
+  std::size_t mission_count = 0;  // as downloaded (ArduPilot: home included)
+  std::uint16_t mission_current = 0;
+  double battery_voltage = 0;
+};
+
+// One simulated vehicle without any I/O: frames from the ground station go in through
+// receive(), time moves on through advance(), and every frame it sends comes out of `output`.
+// Not thread-safe: the Simulator drives it from its I/O thread.
+class Vehicle {
+ public:
+  using Output = std::function<void(std::span<const std::uint8_t>)>;
+
+  // Throws std::runtime_error when the parameter file cannot be read.
+  Vehicle(VehicleConfig config, Output output);
+  ~Vehicle();
+  Vehicle(const Vehicle&) = delete;
+  Vehicle& operator=(const Vehicle&) = delete;
+
+  void receive(const mavlink::Frame& frame);
+  // Moves simulated time forward to `now` (time since boot).
+  void advance(SimTime now);
+
+  VehicleSnapshot snapshot() const;
+  const VehicleConfig& config() const;
+  const ParamTable& params() const;
+  SimTime now() const;
+
+  // Replaces the vehicle's answer to a MAV_CMD (see ScriptedAnswer); clear_ restores its own.
+  void script_command(std::uint16_t command, ScriptedAnswer answer);
+  void clear_command_script(std::uint16_t command);
+  void send_status_text(std::uint8_t severity, std::string_view text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrix::sim

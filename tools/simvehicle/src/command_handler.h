@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <map>
+
+#include "flight_model.h"
+#include "mavlink/frame.h"
+#include "simvehicle/command_script.h"
+#include "telemetry.h"
+#include "telemetry_streams.h"
+#include "vehicle_core.h"
+
+namespace kestrix::sim {
+
+// COMMAND_LONG and COMMAND_INT: carries out what the vehicle supports and answers with
+// COMMAND_ACK, or answers as a test scripted it.
+class CommandHandler {
+ public:
+  CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams);
+
+  // Handles COMMAND_LONG/COMMAND_INT frames; false for other messages.
+  bool receive(const mavlink::Frame& frame);
+  void advance();
+
+  void script(std::uint16_t command, ScriptedAnswer answer) { scripts_[command] = std::move(answer); }
+  void clear_script(std::uint16_t command) { scripts_.erase(command); }
+
+ private:
+  struct Command {
+    std::uint16_t id = 0;
+    std::array<float, 4> param{};  // param1..4
+    double lat = NAN;              // param5/x, degrees when a position
+    double lon = NAN;              // param6/y
+    float z = NAN;                 // param7/z
+    std::uint8_t frame = 0;        // MAV_FRAME of a position (COMMAND_LONG: absolute)
+    std::uint8_t from_system = 0;
+    std::uint8_t from_component = 0;
+  };
+  struct Pending {
+    SimTime due;
+    ScriptedAck ack;
+    bool take_effect;
+    Command command;
+  };
+
+  void handle(const Command& command);
+  std::uint8_t execute(const Command& command);
+  void ack(const Command& command, std::uint8_t result, std::uint8_t progress = 0);
+  double altitude_amsl(const Command& command, float alt) const;
+
+  VehicleCore& core_;
+  FlightModel& flight_;
+  Telemetry& telemetry_;
+  TelemetryStreams& streams_;
+  std::map<std::uint16_t, ScriptedAnswer> scripts_;
+  std::deque<Pending> pending_;
+};
+
+}  // namespace kestrix::sim

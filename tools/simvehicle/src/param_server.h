@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "mavlink/frame.h"
+#include "mavlink/param_encoding.h"
+#include "vehicle_core.h"
+
+namespace kestrix::sim {
+
+// The vehicle's side of the parameter protocol: the whole list on request, paced as an autopilot
+// paces it, single reads by name or index, and writes answered with the value now held. PX4
+// carries integers bytewise in the float field, ArduPilot converts them.
+class ParamServer {
+ public:
+  explicit ParamServer(VehicleCore& core);
+
+  // Handles PARAM_* frames; false when the frame is not part of this protocol.
+  bool receive(const mavlink::Frame& frame);
+  void advance(SimDuration elapsed);
+
+  mavlink::ParamEncoding encoding() const noexcept { return encoding_; }
+  bool streaming() const noexcept { return next_index_.has_value(); }
+
+ private:
+  void send_value(std::size_t index, bool with_index);
+
+  VehicleCore& core_;
+  mavlink::ParamEncoding encoding_;
+  std::optional<std::size_t> next_index_;  // the list download in progress
+  double budget_ = 0;                      // values the pace allows to send now
+};
+
+}  // namespace kestrix::sim

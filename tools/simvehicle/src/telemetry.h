@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "flight_model.h"
+#include "mission_server.h"
+#include "vehicle_core.h"
+
+namespace kestrix::sim {
+
+// Builds the telemetry messages from the vehicle's state and sends them.
+class Telemetry {
+ public:
+  Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions);
+
+  // Sends message `id`; false for a message it does not build.
+  bool send(std::uint32_t id);
+  static bool builds(std::uint32_t id) noexcept;
+
+ private:
+  void heartbeat();
+  void sys_status();
+  void gps_raw_int();
+  void attitude();
+  void attitude_target();
+  void global_position_int();
+  void local_position_ned();
+  void position_target_local_ned();
+  void vfr_hud();
+  void battery_status();
+  void extended_sys_state();
+  void home_position();
+  void rc_channels();
+  void servo_output_raw();
+  void mission_current();
+  void autopilot_version();
+
+  VehicleCore& core_;
+  const FlightModel& flight_;
+  const MissionServer& missions_;
+};
+
+}  // namespace kestrix::sim

@@ -1,0 +1,121 @@
+#include "telemetry_streams.h"
+
+#include <cmath>
+#include <span>
+
+#include "mavlink/enums.h"
+#include "mavlink/messages.h"
+
+namespace kestrix::sim {
+
+using namespace mavlink;
+
+namespace {
+
+SimDuration hz(double rate) { return SimDuration(static_cast<SimDuration::rep>(std::llround(1e6 / rate))); }
+
+struct Rate {
+  std::uint32_t id;
+  double hz;
+};
+
+// What PX4 sends a ground station on a normal link.
+constexpr Rate kPx4Defaults[] = {
+    {Heartbeat::kId, 1},           {SysStatus::kId, 1},          {ExtendedSysState::kId, 1},
+    {GpsRawInt::kId, 1},           {Attitude::kId, 20},          {AttitudeTarget::kId, 2},
+    {GlobalPositionInt::kId, 5},   {LocalPositionNed::kId, 1},   {PositionTargetLocalNed::kId, 1},
+    {VfrHud::kId, 4},              {BatteryStatus::kId, 0.5},    {HomePosition::kId, 0.5},
+    {RcChannels::kId, 5},          {ServoOutputRaw::kId, 1},     {MissionCurrent::kId, 1},
+};
+
+// ArduPilot's stream groups.
+constexpr std::uint32_t kExtendedStatus[] = {SysStatus::kId, GpsRawInt::kId, MissionCurrent::kId, ExtendedSysState::kId};
+constexpr std::uint32_t kRcChannels[] = {RcChannels::kId, ServoOutputRaw::kId};
+constexpr std::uint32_t kPosition[] = {GlobalPositionInt::kId, LocalPositionNed::kId};
+constexpr std::uint32_t kExtra1[] = {Attitude::kId};
+constexpr std::uint32_t kExtra2[] = {VfrHud::kId};
+constexpr std::uint32_t kExtra3[] = {BatteryStatus::kId};
+
+std::span<const std::uint32_t> stream_messages(std::uint8_t stream) {
+  switch (stream) {
+    case MavDataStream::EXTENDED_STATUS: return kExtendedStatus;
+    case MavDataStream::RC_CHANNELS: return kRcChannels;
+    case MavDataStream::POSITION: return kPosition;
+    case MavDataStream::EXTRA1: return kExtra1;
+    case MavDataStream::EXTRA2: return kExtra2;
+    case MavDataStream::EXTRA3: return kExtra3;
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TelemetryStreams::TelemetryStreams(VehicleCore& core, Telemetry& telemetry) : core_(core), telemetry_(telemetry) {
+  if (core_.config.autopilot == Autopilot::px4) {
+    for (const auto& r : kPx4Defaults) set(r.id, hz(r.hz));
+  } else {
+    set(Heartbeat::kId, hz(1));
+  }
+}
+
+void TelemetryStreams::set(std::uint32_t id, SimDuration interval) {
+  if (interval <= SimDuration::zero()) {
+    streams_.erase(id);
+    return;
+  }
+  auto [it, added] = streams_.try_emplace(id, Stream{interval, core_.now});
+  if (!added) {
+    it->second.interval = interval;
+    it->second.next = std::min(it->second.next, core_.now + interval);
+  }
+}
+
+SimDuration TelemetryStreams::default_interval(std::uint32_t id) const {
+  if (id == Heartbeat::kId) return hz(1);
+  if (core_.config.autopilot == Autopilot::px4) {
+    for (const auto& r : kPx4Defaults) {
+      if (r.id == id) return hz(r.hz);
+    }
+  }
+  return SimDuration::zero();
+}
+
+void TelemetryStreams::request_data_stream(std::uint8_t stream_id, std::uint16_t rate_hz, bool start) {
+  const SimDuration interval = start && rate_hz > 0 ? hz(rate_hz) : SimDuration::zero();
+  if (stream_id == MavDataStream::ALL) {
+    for (std::uint8_t s : {MavDataStream::EXTENDED_STATUS, MavDataStream::RC_CHANNELS, MavDataStream::POSITION,
+                           MavDataStream::EXTRA1, MavDataStream::EXTRA2, MavDataStream::EXTRA3}) {
+      for (std::uint32_t id : stream_messages(s)) set(id, interval);
+    }
+    return;
+  }
+  for (std::uint32_t id : stream_messages(stream_id)) set(id, interval);
+}
+
+std::uint8_t TelemetryStreams::set_message_interval(std::uint32_t id, double interval_us) {
+  if (!Telemetry::builds(id) || !std::isfinite(interval_us)) return MavResult::DENIED;
+  if (interval_us < 0) {
+    set(id, SimDuration::zero());
+  } else if (interval_us == 0) {
+    set(id, default_interval(id));
+  } else {
+    set(id, SimDuration(static_cast<SimDuration::rep>(interval_us)));
+  }
+  return MavResult::ACCEPTED;
+}
+
+std::int32_t TelemetryStreams::message_interval_us(std::uint32_t id) const {
+  const auto it = streams_.find(id);
+  return it == streams_.end() ? -1 : static_cast<std::int32_t>(it->second.interval.count());
+}
+
+void TelemetryStreams::advance() {
+  for (auto& [id, stream] : streams_) {
+    if (core_.now < stream.next) continue;
+    telemetry_.send(id);
+    stream.next += stream.interval;
+    if (stream.next <= core_.now) stream.next = core_.now + stream.interval;  // fell behind: no burst
+  }
+}
+
+}  // namespace kestrix::sim

@@ -1,0 +1,162 @@
+#include "simvehicle/vehicle.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "command_handler.h"
+#include "flight_model.h"
+#include "mavlink/enums.h"
+#include "mavlink/messages.h"
+#include "mission_server.h"
+#include "param_server.h"
+#include "status_text.h"
+#include "telemetry.h"
+#include "telemetry_streams.h"
+#include "vehicle_core.h"
+
+namespace kestrix::sim {
+
+using namespace mavlink;
+
+namespace {
+
+ParamTable load_params(const VehicleConfig& config) {
+  ParamTable table;
+  if (config.params_file.empty()) {
+    table = ParamTable::defaults(config.autopilot);
+  } else {
+    auto loaded = ParamTable::load_file(config.params_file);
+    if (!loaded) throw std::runtime_error(loaded.error());
+    table = std::move(*loaded);
+  }
+  // The vehicle's own system id parameter follows its configuration.
+  table.set(config.autopilot == Autopilot::px4 ? "MAV_SYS_ID" : "SYSID_THISMAV", config.sysid);
+  return table;
+}
+
+// Kinematics run in steps no longer than this, whatever the tick.
+constexpr SimDuration kMaxStep = std::chrono::milliseconds(50);
+
+}  // namespace
+
+struct Vehicle::Impl {
+  Impl(VehicleConfig config, Output output)
+      : core(config, load_params(config), std::move(output)),
+        status(core),
+        missions(core, MissionServer::Events{[this] { flight.mission_replaced(); },
+                                             [this](std::uint16_t seq) { flight.set_mission_current(seq); },
+                                             [this] { return flight.home(); }}),
+        flight(core, missions,
+               FlightModel::Events{[this](std::uint8_t severity, const std::string& text) { status.send(severity, text); },
+                                   [this](std::uint16_t seq) { item_reached(seq); },
+                                   [this] { telemetry.send(MissionCurrent::kId); }}),
+        params(core),
+        telemetry(core, flight, missions),
+        streams(core, telemetry),
+        commands(core, flight, telemetry, streams) {}
+
+  void item_reached(std::uint16_t seq) {
+    MissionItemReached m;
+    m.seq = seq;
+    core.send(m);
+  }
+
+  void on_timesync(const Frame& f) {
+    const auto m = *f.decode<TimeSync>();
+    if (m.tc1 != 0) return;  // an answer to someone else's request
+    TimeSync reply;
+    reply.tc1 = static_cast<std::int64_t>(core.time_usec()) * 1000;
+    reply.ts1 = m.ts1;
+    reply.target_system = f.sysid;
+    reply.target_component = f.compid;
+    core.send(reply);
+  }
+
+  void on_position_target(const Frame& f) {
+    const auto m = *f.decode<SetPositionTargetGlobalInt>();
+    if (!core.addressed_to_us(m.target_system, m.target_component)) return;
+    constexpr std::uint16_t kIgnorePosition =
+        PositionTargetTypemask::X_IGNORE | PositionTargetTypemask::Y_IGNORE | PositionTargetTypemask::Z_IGNORE;
+    if ((m.type_mask & kIgnorePosition) == kIgnorePosition) return;
+    double alt = m.alt;
+    if (m.coordinate_frame != MavFrame::GLOBAL_INT && m.coordinate_frame != MavFrame::GLOBAL) alt += flight.home().alt;
+    flight.position_target(GeoPoint{m.lat_int / 1e7, m.lon_int / 1e7, alt});
+  }
+
+  void receive(const Frame& f) {
+    if (f.sysid == core.config.sysid) return;  // our own frames echoed back
+    if (params.receive(f) || missions.receive(f) || commands.receive(f)) return;
+    switch (f.msgid) {
+      case TimeSync::kId:
+        on_timesync(f);
+        break;
+      case RequestDataStream::kId: {
+        const auto m = *f.decode<RequestDataStream>();
+        if (core.addressed_to_us(m.target_system, m.target_component)) {
+          streams.request_data_stream(m.req_stream_id, m.req_message_rate, m.start_stop != 0);
+        }
+        break;
+      }
+      case SetPositionTargetGlobalInt::kId:
+        on_position_target(f);
+        break;
+      default:
+        break;  // heartbeats of the ground station and anything we do not simulate
+    }
+  }
+
+  void advance(SimTime now) {
+    while (core.now < now) {
+      const SimDuration step = std::min(kMaxStep, now - core.now);
+      core.now += step;
+      flight.step(step);
+      params.advance(step);
+    }
+    missions.advance();
+    commands.advance();
+    streams.advance();
+  }
+
+  VehicleCore core;
+  StatusTextSender status;
+  MissionServer missions;
+  FlightModel flight;
+  ParamServer params;
+  Telemetry telemetry;
+  TelemetryStreams streams;
+  CommandHandler commands;
+};
+
+Vehicle::Vehicle(VehicleConfig config, Output output) : impl_(std::make_unique<Impl>(std::move(config), std::move(output))) {}
+Vehicle::~Vehicle() = default;
+
+void Vehicle::receive(const Frame& frame) { impl_->receive(frame); }
+void Vehicle::advance(SimTime now) { impl_->advance(now); }
+
+VehicleSnapshot Vehicle::snapshot() const {
+  const FlightModel& f = impl_->flight;
+  VehicleSnapshot s;
+  s.armed = f.armed();
+  s.custom_mode = f.custom_mode();
+  const ModeInfo* mode = f.modes().find(f.custom_mode());
+  s.mode_name = mode ? mode->name : "";
+  s.position = f.position();
+  s.home = f.home();
+  s.ground_speed = f.ground_speed();
+  s.heading_deg = f.heading_deg();
+  s.landed_state = f.landed_state();
+  s.mission_count = impl_->missions.mission_size();
+  s.mission_current = f.mission_current();
+  s.battery_voltage = f.battery_voltage();
+  return s;
+}
+
+const VehicleConfig& Vehicle::config() const { return impl_->core.config; }
+const ParamTable& Vehicle::params() const { return impl_->core.params; }
+SimTime Vehicle::now() const { return impl_->core.now; }
+
+void Vehicle::script_command(std::uint16_t command, ScriptedAnswer answer) { impl_->commands.script(command, std::move(answer)); }
+void Vehicle::clear_command_script(std::uint16_t command) { impl_->commands.clear_script(command); }
+void Vehicle::send_status_text(std::uint8_t severity, std::string_view text) { impl_->status.send(severity, text); }
+
+}  // namespace kestrix::sim
