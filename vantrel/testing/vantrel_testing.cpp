@@ -1,5 +1,6 @@
 #include "vantrel_testing.h"
 
+#include <asio/steady_timer.hpp>
 #include <future>
 
 #include "core_instance.h"
@@ -67,6 +68,7 @@ void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint
 struct Firehose::Shared {
     KestrixHandle* handle;
     Feed feed;
+    std::chrono::microseconds pause{0};
     std::atomic<bool> running{true};
     std::atomic<std::uint64_t> fired{0};
 };
@@ -76,15 +78,20 @@ namespace {
 void ioStep(std::shared_ptr<Firehose::Shared> shared, std::uint64_t sequence);
 }  // namespace
 
-Firehose::Firehose(KestrixHandle* handle, Feed feed, int extraThreads) : _shared(std::make_shared<Shared>()) {
+Firehose::Firehose(KestrixHandle* handle, Feed feed, int extraThreads, std::chrono::microseconds pause)
+    : _shared(std::make_shared<Shared>()) {
     _shared->handle = handle;
     _shared->feed = feed;
+    _shared->pause = pause;
     handle->io().post([shared = _shared] { ioStep(shared, 1); });
     for (int i = 1; i <= extraThreads; ++i) {
         _threads.emplace_back([shared = _shared, producer = static_cast<std::uint8_t>(i)] {
             for (std::uint64_t sequence = 1; shared->running.load(); ++sequence) {
                 fireOnce(shared->handle, shared->feed, producer, sequence);
                 shared->fired.fetch_add(1);
+                if (shared->pause.count() > 0) {
+                    std::this_thread::sleep_for(shared->pause);
+                }
             }
         });
     }
@@ -97,6 +104,16 @@ void ioStep(std::shared_ptr<Firehose::Shared> shared, std::uint64_t sequence) {
     }
     fireOnce(shared->handle, shared->feed, 0, sequence);
     shared->fired.fetch_add(1);
+    if (shared->pause.count() > 0) {
+        // A timer keeps the I/O loop free for its other work meanwhile.
+        auto timer = std::make_shared<asio::steady_timer>(shared->handle->io().context(), shared->pause);
+        timer->async_wait([shared, sequence, timer](const asio::error_code& error) {
+            if (!error) {
+                ioStep(shared, sequence + 1);
+            }
+        });
+        return;
+    }
     shared->handle->io().post([shared, sequence] { ioStep(shared, sequence + 1); });
 }
 }  // namespace

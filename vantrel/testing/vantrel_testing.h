@@ -3,6 +3,7 @@
 // Test hooks of the static test build of the core (vantrel_testing). Not part of libvantrel.so.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint
 // Stop before the core is destroyed; the I/O thread's producer ends with the core at the latest.
 class Firehose {
 public:
-    Firehose(KestrixHandle* handle, Feed feed, int extraThreads);
+    // `pause` spaces each producer's deliveries (none: as fast as it can).
+    Firehose(KestrixHandle* handle, Feed feed, int extraThreads,
+             std::chrono::microseconds pause = std::chrono::microseconds(0));
     ~Firehose();
     Firehose(const Firehose&) = delete;
     Firehose& operator=(const Firehose&) = delete;
