@@ -19,7 +19,7 @@ void MapMarker::setCoordinate(const GeoCoordinate& coordinate) {
         return;
     }
     m_coordinate = coordinate;
-    emit changed();
+    emit moved();
 }
 
 QSizeF MapMarker::size() const {
@@ -56,13 +56,13 @@ QPointF MapMarker::anchor() const {
 
 void MapMarker::setAnchor(const QPointF& anchor) {
     m_anchor = anchor;
-    emit changed();
+    emit moved();
 }
 
 void MapMarker::setAlignment(Qt::Alignment alignment) {
     m_anchor.reset();
     m_alignment = alignment;
-    emit changed();
+    emit moved();
 }
 
 void MapMarker::setOpacity(double opacity) {
@@ -113,6 +113,27 @@ void MapMarker::setPainter(Painter painter) {
 }
 
 void MapMarker::update() {
+    emit changed();
+}
+
+QMarginsF MapMarker::paintMargins() const {
+    if (m_paintMargins) {
+        return *m_paintMargins;
+    }
+    const QSizeF box = size();
+    return QMarginsF(box.width() / 2.0, box.height() / 2.0, box.width() / 2.0, box.height() / 2.0);
+}
+
+void MapMarker::setPaintMargins(const QMarginsF& margins) {
+    m_paintMargins = margins;
+    emit changed();
+}
+
+void MapMarker::setCached(bool cached) {
+    if (cached == m_cached) {
+        return;
+    }
+    m_cached = cached;
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 #include "maps/map_viewport.h"
 #include "mission/geo_coordinate.h"
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -20,6 +21,11 @@ namespace kestrix {
 // lies on the coordinate's screen point. It is either painted (override paint() or give a
 // painter function) or a child widget of the view (setWidget), which always lies above the
 // painted layers. Markers stay upright when the map turns.
+//
+// A painted marker's look is painted once into a pixmap and reused, until update() or a change
+// of the map's rotation or of the screen's pixel density; a look that depends on anything else
+// calls update() or turns the cache off. The pixmap reaches paintMargins() beyond the box, for
+// looks that overflow it (half the box on every side by default).
 //
 // A marker lets pointer input through to the map unless it is interactive. An interactive
 // painted marker takes the presses on its box: a press released within 8 pixels is a tap; a
@@ -72,7 +78,13 @@ public:
     void setWidget(QWidget* widget);
 
     void setPainter(Painter painter);
+    // The look changed: paint it again.
     void update();
+
+    QMarginsF paintMargins() const;
+    void setPaintMargins(const QMarginsF& margins);
+    bool isCached() const { return m_cached; }
+    void setCached(bool cached);
 
     // The box on screen.
     QRectF screenRect(const MapViewport& viewport) const;
@@ -85,7 +97,10 @@ public:
     void setDragging(bool dragging);
 
 signals:
+    // The look changed.
     void changed();
+    // The coordinate or the anchor changed.
+    void moved();
     // Positions are global screen points: the press point for a tap and a drag's start.
     void tapped(QPointF globalPosition);
     void dragStarted(QPointF globalPosition);
@@ -103,6 +118,8 @@ private:
     bool m_draggable = false;
     bool m_dragging = false;
     std::optional<Qt::CursorShape> m_cursor;
+    std::optional<QMarginsF> m_paintMargins;
+    bool m_cached = true;
     QPointer<QWidget> m_widget;
     Painter m_painter;
 };

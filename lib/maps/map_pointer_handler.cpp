@@ -343,7 +343,7 @@ void MapPointerHandler::flingStep() {
 
 void MapPointerHandler::startDoubleTapZoom(const QPointF& local) {
     const double zoom = m_view.camera().zoom;
-    m_zoomTarget = std::clamp(std::floor(zoom + 1.0 + 1e-9), m_view.minZoom(), m_view.maxZoom());
+    m_zoomTarget = std::clamp(zoom + 1.0, m_view.minZoom(), m_view.maxZoom());
     if (m_zoomTarget <= zoom) {
         return;
     }

@@ -14,7 +14,11 @@ void MarkerLayer::addMarker(MapMarker* marker) {
     marker->setParent(this);
     m_markers.append(marker);
     connect(marker, &MapMarker::changed, this, [this, marker] { onMarkerChanged(marker); });
-    connect(marker, &QObject::destroyed, this, [this, marker] { m_markers.removeOne(marker); });
+    connect(marker, &MapMarker::moved, this, [this, marker] { onMarkerMoved(marker); });
+    connect(marker, &QObject::destroyed, this, [this, marker] {
+        m_markers.removeOne(marker);
+        m_looks.remove(marker);
+    });
     onMarkerChanged(marker);
 }
 
@@ -29,6 +33,7 @@ void MarkerLayer::removeMarker(MapMarker* marker) {
 
 void MarkerLayer::clear() {
     const QList<MapMarker*> markers = std::exchange(m_markers, {});
+    m_looks.clear();
     for (MapMarker* marker : markers) {
         detach(marker);
         marker->deleteLater();
@@ -38,12 +43,18 @@ void MarkerLayer::clear() {
 
 void MarkerLayer::detach(MapMarker* marker) {
     disconnect(marker, nullptr, this, nullptr);
+    m_looks.remove(marker);
     if (QWidget* widget = marker->widget()) {
         widget->hide();
     }
 }
 
 void MarkerLayer::onMarkerChanged(MapMarker* marker) {
+    m_looks.remove(marker);
+    onMarkerMoved(marker);
+}
+
+void MarkerLayer::onMarkerMoved(MapMarker* marker) {
     if (marker->widget() != nullptr) {
         placeWidget(marker);
     } else {
@@ -113,18 +124,45 @@ void MarkerLayer::paint(QPainter& painter, const MapViewport& viewport) {
         if (!marker->isVisible() || marker->widget() != nullptr || marker->opacity() <= 0.0) {
             continue;
         }
-        const QRectF box = marker->screenRect(viewport);
-        // Painting may overflow the box a little (a label beside a disc).
-        const QRectF reach = box.adjusted(-box.width(), -box.height(), box.width(), box.height());
+        QRectF box = marker->screenRect(viewport);
+        const QRectF reach = box.marginsAdded(marker->paintMargins());
         if (!reach.intersects(view)) {
             continue;
         }
+        // Whole pixels keep a marker crisp and its cached look unblurred.
+        box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
         painter.save();
-        painter.translate(box.topLeft());
         painter.setOpacity(painter.opacity() * marker->opacity());
-        marker->paint(painter, QRectF(QPointF(0, 0), box.size()), viewport);
+        paintMarker(painter, marker, box, viewport);
         painter.restore();
     }
+}
+
+void MarkerLayer::paintMarker(QPainter& painter, MapMarker* marker, const QRectF& box, const MapViewport& viewport) {
+    const QRectF local(QPointF(0, 0), box.size());
+    const bool plainTransform = painter.transform().type() <= QTransform::TxTranslate;
+    if (!marker->isCached() || !plainTransform) {
+        painter.translate(box.topLeft());
+        marker->paint(painter, local, viewport);
+        return;
+    }
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const double rotation = viewport.camera().rotation;
+    const QMarginsF margins = marker->paintMargins();
+    auto it = m_looks.find(marker);
+    if (it == m_looks.end() || it->dpr != dpr || it->rotation != rotation) {
+        const QSizeF logical = local.marginsAdded(margins).size();
+        QPixmap pixmap((logical * dpr).toSize());
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter look(&pixmap);
+            look.translate(margins.left(), margins.top());
+            marker->paint(look, local, viewport);
+        }
+        it = m_looks.insert(marker, Look{pixmap, dpr, rotation});
+    }
+    painter.drawPixmap(box.topLeft() - QPointF(margins.left(), margins.top()), it->pixmap);
 }
 
 }  // namespace kestrix

@@ -3,7 +3,9 @@
 #include "maps/map_layer.h"
 #include "maps/map_marker.h"
 
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 
 namespace kestrix {
 
@@ -33,11 +35,20 @@ protected:
     void visibilityChanged(bool visible) override;
 
 private:
+    struct Look {
+        QPixmap pixmap;
+        qreal dpr = 0.0;
+        double rotation = 0.0;
+    };
+
     void onMarkerChanged(MapMarker* marker);
+    void onMarkerMoved(MapMarker* marker);
+    void paintMarker(QPainter& painter, MapMarker* marker, const QRectF& box, const MapViewport& viewport);
     void placeWidget(MapMarker* marker);
     void detach(MapMarker* marker);
 
     QList<MapMarker*> m_markers;
+    QHash<const MapMarker*, Look> m_looks;
 };
 
 }  // namespace kestrix

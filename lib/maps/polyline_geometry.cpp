@@ -135,6 +135,57 @@ size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF 
     return used;
 }
 
+void simplify(std::vector<QPointF>& points, double tolerance) {
+    const size_t n = points.size();
+    if (n < 3) {
+        return;
+    }
+    const double tolerance2 = tolerance * tolerance;
+    std::vector<char> keep(n, 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
+    while (!stack.empty()) {
+        const auto [first, last] = stack.back();
+        stack.pop_back();
+        if (last <= first + 1) {
+            continue;
+        }
+        const QPointF a = points[first];
+        const QPointF ab = points[last] - a;
+        const double length2 = ab.x() * ab.x() + ab.y() * ab.y();
+        double farthest = -1.0;
+        size_t index = first;
+        for (size_t i = first + 1; i < last; ++i) {
+            const QPointF ap = points[i] - a;
+            double d2;
+            if (length2 == 0.0) {
+                d2 = ap.x() * ap.x() + ap.y() * ap.y();
+            } else {
+                // Distance to the segment, so that a line doubling back is not flattened.
+                const double t = std::clamp((ap.x() * ab.x() + ap.y() * ab.y()) / length2, 0.0, 1.0);
+                const QPointF off = ap - ab * t;
+                d2 = off.x() * off.x() + off.y() * off.y();
+            }
+            if (d2 > farthest) {
+                farthest = d2;
+                index = i;
+            }
+        }
+        if (farthest > tolerance2) {
+            keep[index] = 1;
+            stack.emplace_back(first, index);
+            stack.emplace_back(index, last);
+        }
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (keep[i]) {
+            points[out++] = points[i];
+        }
+    }
+    points.resize(out);
+}
+
 double unitLength(std::span<const QPointF> unitPoints) {
     double total = 0.0;
     for (size_t i = 1; i < unitPoints.size(); ++i) {

@@ -31,6 +31,10 @@ struct Options {
 size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin, const Options& options,
                  std::vector<StrokeRun>& runs);
 
+// Douglas–Peucker in place: drops the points that lie within `tolerance` of the line through
+// the points kept around them; the ends stay.
+void simplify(std::vector<QPointF>& points, double tolerance);
+
 // The length of a line in unit world distances.
 double unitLength(std::span<const QPointF> unitPoints);
 

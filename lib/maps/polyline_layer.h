@@ -3,15 +3,16 @@
 #include "maps/map_layer.h"
 #include "maps/map_polyline.h"
 #include "maps/polyline_geometry.h"
+#include "maps/round_line_stroker.h"
 
 #include <QPointF>
 #include <vector>
 
 namespace kestrix {
 
-// Lines drawn in order, the last on top. Each line is projected once when it is set; a
-// frame only shifts and scales the projected points, leaves out what lies outside the view
-// and drops points closer together than a device pixel.
+// Lines drawn in order, the last on top. Each line is projected once when it is set, and
+// simplified to half a device pixel once per whole zoom level; a frame only shifts and scales
+// those points, leaves out what lies outside the view and strokes the rest.
 class PolylineLayer : public MapLayer {
     Q_OBJECT
 
@@ -29,11 +30,22 @@ private:
     struct Projection {
         std::vector<QPointF> unit;
         double unitLength = 0.0;
+        // `unit` simplified for views up to `simplifiedZoom` at `simplifiedDpr`.
+        std::vector<QPointF> simplified;
+        int simplifiedZoom = -1;
+        qreal simplifiedDpr = 0.0;
     };
+
+    const std::vector<QPointF>& simplifiedFor(Projection& projection, double zoom, qreal dpr);
 
     std::vector<MapPolyline> m_lines;
     std::vector<Projection> m_projections;
+    void strokeRuns(QPainter& painter, const MapPolyline& line, size_t count, double unitLength,
+                    const MapViewport& viewport);
+
     std::vector<polyline_geometry::StrokeRun> m_runs;  // reused from frame to frame
+    std::vector<QPointF> m_device;
+    RoundLineStroker m_stroker;
 };
 
 }  // namespace kestrix

@@ -122,6 +122,7 @@ void RasterTileLayer::onTileLoaded(const TileId& id, const QImage& image) {
     QPixmap pixmap = QPixmap::fromImage(std::move(fitted));
     pixmap.setDevicePixelRatio(pixmap.width() / web_mercator::kTileSize);
     m_cache.insert(id, pixmap);
+    m_scaled.remove(id);
     m_failed.remove(id);
     if (m_wanted.contains(id)) {
         emit repaintNeeded();
@@ -149,12 +150,33 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
         painter.setTransform(viewport.mapFrameTransform(), true);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    // Between whole zooms tiles are drawn scaled. Scaling every frame is slow, so once the
+    // zoom stays put (a pan at a fractional zoom), scaled copies are made once and blitted.
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool settled = viewport.camera().zoom == m_scaledZoom && dpr == m_scaledDpr && !rotated;
+    if (!settled) {
+        m_scaled.clear();
+    }
+    m_scaledZoom = viewport.camera().zoom;
+    m_scaledDpr = dpr;
+    QSet<TileId> drawnScaled;
+
     for (const VisibleTile& tile : tiles) {
         const QRectF rect = rotated ? tile.rect : snapped(tile.rect);
         if (const QPixmap* pixmap = m_cache.find(tile.id)) {
             const QSizeF logical = QSizeF(pixmap->size()) / pixmap->devicePixelRatio();
             if (!rotated && logical == rect.size()) {
                 painter.drawPixmap(rect.topLeft(), *pixmap);
+            } else if (settled) {
+                const QSize device = (rect.size() * dpr).toSize();
+                QPixmap& scaled = m_scaled[tile.id];
+                if (scaled.size() != device) {
+                    scaled = pixmap->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    scaled.setDevicePixelRatio(dpr);
+                }
+                drawnScaled.insert(tile.id);
+                painter.drawPixmap(rect.topLeft(), scaled);
             } else {
                 painter.drawPixmap(rect, *pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap->size())));
             }
@@ -172,6 +194,10 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
         drawPlaceholder(painter, rect);
     }
     painter.restore();
+    // Scaled copies live only while their tiles are in view.
+    for (auto it = m_scaled.begin(); it != m_scaled.end();) {
+        it = drawnScaled.contains(it.key()) ? std::next(it) : m_scaled.erase(it);
+    }
 }
 
 bool RasterTileLayer::drawFromAncestor(QPainter& painter, const TileId& id, const QRectF& rect) {

@@ -6,6 +6,7 @@
 #include "maps/tile_provider.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <vector>
@@ -60,6 +61,9 @@ private:
     QSet<TileId> m_wanted;
     QSet<TileId> m_pending;
     QSet<TileId> m_failed;
+    QHash<TileId, QPixmap> m_scaled;
+    double m_scaledZoom = -1.0;
+    qreal m_scaledDpr = 0.0;
 };
 
 }  // namespace kestrix
