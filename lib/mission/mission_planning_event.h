@@ -15,7 +15,7 @@ namespace kestrix {
 
 // With a position the take-off point is placed at once; without one take-off picking toggles.
 struct MissionTakeoffToolPressed {
-    std::optional<GeoCoordinate> position;
+    std::optional<GeoCoordinate> position{};
     bool operator==(const MissionTakeoffToolPressed&) const = default;
 };
 struct MissionWaypointToolPressed {
@@ -32,12 +32,12 @@ struct MissionPickingCancelled {
     bool operator==(const MissionPickingCancelled&) const = default;
 };
 struct MissionMapTapped {
-    GeoCoordinate position;
+    GeoCoordinate position{};
     bool operator==(const MissionMapTapped&) const = default;
 };
 struct MissionWaypointMoved {
     int index = 0;
-    GeoCoordinate position;
+    GeoCoordinate position{};
     bool operator==(const MissionWaypointMoved&) const = default;
 };
 struct MissionWaypointTapped {
@@ -48,7 +48,7 @@ struct MissionLandingTapped {
     bool operator==(const MissionLandingTapped&) const = default;
 };
 struct MissionLandingMoved {
-    GeoCoordinate position;
+    GeoCoordinate position{};
     bool operator==(const MissionLandingMoved&) const = default;
 };
 struct MissionInsertWaypointPressed {
@@ -56,17 +56,17 @@ struct MissionInsertWaypointPressed {
 };
 // An edit in the mission sidebar.
 struct MissionPlanUpdated {
-    MissionPlan plan;
+    MissionPlan plan{};
     bool operator==(const MissionPlanUpdated&) const = default;
 };
 // A plan read from a plan file.
 struct MissionPlanImported {
-    MissionPlan plan;
+    MissionPlan plan{};
     bool operator==(const MissionPlanImported&) const = default;
 };
 struct MissionUploadRequested {
-    std::optional<int> linkId;
-    std::optional<int> systemId;
+    std::optional<int> linkId{};
+    std::optional<int> systemId{};
     AutopilotKind autopilot = AutopilotKind::unknown;
     bool operator==(const MissionUploadRequested&) const = default;
 };
@@ -74,21 +74,21 @@ struct MissionReconUploadRequested {
     int linkId = 0;
     int systemId = 0;
     AutopilotKind autopilot = AutopilotKind::unknown;
-    ReconMission recon;
+    ReconMission recon{};
     bool operator==(const MissionReconUploadRequested&) const = default;
 };
 // The autopilot kind decides how the downloaded items are read.
 struct MissionDownloadRequested {
-    std::optional<int> linkId;
-    std::optional<int> systemId;
+    std::optional<int> linkId{};
+    std::optional<int> systemId{};
     AutopilotKind autopilot = AutopilotKind::unknown;
     bool operator==(const MissionDownloadRequested&) const = default;
 };
 // includeVehicle: the operator chose to delete the vehicle's mission as well.
 struct MissionDeleteRequested {
     bool includeVehicle = false;
-    std::optional<int> linkId;
-    std::optional<int> systemId;
+    std::optional<int> linkId{};
+    std::optional<int> systemId{};
     bool operator==(const MissionDeleteRequested&) const = default;
 };
 
