@@ -251,7 +251,9 @@ void MapPointerHandler::release(const QPointF& local, const QPointF& global, qin
         }
         break;
     case Mode::SecondTapPressed:
-        startDoubleTapZoom(m_pressLocal);
+        if (allowed.testFlag(MapInteraction::DoubleTapZoom)) {
+            startDoubleTapZoom(m_pressLocal);
+        }
         break;
     case Mode::SecondTapZooming:
         endGesture();

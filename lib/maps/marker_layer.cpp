@@ -68,7 +68,9 @@ void MarkerLayer::placeWidget(MapMarker* marker) {
         return;
     }
     if (host() == nullptr) {
+        // Out of the view, so that the view's end does not take the marker's widget with it.
         widget->hide();
+        widget->setParent(nullptr);
         return;
     }
     if (widget->parentWidget() != host()) {
