@@ -69,6 +69,7 @@ void MapPointerHandler::beginGesture() {
 void MapPointerHandler::endGesture() {
     if (m_gestureActive) {
         m_gestureActive = false;
+        m_view.update();  // at rest again: repaint at full quality
         emit m_view.gestureEnded();
     }
 }

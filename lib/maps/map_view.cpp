@@ -206,6 +206,9 @@ void MapView::paintMap(QPainter& painter) {
     }
     const MapViewport current = viewport();
     painter.fillRect(QRectF(QPointF(0, 0), current.size()), m_background);
+    // Scaled and turned images are sampled smoothly at rest and quickly while a gesture
+    // moves the map every frame.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !isGestureActive());
     for (const QPointer<MapLayer>& layer : std::as_const(m_layers)) {
         if (layer == nullptr || !layer->isVisible() || layer->opacity() <= 0.0) {
             continue;

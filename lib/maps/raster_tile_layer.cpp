@@ -149,8 +149,6 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
     if (rotated) {
         painter.setTransform(viewport.mapFrameTransform(), true);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-
     // Between whole zooms tiles are drawn scaled. Scaling every frame is slow, so once the
     // zoom stays put (a pan at a fractional zoom), scaled copies are made once and blitted.
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
@@ -178,6 +176,7 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
                 drawnScaled.insert(tile.id);
                 painter.drawPixmap(rect.topLeft(), scaled);
             } else {
+                // Smooth or not as the view asks: it draws fast while a gesture runs.
                 painter.drawPixmap(rect, *pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap->size())));
             }
             continue;

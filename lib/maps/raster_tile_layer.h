@@ -17,7 +17,8 @@ namespace kestrix {
 // and a margin around it, nearest first, and draws from decoded pixmaps kept in memory, so a
 // pan repaints without decoding. A tile still loading shows the nearest loaded tile above or
 // below it, else a placeholder; a failed tile shows nothing and is asked again once it has
-// left the view and its margin and comes back.
+// left the view and its margin and comes back. Tiles drawn scaled or turned are sampled as
+// the painter's SmoothPixmapTransform hint asks.
 class RasterTileLayer : public MapLayer {
     Q_OBJECT
 
