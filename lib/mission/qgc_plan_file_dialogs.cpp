@@ -1,0 +1,69 @@
+#include "mission/qgc_plan_file_dialogs.h"
+
+#include <QFileDialog>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <exception>
+
+#include <qcoro/qcorofuture.h>
+
+#include "mission/qgc_plan_file.h"
+
+namespace kestrix {
+
+namespace {
+
+QString planFilter() { return QStringLiteral("QGroundControl plan (*.plan)"); }
+
+struct ReadOutcome {
+    QString text;
+    std::exception_ptr error;
+};
+
+// The workers are built in plain functions: a lambda written inside a coroutine body does
+// not reliably keep its captures under g++ 12.
+QFuture<ReadOutcome> readInBackground(QString path) {
+    return QtConcurrent::run([path] {
+        ReadOutcome outcome;
+        try {
+            outcome.text = readQgcPlanText(path);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
+QFuture<std::exception_ptr> writeInBackground(QString path, QString text,
+                                              std::chrono::system_clock::time_point now) {
+    return QtConcurrent::run([path, text, now]() -> std::exception_ptr {
+        try {
+            writeQgcPlanAtomically(path, text, now);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> openQgcPlanFile(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), planFilter());
+    if (path.isEmpty()) co_return std::nullopt;
+    ReadOutcome outcome = co_await readInBackground(path);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return std::optional<QString>(std::move(outcome.text));
+}
+
+QCoro::Task<bool> saveQgcPlanFile(QWidget* parent, QString text) {
+    const QString path =
+        QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("mission.plan"), planFilter());
+    if (path.isEmpty()) co_return false;
+    const std::exception_ptr error = co_await writeInBackground(path, std::move(text), std::chrono::system_clock::now());
+    if (error) std::rethrow_exception(error);
+    co_return true;
+}
+
+}  // namespace kestrix
