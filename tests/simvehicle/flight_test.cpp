@@ -138,6 +138,36 @@ TEST(ArduCopterFlight, TakeOffNeedsGuidedThenFollowsPositionTargets) {
   EXPECT_NEAR(height(h.snapshot()), 45, 0.3);
 }
 
+TEST(ArduCopterFlight, RepositionSwitchesToGuidedOnlyWhenAllowed) {
+  VehicleHarness h(config_of(Autopilot::ardupilot));
+  const GeoPoint home = h.snapshot().home;
+  h.command(MavCmd::DO_SET_MODE, {kCustom, CopterMode::GUIDED});
+  h.command(MavCmd::COMPONENT_ARM_DISARM, {1});
+  h.command(MavCmd::NAV_TAKEOFF, {0, 0, 0, 0, 0, 0, 20});
+  ASSERT_TRUE(h.run_until([&] { return std::abs(height(h.snapshot()) - 20) < 0.3; }, 30s));
+  h.command(MavCmd::DO_SET_MODE, {kCustom, CopterMode::LOITER});
+
+  const GeoPoint goal = moved_by(home, 80, 0);
+  CommandInt go;
+  go.command = MavCmd::DO_REPOSITION;
+  go.frame = MavFrame::GLOBAL_RELATIVE_ALT_INT;
+  go.param1 = -1;
+  go.param4 = NAN;
+  go.x = static_cast<std::int32_t>(std::lround(goal.lat * 1e7));
+  go.y = static_cast<std::int32_t>(std::lround(goal.lon * 1e7));
+  go.z = 20;
+  go.target_system = 1;
+  go.target_component = 1;
+  h.send(go);  // without the change-mode flag LOITER stays
+  EXPECT_EQ(h.acks_for(MavCmd::DO_REPOSITION).back(), MavResult::DENIED);
+  EXPECT_EQ(h.snapshot().mode_name, "LOITER");
+  go.param2 = MavDoRepositionFlags::CHANGE_MODE;
+  h.send(go);
+  EXPECT_EQ(h.acks_for(MavCmd::DO_REPOSITION).back(), MavResult::ACCEPTED);
+  EXPECT_EQ(h.snapshot().mode_name, "GUIDED");
+  EXPECT_TRUE(h.run_until([&] { return horizontal_distance(h.snapshot().position, goal) < 0.5; }, 60s));
+}
+
 TEST(ArduCopterFlight, LandModeLandsAndDisarms) {
   VehicleHarness h(config_of(Autopilot::ardupilot));
   h.command(MavCmd::DO_SET_MODE, {kCustom, CopterMode::GUIDED});
