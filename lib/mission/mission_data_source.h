@@ -21,7 +21,7 @@ public:
                                                  int systemId) = 0;
     // The vehicle's mission as a plan. The form matters: the ArduPilot form drops seq 0, the
     // vehicle's home. Items a plan cannot keep throw MissionNotRepresentableException.
-    virtual QCoro::Task<MissionPlan> downloadMission(int linkId, int systemId, bool isArduPilot) = 0;
+    virtual QCoro::Task<MissionPlan> downloadMission(bool isArduPilot, int linkId, int systemId) = 0;
     // Empties the vehicle's mission; completes once the vehicle has accepted.
     virtual QCoro::Task<void> clearVehicleMission(int linkId, int systemId) = 0;
 };

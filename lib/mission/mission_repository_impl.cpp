@@ -45,7 +45,7 @@ QCoro::Task<Result<MissionPlan>> downloadPlan(std::shared_ptr<MissionDataSource>
                                               AutopilotKind autopilot) {
     std::exception_ptr error;
     try {
-        co_return co_await source->downloadMission(linkId, systemId, isArduPilot(autopilot));
+        co_return co_await source->downloadMission(isArduPilot(autopilot), linkId, systemId);
     } catch (const MissionNotRepresentableException& e) {
         co_return fail(Failure::unrepresentableMission(e.detail()));
     } catch (...) {

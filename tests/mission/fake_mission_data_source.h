@@ -39,7 +39,7 @@ public:
         calls.push_back({"uploadRecon", isArduPilot, linkId, systemId, {}, std::move(recon)});
         co_await finish();
     }
-    QCoro::Task<MissionPlan> downloadMission(int linkId, int systemId, bool isArduPilot) override {
+    QCoro::Task<MissionPlan> downloadMission(bool isArduPilot, int linkId, int systemId) override {
         calls.push_back({"download", isArduPilot, linkId, systemId, {}, {}});
         co_await finish();
         // A copy: QCoro's Task moves from an lvalue handed to co_return.
