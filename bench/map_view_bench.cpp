@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QString>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -42,14 +43,15 @@ public:
     }
 };
 
-// A survey flown in lanes wider than the view, one fix every 2 m with a little GPS noise.
+// A survey flown in lanes that fill the view, turns included, one fix every 2 m with a little
+// GPS noise: all 20,000 points are in sight.
 std::vector<GeoCoordinate> surveyTrack(size_t count) {
     std::vector<GeoCoordinate> points;
     points.reserve(count);
     const double metresPerDegreeLat = 110574.0;
     const double metresPerDegreeLon = 111320.0 * std::cos(kCentre.latitude * M_PI / 180.0);
-    const double laneLength = 5000.0;
-    const double laneGap = 330.0;
+    const double laneLength = 3600.0;
+    const double laneGap = 200.0;
     const double step = 2.0;
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 0.4);
@@ -58,7 +60,7 @@ std::vector<GeoCoordinate> surveyTrack(size_t count) {
         const size_t lane = i / perLane;
         const double along = static_cast<double>(i % perLane) * step;
         const double east = (lane % 2 == 0 ? along : laneLength - along) - laneLength / 2.0;
-        const double north = 1200.0 - static_cast<double>(lane) * laneGap;
+        const double north = 1080.0 - static_cast<double>(lane) * laneGap;
         points.push_back({kCentre.latitude + (north + noise(random)) / metresPerDegreeLat,
                           kCentre.longitude + (east + noise(random)) / metresPerDegreeLon});
     }
@@ -119,28 +121,32 @@ struct Scene {
     }
 };
 
-void repaint(benchmark::State& state, double zoom, double rotation) {
+void repaint(benchmark::State& state, double zoom, double rotation, const char* name) {
     Scene scene(zoom, rotation);
     for (auto _ : state) {
         scene.paint();
         benchmark::DoNotOptimize(scene.frame.constBits());
     }
     state.counters["cached_tiles"] = static_cast<double>(scene.tiles.cachedTileCount());
+    // A look at the frame being timed.
+    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+        scene.frame.save(QString::fromLocal8Bit(folder) + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
+    }
 }
 
 void BM_FullRepaintZoom16(benchmark::State& state) {
-    repaint(state, 16.0, 0.0);
+    repaint(state, 16.0, 0.0, "zoom16");
 }
 BENCHMARK(BM_FullRepaintZoom16)->Unit(benchmark::kMillisecond);
 
 void BM_FullRepaintZoom16_4(benchmark::State& state) {
-    repaint(state, 16.4, 0.0);
+    repaint(state, 16.4, 0.0, "zoom16_4");
 }
 BENCHMARK(BM_FullRepaintZoom16_4)->Unit(benchmark::kMillisecond);
 
 // Between zoom levels and turned: every tile is scaled and rotated on the fly.
 void BM_FullRepaintZoom16_4Rotated30(benchmark::State& state) {
-    repaint(state, 16.4, 30.0);
+    repaint(state, 16.4, 30.0, "zoom16_4_rotated30");
 }
 BENCHMARK(BM_FullRepaintZoom16_4Rotated30)->Unit(benchmark::kMillisecond);
 

@@ -34,6 +34,10 @@ void MapLayer::updateViewport(const MapViewport& viewport) {
     }
 }
 
+bool MapLayer::coversView(const MapViewport&) {
+    return false;
+}
+
 void MapLayer::attach(QWidget* host) {
     m_host = host;
 }

@@ -27,6 +27,10 @@ public:
     // Paints the layer; the painter is in screen coordinates and comes back unchanged.
     virtual void paint(QPainter& painter, const MapViewport& viewport) = 0;
 
+    // True when the next paint will cover the whole view with opaque pixels, so that the
+    // view need not paint what lies below.
+    virtual bool coversView(const MapViewport& viewport);
+
     // Called by the view; keeps the viewport and passes it on while the layer is visible.
     void updateViewport(const MapViewport& viewport);
     const MapViewport& viewport() const { return m_viewport; }

@@ -205,12 +205,29 @@ void MapView::paintMap(QPainter& painter) {
         relayout();
     }
     const MapViewport current = viewport();
-    painter.fillRect(QRectF(QPointF(0, 0), current.size()), m_background);
+    auto shown = [](const MapLayer* layer) {
+        return layer != nullptr && layer->isVisible() && layer->opacity() > 0.0;
+    };
+    // Nothing below a layer that hides the whole view needs painting.
+    qsizetype first = m_layers.size();
+    while (first > 0) {
+        MapLayer* layer = m_layers[first - 1];
+        if (shown(layer) && layer->opacity() >= 1.0 && layer->coversView(current)) {
+            break;
+        }
+        --first;
+    }
+    if (first == 0) {
+        painter.fillRect(QRectF(QPointF(0, 0), current.size()), m_background);
+    } else {
+        --first;
+    }
     // Scaled and turned images are sampled smoothly at rest and quickly while a gesture
     // moves the map every frame.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !isGestureActive());
-    for (const QPointer<MapLayer>& layer : std::as_const(m_layers)) {
-        if (layer == nullptr || !layer->isVisible() || layer->opacity() <= 0.0) {
+    for (qsizetype i = first; i < m_layers.size(); ++i) {
+        MapLayer* layer = m_layers[i];
+        if (!shown(layer)) {
             continue;
         }
         painter.save();

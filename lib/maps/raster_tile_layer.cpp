@@ -199,6 +199,25 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
     }
 }
 
+bool RasterTileLayer::coversView(const MapViewport& viewport) {
+    if (m_provider == nullptr || viewport.camera().rotation != 0.0) {
+        return false;
+    }
+    // The world must reach past every edge of the view, and every tile there be loaded and
+    // without transparency.
+    const QRectF world(viewport.mapFrameOrigin(), QSizeF(viewport.worldSize(), viewport.worldSize()));
+    if (!world.contains(QRectF(QPointF(0, 0), viewport.size()))) {
+        return false;
+    }
+    for (const VisibleTile& tile : tile_grid::cover(viewport, tileZoom(viewport), 0)) {
+        const QPixmap* pixmap = m_cache.find(tile.id);
+        if (pixmap == nullptr || pixmap->hasAlphaChannel()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RasterTileLayer::drawFromAncestor(QPainter& painter, const TileId& id, const QRectF& rect) {
     TileId ancestor = id;
     for (int level = 1; level <= kAncestorLevels && ancestor.z > m_provider->minZoom(); ++level) {

@@ -41,6 +41,7 @@ public:
     void setPlaceholderColor(const QColor& color);
 
     void paint(QPainter& painter, const MapViewport& viewport) override;
+    bool coversView(const MapViewport& viewport) override;
 
 protected:
     void viewportChanged(const MapViewport& viewport) override;

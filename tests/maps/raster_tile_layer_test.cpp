@@ -200,5 +200,24 @@ TEST_F(RasterTileLayerTest, HiddenLayerCancelsItsRequestsAndAsksNoMore) {
     EXPECT_FALSE(provider->requests.empty());
 }
 
+TEST_F(RasterTileLayerTest, CoversTheViewOnlyOnceEveryVisibleTileIsLoadedAndOpaque) {
+    auto* provider = new NumberedTileProvider(19, false);
+    RasterTileLayer layer(provider);
+    const MapViewport viewport(camera, size);
+    layer.updateViewport(viewport);
+    EXPECT_FALSE(layer.coversView(viewport));  // still loading
+    provider->answerAll();
+    EXPECT_TRUE(layer.coversView(viewport));
+
+    MapCamera turned = camera;
+    turned.rotation = 10.0;
+    EXPECT_FALSE(layer.coversView(MapViewport(turned, size)));
+    // At zoom 0 the world is smaller than the view.
+    const MapViewport whole(MapCamera{{0.0, 0.0}, 0.0, 0.0}, size);
+    layer.updateViewport(whole);
+    provider->answerAll();
+    EXPECT_FALSE(layer.coversView(whole));
+}
+
 }  // namespace
 }  // namespace kestrix
