@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/stream.h"
+#include "native/delivery_queue.h"
 
 namespace kestrix {
 
@@ -25,9 +25,7 @@ ReceiverTable& table() {
 
 }  // namespace
 
-NativeReceiverBase::NativeReceiverBase() : _anchor(new QObject) {}
-
-NativeReceiverBase::~NativeReceiverBase() { _anchor->deleteLater(); }
+NativeReceiverBase::NativeReceiverBase() { initDeliveries(); }
 
 std::shared_ptr<NativeReceiverBase> NativeReceiverBase::self() { return _weakSelf.lock(); }
 
@@ -56,18 +54,7 @@ void NativeReceiverBase::close() {
     }
 }
 
-void NativeReceiverBase::queue(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        _anchor,
-        [work = std::move(work)] {
-            try {
-                work();
-            } catch (...) {
-                reportUnhandledStreamError(std::current_exception());
-            }
-        },
-        Qt::QueuedConnection);
-}
+void NativeReceiverBase::queue(std::function<void()> work) { postDelivery(std::move(work)); }
 
 std::shared_ptr<NativeReceiverBase> findReceiver(KestrixHandle* handle, CallbackId id) {
     auto& t = table();

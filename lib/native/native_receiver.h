@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QLoggingCategory>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,12 +37,11 @@ enum class CallbackId {
 // The event-loop end of one installed callback. The core calls a fixed C function for each
 // callback kind (the user pointer stays null); that function finds the receiver attached for
 // the core instance and kind, copies the arguments and queues the receiver's handler on the
-// event loop of the thread that made the receiver. Queued calls keep their order and keep the
-// receiver alive until they have run.
+// event loop (postDelivery). Queued work keeps the receiver alive until it has run.
 class NativeReceiverBase {
 public:
     NativeReceiverBase();
-    virtual ~NativeReceiverBase();
+    virtual ~NativeReceiverBase() = default;
     NativeReceiverBase(const NativeReceiverBase&) = delete;
     NativeReceiverBase& operator=(const NativeReceiverBase&) = delete;
 
@@ -54,7 +50,7 @@ public:
     // Stops routing; calls already queued still run. Idempotent.
     void close();
 
-    // Queues `work` on the receiver's event loop, after everything queued before.
+    // Runs `work` on the event loop after everything queued before. Any thread.
     void queue(std::function<void()> work);
 
 protected:
@@ -64,7 +60,6 @@ private:
     friend std::shared_ptr<NativeReceiverBase> findReceiver(KestrixHandle* handle, CallbackId id);
 
     std::weak_ptr<NativeReceiverBase> _weakSelf;
-    QObject* _anchor;  // lives in the event loop's thread; deleted later with the receiver
     KestrixHandle* _handle = nullptr;
     CallbackId _id = CallbackId::link;
     bool _attached = false;

@@ -1,5 +1,7 @@
 #include "native/stream_bridge.h"
 
+#include "native/delivery_queue.h"
+
 namespace kestrix {
 
 namespace {
@@ -75,10 +77,9 @@ void StreamBridgeBase::releaseAfterDrain(std::shared_ptr<NativeReceiverBase> rec
         return;
     }
     ++_pendingReleases;
-    // Queued on the receiver's own loop, behind every delivery the core made before the
-    // removal; it runs even when this bridge is gone by then.
-    NativeReceiverBase* target = receiver.get();
-    target->queue([receiver = std::move(receiver), bridge = QPointer<StreamBridgeBase>(this)] {
+    // Queued behind every delivery the core made before the removal; it runs even when this
+    // bridge is gone by then.
+    postDelivery([receiver = std::move(receiver), bridge = QPointer<StreamBridgeBase>(this)] {
         receiver->close();
         if (bridge) {
             bridge->releaseFinished();

@@ -65,6 +65,27 @@ TEST_F(BridgeTest, DeliveriesArriveInOrderEachReleasedOnce) {
     EXPECT_EQ(core->releasesOf(third), 1);
 }
 
+TEST_F(BridgeTest, DeliveriesOfDifferentCallbacksKeepTheCoresOrder) {
+    session->enableRcChannels();
+    std::vector<std::string> seen;
+    const Subscription rc = session->rcChannelsBridge().events().listen(
+        [&](const KestrixRcChannels& channels) { seen.push_back("rc " + std::to_string(channels.raw[0])); });
+    const Subscription telemetry = session->telemetryBridge().events().listen(
+        [&](const KestrixVehicleState& s) { seen.push_back("state " + std::to_string(s.time_us)); });
+    for (int i = 1; i <= 100; ++i) {
+        auto* channels = core->newRecord<KestrixRcChannels>();
+        channels->raw[0] = static_cast<std::uint16_t>(1000 + i);
+        core->rcChannels(core->handle, channels, nullptr);
+        core->telemetry(core->handle, state(i), nullptr);
+    }
+    test::drainEvents();
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 1; i <= 100; ++i) {
+        EXPECT_EQ(seen[2 * (i - 1)], "rc " + std::to_string(1000 + i));
+        EXPECT_EQ(seen[2 * (i - 1) + 1], "state " + std::to_string(i));
+    }
+}
+
 TEST_F(BridgeTest, NullRecordIsIgnoredAndNothingReleased) {
     Collector<KestrixVehicleState> collector(session->telemetryBridge().events());
     core->telemetry(core->handle, nullptr, nullptr);

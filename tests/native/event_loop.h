@@ -23,7 +23,7 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
 
 // Lets everything already queued on the event loop run.
 inline void drainEvents() {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
     }
 }
