@@ -184,6 +184,11 @@ private:
 //
 // Handlers are member functions (or callables) taking the event and the emitter by value and
 // returning QCoro::Task<void> or void. Exceptions that escape a handler are logged.
+//
+// GCC 12 destroys a lambda or a brace-initialised aggregate that is a temporary of a co_await
+// expression twice. Name it first:
+//     auto onStatus = [emitter](const Status& s) { ... };
+//     co_await emitter.onEach<Status>(statuses, onStatus);
 template <typename State, typename Event>
 class Bloc : public Cubit<State> {
 public:

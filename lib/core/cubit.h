@@ -108,10 +108,17 @@ public:
     // Listens to `stream` until it ends or this emitter is done, calling onData for each item
     // while the emitter is open. Errors go to onError; without one the first error ends the
     // wait and is rethrown.
-    template <typename T>
-    QCoro::Task<void> onEach(Stream<T> stream, std::function<void(const T&)> onData,
-                             std::function<void(std::exception_ptr)> onError = {}) const {
-        co_await detail::OnEachAwaiter<T>(_control, std::move(stream), std::move(onData), std::move(onError));
+    template <typename T, typename OnData>
+    QCoro::Task<void> onEach(Stream<T> stream, OnData onData) const {
+        std::function<void(const T&)> data(std::move(onData));
+        std::function<void(std::exception_ptr)> error;
+        co_await detail::OnEachAwaiter<T>(_control, std::move(stream), std::move(data), std::move(error));
+    }
+    template <typename T, typename OnData, typename OnError>
+    QCoro::Task<void> onEach(Stream<T> stream, OnData onData, OnError onError) const {
+        std::function<void(const T&)> data(std::move(onData));
+        std::function<void(std::exception_ptr)> error(std::move(onError));
+        co_await detail::OnEachAwaiter<T>(_control, std::move(stream), std::move(data), std::move(error));
     }
 
 private:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -152,9 +153,12 @@ TEST(Bloc, DestroyedWhileAHandlerWaits) {
 namespace {
 
 struct Watch {};
-using WatchEvent = std::variant<Watch>;
+struct WatchStrict {};
+using WatchEvent = std::variant<Watch, WatchStrict>;
 struct SumState {
     int sum = 0;
+    int errors = 0;
+    bool ended = false;
     bool operator==(const SumState&) const = default;
 };
 
@@ -163,11 +167,31 @@ class SumBloc : public Bloc<SumState, WatchEvent> {
 public:
     explicit SumBloc(Stream<int> values) : Bloc(SumState{}), _values(std::move(values)) {
         on<Watch>(&SumBloc::onWatch, EventConcurrency::Restartable);
+        on<WatchStrict>(&SumBloc::onWatchStrict, EventConcurrency::Restartable);
     }
 
 private:
+    static void addValue(const Emitter<SumState>& emitter, int v) {
+        SumState next = emitter.state();
+        next.sum += v;
+        emitter(next);
+    }
     QCoro::Task<void> onWatch(Watch, Emitter<SumState> emitter) {
-        co_await emitter.onEach<int>(_values, [emitter](int v) { emitter(SumState{emitter.state().sum + v}); });
+        auto onData = [emitter](int v) { addValue(emitter, v); };
+        auto onError = [emitter](std::exception_ptr) {
+            SumState next = emitter.state();
+            ++next.errors;
+            emitter(next);
+        };
+        co_await emitter.onEach<int>(_values, onData, onError);
+    }
+    // Without an error handler the first error ends the wait by throwing.
+    QCoro::Task<void> onWatchStrict(WatchStrict, Emitter<SumState> emitter) {
+        auto onData = [emitter](int v) { addValue(emitter, v); };
+        co_await emitter.onEach<int>(_values, onData);
+        SumState next = emitter.state();
+        next.ended = true;
+        emitter(next);
     }
     Stream<int> _values;
 };
@@ -180,7 +204,8 @@ TEST(Bloc, OnEachFollowsAStreamUntilSuperseded) {
     bloc.add(Watch{});
     runPostedEvents();
     values.add(2);
-    EXPECT_EQ(bloc.state().sum, 2);
+    values.addError(std::runtime_error("glitch"));
+    EXPECT_EQ(bloc.state(), (SumState{2, 1, false}));
 
     bloc.add(Watch{});
     runPostedEvents();
@@ -190,6 +215,30 @@ TEST(Bloc, OnEachFollowsAStreamUntilSuperseded) {
     bloc.close();
     runPostedEvents();
     EXPECT_FALSE(values.hasListener());
+}
+
+TEST(Bloc, OnEachWithoutErrorHandlerEndsAtTheFirstError) {
+    StreamController<int> values{StreamOptions{.broadcast = true, .sync = true}};
+    SumBloc bloc(values.stream());
+    bloc.add(WatchStrict{});
+    runPostedEvents();
+    values.add(1);
+    values.addError(std::runtime_error("glitch"));
+    runPostedEvents();
+    values.add(10);
+    EXPECT_EQ(bloc.state(), (SumState{1, 0, false}));
+    EXPECT_FALSE(values.hasListener());
+}
+
+TEST(Bloc, OnEachEndsWithItsStream) {
+    StreamController<int> values{StreamOptions{.broadcast = true, .sync = true}};
+    SumBloc bloc(values.stream());
+    bloc.add(WatchStrict{});
+    runPostedEvents();
+    values.add(4);
+    values.close();
+    runPostedEvents();
+    EXPECT_EQ(bloc.state(), (SumState{4, 0, true}));
 }
 
 namespace {

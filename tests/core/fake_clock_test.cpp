@@ -6,6 +6,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
 #include "core/fake_clock.h"
 
 using namespace kestrix;
@@ -63,4 +67,22 @@ TEST(FakeClock, SleepResumesTheCoroutineWhenTimeComes) {
     clock.advance(1ms);
     EXPECT_THAT(log, ElementsAre(1, 2));
     EXPECT_TRUE(task.isReady());
+}
+
+TEST(SystemClock, ZeroDelayTimerFiresOnTheEventLoopAndCancelledOnesDoNot) {
+    Clock& clock = systemClock();
+    int fired = 0;
+    TimerHandle cancelled = clock.singleShot(0ms, [&] { ++fired; });
+    TimerHandle self;
+    self = clock.singleShot(0ms, [&] {
+        fired += 10;
+        self = TimerHandle();  // dropping its own handle from inside is allowed
+    });
+    cancelled.cancel();
+    EXPECT_TRUE(self.isActive());
+    QElapsedTimer waited;
+    waited.start();
+    while (fired == 0 && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(fired, 10);
+    EXPECT_FALSE(self.isActive());
 }
