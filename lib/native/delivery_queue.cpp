@@ -1,6 +1,8 @@
 #include "native/delivery_queue.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QSocketNotifier>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -75,6 +77,10 @@ void initDeliveries() {
     std::lock_guard lock(queue.mutex);
     if (queue.notifier != nullptr) {
         return;
+    }
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app->thread() != QThread::currentThread()) {
+        qCCritical(lcNativeBridge) << "core deliveries set up outside the application's event loop thread";
     }
     queue.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (queue.wakeFd < 0) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/kestrix_exception.h"
 #include "event_loop.h"
 #include "fake_core.h"
@@ -238,6 +240,46 @@ TEST(KestrixSessionClose, DroppedSessionStillRemovesCallbacksAndDestroys) {
     EXPECT_EQ(core->link, nullptr);
     EXPECT_EQ(core->commandAck, nullptr);
     EXPECT_EQ(core->count("kestrix_destroy"), 1);
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(CoreContextCalls, AMissingFunctionFailsOnlyItsOwnCallsAndOtherStatusesAreInternal) {
+    auto core = std::make_shared<test::FakeCore>();
+    auto session = MavlinkTransport::withApi(core).createSession();
+    const CoreContext& context = session->context();
+    const KestrixVehicleId vehicle{1, 1, 0, 0};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            context.bindings().kestrixFtpDownload(context.handle(), &vehicle, 1, "/fs/x");
+            FAIL() << "the stand-in has no kestrix_ftp_download";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "undefined symbol: kestrix_ftp_download");
+        }
+    }
+    EXPECT_NO_THROW(session->enableRcChannels());
+
+    core->errorTexts[core->handle] = "engine fault";
+    for (int status : {10, 42}) {
+        try {
+            context.check(status);
+            FAIL();
+        } catch (const KestrixInternalException& e) {
+            EXPECT_EQ(e.status(), status);
+            EXPECT_EQ(e.message(), QStringLiteral("engine fault"));
+        }
+    }
+    core->errorTexts[core->handle] = "";
+    try {
+        context.check(2);
+        FAIL();
+    } catch (const KestrixNotConnectedException& e) {
+        EXPECT_EQ(e.message(), QString());
+    }
 }
 
 }  // namespace
