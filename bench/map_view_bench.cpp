@@ -2,9 +2,9 @@
 // 50 waypoint-like markers, painted into an image.
 #include "maps/map_view.h"
 #include "maps/marker_layer.h"
+#include "maps/polyline_geometry.h"
 #include "maps/polyline_layer.h"
 #include "maps/raster_tile_layer.h"
-#include "maps/polyline_geometry.h"
 #include "maps/web_mercator.h"
 
 #include <benchmark/benchmark.h>
@@ -109,7 +109,8 @@ struct Scene {
         for (int i = 0; i < 50; ++i) {
             const double angle = i * 2.0 * M_PI / 50.0;
             markers.addMarker(waypointMarker(
-                {kCentre.latitude + 0.008 * std::sin(angle), kCentre.longitude + 0.016 * std::cos(angle)}, i + 1));
+                {kCentre.latitude + 0.008 * std::sin(angle), kCentre.longitude + 0.016 * std::cos(angle)},
+                i + 1));
         }
         view.setAttribution(QStringLiteral("© Mapbox © OpenStreetMap"));
         paint();  // decodes nothing later: every tile is cached from here on
@@ -121,34 +122,51 @@ struct Scene {
     }
 };
 
-void repaint(benchmark::State& state, double zoom, double rotation, const char* name) {
+// Each frame either repaints the same camera (the map at rest while what lies on it changes)
+// or follows a pan, one pixel right and back, so the tiles stay the cached ones.
+void repaint(benchmark::State& state, double zoom, double rotation, bool pan, const char* name) {
     Scene scene(zoom, rotation);
+    const MapViewport start = scene.view.viewport();
+    const MapCamera cameras[] = {
+        scene.view.camera(),
+        start.cameraWithCoordinateAt(kCentre, start.viewCenter() + QPointF(1, 0), zoom, rotation)};
+    size_t frame = 0;
     for (auto _ : state) {
+        if (pan) {
+            scene.view.setCamera(cameras[++frame % 2]);
+        }
         scene.paint();
         benchmark::DoNotOptimize(scene.frame.constBits());
     }
     state.counters["cached_tiles"] = static_cast<double>(scene.tiles.cachedTileCount());
     // A look at the frame being timed.
     if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        scene.frame.save(QString::fromLocal8Bit(folder) + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
+        scene.frame.save(QString::fromLocal8Bit(folder) +
+                         QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
     }
 }
 
-void BM_FullRepaintZoom16(benchmark::State& state) {
-    repaint(state, 16.0, 0.0, "zoom16");
-}
+// The frame the goal is set for: zoom 16, the track and the markers.
+void BM_FullRepaintZoom16(benchmark::State& state) { repaint(state, 16.0, 0.0, false, "zoom16"); }
 BENCHMARK(BM_FullRepaintZoom16)->Unit(benchmark::kMillisecond);
 
-void BM_FullRepaintZoom16_4(benchmark::State& state) {
-    repaint(state, 16.4, 0.0, "zoom16_4");
-}
-BENCHMARK(BM_FullRepaintZoom16_4)->Unit(benchmark::kMillisecond);
+void BM_PanFrameZoom16(benchmark::State& state) { repaint(state, 16.0, 0.0, true, "zoom16_pan"); }
+BENCHMARK(BM_PanFrameZoom16)->Unit(benchmark::kMillisecond);
 
-// Between zoom levels and turned: every tile is scaled and rotated on the fly.
+// Between zoom levels: tiles scaled (copies made once while the zoom stays).
+void BM_PanFrameZoom16_4(benchmark::State& state) { repaint(state, 16.4, 0.0, true, "zoom16_4_pan"); }
+BENCHMARK(BM_PanFrameZoom16_4)->Unit(benchmark::kMillisecond);
+
+// Turned: at rest the turned tiles are one kept image; a pan turns every tile again.
 void BM_FullRepaintZoom16_4Rotated30(benchmark::State& state) {
-    repaint(state, 16.4, 30.0, "zoom16_4_rotated30");
+    repaint(state, 16.4, 30.0, false, "zoom16_4_rotated30");
 }
 BENCHMARK(BM_FullRepaintZoom16_4Rotated30)->Unit(benchmark::kMillisecond);
+
+void BM_PanFrameZoom16_4Rotated30(benchmark::State& state) {
+    repaint(state, 16.4, 30.0, true, "zoom16_4_rotated30_pan");
+}
+BENCHMARK(BM_PanFrameZoom16_4Rotated30)->Unit(benchmark::kMillisecond);
 
 // What the first frame after crossing a whole zoom level adds: simplifying the whole track
 // again for the new level (later frames at that level reuse it).

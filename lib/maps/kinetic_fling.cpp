@@ -40,9 +40,7 @@ KineticFling::KineticFling(const QPointF& velocity) : m_velocity(velocity) {
     }
 }
 
-bool KineticFling::isWorthStarting() const {
-    return m_speed >= kMinStartSpeed;
-}
+bool KineticFling::isWorthStarting() const { return m_speed >= kMinStartSpeed; }
 
 QPointF KineticFling::offsetAt(double seconds) const {
     return m_velocity * (kTimeConstant * (1.0 - std::exp(-seconds / kTimeConstant)));

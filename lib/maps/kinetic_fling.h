@@ -26,7 +26,7 @@ private:
 // and stops after a distance proportional to the release speed.
 class KineticFling {
 public:
-    static constexpr double kTimeConstant = 0.325;  // seconds
+    static constexpr double kTimeConstant = 0.325;   // seconds
     static constexpr double kMinStartSpeed = 100.0;  // pixels per second
     static constexpr double kStopSpeed = 10.0;
     static constexpr double kMaxSpeed = 8000.0;

@@ -34,13 +34,9 @@ void MapLayer::updateViewport(const MapViewport& viewport) {
     }
 }
 
-bool MapLayer::coversView(const MapViewport&) {
-    return false;
-}
+bool MapLayer::coversView(const MapViewport&) { return false; }
 
-void MapLayer::attach(QWidget* host) {
-    m_host = host;
-}
+void MapLayer::attach(QWidget* host) { m_host = host; }
 
 void MapLayer::viewportChanged(const MapViewport&) {}
 

@@ -10,9 +10,7 @@ MapMarker::MapMarker(QObject* parent) : QObject(parent) {}
 MapMarker::MapMarker(const GeoCoordinate& coordinate, const QSizeF& size, QObject* parent)
     : QObject(parent), m_coordinate(coordinate), m_size(size) {}
 
-MapMarker::~MapMarker() {
-    delete m_widget.data();
-}
+MapMarker::~MapMarker() { delete m_widget.data(); }
 
 void MapMarker::setCoordinate(const GeoCoordinate& coordinate) {
     if (coordinate == m_coordinate) {
@@ -22,9 +20,7 @@ void MapMarker::setCoordinate(const GeoCoordinate& coordinate) {
     emit moved();
 }
 
-QSizeF MapMarker::size() const {
-    return m_widget != nullptr ? QSizeF(m_widget->size()) : m_size;
-}
+QSizeF MapMarker::size() const { return m_widget != nullptr ? QSizeF(m_widget->size()) : m_size; }
 
 void MapMarker::setSize(const QSizeF& size) {
     if (size == m_size) {
@@ -82,21 +78,13 @@ void MapMarker::setVisible(bool visible) {
     emit changed();
 }
 
-void MapMarker::setInteractive(bool interactive) {
-    m_interactive = interactive;
-}
+void MapMarker::setInteractive(bool interactive) { m_interactive = interactive; }
 
-void MapMarker::setDraggable(bool draggable) {
-    m_draggable = draggable;
-}
+void MapMarker::setDraggable(bool draggable) { m_draggable = draggable; }
 
-void MapMarker::setDragging(bool dragging) {
-    m_dragging = dragging;
-}
+void MapMarker::setDragging(bool dragging) { m_dragging = dragging; }
 
-void MapMarker::setCursorShape(std::optional<Qt::CursorShape> shape) {
-    m_cursor = shape;
-}
+void MapMarker::setCursorShape(std::optional<Qt::CursorShape> shape) { m_cursor = shape; }
 
 void MapMarker::setWidget(QWidget* widget) {
     if (widget == m_widget) {
@@ -112,9 +100,7 @@ void MapMarker::setPainter(Painter painter) {
     emit changed();
 }
 
-void MapMarker::update() {
-    emit changed();
-}
+void MapMarker::update() { emit changed(); }
 
 QMarginsF MapMarker::paintMargins() const {
     if (m_paintMargins) {
@@ -141,9 +127,7 @@ QRectF MapMarker::screenRect(const MapViewport& viewport) const {
     return QRectF(viewport.toScreen(m_coordinate) - anchor(), size());
 }
 
-bool MapMarker::contains(const QPointF& point) const {
-    return QRectF(QPointF(0, 0), size()).contains(point);
-}
+bool MapMarker::contains(const QPointF& point) const { return QRectF(QPointF(0, 0), size()).contains(point); }
 
 void MapMarker::paint(QPainter& painter, const QRectF& box, const MapViewport& viewport) {
     if (m_painter) {

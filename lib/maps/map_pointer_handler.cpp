@@ -14,9 +14,7 @@ namespace kestrix {
 
 namespace {
 
-double distance(const QPointF& a, const QPointF& b) {
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
 double angleOf(const QPointF& a, const QPointF& b) {
     return std::atan2(b.y() - a.y(), b.x() - a.x()) * 180.0 / std::numbers::pi;
@@ -74,9 +72,7 @@ void MapPointerHandler::endGesture() {
     }
 }
 
-void MapPointerHandler::apply(const MapCamera& camera) {
-    m_view.applyCamera(camera, true);
-}
+void MapPointerHandler::apply(const MapCamera& camera) { m_view.applyCamera(camera, true); }
 
 void MapPointerHandler::stopAnimations() {
     const bool running = m_flingTimer.isActive() || m_zoomAnimation.state() == QAbstractAnimation::Running;
@@ -130,71 +126,72 @@ void MapPointerHandler::move(const QPointF& local, const QPointF& global, qint64
     const bool pastSlop = distance(local, m_pressLocal) >= kSlop;
     const MapInteractions allowed = m_view.m_interactions;
     switch (m_mode) {
-    case Mode::Idle:
-        hover(local);
-        return;
-    case Mode::Moved:
-    case Mode::Pinching:
-        return;
-    case Mode::Pressed:
-        if (pastSlop) {
-            m_longPressTimer.stop();
-            if (allowed.testFlag(MapInteraction::DragPan)) {
+        case Mode::Idle:
+            hover(local);
+            return;
+        case Mode::Moved:
+        case Mode::Pinching:
+            return;
+        case Mode::Pressed:
+            if (pastSlop) {
+                m_longPressTimer.stop();
+                if (allowed.testFlag(MapInteraction::DragPan)) {
+                    beginPan(m_pressLocal, local, timeMs);
+                } else {
+                    m_mode = Mode::Moved;
+                }
+            }
+            return;
+        case Mode::Panning: {
+            m_velocity.add(local, timeMs);
+            const MapCamera camera = m_view.camera();
+            apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, local, camera.zoom, camera.rotation));
+            return;
+        }
+        case Mode::MarkerPressed:
+            if (!pastSlop) {
+                return;
+            }
+            if (m_marker != nullptr && m_marker->isDraggable()) {
+                startMarkerDrag(local, global);
+            } else if (allowed.testFlag(MapInteraction::DragPan)) {
+                m_marker = nullptr;
                 beginPan(m_pressLocal, local, timeMs);
             } else {
+                m_marker = nullptr;
                 m_mode = Mode::Moved;
             }
-        }
-        return;
-    case Mode::Panning: {
-        m_velocity.add(local, timeMs);
-        const MapCamera camera = m_view.camera();
-        apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, local, camera.zoom, camera.rotation));
-        return;
-    }
-    case Mode::MarkerPressed:
-        if (!pastSlop) {
+            return;
+        case Mode::MarkerDragging:
+            if (m_marker != nullptr) {
+                emit m_marker->dragMoved(m_view.toCoordinate(local + m_grab), global);
+            }
+            return;
+        case Mode::SecondTapPressed:
+            if (!pastSlop) {
+                return;
+            }
+            if (allowed.testFlag(MapInteraction::DoubleTapDragZoom)) {
+                m_mode = Mode::SecondTapZooming;
+                m_anchor = m_view.toCoordinate(m_pressLocal);
+                m_startZoom = m_view.camera().zoom;
+                beginGesture();
+            } else if (allowed.testFlag(MapInteraction::DragPan)) {
+                beginPan(m_pressLocal, local, timeMs);
+                return;
+            } else {
+                m_mode = Mode::Moved;
+                return;
+            }
+            [[fallthrough]];
+        case Mode::SecondTapZooming: {
+            // Dragging down zooms in, up zooms out, about the pressed point.
+            const double zoom = std::clamp(m_startZoom + (local.y() - m_pressLocal.y()) / kDragZoomPixels,
+                                           m_view.minZoom(), m_view.maxZoom());
+            apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, m_pressLocal, zoom,
+                                                           m_view.camera().rotation));
             return;
         }
-        if (m_marker != nullptr && m_marker->isDraggable()) {
-            startMarkerDrag(local, global);
-        } else if (allowed.testFlag(MapInteraction::DragPan)) {
-            m_marker = nullptr;
-            beginPan(m_pressLocal, local, timeMs);
-        } else {
-            m_marker = nullptr;
-            m_mode = Mode::Moved;
-        }
-        return;
-    case Mode::MarkerDragging:
-        if (m_marker != nullptr) {
-            emit m_marker->dragMoved(m_view.toCoordinate(local + m_grab), global);
-        }
-        return;
-    case Mode::SecondTapPressed:
-        if (!pastSlop) {
-            return;
-        }
-        if (allowed.testFlag(MapInteraction::DoubleTapDragZoom)) {
-            m_mode = Mode::SecondTapZooming;
-            m_anchor = m_view.toCoordinate(m_pressLocal);
-            m_startZoom = m_view.camera().zoom;
-            beginGesture();
-        } else if (allowed.testFlag(MapInteraction::DragPan)) {
-            beginPan(m_pressLocal, local, timeMs);
-            return;
-        } else {
-            m_mode = Mode::Moved;
-            return;
-        }
-        [[fallthrough]];
-    case Mode::SecondTapZooming: {
-        // Dragging down zooms in, up zooms out, about the pressed point.
-        const double zoom = std::clamp(m_startZoom + (local.y() - m_pressLocal.y()) / kDragZoomPixels,
-                                       m_view.minZoom(), m_view.maxZoom());
-        apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, m_pressLocal, zoom, m_view.camera().rotation));
-        return;
-    }
     }
 }
 
@@ -216,49 +213,49 @@ void MapPointerHandler::release(const QPointF& local, const QPointF& global, qin
     QPointer<MapMarker> marker = std::exchange(m_marker, nullptr);
     const MapInteractions allowed = m_view.m_interactions;
     switch (mode) {
-    case Mode::Idle:
-    case Mode::Moved:
-    case Mode::Pinching:
-        break;
-    case Mode::Pressed:
-        if (!m_longPressFired) {
-            const PendingTap tap{m_view.toCoordinate(m_pressLocal), m_pressLocal, m_pressGlobal};
-            if (allowed.testFlag(MapInteraction::DoubleTapZoom) && m_view.m_doubleTapMs > 0) {
-                m_pendingTap = tap;
-                m_tapTimer.start(m_view.m_doubleTapMs);
-            } else {
-                emitTap(tap);
+        case Mode::Idle:
+        case Mode::Moved:
+        case Mode::Pinching:
+            break;
+        case Mode::Pressed:
+            if (!m_longPressFired) {
+                const PendingTap tap{m_view.toCoordinate(m_pressLocal), m_pressLocal, m_pressGlobal};
+                if (allowed.testFlag(MapInteraction::DoubleTapZoom) && m_view.m_doubleTapMs > 0) {
+                    m_pendingTap = tap;
+                    m_tapTimer.start(m_view.m_doubleTapMs);
+                } else {
+                    emitTap(tap);
+                }
             }
+            break;
+        case Mode::Panning: {
+            const QPointF velocity = m_velocity.velocity(timeMs);
+            if (allowed.testFlag(MapInteraction::FlingPan) && KineticFling(velocity).isWorthStarting()) {
+                startFling(velocity);
+            } else {
+                endGesture();
+            }
+            break;
         }
-        break;
-    case Mode::Panning: {
-        const QPointF velocity = m_velocity.velocity(timeMs);
-        if (allowed.testFlag(MapInteraction::FlingPan) && KineticFling(velocity).isWorthStarting()) {
-            startFling(velocity);
-        } else {
+        case Mode::MarkerPressed:
+            if (marker != nullptr) {
+                emit marker->tapped(m_pressGlobal);
+            }
+            break;
+        case Mode::MarkerDragging:
+            if (marker != nullptr) {
+                marker->setDragging(false);
+                emit marker->dragEnded();
+            }
+            break;
+        case Mode::SecondTapPressed:
+            if (allowed.testFlag(MapInteraction::DoubleTapZoom)) {
+                startDoubleTapZoom(m_pressLocal);
+            }
+            break;
+        case Mode::SecondTapZooming:
             endGesture();
-        }
-        break;
-    }
-    case Mode::MarkerPressed:
-        if (marker != nullptr) {
-            emit marker->tapped(m_pressGlobal);
-        }
-        break;
-    case Mode::MarkerDragging:
-        if (marker != nullptr) {
-            marker->setDragging(false);
-            emit marker->dragEnded();
-        }
-        break;
-    case Mode::SecondTapPressed:
-        if (allowed.testFlag(MapInteraction::DoubleTapZoom)) {
-            startDoubleTapZoom(m_pressLocal);
-        }
-        break;
-    case Mode::SecondTapZooming:
-        endGesture();
-        break;
+            break;
     }
     updateCursor(local);
 }
@@ -279,9 +276,7 @@ void MapPointerHandler::cancel() {
     m_view.unsetCursor();
 }
 
-void MapPointerHandler::hover(const QPointF& local) {
-    updateCursor(local);
-}
+void MapPointerHandler::hover(const QPointF& local) { updateCursor(local); }
 
 void MapPointerHandler::updateCursor(const QPointF& local) {
     MapMarker* marker = m_view.markerAt(local);
@@ -305,7 +300,8 @@ void MapPointerHandler::wheel(const QPointF& local, double notches) {
     }
     stopAnimations();
     const MapCamera camera = m_view.camera();
-    const double zoom = std::clamp(camera.zoom + notches * kWheelZoomPerNotch, m_view.minZoom(), m_view.maxZoom());
+    const double zoom =
+        std::clamp(camera.zoom + notches * kWheelZoomPerNotch, m_view.minZoom(), m_view.maxZoom());
     if (zoom == camera.zoom) {
         return;
     }
@@ -442,8 +438,8 @@ void MapPointerHandler::touch(QTouchEvent* event) {
     };
     m_touchActive = !down.isEmpty();
     const MapInteractions allowed = m_view.m_interactions;
-    const bool twoFingers = allowed.testAnyFlags(MapInteraction::PinchZoom | MapInteraction::PinchMove |
-                                                 MapInteraction::Rotate);
+    const bool twoFingers =
+        allowed.testAnyFlags(MapInteraction::PinchZoom | MapInteraction::PinchMove | MapInteraction::Rotate);
 
     if (m_mode == Mode::Pinching) {
         const QEventPoint* a = find(m_pinchIds[0]);

@@ -53,8 +53,8 @@ public:
 private:
     enum class Mode {
         Idle,
-        Pressed,           // pressed on the map, not moved past the slop
-        Moved,             // moved past the slop with nothing to do (gesture switched off)
+        Pressed,  // pressed on the map, not moved past the slop
+        Moved,    // moved past the slop with nothing to do (gesture switched off)
         Panning,
         MarkerPressed,
         MarkerDragging,

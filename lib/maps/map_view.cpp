@@ -37,13 +37,11 @@ MapView::~MapView() {
     }
 }
 
-MapViewport MapView::viewport() const {
-    return MapViewport(m_camera, QSizeF(size()));
-}
+MapViewport MapView::viewport() const { return MapViewport(m_camera, QSizeF(size())); }
 
 MapCamera MapView::normalized(MapCamera camera) const {
-    if (!std::isfinite(camera.zoom) || !std::isfinite(camera.rotation) || !std::isfinite(camera.center.latitude) ||
-        !std::isfinite(camera.center.longitude)) {
+    if (!std::isfinite(camera.zoom) || !std::isfinite(camera.rotation) ||
+        !std::isfinite(camera.center.latitude) || !std::isfinite(camera.center.longitude)) {
         return m_camera;
     }
     camera.zoom = std::clamp(camera.zoom, m_minZoom, m_maxZoom);
@@ -104,9 +102,7 @@ void MapView::setRotation(double degrees) {
     setCamera(camera);
 }
 
-void MapView::zoomBy(double delta) {
-    setZoom(m_camera.zoom + delta);
-}
+void MapView::zoomBy(double delta) { setZoom(m_camera.zoom + delta); }
 
 void MapView::setZoomLimits(double minZoom, double maxZoom) {
     m_minZoom = std::min(minZoom, maxZoom);
@@ -114,17 +110,11 @@ void MapView::setZoomLimits(double minZoom, double maxZoom) {
     applyCamera(m_camera, false);
 }
 
-QPointF MapView::toScreen(const GeoCoordinate& coordinate) const {
-    return viewport().toScreen(coordinate);
-}
+QPointF MapView::toScreen(const GeoCoordinate& coordinate) const { return viewport().toScreen(coordinate); }
 
-GeoCoordinate MapView::toCoordinate(const QPointF& point) const {
-    return viewport().toCoordinate(point);
-}
+GeoCoordinate MapView::toCoordinate(const QPointF& point) const { return viewport().toCoordinate(point); }
 
-void MapView::addLayer(MapLayer* layer) {
-    insertLayer(m_layers.size(), layer);
-}
+void MapView::addLayer(MapLayer* layer) { insertLayer(m_layers.size(), layer); }
 
 void MapView::insertLayer(qsizetype index, MapLayer* layer) {
     if (layer == nullptr || layers().contains(layer)) {
@@ -175,18 +165,14 @@ void MapView::setAttribution(const QString& text) {
     update();
 }
 
-void MapView::setInteractions(MapInteractions interactions) {
-    m_interactions = interactions;
-}
+void MapView::setInteractions(MapInteractions interactions) { m_interactions = interactions; }
 
 void MapView::setPointerTimings(int doubleTapMs, int longPressMs) {
     m_doubleTapMs = std::max(0, doubleTapMs);
     m_longPressMs = std::max(1, longPressMs);
 }
 
-bool MapView::isGestureActive() const {
-    return m_pointer->isGestureActive();
-}
+bool MapView::isGestureActive() const { return m_pointer->isGestureActive(); }
 
 MapMarker* MapView::markerAt(const QPointF& point) const {
     const MapViewport current = viewport();
@@ -275,15 +261,15 @@ void MapView::resizeEvent(QResizeEvent* event) {
 
 bool MapView::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        m_pointer->touch(static_cast<QTouchEvent*>(event));
-        event->accept();
-        return true;
-    default:
-        return QWidget::event(event);
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            m_pointer->touch(static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
     }
 }
 
@@ -328,7 +314,8 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton && m_pointer->isTracking()) {
-        m_pointer->release(event->position(), event->globalPosition(), static_cast<qint64>(event->timestamp()));
+        m_pointer->release(event->position(), event->globalPosition(),
+                           static_cast<qint64>(event->timestamp()));
     }
 }
 

@@ -49,8 +49,7 @@ QTransform MapViewport::mapFrameTransform() const {
         return {};
     }
     const QPointF c = viewCenter();
-    return QTransform::fromTranslate(-c.x(), -c.y()) *
-           QTransform(m_cos, m_sin, -m_sin, m_cos, 0.0, 0.0) *
+    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform(m_cos, m_sin, -m_sin, m_cos, 0.0, 0.0) *
            QTransform::fromTranslate(c.x(), c.y());
 }
 

@@ -44,8 +44,8 @@ public:
 
     // The camera that puts `coordinate` at the screen point `screen` with the given zoom and
     // rotation (the point under a finger stays under it while the finger pans or zooms).
-    MapCamera cameraWithCoordinateAt(const GeoCoordinate& coordinate, const QPointF& screen,
-                                     double zoom, double rotation) const;
+    MapCamera cameraWithCoordinateAt(const GeoCoordinate& coordinate, const QPointF& screen, double zoom,
+                                     double rotation) const;
 
 private:
     QPointF rotate(const QPointF& v, double sinSign) const;

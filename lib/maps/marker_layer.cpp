@@ -140,7 +140,8 @@ void MarkerLayer::paint(QPainter& painter, const MapViewport& viewport) {
     }
 }
 
-void MarkerLayer::paintMarker(QPainter& painter, MapMarker* marker, const QRectF& box, const MapViewport& viewport) {
+void MarkerLayer::paintMarker(QPainter& painter, MapMarker* marker, const QRectF& box,
+                              const MapViewport& viewport) {
     const QRectF local(QPointF(0, 0), box.size());
     const bool plainTransform = painter.transform().type() <= QTransform::TxTranslate;
     if (!marker->isCached() || !plainTransform) {

@@ -35,14 +35,12 @@ bool clipSegment(const QPointF& a, const QPointF& b, const QRectF& rect, double&
     return true;
 }
 
-double distance(const QPointF& a, const QPointF& b) {
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
 }  // namespace
 
-size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin, const Options& options,
-                 std::vector<StrokeRun>& runs) {
+size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin,
+                 const Options& options, std::vector<StrokeRun>& runs) {
     size_t used = 0;
     if (unitPoints.size() < 2) {
         return used;

@@ -28,8 +28,8 @@ struct Options {
 // view with the given world size and map-frame origin. Ends far outside the clip rectangle
 // are cut back towards it so that painting never meets huge coordinates. Runs are reused
 // from `runs` to spare allocations; the count used is returned.
-size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin, const Options& options,
-                 std::vector<StrokeRun>& runs);
+size_t buildRuns(std::span<const QPointF> unitPoints, double worldSize, QPointF origin,
+                 const Options& options, std::vector<StrokeRun>& runs);
 
 // Douglas–Peucker in place: drops the points that lie within `tolerance` of the line through
 // the points kept around them; the ends stay.

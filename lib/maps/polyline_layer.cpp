@@ -7,6 +7,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace kestrix {
@@ -34,16 +35,14 @@ void PolylineLayer::setPolylines(std::vector<MapPolyline> polylines) {
             projection.unit[k] = web_mercator::project(points[k]);
         }
         projection.unitLength = polyline_geometry::unitLength(projection.unit);
-        projection.simplifiedZoom = -1;
+        projection.simplifiedStep = std::numeric_limits<int>::min();
     }
     m_lines = std::move(polylines);
     m_projections = std::move(projections);
     emit repaintNeeded();
 }
 
-void PolylineLayer::clear() {
-    setPolylines({});
-}
+void PolylineLayer::clear() { setPolylines({}); }
 
 void PolylineLayer::paint(QPainter& painter, const MapViewport& viewport) {
     if (m_lines.empty()) {
@@ -72,13 +71,14 @@ void PolylineLayer::paint(QPainter& painter, const MapViewport& viewport) {
 }
 
 const std::vector<QPointF>& PolylineLayer::simplifiedFor(Projection& projection, double zoom, qreal dpr) {
-    // Simplified for the next whole zoom up, the error stays within half a device pixel at
-    // every zoom the result serves.
-    const int level = static_cast<int>(std::ceil(zoom));
-    if (level != projection.simplifiedZoom || dpr != projection.simplifiedDpr) {
+    // Simplified for the next quarter zoom step up, the error stays within half a device
+    // pixel at every zoom the result serves, and not much finer than needed.
+    const int step = static_cast<int>(std::ceil(zoom * kStepsPerZoom));
+    if (step != projection.simplifiedStep || dpr != projection.simplifiedDpr) {
         projection.simplified = projection.unit;
+        const double level = static_cast<double>(step) / kStepsPerZoom;
         polyline_geometry::simplify(projection.simplified, 0.5 / dpr / web_mercator::worldSize(level));
-        projection.simplifiedZoom = level;
+        projection.simplifiedStep = step;
         projection.simplifiedDpr = dpr;
     }
     return projection.simplified;
@@ -116,7 +116,8 @@ void PolylineLayer::strokeRuns(QPainter& painter, const MapPolyline& line, size_
     double patternLength = 0.0;
     if (!line.dashPattern.empty()) {
         patternLength = std::accumulate(line.dashPattern.begin(), line.dashPattern.end(), 0.0);
-        const double stretch = polyline_geometry::dashStretch(unitLength * viewport.worldSize(), patternLength);
+        const double stretch =
+            polyline_geometry::dashStretch(unitLength * viewport.worldSize(), patternLength);
         // Qt measures dashes in pen widths.
         for (double part : line.dashPattern) {
             pattern.append(std::max(part * stretch / line.width, 1e-3));

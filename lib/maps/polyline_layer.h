@@ -6,12 +6,13 @@
 #include "maps/round_line_stroker.h"
 
 #include <QPointF>
+#include <limits>
 #include <vector>
 
 namespace kestrix {
 
 // Lines drawn in order, the last on top. Each line is projected once when it is set, and
-// simplified to half a device pixel once per whole zoom level; a frame only shifts and scales
+// simplified to half a device pixel once per quarter zoom step; a frame only shifts and scales
 // those points, leaves out what lies outside the view and strokes the rest.
 class PolylineLayer : public MapLayer {
     Q_OBJECT
@@ -27,12 +28,14 @@ public:
     void paint(QPainter& painter, const MapViewport& viewport) override;
 
 private:
+    static constexpr int kStepsPerZoom = 4;
+
     struct Projection {
         std::vector<QPointF> unit;
         double unitLength = 0.0;
-        // `unit` simplified for views up to `simplifiedZoom` at `simplifiedDpr`.
+        // `unit` simplified for views up to zoom simplifiedStep / kStepsPerZoom.
         std::vector<QPointF> simplified;
-        int simplifiedZoom = -1;
+        int simplifiedStep = std::numeric_limits<int>::min();
         qreal simplifiedDpr = 0.0;
     };
 

@@ -41,6 +41,7 @@ void RasterTileLayer::setMargin(int tiles) {
 
 void RasterTileLayer::setPlaceholderColor(const QColor& color) {
     m_placeholder = color;
+    ++m_generation;
     emit repaintNeeded();
 }
 
@@ -89,6 +90,7 @@ void RasterTileLayer::viewportChanged(const MapViewport& viewport) {
 void RasterTileLayer::visibilityChanged(bool visible) {
     if (!visible) {
         cancelAll();
+        m_turned = QPixmap();
     }
 }
 
@@ -123,6 +125,7 @@ void RasterTileLayer::onTileLoaded(const TileId& id, const QImage& image) {
     pixmap.setDevicePixelRatio(pixmap.width() / web_mercator::kTileSize);
     m_cache.insert(id, pixmap);
     m_scaled.remove(id);
+    ++m_generation;
     m_failed.remove(id);
     if (m_wanted.contains(id)) {
         emit repaintNeeded();
@@ -133,6 +136,8 @@ void RasterTileLayer::onTileFailed(const TileId& id) {
     m_pending.remove(id);
     if (m_wanted.contains(id)) {
         m_failed.insert(id);
+        ++m_generation;  // its placeholder goes
+        emit repaintNeeded();
     }
 }
 
@@ -144,14 +149,38 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
     if (tiles.empty()) {
         return;
     }
-    painter.save();
-    const bool rotated = viewport.camera().rotation != 0.0;
-    if (rotated) {
-        painter.setTransform(viewport.mapFrameTransform(), true);
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (viewport.camera().rotation == 0.0) {
+        m_turned = QPixmap();
+        painter.save();
+        drawTiles(painter, viewport, tiles, dpr);
+        painter.restore();
+        return;
     }
+
+    // Turned tiles cost a transformed draw of every pixel. A turned map mostly repaints for
+    // what moves over it, so the turned tiles are kept as one image until the camera moves or
+    // a tile changes.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    const TurnedKey key{viewport.camera(), viewport.size(), dpr, smooth, m_generation};
+    if (m_turned.isNull() || !(key == m_turnedKey)) {
+        m_turned = QPixmap((viewport.size() * dpr).toSize());
+        m_turned.setDevicePixelRatio(dpr);
+        m_turned.fill(Qt::transparent);
+        QPainter turned(&m_turned);
+        turned.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        turned.setTransform(viewport.mapFrameTransform());
+        drawTiles(turned, viewport, tiles, dpr);
+        m_turnedKey = key;
+    }
+    painter.drawPixmap(QPointF(0, 0), m_turned);
+}
+
+void RasterTileLayer::drawTiles(QPainter& painter, const MapViewport& viewport,
+                                const std::vector<VisibleTile>& tiles, qreal dpr) {
+    const bool rotated = viewport.camera().rotation != 0.0;
     // Between whole zooms tiles are drawn scaled. Scaling every frame is slow, so once the
     // zoom stays put (a pan at a fractional zoom), scaled copies are made once and blitted.
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const bool settled = viewport.camera().zoom == m_scaledZoom && dpr == m_scaledDpr && !rotated;
     if (!settled) {
         m_scaled.clear();
@@ -192,7 +221,6 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
         }
         drawPlaceholder(painter, rect);
     }
-    painter.restore();
     // Scaled copies live only while their tiles are in view.
     for (auto it = m_scaled.begin(); it != m_scaled.end();) {
         it = drawnScaled.contains(it.key()) ? std::next(it) : m_scaled.erase(it);
@@ -227,8 +255,8 @@ bool RasterTileLayer::drawFromAncestor(QPainter& painter, const TileId& id, cons
             continue;
         }
         const double part = pixmap->width() / std::exp2(level);
-        const QRectF source((id.x - (ancestor.x << level)) * part, (id.y - (ancestor.y << level)) * part, part,
-                            part);
+        const QRectF source((id.x - (ancestor.x << level)) * part, (id.y - (ancestor.y << level)) * part,
+                            part, part);
         painter.drawPixmap(rect, *pixmap, source);
         return true;
     }

@@ -48,6 +48,17 @@ protected:
     void visibilityChanged(bool visible) override;
 
 private:
+    struct TurnedKey {
+        MapCamera camera;
+        QSizeF size;
+        qreal dpr = 0.0;
+        bool smooth = false;
+        quint64 generation = 0;
+        bool operator==(const TurnedKey&) const = default;
+    };
+
+    void drawTiles(QPainter& painter, const MapViewport& viewport, const std::vector<VisibleTile>& tiles,
+                   qreal dpr);
     void onTileLoaded(const TileId& id, const QImage& image);
     void onTileFailed(const TileId& id);
     int tileZoom(const MapViewport& viewport) const;
@@ -66,6 +77,10 @@ private:
     QHash<TileId, QPixmap> m_scaled;
     double m_scaledZoom = -1.0;
     qreal m_scaledDpr = 0.0;
+    // Bumped whenever what the tiles look like changes.
+    quint64 m_generation = 0;
+    QPixmap m_turned;
+    TurnedKey m_turnedKey;
 };
 
 }  // namespace kestrix

@@ -94,9 +94,9 @@ void RoundLineStroker::prepareStamps(const QColor& color, double width) {
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
-            painter.drawEllipse(QPointF(middle + static_cast<double>(fx) / kSteps,
-                                        middle + static_cast<double>(fy) / kSteps),
-                                width / 2.0, width / 2.0);
+            painter.drawEllipse(
+                QPointF(middle + static_cast<double>(fx) / kSteps, middle + static_cast<double>(fy) / kSteps),
+                width / 2.0, width / 2.0);
         }
     }
 }

@@ -28,8 +28,7 @@ std::vector<VisibleTile> cover(const MapViewport& viewport, int tileZoom, int ma
     // A tile whose edge only touches the visible area is not needed.
     const long long firstX = static_cast<long long>(std::floor(visible.left() / span)) - margin;
     const long long lastX = static_cast<long long>(std::ceil(visible.right() / span)) - 1 + margin;
-    const long long firstY =
-        std::max(0LL, static_cast<long long>(std::floor(visible.top() / span)) - margin);
+    const long long firstY = std::max(0LL, static_cast<long long>(std::floor(visible.top() / span)) - margin);
     const long long lastY =
         std::min(count - 1, static_cast<long long>(std::ceil(visible.bottom() / span)) - 1 + margin);
     // A source whose shallowest zoom is far deeper than the view would need thousands of
@@ -44,10 +43,9 @@ std::vector<VisibleTile> cover(const MapViewport& viewport, int tileZoom, int ma
     for (long long y = firstY; y <= lastY; ++y) {
         for (long long x = firstX; x <= lastX; ++x) {
             const long long wrapped = ((x % count) + count) % count;
-            tiles.push_back(VisibleTile{
-                TileId{tileZoom, static_cast<int>(wrapped), static_cast<int>(y)},
-                QRectF(origin.x() + static_cast<double>(x) * span, origin.y() + static_cast<double>(y) * span,
-                       span, span)});
+            tiles.push_back(VisibleTile{TileId{tileZoom, static_cast<int>(wrapped), static_cast<int>(y)},
+                                        QRectF(origin.x() + static_cast<double>(x) * span,
+                                               origin.y() + static_cast<double>(y) * span, span, span)});
         }
     }
 
@@ -56,8 +54,9 @@ std::vector<VisibleTile> cover(const MapViewport& viewport, int tileZoom, int ma
         const QPointF d = t.rect.center() - middle;
         return d.x() * d.x() + d.y() * d.y();
     };
-    std::stable_sort(tiles.begin(), tiles.end(),
-                     [&distance](const VisibleTile& a, const VisibleTile& b) { return distance(a) < distance(b); });
+    std::stable_sort(tiles.begin(), tiles.end(), [&distance](const VisibleTile& a, const VisibleTile& b) {
+        return distance(a) < distance(b);
+    });
     return tiles;
 }
 

@@ -20,8 +20,6 @@ struct TileId {
     QString toString() const { return QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y); }
 };
 
-inline size_t qHash(const TileId& id, size_t seed = 0) noexcept {
-    return qHashMulti(seed, id.z, id.x, id.y);
-}
+inline size_t qHash(const TileId& id, size_t seed = 0) noexcept { return qHashMulti(seed, id.z, id.x, id.y); }
 
 }  // namespace kestrix

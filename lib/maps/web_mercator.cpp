@@ -21,8 +21,6 @@ GeoCoordinate unproject(const QPointF& world) {
     return {std::clamp(latitude, -kMaxLatitude, kMaxLatitude), world.x() * 360.0 - 180.0};
 }
 
-double worldSize(double zoom) {
-    return kTileSize * std::exp2(zoom);
-}
+double worldSize(double zoom) { return kTileSize * std::exp2(zoom); }
 
 }  // namespace kestrix::web_mercator

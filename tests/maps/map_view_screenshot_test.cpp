@@ -81,8 +81,9 @@ TEST(MapViewScreenshotTest, TilesLinesAndMarkersDrawWhereTheyBelong) {
     route.color = QColor::fromRgba(kRoute);
     route.width = 3.0;
     MapPolyline outline;
-    outline.points = {view.toCoordinate({560, 120}), view.toCoordinate({820, 120}), view.toCoordinate({820, 260}),
-                      view.toCoordinate({560, 260}), view.toCoordinate({560, 120})};
+    outline.points = {view.toCoordinate({560, 120}), view.toCoordinate({820, 120}),
+                      view.toCoordinate({820, 260}), view.toCoordinate({560, 260}),
+                      view.toCoordinate({560, 120})};
     outline.color = QColor(0x00, 0xD4, 0xFF);
     outline.width = 3.0;
     outline.dashPattern = {12, 8};

@@ -18,9 +18,7 @@ namespace {
 
 constexpr GeoCoordinate kTaipei{25.03398, 121.56446};
 
-double distance(const QPointF& a, const QPointF& b) {
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 // Sends pointer input with time stamps under the test's control.
 class MapViewTest : public ::testing::Test {
@@ -57,8 +55,8 @@ protected:
         }
     }
     void wheel(const QPointF& pos, int delta) {
-        QWheelEvent event(pos, view.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, view.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &event);
     }
 
@@ -271,9 +269,8 @@ TEST_F(MapViewTest, TwoFingersPinchAboutTheirMiddleAndTurnPastAThreshold) {
 // A square marker of a flat colour.
 MapMarker* squareMarker(const GeoCoordinate& at, const QColor& color) {
     auto* marker = new MapMarker(at, QSizeF(20, 20));
-    marker->setPainter([color](QPainter& painter, const QRectF& box, const MapViewport&) {
-        painter.fillRect(box, color);
-    });
+    marker->setPainter(
+        [color](QPainter& painter, const QRectF& box, const MapViewport&) { painter.fillRect(box, color); });
     return marker;
 }
 

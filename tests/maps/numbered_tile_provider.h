@@ -19,8 +19,8 @@ public:
         : m_maxZoom(maxZoom), m_immediate(immediate) {}
 
     static QColor colorFor(const TileId& id) {
-        const int hue = static_cast<int>((id.z * 97u + static_cast<unsigned>(id.x) * 31u +
-                                          static_cast<unsigned>(id.y) * 17u) % 360u);
+        const int hue = static_cast<int>(
+            (id.z * 97u + static_cast<unsigned>(id.x) * 31u + static_cast<unsigned>(id.y) * 17u) % 360u);
         return QColor::fromHsv(hue, 90, 235);
     }
 

@@ -26,17 +26,20 @@ QImage render(PolylineLayer& layer, const MapViewport& viewport, qreal dpr) {
 // The pixel holding a logical point.
 QColor at(const QImage& image, const QPointF& logical) {
     const QPointF device = logical * image.devicePixelRatio();
-    return image.pixelColor(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
+    return image.pixelColor(static_cast<int>(std::floor(device.x())),
+                            static_cast<int>(std::floor(device.y())));
 }
 
 // Near the colour: edges are antialiased.
 ::testing::AssertionResult looksLike(const QColor& actual, const QColor& expected) {
-    const int d = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
-                            std::abs(actual.blue() - expected.blue())});
+    const int d =
+        std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                  std::abs(actual.blue() - expected.blue())});
     if (d <= 40) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
 TEST(PolylineLayerTest, SolidLineLiesOnItsCoordinatesAtAnyDensityAndRotation) {
@@ -53,13 +56,17 @@ TEST(PolylineLayerTest, SolidLineLiesOnItsCoordinatesAtAnyDensityAndRotation) {
             line.width = 6.0;
             layer.setPolylines({line});
             const QImage image = render(layer, viewport, dpr);
-            const QPointF onLine = viewport.toScreen(line.points[0]) * 0.5 + viewport.toScreen(line.points[1]) * 0.5;
+            const QPointF onLine =
+                viewport.toScreen(line.points[0]) * 0.5 + viewport.toScreen(line.points[1]) * 0.5;
             const QPointF beside = viewport.mapFrameToScreen(QPointF(60, 106));
-            EXPECT_TRUE(looksLike(at(image, onLine), QColor(Qt::red))) << "dpr " << dpr << " rotation " << rotation;
-            EXPECT_TRUE(looksLike(at(image, beside), QColor(Qt::white))) << "dpr " << dpr << " rotation " << rotation;
+            EXPECT_TRUE(looksLike(at(image, onLine), QColor(Qt::red)))
+                << "dpr " << dpr << " rotation " << rotation;
+            EXPECT_TRUE(looksLike(at(image, beside), QColor(Qt::white)))
+                << "dpr " << dpr << " rotation " << rotation;
             // Round ends reach half the width beyond the last point, and no farther.
             EXPECT_TRUE(looksLike(at(image, viewport.mapFrameToScreen(QPointF(182, 100))), QColor(Qt::red)));
-            EXPECT_TRUE(looksLike(at(image, viewport.mapFrameToScreen(QPointF(185, 100))), QColor(Qt::white)));
+            EXPECT_TRUE(
+                looksLike(at(image, viewport.mapFrameToScreen(QPointF(185, 100))), QColor(Qt::white)));
         }
     }
 }

@@ -29,13 +29,9 @@ QSet<TileId> block(int z, int x0, int x1, int y0, int y1) {
     return ids;
 }
 
-QSet<TileId> asSet(const std::vector<TileId>& ids) {
-    return QSet<TileId>(ids.begin(), ids.end());
-}
+QSet<TileId> asSet(const std::vector<TileId>& ids) { return QSet<TileId>(ids.begin(), ids.end()); }
 
-QRgb rgbOf(const TileId& id) {
-    return NumberedTileProvider::colorFor(id).rgb();
-}
+QRgb rgbOf(const TileId& id) { return NumberedTileProvider::colorFor(id).rgb(); }
 
 QImage render(RasterTileLayer& layer, const MapViewport& viewport) {
     QImage image(viewport.size().toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -84,7 +80,8 @@ TEST_F(RasterTileLayerTest, PanAsksOnlyForNewTilesAndCancelsThoseLeftBehind) {
     EXPECT_TRUE(provider->cancels.empty());  // nothing was pending
 
     // Further east before they arrive: the pending tiles out of reach are cancelled.
-    const MapCamera farther = start.cameraWithCoordinateAt(camera.center, QPointF(150 - 4096, 150), 10.0, 0.0);
+    const MapCamera farther =
+        start.cameraWithCoordinateAt(camera.center, QPointF(150 - 4096, 150), 10.0, 0.0);
     layer.updateViewport(MapViewport(farther, size));
     EXPECT_EQ(asSet(provider->cancels), block(10, 303, 304, 398, 402));
 }
@@ -108,7 +105,8 @@ TEST_F(RasterTileLayerTest, OverzoomDrawsTheDeepestNativeTileScaledUp) {
     const TileId native{19, 438000, 224000};
     const double count = std::exp2(19);
     // At zoom 21 a zoom-19 tile spans 1024 pixels; look at its upper left quarter.
-    const GeoCoordinate inside = web_mercator::unproject(QPointF((native.x + 0.2) / count, (native.y + 0.3) / count));
+    const GeoCoordinate inside =
+        web_mercator::unproject(QPointF((native.x + 0.2) / count, (native.y + 0.3) / count));
     const MapViewport viewport(MapCamera{inside, 21.0, 0.0}, QSizeF(600, 200));
     layer.updateViewport(viewport);
 
@@ -164,7 +162,8 @@ TEST_F(RasterTileLayerTest, FailedTileIsAskedAgainOnlyAfterItLeftTheViewAndCameB
         return std::count(provider->requests.begin(), provider->requests.end(), id);
     };
     // A small pan keeps it in view: not asked again.
-    layer.updateViewport(MapViewport(viewport.cameraWithCoordinateAt(camera.center, {160, 150}, 10, 0), size));
+    layer.updateViewport(
+        MapViewport(viewport.cameraWithCoordinateAt(camera.center, {160, 150}, 10, 0), size));
     EXPECT_EQ(countOf({10, 300, 400}), 1);
     // Away and back: asked again.
     layer.updateViewport(MapViewport(MapCamera{{-40.0, -60.0}, 10.0, 0.0}, size));

@@ -35,7 +35,8 @@ TEST(VectorTileLayerTest, AsksForTilesWhenTheSetChangesAndPaintsInTheMapFrame) {
     }
 
     // A pixel of pan stays within the same tiles: not asked again.
-    layer.updateViewport(MapViewport(viewport.cameraWithCoordinateAt(centre, {151, 100}, 16.2, 30.0), QSizeF(300, 200)));
+    layer.updateViewport(
+        MapViewport(viewport.cameraWithCoordinateAt(centre, {151, 100}, 16.2, 30.0), QSizeF(300, 200)));
     EXPECT_EQ(layer.needed.size(), 1u);
     layer.updateViewport(MapViewport(MapCamera{centre, 12.0, 30.0}, QSizeF(300, 200)));
     EXPECT_EQ(layer.needed.size(), 2u);
