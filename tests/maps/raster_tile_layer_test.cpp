@@ -42,7 +42,7 @@ QImage render(RasterTileLayer& layer, const MapViewport& viewport) {
 }
 
 class RasterTileLayerTest : public ::testing::Test {
-protected:
+  protected:
     // A 300 × 300 view on the middle of tile 10/300/400 sees tiles 299..301 × 399..401.
     const QSizeF size{300, 300};
     const MapCamera camera = onTileMiddle({10, 300, 400}, 10.0);
@@ -197,6 +197,29 @@ TEST_F(RasterTileLayerTest, HiddenLayerCancelsItsRequestsAndAsksNoMore) {
     EXPECT_TRUE(provider->requests.empty());
     layer.setVisible(true);
     EXPECT_FALSE(provider->requests.empty());
+}
+
+TEST_F(RasterTileLayerTest, TurnedViewShowsTilesThatArriveAndFollowsTheCamera) {
+    auto* provider = new NumberedTileProvider(19, false);
+    RasterTileLayer layer(provider);
+    layer.setPlaceholderColor(QColor(1, 2, 3));
+    MapCamera turned = camera;
+    turned.rotation = 45.0;
+    const MapViewport viewport(turned, size);
+    layer.updateViewport(viewport);
+    EXPECT_EQ(render(layer, viewport).pixel(60, 150), QColor(1, 2, 3).rgb());
+    provider->answerAll();
+    // Left of the middle of a view turned by 45°, still tile 10/300/400.
+    EXPECT_EQ(render(layer, viewport).pixel(60, 150), rgbOf({10, 300, 400}));
+
+    // The tile's middle moved to (60, 60); 190 pixels east of it along the turned rows lies
+    // its eastern neighbour.
+    const MapViewport moved(viewport.cameraWithCoordinateAt(camera.center, {150 - 90, 150 - 90}, 10.0, 45.0),
+                            size);
+    layer.updateViewport(moved);
+    provider->answerAll();
+    EXPECT_EQ(render(layer, moved).pixel(60, 150), rgbOf({10, 300, 400}));
+    EXPECT_EQ(render(layer, moved).pixel(240, 150), rgbOf({10, 301, 400}));
 }
 
 TEST_F(RasterTileLayerTest, CoversTheViewOnlyOnceEveryVisibleTileIsLoadedAndOpaque) {
