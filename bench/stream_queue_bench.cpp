@@ -30,7 +30,8 @@ using Key = std::pair<int, int>;
 void run(benchmark::State& state, int vehicles, int burst) {
     constexpr int kRecords = 1'000'000;
     kestrix::FakeClock clock;
-    kestrix::StreamController<TelemetryRecord> source{kestrix::StreamOptions{.broadcast = false, .sync = true}};
+    kestrix::StreamController<TelemetryRecord> source{
+        kestrix::StreamOptions{.broadcast = false, .sync = true}};
     int depthReports = 0;
     kestrix::BoundedStreamQueue<TelemetryRecord, Key> queue(
         source.stream(), [](const TelemetryRecord& r) { return Key(r.linkId, r.systemId); },
@@ -64,7 +65,8 @@ void run(benchmark::State& state, int vehicles, int burst) {
     const double records = static_cast<double>(state.iterations()) * kRecords;
     state.SetItemsProcessed(static_cast<std::int64_t>(records));
     state.counters["allocs_per_record"] = static_cast<double>(allocations) / records;
-    state.counters["allocs_per_drain"] = drains ? static_cast<double>(allocations) / static_cast<double>(drains) : 0;
+    state.counters["allocs_per_drain"] =
+        drains ? static_cast<double>(allocations) / static_cast<double>(drains) : 0;
     state.counters["delivered_per_record"] = static_cast<double>(delivered) / records;
     state.counters["high_water"] = queue.lastDepth().highWater;
 }

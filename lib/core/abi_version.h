@@ -28,20 +28,25 @@ struct AbiVersion {
     QString toString() const { return QString::number(major) + u'.' + QString::number(minor); }
 
     // True when a feature that needs at least `minMinor` is offered: same major, minor high enough.
-    constexpr bool supportsFeature(int minMinor) const { return major == required().major && minor >= minMinor; }
+    constexpr bool supportsFeature(int minMinor) const {
+        return major == required().major && minor >= minMinor;
+    }
 
     // Any minor is accepted here; only the major must match. Throws KestrixAbiMismatchException.
     void ensureCompatible() const;
 };
 
-inline size_t qHash(const AbiVersion& v, size_t seed = 0) noexcept { return qHashMulti(seed, v.major, v.minor); }
+inline size_t qHash(const AbiVersion& v, size_t seed = 0) noexcept {
+    return qHashMulti(seed, v.major, v.minor);
+}
 
 }  // namespace kestrix
 
 template <>
 struct std::hash<kestrix::AbiVersion> {
     size_t operator()(const kestrix::AbiVersion& v) const noexcept {
-        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.major)) << 32) |
-                                          static_cast<std::uint32_t>(v.minor));
+        return std::hash<std::uint64_t>{}(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.major)) << 32) |
+            static_cast<std::uint32_t>(v.minor));
     }
 };

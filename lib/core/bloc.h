@@ -49,13 +49,13 @@ QCoro::Task<void> asTask(Result&& result) {
 
 template <typename State, typename Event>
 class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event>> {
-public:
+  public:
     using Handler = std::function<QCoro::Task<void>(const Event&, Emitter<State>)>;
     struct Slot {
         Handler handler;
         EventConcurrency concurrency = EventConcurrency::Concurrent;
         int running = 0;
-        std::deque<Event> waiting;                  // sequential
+        std::deque<Event> waiting;                // sequential
         std::shared_ptr<EmitterControl> current;  // restartable
     };
 
@@ -64,7 +64,8 @@ public:
     void add(Event event) {
         if (core->isClosed()) return;
         if (!handlerSlots[event.index()]) {
-            throw std::logic_error("no handler registered for event alternative " + std::to_string(event.index()));
+            throw std::logic_error("no handler registered for event alternative " +
+                                   std::to_string(event.index()));
         }
         inbox.push_back(std::move(event));
         if (dispatchScheduled) return;
@@ -85,7 +86,7 @@ public:
     std::shared_ptr<StateCore<State>> core;
     std::array<std::shared_ptr<Slot>, std::variant_size_v<Event>> handlerSlots;
 
-private:
+  private:
     void dispatchInbox() {
         dispatchScheduled = false;
         while (!inbox.empty() && !core->isClosed()) {
@@ -98,7 +99,8 @@ private:
     void dispatch(Event event) {
         std::shared_ptr<Slot> slot = handlerSlots[event.index()];
         switch (slot->concurrency) {
-            case EventConcurrency::Concurrent: break;
+            case EventConcurrency::Concurrent:
+                break;
             case EventConcurrency::Droppable:
                 if (slot->running > 0) return;
                 break;
@@ -168,7 +170,8 @@ private:
 //   using ItemsEvent = std::variant<Load, Clear>;
 //   class ItemsBloc : public Bloc<ItemsState, ItemsEvent> {
 //   public:
-//       explicit ItemsBloc(std::shared_ptr<ItemsRepository> repo) : Bloc(ItemsState{}), _repo(std::move(repo)) {
+//       explicit ItemsBloc(std::shared_ptr<ItemsRepository> repo) : Bloc(ItemsState{}),
+//       _repo(std::move(repo)) {
 //           on<Load>(&ItemsBloc::onLoad, EventConcurrency::Restartable);
 //           on<Clear>(&ItemsBloc::onClear);
 //       }
@@ -191,7 +194,7 @@ private:
 //     co_await emitter.onEach<Status>(statuses, onStatus);
 template <typename State, typename Event>
 class Bloc : public Cubit<State> {
-public:
+  public:
     explicit Bloc(State initial)
         : Cubit<State>(std::move(initial)),
           _runtime(std::make_shared<detail::BlocRuntime<State, Event>>(this->core())) {}
@@ -203,9 +206,10 @@ public:
     // Ends the state stream, closes every running handler's emitter and drops waiting events.
     void close() override { _runtime->close(); }
 
-protected:
+  protected:
     template <typename E, typename Derived, typename R, typename Arg>
-    void on(R (Derived::*handler)(Arg, Emitter<State>), EventConcurrency concurrency = EventConcurrency::Concurrent) {
+    void on(R (Derived::*handler)(Arg, Emitter<State>),
+            EventConcurrency concurrency = EventConcurrency::Concurrent) {
         auto* self = static_cast<Derived*>(this);
         install<E>(
             [self, handler](const Event& event, Emitter<State> emitter) -> QCoro::Task<void> {
@@ -220,10 +224,11 @@ protected:
     }
 
     template <typename E, typename F>
-        requires std::is_invocable_v<F&, const E&, Emitter<State>>
+    requires std::is_invocable_v<F&, const E&, Emitter<State>>
     void on(F handler, EventConcurrency concurrency = EventConcurrency::Concurrent) {
         install<E>(
-            [handler = std::move(handler)](const Event& event, Emitter<State> emitter) mutable -> QCoro::Task<void> {
+            [handler = std::move(handler)](const Event& event,
+                                           Emitter<State> emitter) mutable -> QCoro::Task<void> {
                 using R = std::invoke_result_t<F&, const E&, Emitter<State>>;
                 if constexpr (std::is_void_v<R>) {
                     handler(std::get<E>(event), std::move(emitter));
@@ -235,12 +240,14 @@ protected:
             concurrency);
     }
 
-private:
+  private:
     template <typename E>
     void install(typename detail::BlocRuntime<State, Event>::Handler handler, EventConcurrency concurrency) {
         constexpr std::size_t index = detail::VariantIndex<E, Event>::value;
         auto& slot = _runtime->handlerSlots[index];
-        if (slot) throw std::logic_error(("a handler is already registered for " + typeName(typeid(E))).toStdString());
+        if (slot)
+            throw std::logic_error(
+                ("a handler is already registered for " + typeName(typeid(E))).toStdString());
         slot = std::make_shared<typename detail::BlocRuntime<State, Event>::Slot>();
         slot->handler = std::move(handler);
         slot->concurrency = concurrency;

@@ -23,11 +23,12 @@ namespace kestrix {
 // nothing per item.
 template <typename T, typename Key>
 class BoundedStreamQueue {
-public:
+  public:
     using KeyOf = std::function<Key(const T&)>;
     using OnDepth = std::function<void(const StreamQueueDepth&)>;
 
-    BoundedStreamQueue(Stream<T> source, KeyOf keyOf, OnDepth onDepth, int capacity, Clock& clock = systemClock())
+    BoundedStreamQueue(Stream<T> source, KeyOf keyOf, OnDepth onDepth, int capacity,
+                       Clock& clock = systemClock())
         : _source(std::move(source)),
           _capacity(capacity),
           _keyOf(std::move(keyOf)),
@@ -49,7 +50,7 @@ public:
     const StreamQueueDepth& lastDepth() const { return _lastDepth; }
     int capacity() const { return _capacity; }
 
-private:
+  private:
     struct Entry {
         std::optional<T> item;  // empty for an error entry
         std::optional<Key> key;
@@ -62,9 +63,10 @@ private:
     void onListen() {
         if (!_sourceSubscriptionMade) {
             _sourceSubscriptionMade = true;
-            _sourceSubscription = _source.listen([this](const T& item) { enqueueData(item); },
-                                                 [this](std::exception_ptr error) { enqueueError(std::move(error)); },
-                                                 [this] { enqueueDone(); });
+            _sourceSubscription =
+                _source.listen([this](const T& item) { enqueueData(item); },
+                               [this](std::exception_ptr error) { enqueueError(std::move(error)); },
+                               [this] { enqueueDone(); });
         }
         scheduleDrain();
     }

@@ -9,7 +9,7 @@ namespace kestrix {
 // of the source ends the output; the listener's cancellation cancels the source subscription.
 template <typename T>
 class BufferedStream {
-public:
+  public:
     explicit BufferedStream(const Stream<T>& source) {
         _output.setOnCancel([this] { _source.cancel(); });
         _source = source.listen([this](const T& value) { _output.add(value); },
@@ -28,7 +28,7 @@ public:
         _output.close();
     }
 
-private:
+  private:
     StreamController<T> _output{StreamOptions{.broadcast = false, .sync = false}};
     Subscription _source;  // last: cancelled first on destruction
 };

@@ -12,9 +12,9 @@ namespace kestrix {
 
 // A started timer. Cancels on destruction; movable, not copyable.
 class TimerHandle {
-public:
+  public:
     class Control {
-    public:
+      public:
         virtual ~Control() = default;
         virtual void cancel() = 0;
         virtual bool isActive() const = 0;
@@ -40,12 +40,12 @@ public:
     // A single-shot timer is active until it fires; a periodic one until cancelled.
     bool isActive() const { return _control && _control->isActive(); }
 
-private:
+  private:
     std::shared_ptr<Control> _control;
 };
 
 class Clock {
-public:
+  public:
     using Duration = std::chrono::milliseconds;
     using TimePoint = std::chrono::steady_clock::time_point;
     using WallTime = std::chrono::system_clock::time_point;
@@ -65,7 +65,7 @@ public:
     // co_await clock.sleep(d) inside a coroutine. Destroying the suspended coroutine cancels
     // the timer.
     class SleepAwaiter {
-    public:
+      public:
         SleepAwaiter(Clock& clock, Duration delay) : _clock(clock), _delay(delay) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle) {
@@ -73,7 +73,7 @@ public:
         }
         void await_resume() const noexcept {}
 
-    private:
+      private:
         Clock& _clock;
         Duration _delay;
         TimerHandle _timer;

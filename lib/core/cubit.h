@@ -25,7 +25,7 @@ namespace detail {
 // Open while its handler may still emit: closed when the handler ends, when a newer event
 // supersedes it, or when the holder closes.
 class EmitterControl {
-public:
+  public:
     bool isDone() const { return _done; }
     void close() {
         if (_done) return;
@@ -41,14 +41,14 @@ public:
         }
     }
 
-private:
+  private:
     bool _done = false;
     std::vector<std::function<void()>> _onClose;
 };
 
 template <typename State>
 class StateCore {
-public:
+  public:
     explicit StateCore(State initial) : _state(std::move(initial)) {}
 
     const State& state() const { return _state; }
@@ -77,7 +77,7 @@ public:
         _controller.close();
     }
 
-private:
+  private:
     State _state;
     StreamController<State> _controller{StreamOptions{.broadcast = true, .sync = true}};
     bool _closed = false;
@@ -94,7 +94,7 @@ class OnEachAwaiter;
 // its holder: the holder may have been closed or destroyed meanwhile.
 template <typename State>
 class Emitter {
-public:
+  public:
     Emitter(std::shared_ptr<detail::StateCore<State>> core, std::shared_ptr<detail::EmitterControl> control)
         : _core(std::move(core)), _control(std::move(control)) {}
 
@@ -121,7 +121,7 @@ public:
         co_await detail::OnEachAwaiter<T>(_control, std::move(stream), std::move(data), std::move(error));
     }
 
-private:
+  private:
     std::shared_ptr<detail::StateCore<State>> _core;
     std::shared_ptr<detail::EmitterControl> _control;
 };
@@ -130,9 +130,9 @@ namespace detail {
 
 template <typename T>
 class OnEachAwaiter {
-public:
-    OnEachAwaiter(std::shared_ptr<EmitterControl> control, Stream<T> stream, std::function<void(const T&)> onData,
-                  std::function<void(std::exception_ptr)> onError)
+  public:
+    OnEachAwaiter(std::shared_ptr<EmitterControl> control, Stream<T> stream,
+                  std::function<void(const T&)> onData, std::function<void(std::exception_ptr)> onError)
         : _control(std::move(control)),
           _stream(std::move(stream)),
           _onData(std::move(onData)),
@@ -171,7 +171,7 @@ public:
         if (_wake && _wake->error) std::rethrow_exception(_wake->error);
     }
 
-private:
+  private:
     struct Wake {
         std::coroutine_handle<> handle;
         bool alive = true;
@@ -210,7 +210,7 @@ private:
 // A method that awaits takes an emitter() first and checks it after each co_await.
 template <typename State>
 class Cubit {
-public:
+  public:
     explicit Cubit(State initial) : _core(std::make_shared<detail::StateCore<State>>(std::move(initial))) {}
     virtual ~Cubit() { _core->close(); }
     Cubit(const Cubit&) = delete;
@@ -223,7 +223,7 @@ public:
     // Ends the state stream; later emits are ignored.
     virtual void close() { _core->close(); }
 
-protected:
+  protected:
     // Ignored when equal to the current state or after close.
     void emitState(State next) { _core->emitState(std::move(next)); }
     // An emitter that is done once the holder is closed or destroyed.
@@ -231,7 +231,7 @@ protected:
 
     std::shared_ptr<detail::StateCore<State>> core() const { return _core; }
 
-private:
+  private:
     std::shared_ptr<detail::StateCore<State>> _core;
 };
 

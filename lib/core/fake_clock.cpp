@@ -30,8 +30,9 @@ struct FakeClock::State {
 namespace {
 
 class FakeTimerControl final : public TimerHandle::Control {
-public:
-    FakeTimerControl(std::weak_ptr<FakeClock::State> state, std::uint64_t id) : _state(std::move(state)), _id(id) {}
+  public:
+    FakeTimerControl(std::weak_ptr<FakeClock::State> state, std::uint64_t id)
+        : _state(std::move(state)), _id(id) {}
     void cancel() override {
         if (auto state = _state.lock()) state->remove(_id);
     }
@@ -40,14 +41,16 @@ public:
         return state && state->contains(_id);
     }
 
-private:
+  private:
     std::weak_ptr<FakeClock::State> _state;
     std::uint64_t _id;
 };
 
 }  // namespace
 
-FakeClock::FakeClock(WallTime wallStart) : _state(std::make_shared<State>()) { _state->wallStart = wallStart; }
+FakeClock::FakeClock(WallTime wallStart) : _state(std::make_shared<State>()) {
+    _state->wallStart = wallStart;
+}
 
 FakeClock::~FakeClock() = default;
 
@@ -59,7 +62,8 @@ Clock::WallTime FakeClock::wallNow() const {
 
 TimerHandle FakeClock::singleShot(Duration delay, std::function<void()> callback) {
     const std::uint64_t id = ++_state->nextId;
-    _state->timers.push_back(State::Timer{id, _state->now + std::max(delay, Duration::zero()), Duration::zero(),
+    _state->timers.push_back(State::Timer{id, _state->now + std::max(delay, Duration::zero()),
+                                          Duration::zero(),
                                           std::make_shared<std::function<void()>>(std::move(callback))});
     return TimerHandle(std::make_shared<FakeTimerControl>(_state, id));
 }
@@ -67,8 +71,8 @@ TimerHandle FakeClock::singleShot(Duration delay, std::function<void()> callback
 TimerHandle FakeClock::periodic(Duration interval, std::function<void()> callback) {
     const std::uint64_t id = ++_state->nextId;
     const Duration step = std::max(interval, Duration(1));
-    _state->timers.push_back(
-        State::Timer{id, _state->now + step, step, std::make_shared<std::function<void()>>(std::move(callback))});
+    _state->timers.push_back(State::Timer{id, _state->now + step, step,
+                                          std::make_shared<std::function<void()>>(std::move(callback))});
     return TimerHandle(std::make_shared<FakeTimerControl>(_state, id));
 }
 
@@ -76,9 +80,9 @@ void FakeClock::advance(Duration by) {
     auto state = _state;  // a callback may destroy the clock's owner
     const TimePoint target = state->now + std::max(by, Duration::zero());
     for (;;) {
-        auto next = std::min_element(state->timers.begin(), state->timers.end(), [](const auto& a, const auto& b) {
-            return a.due != b.due ? a.due < b.due : a.id < b.id;
-        });
+        auto next = std::min_element(
+            state->timers.begin(), state->timers.end(),
+            [](const auto& a, const auto& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
         if (next == state->timers.end() || next->due > target) break;
         state->now = std::max(state->now, next->due);
         auto callback = next->callback;

@@ -9,7 +9,7 @@ namespace kestrix {
 // A clock for tests: time stands still until advance() moves it, and timers fire only then,
 // synchronously, in the order they fall due.
 class FakeClock final : public Clock {
-public:
+  public:
     // Calendar time starts at 2024-01-01 00:00:00 UTC unless given.
     explicit FakeClock(WallTime wallStart = WallTime(std::chrono::seconds(1704067200)));
     ~FakeClock() override;
@@ -29,7 +29,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> _state;
 };
 

@@ -10,7 +10,7 @@ namespace kestrix {
 // internal errors, status 10). One subclass per status; mapTransportError turns them into
 // failures. what() is the text form: "<ClassName>(status: <status>, message: <message>)".
 class KestrixException : public std::exception {
-public:
+  public:
     int status() const { return _status; }
     const QString& message() const { return _message; }
     // The concrete class name, e.g. "KestrixBusyException".
@@ -18,20 +18,20 @@ public:
     QString toString() const { return QString::fromStdString(_text); }
     const char* what() const noexcept override { return _text.c_str(); }
 
-protected:
+  protected:
     KestrixException(const char* className, int status, QString message);
 
-private:
+  private:
     const char* _className;
     int _status;
     QString _message;
     std::string _text;
 };
 
-#define KESTRIX_STATUS_EXCEPTION(Name, Status)                                               \
-    class Name : public KestrixException {                                                   \
-    public:                                                                                  \
-        static constexpr int kStatus = Status;                                               \
+#define KESTRIX_STATUS_EXCEPTION(Name, Status)                                                  \
+    class Name : public KestrixException {                                                      \
+      public:                                                                                   \
+        static constexpr int kStatus = Status;                                                  \
         explicit Name(QString message) : KestrixException(#Name, Status, std::move(message)) {} \
     };
 
@@ -49,7 +49,7 @@ KESTRIX_STATUS_EXCEPTION(KestrixNoMemoryException, 9)
 
 // Any status without a class of its own; 10 is the binding's own internal errors.
 class KestrixInternalException : public KestrixException {
-public:
+  public:
     static constexpr int kBindingStatus = 10;
     explicit KestrixInternalException(QString message, int status = kBindingStatus)
         : KestrixException("KestrixInternalException", status, std::move(message)) {}
@@ -63,14 +63,14 @@ std::exception_ptr exceptionForStatus(int status, QString message);
 // The native library could not be opened. `cause` is the platform's error text.
 // Text form: "KestrixLibraryLoadException(library: <library>, cause: <cause>)".
 class KestrixLibraryLoadException : public std::exception {
-public:
+  public:
     KestrixLibraryLoadException(QString library, QString cause);
     const QString& library() const { return _library; }
     const QString& cause() const { return _cause; }
     QString toString() const { return QString::fromStdString(_text); }
     const char* what() const noexcept override { return _text.c_str(); }
 
-private:
+  private:
     QString _library;
     QString _cause;
     std::string _text;
@@ -79,7 +79,7 @@ private:
 // The library reports an ABI major this build cannot use.
 // Text form: "KestrixAbiMismatchException(library ABI M.m, required M.m)".
 class KestrixAbiMismatchException : public std::exception {
-public:
+  public:
     KestrixAbiMismatchException(int libraryMajor, int libraryMinor, int requiredMajor, int requiredMinor);
     int libraryMajor() const { return _libraryMajor; }
     int libraryMinor() const { return _libraryMinor; }
@@ -88,7 +88,7 @@ public:
     QString toString() const { return QString::fromStdString(_text); }
     const char* what() const noexcept override { return _text.c_str(); }
 
-private:
+  private:
     int _libraryMajor;
     int _libraryMinor;
     int _requiredMajor;

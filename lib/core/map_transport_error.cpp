@@ -31,15 +31,16 @@ Failure mapTransportError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const KestrixAbiMismatchException& e) {
-        return Failure::nativeUnavailable(QStringLiteral("vantrel ABI %1.%2 is incompatible with the required %3.%4. "
-                                                         "The pinned core version and this build disagree.")
-                                              .arg(e.libraryMajor())
-                                              .arg(e.libraryMinor())
-                                              .arg(e.requiredMajor())
-                                              .arg(e.requiredMinor()));
+        return Failure::nativeUnavailable(
+            QStringLiteral("vantrel ABI %1.%2 is incompatible with the required %3.%4. "
+                           "The pinned core version and this build disagree.")
+                .arg(e.libraryMajor())
+                .arg(e.libraryMinor())
+                .arg(e.requiredMajor())
+                .arg(e.requiredMinor()));
     } catch (const KestrixLibraryLoadException& e) {
-        return Failure::nativeUnavailable(QStringLiteral("could not load ") + e.library() + QStringLiteral(": ") +
-                                          e.cause());
+        return Failure::nativeUnavailable(QStringLiteral("could not load ") + e.library() +
+                                          QStringLiteral(": ") + e.cause());
     } catch (const KestrixInternalException& e) {
         return Failure::unknownNative(e.message());
     } catch (const KestrixNoMemoryException& e) {

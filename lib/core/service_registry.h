@@ -25,7 +25,7 @@ namespace kestrix {
 // Looking up a type that is not registered, registering a type twice or calling a factory with
 // parameter types other than the registered ones are programming errors (std::logic_error).
 class ServiceRegistry {
-public:
+  public:
     ServiceRegistry() = default;
     ServiceRegistry(const ServiceRegistry&) = delete;
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
@@ -57,8 +57,7 @@ public:
 
     // A new instance from every lookup, made from the arguments given with it (one or two).
     template <typename I, typename... Params, typename F>
-        requires(sizeof...(Params) >= 1 && sizeof...(Params) <= 2)
-    void registerFactoryParam(F create) {
+    requires(sizeof...(Params) >= 1 && sizeof...(Params) <= 2) void registerFactoryParam(F create) {
         Entry entry = makeEntry<I>(Kind::FactoryParam);
         entry.paramCreate = std::function<std::shared_ptr<I>(std::decay_t<Params>...)>(
             [create = std::move(create)](std::decay_t<Params>... args) -> std::shared_ptr<I> {
@@ -71,20 +70,25 @@ public:
     std::shared_ptr<I> get() {
         Entry& entry = find<I>();
         switch (entry.kind) {
-            case Kind::Singleton: return std::static_pointer_cast<I>(entry.instance);
-            case Kind::LazySingleton: return std::static_pointer_cast<I>(createLazy(entry));
-            case Kind::Factory: return std::static_pointer_cast<I>(entry.create());
-            case Kind::FactoryParam: break;
+            case Kind::Singleton:
+                return std::static_pointer_cast<I>(entry.instance);
+            case Kind::LazySingleton:
+                return std::static_pointer_cast<I>(createLazy(entry));
+            case Kind::Factory:
+                return std::static_pointer_cast<I>(entry.create());
+            case Kind::FactoryParam:
+                break;
         }
-        throw std::logic_error(("ServiceRegistry: " + entry.name + " needs factory parameters").toStdString());
+        throw std::logic_error(
+            ("ServiceRegistry: " + entry.name + " needs factory parameters").toStdString());
     }
 
     template <typename I, typename... Args>
-        requires(sizeof...(Args) >= 1)
-    std::shared_ptr<I> get(Args&&... args) {
+    requires(sizeof...(Args) >= 1) std::shared_ptr<I> get(Args&&... args) {
         Entry& entry = find<I>();
         using Create = std::function<std::shared_ptr<I>(std::decay_t<Args>...)>;
-        const Create* create = entry.kind == Kind::FactoryParam ? std::any_cast<Create>(&entry.paramCreate) : nullptr;
+        const Create* create =
+            entry.kind == Kind::FactoryParam ? std::any_cast<Create>(&entry.paramCreate) : nullptr;
         if (create == nullptr) {
             throw std::logic_error(
                 ("ServiceRegistry: " + entry.name + " is not a factory of these parameters").toStdString());
@@ -100,7 +104,7 @@ public:
     // Drops every registration (and so every instance the registry alone keeps).
     void reset();
 
-private:
+  private:
     enum class Kind { Singleton, LazySingleton, Factory, FactoryParam };
     struct Entry {
         Kind kind;
@@ -126,14 +130,16 @@ private:
     void add(Entry entry) {
         const auto [it, inserted] = _entries.try_emplace(std::type_index(typeid(I)), std::move(entry));
         if (!inserted) {
-            throw std::logic_error(("ServiceRegistry: " + it->second.name + " is already registered").toStdString());
+            throw std::logic_error(
+                ("ServiceRegistry: " + it->second.name + " is already registered").toStdString());
         }
     }
     template <typename I>
     Entry& find() {
         auto it = _entries.find(std::type_index(typeid(I)));
         if (it == _entries.end()) {
-            throw std::logic_error(("ServiceRegistry: " + typeName(typeid(I)) + " is not registered").toStdString());
+            throw std::logic_error(
+                ("ServiceRegistry: " + typeName(typeid(I)) + " is not registered").toStdString());
         }
         return it->second;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -29,9 +30,9 @@ void reportUnhandledStreamError(const std::exception_ptr& error);
 
 // What a source gives a listener. Cancels on destruction; movable, not copyable.
 class Subscription {
-public:
+  public:
     class Control {
-    public:
+      public:
         virtual ~Control() = default;
         virtual void cancel() = 0;
         virtual void pause() = 0;
@@ -69,7 +70,7 @@ public:
     // Neither cancelled nor ended by the source's done event.
     bool isActive() const { return _control && _control->isActive(); }
 
-private:
+  private:
     std::shared_ptr<Control> _control;
 };
 
@@ -82,9 +83,9 @@ struct StreamHandlers {
 
 template <typename T>
 class Stream {
-public:
+  public:
     class Source {
-    public:
+      public:
         virtual ~Source() = default;
         virtual Subscription listen(StreamHandlers<T> handlers) = 0;
         virtual bool isBroadcast() const = 0;
@@ -98,7 +99,8 @@ public:
         if (!_source) return {};
         return _source->listen(std::move(handlers));
     }
-    Subscription listen(std::function<void(const T&)> onData, std::function<void(std::exception_ptr)> onError = {},
+    Subscription listen(std::function<void(const T&)> onData,
+                        std::function<void(std::exception_ptr)> onError = {},
                         std::function<void()> onDone = {}) const {
         return listen(StreamHandlers<T>{std::move(onData), std::move(onError), std::move(onDone)});
     }
@@ -113,7 +115,7 @@ public:
     template <typename P>
     Stream<T> where(P predicate) const;
 
-private:
+  private:
     std::shared_ptr<Source> _source;
 };
 
@@ -130,8 +132,9 @@ class ControllerState;
 // One listener of a controller: its handlers, the events held for it while paused or not yet
 // delivered, and the flush that hands them over.
 template <typename T>
-class ListenerRecord final : public Subscription::Control, public std::enable_shared_from_this<ListenerRecord<T>> {
-public:
+class ListenerRecord final : public Subscription::Control,
+                             public std::enable_shared_from_this<ListenerRecord<T>> {
+  public:
     ListenerRecord(std::weak_ptr<ControllerState<T>> owner, StreamHandlers<T> handlers)
         : _owner(std::move(owner)), _handlers(std::move(handlers)) {}
 
@@ -200,14 +203,15 @@ public:
         });
     }
 
-private:
+  private:
     // Marks a delivery in progress: events added by a handler meanwhile wait until it returns,
     // and a handler that cancels is not destroyed while it runs. When a handler throws, what is
     // left goes out on a later turn.
     struct DeliveringGuard {
         ListenerRecord& record;
         int exceptionsAtEntry;
-        explicit DeliveringGuard(ListenerRecord& r) : record(r), exceptionsAtEntry(std::uncaught_exceptions()) {
+        explicit DeliveringGuard(ListenerRecord& r)
+            : record(r), exceptionsAtEntry(std::uncaught_exceptions()) {
             record._delivering = true;
         }
         ~DeliveringGuard() {
@@ -270,8 +274,9 @@ private:
 };
 
 template <typename T>
-class ControllerState final : public Stream<T>::Source, public std::enable_shared_from_this<ControllerState<T>> {
-public:
+class ControllerState final : public Stream<T>::Source,
+                              public std::enable_shared_from_this<ControllerState<T>> {
+  public:
     ControllerState(bool broadcast, bool sync) : _broadcast(broadcast), _sync(sync) {}
 
     Subscription listen(StreamHandlers<T> handlers) override {
@@ -371,10 +376,13 @@ public:
     }
     void detach(ListenerRecord<T>* record) {
         auto keep = this->shared_from_this();
+        auto it = std::find_if(_listeners.begin(), _listeners.end(),
+                               [record](const auto& r) { return r.get() == record; });
+        if (it == _listeners.end()) return;  // e.g. a late listener of a closed broadcast
         if (_firing > 0) {
             _needsCompaction = true;
         } else {
-            std::erase_if(_listeners, [record](const auto& r) { return r.get() == record; });
+            _listeners.erase(it);
         }
         if (activeCount() == 0 && onCancel) onCancel();
     }
@@ -391,7 +399,7 @@ public:
     std::function<void()> onPause;
     std::function<void()> onResume;
 
-private:
+  private:
     struct FiringGuard {
         ControllerState& state;
         explicit FiringGuard(ControllerState& s) : state(s) { ++state._firing; }
@@ -433,7 +441,7 @@ struct StreamOptions {
 // subscribed but receive nothing more.
 template <typename T>
 class StreamController {
-public:
+  public:
     explicit StreamController(StreamOptions options = {})
         : _state(std::make_shared<detail::ControllerState<T>>(options.broadcast, options.sync)) {}
     ~StreamController() {
@@ -455,10 +463,8 @@ public:
     void add(const T& value) { _state->add(value); }
     void addError(std::exception_ptr error) { _state->addError(std::move(error)); }
     template <typename E>
-        requires std::is_base_of_v<std::exception, std::decay_t<E>>
-    void addError(E&& error) {
-        _state->addError(std::make_exception_ptr(std::forward<E>(error)));
-    }
+    requires std::is_base_of_v<std::exception, std::decay_t<E>>
+    void addError(E&& error) { _state->addError(std::make_exception_ptr(std::forward<E>(error))); }
     // Sends the end; later adds are ignored.
     void close() { _state->close(); }
 
@@ -474,7 +480,7 @@ public:
     void setOnPause(std::function<void()> f) { _state->onPause = std::move(f); }
     void setOnResume(std::function<void()> f) { _state->onResume = std::move(f); }
 
-private:
+  private:
     std::shared_ptr<detail::ControllerState<T>> _state;
 };
 
@@ -482,47 +488,48 @@ namespace detail {
 
 template <typename T, typename U, typename F>
 class MappedSource final : public Stream<U>::Source {
-public:
+  public:
     MappedSource(Stream<T> source, F f) : _source(std::move(source)), _f(std::move(f)) {}
     Subscription listen(StreamHandlers<U> handlers) override {
         auto onError = handlers.onError;
-        return _source.listen(StreamHandlers<T>{
-            [f = _f, onData = std::move(handlers.onData), onError](const T& value) {
-                std::optional<U> mapped;
-                try {
-                    mapped.emplace(f(value));
-                } catch (...) {
-                    if (onError) {
-                        onError(std::current_exception());
-                    } else {
-                        reportUnhandledStreamError(std::current_exception());
-                    }
-                    return;
-                }
-                if (onData) onData(*mapped);
-            },
-            std::move(onError), std::move(handlers.onDone)});
+        return _source.listen(
+            StreamHandlers<T>{[f = _f, onData = std::move(handlers.onData), onError](const T& value) {
+                                  std::optional<U> mapped;
+                                  try {
+                                      mapped.emplace(f(value));
+                                  } catch (...) {
+                                      if (onError) {
+                                          onError(std::current_exception());
+                                      } else {
+                                          reportUnhandledStreamError(std::current_exception());
+                                      }
+                                      return;
+                                  }
+                                  if (onData) onData(*mapped);
+                              },
+                              std::move(onError), std::move(handlers.onDone)});
     }
     bool isBroadcast() const override { return _source.isBroadcast(); }
 
-private:
+  private:
     Stream<T> _source;
     F _f;
 };
 
 template <typename T, typename P>
 class FilteredSource final : public Stream<T>::Source {
-public:
+  public:
     FilteredSource(Stream<T> source, P p) : _source(std::move(source)), _p(std::move(p)) {}
     Subscription listen(StreamHandlers<T> handlers) override {
-        return _source.listen(StreamHandlers<T>{[p = _p, onData = std::move(handlers.onData)](const T& value) {
-                                                    if (p(value) && onData) onData(value);
-                                                },
-                                                std::move(handlers.onError), std::move(handlers.onDone)});
+        return _source.listen(
+            StreamHandlers<T>{[p = _p, onData = std::move(handlers.onData)](const T& value) {
+                                  if (p(value) && onData) onData(value);
+                              },
+                              std::move(handlers.onError), std::move(handlers.onDone)});
     }
     bool isBroadcast() const override { return _source.isBroadcast(); }
 
-private:
+  private:
     Stream<T> _source;
     P _p;
 };

@@ -6,7 +6,7 @@ namespace kestrix {
 
 // One report of a BoundedStreamQueue after a change. Counters run from the queue's creation.
 struct StreamQueueDepth {
-    int pending = 0;           // entries queued right after the change
+    int pending = 0;  // entries queued right after the change
     int capacity = 0;
     int dropped = 0;           // data entries dropped for overflow
     int coalesced = 0;         // data entries replaced in place by newer data of the same key
@@ -19,8 +19,8 @@ struct StreamQueueDepth {
 inline QDebug operator<<(QDebug debug, const StreamQueueDepth& d) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "StreamQueueDepth(pending " << d.pending << ", capacity " << d.capacity << ", dropped "
-                    << d.dropped << ", coalesced " << d.coalesced << ", supersededErrors " << d.supersededErrors
-                    << ", highWater " << d.highWater << ')';
+                    << d.dropped << ", coalesced " << d.coalesced << ", supersededErrors "
+                    << d.supersededErrors << ", highWater " << d.highWater << ')';
     return debug;
 }
 

@@ -11,7 +11,7 @@ namespace {
 // One object per thread owns every running timer of that thread, so a callback may cancel or
 // drop any timer, its own included, without deleting a QObject inside its own signal.
 class TimerHost final : public QObject {
-public:
+  public:
     static TimerHost& forThisThread() {
         // Never destroyed: timers may still be cancelled while the program exits.
         thread_local TimerHost* host = new TimerHost;
@@ -35,7 +35,7 @@ public:
         return it != _entries.end() && it->second.serial == serial;
     }
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override {
         auto it = _entries.find(event->timerId());
         if (it == _entries.end()) return;
@@ -54,7 +54,7 @@ protected:
         }
     }
 
-private:
+  private:
     struct Entry {
         quint64 serial;
         bool periodic;
@@ -65,20 +65,20 @@ private:
 };
 
 class QtTimerControl final : public TimerHandle::Control {
-public:
+  public:
     QtTimerControl(Clock::Duration delay, bool periodic, std::function<void()> callback) {
         std::tie(_id, _serial) = TimerHost::forThisThread().start(delay, periodic, std::move(callback));
     }
     void cancel() override { TimerHost::forThisThread().stop(_id, _serial); }
     bool isActive() const override { return TimerHost::forThisThread().isRunning(_id, _serial); }
 
-private:
+  private:
     int _id = 0;
     quint64 _serial = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     WallTime wallNow() const override { return std::chrono::system_clock::now(); }
     TimerHandle singleShot(Duration delay, std::function<void()> callback) override {

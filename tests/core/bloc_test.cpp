@@ -28,15 +28,23 @@ struct LogState {
     }
 };
 
-struct Restart { int n; };
-struct Drop { int n; };
-struct Queue { int n; };
-struct Together { int n; };
+struct Restart {
+    int n;
+};
+struct Drop {
+    int n;
+};
+struct Queue {
+    int n;
+};
+struct Together {
+    int n;
+};
 struct Same {};
 using LogEvent = std::variant<Restart, Drop, Queue, Together, Same>;
 
 class LogBloc : public Bloc<LogState, LogEvent> {
-public:
+  public:
     explicit LogBloc(Clock& clock) : Bloc(LogState{}), _clock(clock) {
         on<Restart>(&LogBloc::onRestart, EventConcurrency::Restartable);
         on<Drop>(&LogBloc::onDrop, EventConcurrency::Droppable);
@@ -45,7 +53,7 @@ public:
         on<Same>([](const Same&, Emitter<LogState> emitter) { emitter(emitter.state()); });
     }
 
-private:
+  private:
     // Each run logs its start, waits 100 ms and logs its end.
     QCoro::Task<void> run(std::string name, int n, Emitter<LogState> emitter) {
         emitter(emitter.state().with("start " + name + std::to_string(n)));
@@ -121,7 +129,8 @@ TEST(Bloc, StreamCarriesNewStatesOnlyAndEndsOnClose) {
     LogBloc bloc(clock);
     std::vector<LogState> states;
     bool done = false;
-    Subscription sub = bloc.stream().listen([&](const LogState& s) { states.push_back(s); }, {}, [&] { done = true; });
+    Subscription sub =
+        bloc.stream().listen([&](const LogState& s) { states.push_back(s); }, {}, [&] { done = true; });
     bloc.add(Same{});
     bloc.add(Together{1});
     runPostedEvents();
@@ -164,13 +173,13 @@ struct SumState {
 
 // A holder that follows a stream; a repeated request replaces the subscription.
 class SumBloc : public Bloc<SumState, WatchEvent> {
-public:
+  public:
     explicit SumBloc(Stream<int> values) : Bloc(SumState{}), _values(std::move(values)) {
         on<Watch>(&SumBloc::onWatch, EventConcurrency::Restartable);
         on<WatchStrict>(&SumBloc::onWatchStrict, EventConcurrency::Restartable);
     }
 
-private:
+  private:
     static void addValue(const Emitter<SumState>& emitter, int v) {
         SumState next = emitter.state();
         next.sum += v;
@@ -249,7 +258,7 @@ struct CounterState {
 };
 
 class CounterCubit : public Cubit<CounterState> {
-public:
+  public:
     CounterCubit() : Cubit(CounterState{}) {}
     void increment() { emitState({state().count + 1}); }
     void reset() { emitState({}); }

@@ -27,7 +27,8 @@ struct Fixture {
     StreamController<Item> source{StreamOptions{.broadcast = false, .sync = true}};
     std::vector<StreamQueueDepth> depths;
     BoundedStreamQueue<Item, int> queue{source.stream(), [](const Item& i) { return i.key; },
-                                        [this](const StreamQueueDepth& d) { depths.push_back(d); }, 32, clock};
+                                        [this](const StreamQueueDepth& d) { depths.push_back(d); }, 32,
+                                        clock};
     std::vector<std::string> seen;
     Subscription subscription;
 
@@ -57,7 +58,8 @@ TEST(BoundedStreamQueue, OverflowDropsTheOldestAndDeliversTheRestInOrder) {
 
     f.clock.flush();
     ASSERT_EQ(f.seen.size(), 32u);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(f.seen[static_cast<size_t>(i)], std::to_string(i + 8) + ":" + std::to_string(i + 8));
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(f.seen[static_cast<size_t>(i)], std::to_string(i + 8) + ":" + std::to_string(i + 8));
     EXPECT_EQ(f.queue.lastDepth(), (StreamQueueDepth{0, 32, 8, 0, 0, 32}));
 }
 

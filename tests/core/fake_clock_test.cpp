@@ -30,7 +30,8 @@ TEST(FakeClock, FiresTimersInDueOrderAtTheirOwnTime) {
     FakeClock clock;
     const auto start = clock.now();
     std::vector<std::string> fired;
-    TimerHandle late = clock.singleShot(20ms, [&] { fired.push_back("late@" + std::to_string((clock.now() - start) / 1ms)); });
+    TimerHandle late = clock.singleShot(
+        20ms, [&] { fired.push_back("late@" + std::to_string((clock.now() - start) / 1ms)); });
     TimerHandle early = clock.singleShot(10ms, [&] { fired.push_back("early"); });
     TimerHandle tick = clock.periodic(8ms, [&] { fired.push_back("tick"); });
     TimerHandle cancelled = clock.singleShot(5ms, [&] { fired.push_back("cancelled"); });

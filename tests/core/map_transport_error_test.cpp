@@ -26,11 +26,13 @@ std::exception_ptr ex(E e) {
 TEST(MapTransportError, TranslatesEachErrorWithItsExactText) {
     const Case cases[] = {
         {"abi mismatch", ex(KestrixAbiMismatchException(1, 0, 0, 19)),
-         Failure::nativeUnavailable("vantrel ABI 1.0 is incompatible with the required 0.19. The pinned core version "
-                                    "and this build disagree.")},
+         Failure::nativeUnavailable(
+             "vantrel ABI 1.0 is incompatible with the required 0.19. The pinned core version "
+             "and this build disagree.")},
         {"library load",
          ex(KestrixLibraryLoadException("libvantrel.so", "libvantrel.so: cannot open shared object file")),
-         Failure::nativeUnavailable("could not load libvantrel.so: libvantrel.so: cannot open shared object file")},
+         Failure::nativeUnavailable(
+             "could not load libvantrel.so: libvantrel.so: cannot open shared object file")},
         {"internal", ex(KestrixInternalException("core fault", 42)), Failure::unknownNative("core fault")},
         {"no memory", ex(KestrixNoMemoryException("out of memory")), Failure::unknownNative("out of memory")},
         {"buffer too small", ex(KestrixBufferTooSmallException("grew")), Failure::unknownNative("grew")},
@@ -38,13 +40,16 @@ TEST(MapTransportError, TranslatesEachErrorWithItsExactText) {
         {"busy", ex(KestrixBusyException("link busy")), Failure::link("link busy")},
         {"not connected", ex(KestrixNotConnectedException("no link 3")), Failure::link("no link 3")},
         {"invalid state", ex(KestrixInvalidStateException("not armed")), Failure::invalidInput("not armed")},
-        {"invalid argument", ex(KestrixInvalidArgumentException("bad port")), Failure::invalidInput("bad port")},
-        {"unsupported", ex(KestrixUnsupportedException("actuator test needs ABI 0.12; the loaded library is 0.3")),
+        {"invalid argument", ex(KestrixInvalidArgumentException("bad port")),
+         Failure::invalidInput("bad port")},
+        {"unsupported",
+         ex(KestrixUnsupportedException("actuator test needs ABI 0.12; the loaded library is 0.3")),
          Failure::unsupported("actuator test needs ABI 0.12; the loaded library is 0.3")},
         {"timeout", ex(KestrixTimeoutException("no answer")), Failure::timeout("no answer")},
         {"argument error", ex(std::invalid_argument("speed must be positive")),
          Failure::invalidInput("speed must be positive")},
-        {"range error", ex(std::out_of_range("index 7 out of range")), Failure::invalidInput("index 7 out of range")},
+        {"range error", ex(std::out_of_range("index 7 out of range")),
+         Failure::invalidInput("index 7 out of range")},
         {"argument error without message", ex(std::invalid_argument("")), Failure::invalidInput("null")},
         {"plain state error", ex(std::logic_error("session closed")),
          Failure::unknownNative("std::logic_error: session closed")},
@@ -72,24 +77,28 @@ TEST(FailureEquality, ComparesKindAndEveryField) {
     enum class PackKind { missing, corrupt };
     EXPECT_NE(Failure::mapPack("m", "/p", PackKind::missing), Failure::mapPack("m", "/p", PackKind::corrupt));
     EXPECT_NE(Failure::link("m"), Failure::invalidInput("m"));
-    EXPECT_EQ(Failure::commandDispatch(Failure::link("x"), 1, 1), Failure::commandDispatch(Failure::link("x"), 1, 1));
+    EXPECT_EQ(Failure::commandDispatch(Failure::link("x"), 1, 1),
+              Failure::commandDispatch(Failure::link("x"), 1, 1));
     EXPECT_NE(Failure::commandDispatch(Failure::link("x"), 1, 1),
               Failure::commandDispatch(Failure::timeout("x"), 1, 1));
 }
 
 TEST(KestrixException, TextFormsAndStatusClasses) {
-    EXPECT_STREQ(KestrixBusyException("link busy").what(), "KestrixBusyException(status: 5, message: link busy)");
+    EXPECT_STREQ(KestrixBusyException("link busy").what(),
+                 "KestrixBusyException(status: 5, message: link busy)");
     EXPECT_STREQ(KestrixLibraryLoadException("libvantrel.so", "not found").what(),
                  "KestrixLibraryLoadException(library: libvantrel.so, cause: not found)");
     EXPECT_STREQ(KestrixAbiMismatchException(1, 0, 0, 19).what(),
                  "KestrixAbiMismatchException(library ABI 1.0, required 0.19)");
     // A message that looks like a placeholder stays as it is.
-    EXPECT_EQ(KestrixTimeoutException("%1 waited").toString(), "KestrixTimeoutException(status: 3, message: %1 waited)");
+    EXPECT_EQ(KestrixTimeoutException("%1 waited").toString(),
+              "KestrixTimeoutException(status: 3, message: %1 waited)");
 
-    const char* names[] = {"KestrixInvalidArgumentException", "KestrixNotConnectedException", "KestrixTimeoutException",
-                           "KestrixUnsupportedException",     "KestrixBusyException",         "KestrixBufferTooSmallException",
-                           "KestrixInvalidStateException",    "KestrixCanceledException",     "KestrixNoMemoryException",
-                           "KestrixInternalException"};
+    const char* names[] = {
+        "KestrixInvalidArgumentException", "KestrixNotConnectedException", "KestrixTimeoutException",
+        "KestrixUnsupportedException",     "KestrixBusyException",         "KestrixBufferTooSmallException",
+        "KestrixInvalidStateException",    "KestrixCanceledException",     "KestrixNoMemoryException",
+        "KestrixInternalException"};
     for (int status = 1; status <= 10; ++status) {
         try {
             throwForStatus(status, "m");

@@ -44,7 +44,8 @@ TEST(ServiceRegistry, LazySingletonThatThrowsIsRetriedAndThenKept) {
 TEST(ServiceRegistry, FactoriesMakeANewInstanceEachTimeFromTheirParameters) {
     ServiceRegistry registry;
     registry.registerFactory<Screen>([] { return std::make_shared<Screen>(); });
-    registry.registerFactoryParam<FfiDataSource, std::string>([](std::string) { return std::make_shared<FfiDataSource>(); });
+    registry.registerFactoryParam<FfiDataSource, std::string>(
+        [](std::string) { return std::make_shared<FfiDataSource>(); });
     registry.registerFactoryParam<VehicleScreen, std::string, int>([](std::string target, int index) {
         auto screen = std::make_shared<VehicleScreen>();
         screen->target = std::move(target);

@@ -90,8 +90,8 @@ TEST(Stream, MapAndWhereCarryErrorsAndTheEnd) {
                 if (v == 4) throw std::invalid_argument("four");
                 return "n" + std::to_string(v);
             })
-            .listen([&](const std::string& s) { seen.push_back(s); }, [&](std::exception_ptr) { seen.push_back("error"); },
-                    [&] { seen.push_back("done"); });
+            .listen([&](const std::string& s) { seen.push_back(s); },
+                    [&](std::exception_ptr) { seen.push_back("error"); }, [&] { seen.push_back("done"); });
     for (int v = 1; v <= 6; ++v) controller.add(v);
     controller.addError(std::runtime_error("x"));
     controller.close();
