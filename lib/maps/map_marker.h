@@ -102,10 +102,13 @@ signals:
     // The coordinate or the anchor changed.
     void moved();
     // Positions are global screen points: the press point for a tap and a drag's start.
+    // A drag's coordinates are those under the pointer shifted by the grab offset: the
+    // marker's own coordinate at the start, where the marker should go while it moves, and
+    // the last of those at the end.
     void tapped(QPointF globalPosition);
-    void dragStarted(QPointF globalPosition);
+    void dragStarted(kestrix::GeoCoordinate coordinate, QPointF globalPosition);
     void dragMoved(kestrix::GeoCoordinate coordinate, QPointF globalPosition);
-    void dragEnded();
+    void dragEnded(kestrix::GeoCoordinate coordinate);
 
 private:
     GeoCoordinate m_coordinate;

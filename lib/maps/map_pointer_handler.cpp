@@ -164,7 +164,8 @@ void MapPointerHandler::move(const QPointF& local, const QPointF& global, qint64
             return;
         case Mode::MarkerDragging:
             if (m_marker != nullptr) {
-                emit m_marker->dragMoved(m_view.toCoordinate(local + m_grab), global);
+                m_dragCoordinate = m_view.toCoordinate(local + m_grab);
+                emit m_marker->dragMoved(m_dragCoordinate, global);
             }
             return;
         case Mode::SecondTapPressed:
@@ -200,9 +201,11 @@ void MapPointerHandler::startMarkerDrag(const QPointF& local, const QPointF& glo
     m_grab = m_view.toScreen(m_marker->coordinate()) - m_pressLocal;
     m_marker->setDragging(true);
     m_view.setCursor(Qt::ClosedHandCursor);
-    emit m_marker->dragStarted(m_pressGlobal);
+    m_dragCoordinate = m_marker->coordinate();
+    emit m_marker->dragStarted(m_dragCoordinate, m_pressGlobal);
     if (m_marker != nullptr && m_mode == Mode::MarkerDragging) {
-        emit m_marker->dragMoved(m_view.toCoordinate(local + m_grab), global);
+        m_dragCoordinate = m_view.toCoordinate(local + m_grab);
+        emit m_marker->dragMoved(m_dragCoordinate, global);
     }
 }
 
@@ -245,7 +248,7 @@ void MapPointerHandler::release(const QPointF& local, const QPointF& global, qin
         case Mode::MarkerDragging:
             if (marker != nullptr) {
                 marker->setDragging(false);
-                emit marker->dragEnded();
+                emit marker->dragEnded(m_dragCoordinate);
             }
             break;
         case Mode::SecondTapPressed:
@@ -268,7 +271,7 @@ void MapPointerHandler::cancel() {
     m_touchId = -1;
     if (mode == Mode::MarkerDragging && marker != nullptr) {
         marker->setDragging(false);
-        emit marker->dragEnded();
+        emit marker->dragEnded(m_dragCoordinate);
     }
     if (mode == Mode::Panning || mode == Mode::SecondTapZooming || mode == Mode::Pinching) {
         endGesture();
@@ -376,7 +379,7 @@ void MapPointerHandler::startPinch(const QPointF& a, const QPointF& b) {
     m_longPressTimer.stop();
     if (m_mode == Mode::MarkerDragging && m_marker != nullptr) {
         m_marker->setDragging(false);
-        emit m_marker->dragEnded();
+        emit m_marker->dragEnded(m_dragCoordinate);
     }
     m_marker = nullptr;
     m_mode = Mode::Pinching;

@@ -97,6 +97,7 @@ private:
 
     QPointer<MapMarker> m_marker;
     QPointF m_grab;  // from the pointer to the dragged marker's anchor
+    GeoCoordinate m_dragCoordinate;
 
     GeoCoordinate m_anchor;  // the coordinate held under the pointer or fingers
     double m_startZoom = 0.0;

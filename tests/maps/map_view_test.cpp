@@ -22,7 +22,7 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 
 // Sends pointer input with time stamps under the test's control.
 class MapViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         view.resize(400, 300);
         view.setZoomLimits(3, 21);
@@ -275,7 +275,7 @@ MapMarker* squareMarker(const GeoCoordinate& at, const QColor& color) {
 }
 
 class MapViewMarkerTest : public MapViewTest {
-protected:
+  protected:
     void SetUp() override {
         MapViewTest::SetUp();
         view.addLayer(&layer);
@@ -349,7 +349,8 @@ TEST_F(MapViewMarkerTest, DragReportsTheCoordinateKeepingTheGrabOffset) {
     EXPECT_EQ(started.count(), 0);
     moveTo(grab + QPointF(8, 0));
     ASSERT_EQ(started.count(), 1);
-    EXPECT_EQ(started.first().at(0).toPointF(), view.mapToGlobal(grab));
+    EXPECT_EQ(started.first().at(0).value<GeoCoordinate>(), spot);
+    EXPECT_EQ(started.first().at(1).toPointF(), view.mapToGlobal(grab));
     EXPECT_TRUE(marker->isDragging());
     ASSERT_EQ(moved.count(), 1);
     auto expectAt = [&](int index, const QPointF& screen) {
@@ -362,7 +363,8 @@ TEST_F(MapViewMarkerTest, DragReportsTheCoordinateKeepingTheGrabOffset) {
     EXPECT_EQ(moved.at(1).at(1).toPointF(), view.mapToGlobal(grab + QPointF(-50, 40)));
     release(grab + QPointF(-50, 40));
 
-    EXPECT_EQ(ended.count(), 1);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.first().at(0).value<GeoCoordinate>(), moved.last().at(0).value<GeoCoordinate>());
     EXPECT_FALSE(marker->isDragging());
     EXPECT_EQ(tapped.count(), 0);
     EXPECT_EQ(mapTapped.count(), 0);
