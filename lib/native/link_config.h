@@ -12,10 +12,16 @@ enum class LinkType { serial = 0, udp = 1, tcp = 2 };
 // A link to open: a serial port and its speed, a local UDP address to listen on, or a TCP
 // server to connect to.
 class LinkConfig {
-public:
-    static LinkConfig serial(QString address, int baud) { return LinkConfig(LinkType::serial, std::move(address), 0, baud); }
-    static LinkConfig udp(QString address, int port) { return LinkConfig(LinkType::udp, std::move(address), port, 0); }
-    static LinkConfig tcp(QString address, int port) { return LinkConfig(LinkType::tcp, std::move(address), port, 0); }
+  public:
+    static LinkConfig serial(QString address, int baud) {
+        return LinkConfig(LinkType::serial, std::move(address), 0, baud);
+    }
+    static LinkConfig udp(QString address, int port) {
+        return LinkConfig(LinkType::udp, std::move(address), port, 0);
+    }
+    static LinkConfig tcp(QString address, int port) {
+        return LinkConfig(LinkType::tcp, std::move(address), port, 0);
+    }
 
     LinkType type() const { return _type; }
     const QString& address() const { return _address; }
@@ -29,7 +35,7 @@ public:
     // outside 1..65535, a serial baud rate below 1, an address over 127 UTF-8 bytes.
     void writeTo(KestrixLinkConfig& record) const;
 
-private:
+  private:
     LinkConfig(LinkType type, QString address, int port, int baud)
         : _type(type), _address(std::move(address)), _port(port), _baud(baud) {}
 

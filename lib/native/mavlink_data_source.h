@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "core/stream.h"
 #include "link/connection_profile.h"
@@ -28,7 +28,7 @@ struct VehicleTelemetry {
 // event loop only. The streams are broadcast; each call may give a new stream over the same
 // events.
 class MavlinkDataSource {
-public:
+  public:
     virtual ~MavlinkDataSource() = default;
 
     // Opens a link and returns the core's link id (0..255). Serial links use the address as
@@ -47,11 +47,11 @@ public:
     virtual QCoro::Task<void> setFlightMode(int linkId, FlightModeOption mode, int systemId) = 0;
     // Sends the command under a new request id. Completes when the core has taken it; the
     // vehicle's answer arrives on missionRunAckStream.
-    virtual QCoro::Task<void> sendMissionRun(MissionRunCommand command, int linkId, int systemId, double latitude,
-                                             double longitude, double altitude, double speed) = 0;
+    virtual QCoro::Task<void> sendMissionRun(MissionRunCommand command, int linkId, int systemId,
+                                             double latitude, double longitude, double altitude,
+                                             double speed) = 0;
     // Acknowledgements of mission-run commands only (missionRunCommandFor gives the command).
     virtual Stream<CommandAck> missionRunAckStream() = 0;
-
 };
 
 }  // namespace kestrix

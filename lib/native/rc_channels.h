@@ -25,11 +25,11 @@ struct RcChannels {
 // The latest channel values per vehicle, keyed by link and system id (not component). Entries
 // are replaced, never removed.
 class RcChannelCache {
-public:
+  public:
     void update(const RcChannels& channels);
     std::optional<RcChannelValues> rawFor(int link, int system) const;
 
-private:
+  private:
     static int key(int link, int system) { return system | (link << 8); }
 
     QHash<int, RcChannelValues> _latest;

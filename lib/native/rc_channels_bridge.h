@@ -4,23 +4,23 @@
 
 #include "kestrix_core.h"
 #include "native/abi_feature.h"
+#include "native/rc_channels.h"
 #include "native/record_bridge.h"
 
 namespace kestrix {
 
 struct RcChannelsRecords {
     using Record = KestrixRcChannels;
-    // The stream carries a copy of the record until its value type and reader are written.
-    using Value = KestrixRcChannels;
+    using Value = RcChannels;
     static constexpr CallbackId id = CallbackId::rcChannels;
     static constexpr auto setCallback = &KestrixCoreBindings::kestrixRcChannelsSetCallback;
     static constexpr std::optional<AbiFeature> gate = AbiFeature::rcChannels;
-    static Value read(const Record& record) { return record; }
+    static Value read(const Record& record) { return RcChannels::fromNative(record); }
 };
 
 // Raw RC channel values.
 class RcChannelsBridge final : public RecordBridge<RcChannelsRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 };
 
