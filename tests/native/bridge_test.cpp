@@ -44,22 +44,22 @@ protected:
 };
 
 TEST_F(BridgeTest, DeliveriesArriveInOrderEachReleasedOnce) {
-    Collector<KestrixVehicleState> early(session->telemetryBridge().events());
+    Collector<VehicleState> early(session->telemetryBridge().events());
     auto* first = state(1);
     auto* second = state(2);
     core->telemetry(core->handle, first, nullptr);
     core->telemetry(core->handle, second, nullptr);
     test::drainEvents();
-    Collector<KestrixVehicleState> late(session->telemetryBridge().events());
+    Collector<VehicleState> late(session->telemetryBridge().events());
     auto* third = state(3);
     core->telemetry(core->handle, third, nullptr);
     test::drainEvents();
 
     ASSERT_EQ(early.values.size(), 3u);
-    EXPECT_EQ(early.values[0].time_us, 1);
-    EXPECT_EQ(early.values[2].time_us, 3);
+    EXPECT_EQ(early.values[0].timestamp, 1);
+    EXPECT_EQ(early.values[2].timestamp, 3);
     ASSERT_EQ(late.values.size(), 1u);
-    EXPECT_EQ(late.values[0].time_us, 3);
+    EXPECT_EQ(late.values[0].timestamp, 3);
     EXPECT_EQ(core->releasesOf(first), 1);
     EXPECT_EQ(core->releasesOf(second), 1);
     EXPECT_EQ(core->releasesOf(third), 1);
@@ -69,9 +69,9 @@ TEST_F(BridgeTest, DeliveriesOfDifferentCallbacksKeepTheCoresOrder) {
     session->enableRcChannels();
     std::vector<std::string> seen;
     const Subscription rc = session->rcChannelsBridge().events().listen(
-        [&](const KestrixRcChannels& channels) { seen.push_back("rc " + std::to_string(channels.raw[0])); });
+        [&](const RcChannels& channels) { seen.push_back("rc " + std::to_string(channels.raw[0])); });
     const Subscription telemetry = session->telemetryBridge().events().listen(
-        [&](const KestrixVehicleState& s) { seen.push_back("state " + std::to_string(s.time_us)); });
+        [&](const VehicleState& s) { seen.push_back("state " + std::to_string(s.timestamp)); });
     for (int i = 1; i <= 100; ++i) {
         auto* channels = core->newRecord<KestrixRcChannels>();
         channels->raw[0] = static_cast<std::uint16_t>(1000 + i);
@@ -87,7 +87,7 @@ TEST_F(BridgeTest, DeliveriesOfDifferentCallbacksKeepTheCoresOrder) {
 }
 
 TEST_F(BridgeTest, NullRecordIsIgnoredAndNothingReleased) {
-    Collector<KestrixVehicleState> collector(session->telemetryBridge().events());
+    Collector<VehicleState> collector(session->telemetryBridge().events());
     core->telemetry(core->handle, nullptr, nullptr);
     test::drainEvents();
     EXPECT_TRUE(collector.values.empty());
@@ -246,7 +246,7 @@ TEST_F(BridgeTest, FtpEventsCarryTheirDataAndStaleOnesAreOnlyReleased) {
 }
 
 TEST_F(BridgeTest, CloseReleasesQueuedDeliveriesBeforeDestroyAndEndsEveryStream) {
-    Collector<KestrixVehicleState> telemetry(session->telemetryBridge().events());
+    Collector<VehicleState> telemetry(session->telemetryBridge().events());
     Collector<KestrixSysHealth> health(session->sysHealthBridge().events());  // never started
     auto* queued = state(9);
     core->telemetry(core->handle, queued, nullptr);

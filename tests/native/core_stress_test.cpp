@@ -99,7 +99,7 @@ TEST(CoreStress, ClosingWhileTheCoreFiresReleasesEveryRecord) {
     auto session = openLinkedCore();
     long received = 0;
     const Subscription subscription =
-        session->telemetryBridge().events().listen([&](const KestrixVehicleState&) { ++received; });
+        session->telemetryBridge().events().listen([&](const VehicleState&) { ++received; });
     // Only the I/O thread fires here, so destroying the core ends it.
     vantrel::testing::Firehose firehose(session->context().handle(), vantrel::testing::Feed::telemetry, 0);
     test::runUntil([&] { return received > 50; });

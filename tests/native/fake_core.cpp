@@ -96,6 +96,52 @@ void FakeCore::kestrixFreeBuffer(void* buffer) {
     }
 }
 
+std::int32_t FakeCore::kestrixLinkConnect(KestrixHandle*, const KestrixLinkConfig* config,
+                                          std::uint8_t* linkId) {
+    const std::int32_t status = answer("kestrix_link_connect");
+    linkConfigs.push_back(*config);
+    if (status == 0) {
+        *linkId = nextLinkId++;
+    }
+    return status;
+}
+
+std::int32_t FakeCore::kestrixLinkDisconnect(KestrixHandle*, std::uint8_t linkId) {
+    disconnectedLinks.push_back(linkId);
+    return answer("kestrix_link_disconnect");
+}
+
+std::int32_t FakeCore::kestrixCommandSend(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                          const KestrixCommand* command) {
+    commands.push_back({*vehicle, *command});
+    return answer("kestrix_command_send");
+}
+
+std::int32_t FakeCore::kestrixFlightModeSend(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                             std::uint32_t customMode) {
+    modeChanges.push_back({*vehicle, customMode});
+    return answer("kestrix_flight_mode_send");
+}
+
+std::int32_t FakeCore::kestrixFlightModeList(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                             KestrixFlightModeOption* buffer, std::uint32_t capacity,
+                                             std::uint32_t* count) {
+    modeListQueries.push_back(*vehicle);
+    const std::int32_t status = answer("kestrix_flight_mode_list");
+    if (status != 0) {
+        return status;
+    }
+    *count = static_cast<std::uint32_t>(modeList.size());
+    if (buffer == nullptr) {
+        return 0;
+    }
+    if (capacity < modeList.size()) {
+        return 6;
+    }
+    std::copy(modeList.begin(), modeList.end(), buffer);
+    return 0;
+}
+
 template <typename Fn>
 std::int32_t FakeCore::setCallback(const char* name, Fn& slot, Fn fn, void* user) {
     if (user != nullptr) {
@@ -112,16 +158,18 @@ std::int32_t FakeCore::setCallback(const char* name, Fn& slot, Fn fn, void* user
     std::int32_t FakeCore::method(KestrixHandle*, Type fn, void* user) { \
         return setCallback(name, slot, fn, user);                        \
     }
-FAKE_SET_CALLBACK(kestrixLinkSetEventCallback, "kestrix_link_set_event_callback", KestrixLinkStatusCallback, link)
-FAKE_SET_CALLBACK(kestrixTelemetrySetCallback, "kestrix_telemetry_set_callback", KestrixTelemetryCallback, telemetry)
+FAKE_SET_CALLBACK(kestrixLinkSetEventCallback, "kestrix_link_set_event_callback", KestrixLinkStatusCallback,
+                  link)
+FAKE_SET_CALLBACK(kestrixTelemetrySetCallback, "kestrix_telemetry_set_callback", KestrixTelemetryCallback,
+                  telemetry)
 FAKE_SET_CALLBACK(kestrixFlightModeSetCallback, "kestrix_flight_mode_set_callback", KestrixFlightModeCallback,
                   flightMode)
 FAKE_SET_CALLBACK(kestrixCommandSetAckCallback, "kestrix_command_set_ack_callback", KestrixCommandAckCallback,
                   commandAck)
 FAKE_SET_CALLBACK(kestrixStatusTextSetCallback, "kestrix_status_text_set_callback", KestrixStatusTextCallback,
                   statusText)
-FAKE_SET_CALLBACK(kestrixCalibrationSetCallback, "kestrix_calibration_set_callback", KestrixCalibrationCallback,
-                  calibration)
+FAKE_SET_CALLBACK(kestrixCalibrationSetCallback, "kestrix_calibration_set_callback",
+                  KestrixCalibrationCallback, calibration)
 FAKE_SET_CALLBACK(kestrixMissionSetDownloadCallback, "kestrix_mission_set_download_callback",
                   KestrixMissionDownloadCallback, missionDownload)
 FAKE_SET_CALLBACK(kestrixParamSetValueCallback, "kestrix_param_set_value_callback", KestrixParamValueCallback,
@@ -130,15 +178,15 @@ FAKE_SET_CALLBACK(kestrixParamSetListCallback, "kestrix_param_set_list_callback"
                   paramList)
 FAKE_SET_CALLBACK(kestrixParamSetWriteCallback, "kestrix_param_set_write_callback", KestrixParamWriteCallback,
                   paramWrite)
-FAKE_SET_CALLBACK(kestrixVehicleInfoSetCallback, "kestrix_vehicle_info_set_callback", KestrixVehicleInfoCallback,
-                  vehicleInfo)
+FAKE_SET_CALLBACK(kestrixVehicleInfoSetCallback, "kestrix_vehicle_info_set_callback",
+                  KestrixVehicleInfoCallback, vehicleInfo)
 FAKE_SET_CALLBACK(kestrixRcChannelsSetCallback, "kestrix_rc_channels_set_callback", KestrixRcChannelsCallback,
                   rcChannels)
 FAKE_SET_CALLBACK(kestrixFtpSetCallback, "kestrix_ftp_set_callback", KestrixFtpCallback, ftp)
 FAKE_SET_CALLBACK(kestrixComponentMetadataSetCallback, "kestrix_component_metadata_set_callback",
                   KestrixComponentMetadataCallback, componentMetadata)
-FAKE_SET_CALLBACK(kestrixControlStateSetCallback, "kestrix_control_state_set_callback", KestrixControlStateCallback,
-                  controlState)
+FAKE_SET_CALLBACK(kestrixControlStateSetCallback, "kestrix_control_state_set_callback",
+                  KestrixControlStateCallback, controlState)
 FAKE_SET_CALLBACK(kestrixSysHealthSetCallback, "kestrix_sys_health_set_callback", KestrixSysHealthCallback,
                   sysHealth)
 FAKE_SET_CALLBACK(kestrixEventSetCallback, "kestrix_event_set_callback", KestrixEventCallback, event)

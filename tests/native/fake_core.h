@@ -17,7 +17,7 @@ namespace kestrix::test {
 // the core would, and counts the releases of every record it handed out. Functions it does not
 // override fail as functions missing from the library.
 class FakeCore : public KestrixCoreBindings {
-public:
+  public:
     explicit FakeCore(std::uint32_t abiWord = 0x00000013) : abiWord(abiWord) {}
     ~FakeCore() override;
 
@@ -54,6 +54,24 @@ public:
     KestrixAdsbCallback adsb = nullptr;
     bool userPointerWasNull = true;
 
+    // Requests as the core received them; statuses and missing apply as to every call.
+    struct SentCommand {
+        KestrixVehicleId vehicle;
+        KestrixCommand command;
+    };
+    struct SentMode {
+        KestrixVehicleId vehicle;
+        std::uint32_t customMode;
+    };
+    std::vector<KestrixLinkConfig> linkConfigs;
+    std::uint8_t nextLinkId = 0;  // handed out by the next accepted connect, then counted up
+    std::vector<int> disconnectedLinks;
+    std::vector<SentCommand> commands;
+    std::vector<SentMode> modeChanges;
+    std::vector<KestrixVehicleId> modeListQueries;
+    // What kestrix_flight_mode_list answers, with the size-query protocol.
+    std::vector<KestrixFlightModeOption> modeList;
+
     // A zero-filled record owned by the fake (never reused, so releases can be counted).
     void* allocate(std::size_t size);
     template <typename Record>
@@ -74,13 +92,25 @@ public:
                                          std::uint32_t* length) override;
     void kestrixFreeBuffer(void* buffer) override;
 
+    std::int32_t kestrixLinkConnect(KestrixHandle*, const KestrixLinkConfig* config,
+                                    std::uint8_t* linkId) override;
+    std::int32_t kestrixLinkDisconnect(KestrixHandle*, std::uint8_t linkId) override;
+    std::int32_t kestrixCommandSend(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                    const KestrixCommand* command) override;
+    std::int32_t kestrixFlightModeSend(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                       std::uint32_t customMode) override;
+    std::int32_t kestrixFlightModeList(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                       KestrixFlightModeOption* buffer, std::uint32_t capacity,
+                                       std::uint32_t* count) override;
+
     std::int32_t kestrixLinkSetEventCallback(KestrixHandle*, KestrixLinkStatusCallback, void*) override;
     std::int32_t kestrixTelemetrySetCallback(KestrixHandle*, KestrixTelemetryCallback, void*) override;
     std::int32_t kestrixFlightModeSetCallback(KestrixHandle*, KestrixFlightModeCallback, void*) override;
     std::int32_t kestrixCommandSetAckCallback(KestrixHandle*, KestrixCommandAckCallback, void*) override;
     std::int32_t kestrixStatusTextSetCallback(KestrixHandle*, KestrixStatusTextCallback, void*) override;
     std::int32_t kestrixCalibrationSetCallback(KestrixHandle*, KestrixCalibrationCallback, void*) override;
-    std::int32_t kestrixMissionSetDownloadCallback(KestrixHandle*, KestrixMissionDownloadCallback, void*) override;
+    std::int32_t kestrixMissionSetDownloadCallback(KestrixHandle*, KestrixMissionDownloadCallback,
+                                                   void*) override;
     std::int32_t kestrixParamSetValueCallback(KestrixHandle*, KestrixParamValueCallback, void*) override;
     std::int32_t kestrixParamSetListCallback(KestrixHandle*, KestrixParamListCallback, void*) override;
     std::int32_t kestrixParamSetWriteCallback(KestrixHandle*, KestrixParamWriteCallback, void*) override;
@@ -94,7 +124,7 @@ public:
     std::int32_t kestrixEventSetCallback(KestrixHandle*, KestrixEventCallback, void*) override;
     std::int32_t kestrixAdsbSetCallback(KestrixHandle*, KestrixAdsbCallback, void*) override;
 
-private:
+  private:
     template <typename Fn>
     std::int32_t setCallback(const char* name, Fn& slot, Fn fn, void* user);
     std::int32_t answer(const std::string& call);
