@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "flight_view/status_icon.h"
+#include "telemetry/drone_status.h"
+
+namespace kestrix {
+
+// The colour, icon and text of one of a vehicle's GPS, battery or RC state.
+struct StatusStyle {
+    QColor color;
+    StatusIcon icon = StatusIcon::none;
+    QString label;
+
+    bool operator==(const StatusStyle&) const = default;
+};
+
+StatusStyle gpsStyle(const DroneStatus& status);
+StatusStyle batteryStyle(const BatteryStatus& battery);
+StatusStyle rcStyle(const DroneStatus& status);
+
+}  // namespace kestrix
