@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("kestrix_app");
     QApplication::setOrganizationName("Kestrix");
+    QApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
     // Numeric formatting of the embedded video player needs the C locale for numbers.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace kestrix {
+
+class LinkBloc;
+class MissionPlanningBloc;
+class TelemetryBloc;
+
+// The home page while the native core is ready. It provides the vehicle-side state holders to
+// the main screen below it: each comes from its registry factory when first asked for (so each
+// root has its own), gets its start event right after creation, and is closed with the root.
+class MonitoringRoot : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MonitoringRoot(QWidget* parent = nullptr);
+    ~MonitoringRoot() override;
+
+    // Asked on creation to close all links and open every enabled, valid profile.
+    std::shared_ptr<LinkBloc> linkBloc();
+    // Subscribed to the vehicles' telemetry on creation.
+    std::shared_ptr<TelemetryBloc> telemetryBloc();
+    // No start event.
+    std::shared_ptr<MissionPlanningBloc> missionPlanningBloc();
+
+    // Which holders exist so far (tests, and screens that must not create one).
+    bool hasLinkBloc() const { return _link != nullptr; }
+    bool hasTelemetryBloc() const { return _telemetry != nullptr; }
+    bool hasMissionPlanningBloc() const { return _missionPlanning != nullptr; }
+
+    // The main screen in the root's chain.
+    QWidget* mainScreen() const { return _mainScreen; }
+
+private:
+    std::shared_ptr<LinkBloc> _link;
+    std::shared_ptr<TelemetryBloc> _telemetry;
+    std::shared_ptr<MissionPlanningBloc> _missionPlanning;
+    QWidget* _mainScreen = nullptr;
+};
+
+}  // namespace kestrix

@@ -1,0 +1,25 @@
+#include "shell/service_init.h"
+
+#include <memory>
+
+#include "core/service_registry.h"
+#include "shell/map_registrations.h"
+#include "shell/settings_registrations.h"
+#include "shell/update_registrations.h"
+#include "shell/vehicle_registrations.h"
+
+namespace kestrix {
+
+QCoro::Task<void> init(TransportOpener open) {
+    auto startup = std::make_shared<TransportStartup>(openTransport(open));
+    sl().registerSingleton<TransportStartup>(startup);
+    registerSettings();
+    registerUpdate();
+    registerMap();
+    if (const TransportReady* ready = startup->ready()) {
+        registerVehicleSide(*ready);
+    }
+    co_return;
+}
+
+}  // namespace kestrix
