@@ -32,8 +32,8 @@ struct LinkBloc::Runtime {
 
     int serialLinksOpen() const {
         int count = 0;
-        for (const auto& [id, connection] : openLinks) {
-            if (connection.kind == LinkKind::Serial) ++count;
+        for (const auto& link : openLinks) {
+            if (link.second.kind == LinkKind::Serial) ++count;
         }
         return count;
     }
@@ -78,8 +78,8 @@ QCoro::Task<void> stopProbe(std::shared_ptr<Runtime> rt) {
 QCoro::Task<std::optional<Failure>> closeOpenLinks(std::shared_ptr<Runtime> rt) {
     const auto links = std::exchange(rt->openLinks, {});
     std::optional<Failure> first;
-    for (const auto& [id, connection] : links) {
-        const DisconnectLinkParams params{id};
+    for (const auto& link : links) {
+        const DisconnectLinkParams params{link.first};
         const Result<void> closed = co_await rt->disconnectLink->call(params);
         if (!closed && !first) first = closed.error();
     }

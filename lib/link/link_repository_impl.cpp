@@ -19,7 +19,7 @@ QCoro::Task<Result<int>> connectGuarded(std::shared_ptr<MavlinkDataSource> dataS
         error = std::current_exception();
     }
     Failure failure = mapTransportError(error);
-    if (connection.kind == LinkKind::Serial && deviceCheck && failure.kind != FailureKind::InvalidInput) {
+    if (connection.kind == LinkKind::Serial && deviceCheck) {
         const SerialAccessProblem problem = deviceCheck->diagnose(connection.address);
         if (problem != SerialAccessProblem::None) failure = serialAccessFailure(problem, connection.address);
     }
