@@ -1,9 +1,32 @@
 #include "maps/marker_layer.h"
 
+#include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace kestrix {
+
+namespace {
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect paintedBounds(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
 
 MarkerLayer::MarkerLayer(QObject* parent) : MapLayer(parent) {}
 
@@ -155,17 +178,25 @@ void MarkerLayer::paintMarker(QPainter& painter, MapMarker* marker, const QRectF
     auto it = m_looks.find(marker);
     if (it == m_looks.end() || it->dpr != dpr || it->rotation != rotation) {
         const QSizeF logical = local.marginsAdded(margins).size();
-        QPixmap pixmap((logical * dpr).toSize());
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
+        QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
         {
-            QPainter look(&pixmap);
+            QPainter look(&image);
             look.translate(margins.left(), margins.top());
             marker->paint(look, local, viewport);
         }
-        it = m_looks.insert(marker, Look{pixmap, dpr, rotation});
+        // Keep only what was painted: most of the margins stay empty, and blending empty
+        // pixels every frame costs as much as blending painted ones.
+        const QRect used = paintedBounds(image);
+        QPixmap pixmap = QPixmap::fromImage(image.copy(used));
+        pixmap.setDevicePixelRatio(dpr);
+        const QPointF offset = QPointF(used.topLeft()) / dpr - QPointF(margins.left(), margins.top());
+        it = m_looks.insert(marker, Look{pixmap, offset, dpr, rotation});
     }
-    painter.drawPixmap(box.topLeft() - QPointF(margins.left(), margins.top()), it->pixmap);
+    if (!it->pixmap.isNull()) {
+        painter.drawPixmap(box.topLeft() + it->offset, it->pixmap);
+    }
 }
 
 }  // namespace kestrix

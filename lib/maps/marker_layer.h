@@ -36,7 +36,8 @@ protected:
 
 private:
     struct Look {
-        QPixmap pixmap;
+        QPixmap pixmap;  // only the painted part
+        QPointF offset;  // of the pixmap from the box's top left
         qreal dpr = 0.0;
         double rotation = 0.0;
     };
