@@ -1,0 +1,227 @@
+#include "flight_view/hud_flight_mode_selector.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "flight_view/flight_mode_menu.h"
+#include "flight_view/status_colors.h"
+#include "flight_view/status_icon.h"
+#include "telemetry/flight_mode_display_name.h"
+
+namespace kestrix {
+
+using namespace status_colors;
+
+namespace {
+
+constexpr double kPadLeft = 10;
+constexpr double kPadRight = 6;
+constexpr double kCaptionGap = 6;
+constexpr double kBoxHeight = 28;
+constexpr double kBoxInset = 8;
+constexpr double kArrow = 18;
+constexpr int kMenuGap = 8;
+
+// Covers the window under an open menu and closes it on a press anywhere outside the menu.
+class MenuBarrier : public QWidget {
+public:
+    MenuBarrier(QWidget* window, std::function<void()> onTap) : QWidget(window), _onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("flight-mode-menu-barrier"));
+        setGeometry(window->rect());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        auto onTap = _onTap;
+        onTap();
+    }
+
+private:
+    std::function<void()> _onTap;
+};
+
+}  // namespace
+
+HudFlightModeSelector::HudFlightModeSelector(HudFlightModeSelectorContent content, OnSelected onSelected,
+                                             QWidget* parent)
+    : QWidget(parent), _content(std::move(content)), _onSelected(std::move(onSelected)) {
+    setObjectName(QStringLiteral("hud-flight-mode-selector"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    applyContent();
+}
+
+HudFlightModeSelector::~HudFlightModeSelector() { destroyOverlay(); }
+
+void HudFlightModeSelector::setContent(HudFlightModeSelectorContent content) {
+    if (content == _content) return;
+    _content = std::move(content);
+    applyContent();
+    update();
+    if (!_menuShown) return;
+    if (canOpen()) {
+        buildMenu();
+        return;
+    }
+    // Nothing of the menu stays on screen; the menu itself goes after this turn, unless the
+    // selector can open again by then.
+    if (_barrier) _barrier->hide();
+    if (_menu) _menu->hide();
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !canOpen() && _menuShown) close();
+    });
+}
+
+void HudFlightModeSelector::applyContent() {
+    const QColor accent = canOpen() ? color(kCyan) : color(kMuted);
+    _caption = HudCaption(QStringLiteral("模式"), accent);
+    _displayName = flightModeDisplayName(_content.label, _content.autopilot);
+    const double textWidth = QFontMetricsF(hudValueFont(16)).horizontalAdvance(_displayName);
+    const double natural = kPadLeft + std::max(_caption.width(), kBoxInset + textWidth + 4 + kArrow + 4) + kPadRight;
+    setFixedWidth(std::max(_content.width, static_cast<int>(std::ceil(natural))));
+    setToolTip(canOpen() ? QStringLiteral("選擇飛行模式") : QStringLiteral("等待飛控回報模式能力"));
+    if (canOpen()) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+QSize HudFlightModeSelector::sizeHint() const { return {width(), 84}; }
+
+void HudFlightModeSelector::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = canOpen() ? color(kCyan) : color(kMuted);
+    const double inner = std::max(0.0, width() - kPadLeft - kPadRight);
+    const double top = (height() - (HudCaption::kHeight + kCaptionGap + kBoxHeight)) / 2;
+    _caption.paint(painter, QPointF(kPadLeft, top), inner);
+
+    const QRectF box(kPadLeft, top + HudCaption::kHeight + kCaptionGap, inner, kBoxHeight);
+    painter.setPen(QPen(withOpacity(accent, 0.45), 1));
+    painter.setBrush(withOpacity(accent, _pressed ? 0.24 : 0.12));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    const QRectF arrowBox(box.right() - kArrow - 4, box.center().y() - kArrow / 2, kArrow, kArrow);
+    paintStatusIcon(painter, _menuShown ? StatusIcon::arrowDropDown : StatusIcon::arrowDropUp, arrowBox, accent);
+    painter.setFont(hudValueFont(16));
+    painter.setPen(accent);
+    painter.drawText(QRectF(box.left() + kBoxInset, box.top(), arrowBox.left() - box.left() - kBoxInset, box.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _displayName);
+}
+
+void HudFlightModeSelector::mousePressEvent(QMouseEvent* event) {
+    if (!canOpen() || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = true;
+    update();
+    event->accept();
+}
+
+void HudFlightModeSelector::mouseReleaseEvent(QMouseEvent* event) {
+    if (!_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    _pressed = false;
+    update();
+    if (rect().contains(event->position().toPoint())) toggle();
+}
+
+void HudFlightModeSelector::toggle() {
+    if (!canOpen()) return;
+    if (_menuShown) {
+        close();
+    } else {
+        openMenu();
+    }
+}
+
+void HudFlightModeSelector::openMenu() {
+    if (!window() || window() == this) return;
+    _menuShown = true;
+    _barrier = new MenuBarrier(window(), [this] { close(); });
+    _barrier->show();
+    buildMenu();
+    watchAncestors(true);
+    update();
+}
+
+void HudFlightModeSelector::buildMenu() {
+    if (_menu) _menu->deleteLater();
+    _menu = new FlightModeMenu(width(), _content.label, _content.autopilot, _content.modes,
+                               [this](const FlightModeChoice& choice) { choose(choice); }, window());
+    placeMenu();
+    _menu->setVisible(isVisible());
+    _menu->raise();
+}
+
+void HudFlightModeSelector::close() {
+    if (!_menuShown) return;
+    _menuShown = false;
+    watchAncestors(false);
+    destroyOverlay();
+    update();
+}
+
+void HudFlightModeSelector::destroyOverlay() {
+    if (_barrier) _barrier->deleteLater();
+    if (_menu) _menu->deleteLater();
+    _barrier = nullptr;
+    _menu = nullptr;
+}
+
+void HudFlightModeSelector::choose(const FlightModeChoice& choice) {
+    close();
+    if (_onSelected) _onSelected(choice);
+}
+
+void HudFlightModeSelector::placeMenu() {
+    if (!_menu || !window()) return;
+    if (_barrier) _barrier->setGeometry(window()->rect());
+    const QPoint corner = mapTo(window(), QPoint(0, 0));
+    _menu->move(corner.x(), corner.y() - kMenuGap - _menu->height());
+    if (_barrier && !_barrier->isHidden()) _menu->setVisible(isVisible());
+}
+
+void HudFlightModeSelector::watchAncestors(bool watch) {
+    for (const auto& widget : _watched) {
+        if (widget) widget->removeEventFilter(this);
+    }
+    _watched.clear();
+    if (!watch) return;
+    for (QWidget* widget = this; widget; widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        _watched.append(widget);
+        if (widget->isWindow()) break;
+    }
+}
+
+bool HudFlightModeSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (_menuShown && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // The strip scrolled or the window changed: the menu follows the selector.
+        placeMenu();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HudFlightModeSelector::hideEvent(QHideEvent* event) {
+    if (_menu) _menu->hide();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace kestrix
+
+namespace kestrix {
+
+void HudFlightModeSelector::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_menuShown && canOpen()) placeMenu();
+}
+
+}  // namespace kestrix
