@@ -48,26 +48,26 @@ enum class GpsFixQuality {
 };
 
 struct GnssStatus {
-    std::optional<int> satellites;
-    std::optional<double> hdop;
+    std::optional<int> satellites{};
+    std::optional<double> hdop{};
     GpsFixQuality fixQuality = GpsFixQuality::unknown;
 
     bool operator==(const GnssStatus&) const = default;
 };
 
 struct BatteryStatus {
-    std::optional<double> voltage;  // volts
-    std::optional<double> current;  // amperes
-    std::optional<int> remainingPercent;
+    std::optional<double> voltage{};  // volts
+    std::optional<double> current{};  // amperes
+    std::optional<int> remainingPercent{};
 
     bool operator==(const BatteryStatus&) const = default;
 };
 
 struct RcStatus {
-    std::optional<int> rssi;  // 0..254
-    std::optional<int> channelCount;
+    std::optional<int> rssi{};  // 0..254
+    std::optional<int> channelCount{};
     // Raw channel values in channel order; an entry is absent where the raw value is 0.
-    std::vector<std::optional<int>> channels;
+    std::vector<std::optional<int>> channels{};
 
     // rssi scaled to 0..100, rounded to the nearest integer.
     std::optional<int> rssiPercent() const;
@@ -86,19 +86,19 @@ struct DroneStatus {
     int linkId = 0;
     // Microseconds, the time of the native record; a new value with every record.
     std::int64_t timestamp = 0;
-    std::optional<GeoPosition> position;
-    std::optional<HomePosition> home;
-    std::optional<Attitude> attitude;
-    std::optional<double> heading;      // degrees
-    std::optional<double> groundSpeed;  // m/s
-    std::optional<double> airspeed;     // m/s
-    std::optional<double> climbRate;    // m/s, positive up
+    std::optional<GeoPosition> position{};
+    std::optional<HomePosition> home{};
+    std::optional<Attitude> attitude{};
+    std::optional<double> heading{};      // degrees
+    std::optional<double> groundSpeed{};  // m/s
+    std::optional<double> airspeed{};     // m/s
+    std::optional<double> climbRate{};    // m/s, positive up
     GnssStatus gnss;
     BatteryStatus battery;
     RcStatus rc;
     QString flightMode = kNoFlightMode;
     AutopilotKind autopilot = AutopilotKind::unknown;
-    std::vector<FlightModeChoice> availableModes;
+    std::vector<FlightModeChoice> availableModes{};
     bool armed = false;
     std::uint32_t failsafeFlags = 0;  // 0: no failsafe active
 

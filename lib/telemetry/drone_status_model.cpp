@@ -17,12 +17,18 @@ GpsFixQuality fixQualityOf(const GpsInfo& gps) {
     if (gps.rtkFixed) return GpsFixQuality::rtkFixed;
     switch (gps.fixType) {
         case 0:
-        case 1: return GpsFixQuality::none;
-        case 2: return GpsFixQuality::twoD;
-        case 3: return GpsFixQuality::threeD;
-        case 5: return GpsFixQuality::rtkFloat;
-        case 6: return GpsFixQuality::rtkFixed;
-        default: return GpsFixQuality::unknown;
+        case 1:
+            return GpsFixQuality::none;
+        case 2:
+            return GpsFixQuality::twoD;
+        case 3:
+            return GpsFixQuality::threeD;
+        case 5:
+            return GpsFixQuality::rtkFloat;
+        case 6:
+            return GpsFixQuality::rtkFixed;
+        default:
+            return GpsFixQuality::unknown;
     }
 }
 
@@ -43,24 +49,36 @@ RcStatus rcStatusOf(const VehicleTelemetry& telemetry) {
 
 AutopilotKind autopilotKindOf(AutopilotType type) {
     switch (type) {
-        case AutopilotType::arduPilot: return AutopilotKind::arduPilot;
-        case AutopilotType::px4: return AutopilotKind::px4;
-        case AutopilotType::unknown: break;
+        case AutopilotType::arduPilot:
+            return AutopilotKind::arduPilot;
+        case AutopilotType::px4:
+            return AutopilotKind::px4;
+        case AutopilotType::unknown:
+            break;
     }
     return AutopilotKind::unknown;
 }
 
 MissionRunAckResult ackResultOf(CommandResult result) {
     switch (result) {
-        case CommandResult::accepted: return MissionRunAckResult::accepted;
-        case CommandResult::temporarilyRejected: return MissionRunAckResult::temporarilyRejected;
-        case CommandResult::denied: return MissionRunAckResult::denied;
-        case CommandResult::unsupported: return MissionRunAckResult::unsupported;
-        case CommandResult::failed: return MissionRunAckResult::failed;
-        case CommandResult::inProgress: return MissionRunAckResult::inProgress;
-        case CommandResult::canceled: return MissionRunAckResult::canceled;
-        case CommandResult::timeout: return MissionRunAckResult::timeout;
-        case CommandResult::unknown: break;
+        case CommandResult::accepted:
+            return MissionRunAckResult::accepted;
+        case CommandResult::temporarilyRejected:
+            return MissionRunAckResult::temporarilyRejected;
+        case CommandResult::denied:
+            return MissionRunAckResult::denied;
+        case CommandResult::unsupported:
+            return MissionRunAckResult::unsupported;
+        case CommandResult::failed:
+            return MissionRunAckResult::failed;
+        case CommandResult::inProgress:
+            return MissionRunAckResult::inProgress;
+        case CommandResult::canceled:
+            return MissionRunAckResult::canceled;
+        case CommandResult::timeout:
+            return MissionRunAckResult::timeout;
+        case CommandResult::unknown:
+            break;
     }
     return MissionRunAckResult::unknown;
 }

@@ -6,22 +6,32 @@ namespace kestrix {
 
 int failsafeBit(FailsafeReason reason) {
     switch (reason) {
-        case FailsafeReason::critical: return 1;
-        case FailsafeReason::emergency: return 2;
-        case FailsafeReason::rc: return 4;
-        case FailsafeReason::gps: return 8;
-        case FailsafeReason::battery: return 16;
+        case FailsafeReason::critical:
+            return 1;
+        case FailsafeReason::emergency:
+            return 2;
+        case FailsafeReason::rc:
+            return 4;
+        case FailsafeReason::gps:
+            return 8;
+        case FailsafeReason::battery:
+            return 16;
     }
     return 0;
 }
 
 QString failsafeText(FailsafeReason reason) {
     switch (reason) {
-        case FailsafeReason::critical: return QStringLiteral("嚴重異常");
-        case FailsafeReason::emergency: return QStringLiteral("緊急狀態");
-        case FailsafeReason::rc: return QStringLiteral("RC 失聯");
-        case FailsafeReason::gps: return QStringLiteral("GPS 異常");
-        case FailsafeReason::battery: return QStringLiteral("電池異常");
+        case FailsafeReason::critical:
+            return QStringLiteral("嚴重異常");
+        case FailsafeReason::emergency:
+            return QStringLiteral("緊急狀態");
+        case FailsafeReason::rc:
+            return QStringLiteral("RC 失聯");
+        case FailsafeReason::gps:
+            return QStringLiteral("GPS 異常");
+        case FailsafeReason::battery:
+            return QStringLiteral("電池異常");
     }
     return {};
 }

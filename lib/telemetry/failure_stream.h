@@ -25,7 +25,7 @@ namespace detail {
 
 // A subscription that also keeps an object alive (the queue its events come through).
 class KeepAliveControl final : public Subscription::Control {
-public:
+  public:
     KeepAliveControl(Subscription inner, std::shared_ptr<void> keepAlive)
         : _inner(std::move(inner)), _keepAlive(std::move(keepAlive)) {}
     void cancel() override { _inner.cancel(); }
@@ -34,14 +34,14 @@ public:
     bool isPaused() const override { return _inner.isPaused(); }
     bool isActive() const override { return _inner.isActive(); }
 
-private:
+  private:
     Subscription _inner;
     std::shared_ptr<void> _keepAlive;
 };
 
 template <typename T>
 class FailureSource final : public Stream<T>::Source {
-public:
+  public:
     FailureSource(Stream<T> source, std::shared_ptr<void> keepAlive)
         : _source(std::move(source)), _keepAlive(std::move(keepAlive)) {}
 
@@ -61,7 +61,7 @@ public:
     }
     bool isBroadcast() const override { return _source.isBroadcast(); }
 
-private:
+  private:
     Stream<T> _source;
     std::shared_ptr<void> _keepAlive;
 };

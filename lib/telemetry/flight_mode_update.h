@@ -15,7 +15,7 @@ struct FlightModeUpdate {
     int linkId = 0;
     QString flightMode;
     AutopilotKind autopilot = AutopilotKind::unknown;
-    std::vector<FlightModeChoice> availableModes;
+    std::vector<FlightModeChoice> availableModes{};
 
     bool operator==(const FlightModeUpdate&) const = default;
 };

@@ -11,7 +11,7 @@ namespace kestrix {
 // contents.
 template <typename K, typename V>
 class SharedMap {
-public:
+  public:
     using Map = std::map<K, V>;
     using const_iterator = typename Map::const_iterator;
 
@@ -47,7 +47,7 @@ public:
     bool sameAs(const SharedMap& other) const { return _data == other._data; }
     bool operator==(const SharedMap& other) const { return sameAs(other) || asMap() == other.asMap(); }
 
-private:
+  private:
     static const Map& emptyMap() {
         static const Map empty;
         return empty;

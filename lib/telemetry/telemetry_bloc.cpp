@@ -30,8 +30,10 @@ bool isTracked(MissionRunCommand command) {
         case MissionRunCommand::disarm:
         case MissionRunCommand::takeoff:
         case MissionRunCommand::land:
-        case MissionRunCommand::changeSpeed: return true;
-        default: return false;
+        case MissionRunCommand::changeSpeed:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -100,7 +102,8 @@ void TelemetryBloc::unsubscribe() {
     _ackSubscription.cancel();
 }
 
-void TelemetryBloc::onSubscriptionRequested(const TelemetrySubscriptionRequested&, Emitter<TelemetryState> emitter) {
+void TelemetryBloc::onSubscriptionRequested(const TelemetrySubscriptionRequested&,
+                                            Emitter<TelemetryState> emitter) {
     Result<Stream<DroneStatus>> telemetry = _getTelemetryStream->call();
     if (!telemetry) {
         TelemetryState next = emitter.state();
@@ -121,8 +124,9 @@ void TelemetryBloc::onSubscriptionRequested(const TelemetrySubscriptionRequested
     if (!acks) _acksAvailable = false;
 
     if (acks) {
-        _ackSubscription = acks->listen([this](const MissionRunAck& ack) { add(TelemetryMissionRunAckReceived{ack}); },
-                                        [](std::exception_ptr) {});
+        _ackSubscription =
+            acks->listen([this](const MissionRunAck& ack) { add(TelemetryMissionRunAckReceived{ack}); },
+                         [](std::exception_ptr) {});
     }
     _telemetrySubscription =
         telemetry->listen([this](const DroneStatus& status) { add(TelemetryReceived{status}); },
@@ -135,7 +139,8 @@ void TelemetryBloc::onSubscriptionRequested(const TelemetrySubscriptionRequested
     _tick = _clock.periodic(kTickInterval, [this] { add(TelemetryFreshnessTicked{}); });
 }
 
-void TelemetryBloc::onVehicleSelected(const TelemetryVehicleSelected& event, Emitter<TelemetryState> emitter) {
+void TelemetryBloc::onVehicleSelected(const TelemetryVehicleSelected& event,
+                                      Emitter<TelemetryState> emitter) {
     if (!emitter.state().vehicles.contains(event.systemId)) return;
     TelemetryState next = emitter.state();
     next.selectedSystemId = event.systemId;
@@ -200,12 +205,13 @@ QCoro::Task<void> TelemetryBloc::onMissionRunRequested(TelemetryMissionRunReques
     _reportedTimeouts.erase(n);
     if (_acksAvailable && isTracked(event.command)) {
         TelemetryState next = emitter.state();
-        next.pendingCommands = next.pendingCommands.with(n, PendingFlightCommand{event.command, _clock.now()});
+        next.pendingCommands =
+            next.pendingCommands.with(n, PendingFlightCommand{event.command, _clock.now()});
         emitter(std::move(next));
     }
 
-    SendMissionRunParams params{event.linkId, n,           event.command, event.latitude,
-                                event.longitude, event.altitude, event.speed};
+    SendMissionRunParams params{event.linkId,   n,          event.command, event.latitude, event.longitude,
+                                event.altitude, event.speed};
     std::shared_ptr<SendMissionRun> sendMissionRun = _sendMissionRun;
     const Result<void> result = co_await sendMissionRun->call(params);
     if (emitter.isDone()) co_return;
@@ -235,13 +241,15 @@ bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& 
     if (state.freshnessOf(n) != VehicleFreshness::offline) {
         if (_loggedClashes.insert({linkId, n}).second) {
             qCWarning(lcTelemetryVehicles).nospace()
-                << "system id " << n << " heard on link " << linkId << " is already used by the vehicle on link "
-                << tabled.linkId << "; ignoring link " << linkId << " for it while that vehicle is online";
+                << "system id " << n << " heard on link " << linkId
+                << " is already used by the vehicle on link " << tabled.linkId << "; ignoring link " << linkId
+                << " for it while that vehicle is online";
         }
         return true;
     }
-    qCInfo(lcTelemetryVehicles).nospace() << "vehicle " << n << " on link " << tabled.linkId
-                                          << " is offline; the vehicle on link " << linkId << " takes its place";
+    qCInfo(lcTelemetryVehicles).nospace()
+        << "vehicle " << n << " on link " << tabled.linkId << " is offline; the vehicle on link " << linkId
+        << " takes its place";
     std::erase_if(_loggedClashes, [n](const auto& clash) { return clash.second == n; });
     return false;
 }
@@ -281,7 +289,8 @@ void TelemetryBloc::onFailed(const TelemetryFailed& event, Emitter<TelemetryStat
     emitter(std::move(next));
 }
 
-void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& event, Emitter<TelemetryState> emitter) {
+void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& event,
+                                         Emitter<TelemetryState> emitter) {
     const TelemetryState& current = emitter.state();
     const FlightModeUpdate& update = event.update;
     const int n = update.systemId;
@@ -290,10 +299,12 @@ void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& even
     if (takeover && ignoreClash(current, *existing, update.linkId)) return;
 
     const DroneStatus base = existing && !takeover ? *existing : placeholderFor(update);
-    std::vector<FlightModeChoice> modes = update.availableModes.empty() ? base.availableModes : update.availableModes;
+    std::vector<FlightModeChoice> modes =
+        update.availableModes.empty() ? base.availableModes : update.availableModes;
 
     TelemetryState next = current;
-    next.vehicles = current.vehicles.with(n, base.copyWith(update.autopilot, std::move(modes), update.flightMode));
+    next.vehicles =
+        current.vehicles.with(n, base.copyWith(update.autopilot, std::move(modes), update.flightMode));
     if (takeover) {
         // A different vehicle now holds the entry: it was heard just now.
         next.lastSeenAt = current.lastSeenAt.with(n, _clock.now());
@@ -323,7 +334,8 @@ void TelemetryBloc::onMissionRunAckReceived(const TelemetryMissionRunAckReceived
         case MissionRunAckResult::inProgress:
             // A vehicle that keeps reporting progress is never timed out.
             if (!matches && !busy) return;
-            if (matches) next.pendingCommands = current.pendingCommands.with(n, {pending->command, _clock.now()});
+            if (matches)
+                next.pendingCommands = current.pendingCommands.with(n, {pending->command, _clock.now()});
             if (busy) next.ackBusySince = current.ackBusySince.with(n, _clock.now());
             emitter(std::move(next));
             return;
@@ -331,7 +343,8 @@ void TelemetryBloc::onMissionRunAckReceived(const TelemetryMissionRunAckReceived
             if (!matches && !busy) return;
             if (matches) {
                 next.pendingCommands = current.pendingCommands.without(n);
-                next.commandFeedback = CommandAckFeedback{n, ack.command, MissionRunAckResult::accepted, nextSerial()};
+                next.commandFeedback =
+                    CommandAckFeedback{n, ack.command, MissionRunAckResult::accepted, nextSerial()};
             }
             if (busy) next.ackBusySince = current.ackBusySince.without(n);
             emitter(std::move(next));
@@ -347,24 +360,25 @@ void TelemetryBloc::onMissionRunAckReceived(const TelemetryMissionRunAckReceived
                 }
             }
             break;
-        default: break;
+        default:
+            break;
     }
 
     if (matches) next.pendingCommands = current.pendingCommands.without(n);
     if (busy) next.ackBusySince = current.ackBusySince.without(n);
     const QString result = missionRunAckResultName(ack.result);
-    next.missionCommandFailure =
-        Failure::commandRejected(QStringLiteral("vehicle %1 rejected %2: %3")
-                                     .arg(n)
-                                     .arg(missionRunCommandName(ack.command), result),
-                                 result, n, nextSerial());
+    next.missionCommandFailure = Failure::commandRejected(
+        QStringLiteral("vehicle %1 rejected %2: %3").arg(n).arg(missionRunCommandName(ack.command), result),
+        result, n, nextSerial());
     emitter(std::move(next));
 }
 
 void TelemetryBloc::onFreshnessTicked(const TelemetryFreshnessTicked&, Emitter<TelemetryState> emitter) {
     const TelemetryState& current = emitter.state();
     const Clock::TimePoint now = _clock.now();
-    const auto age = [now](Clock::TimePoint since) { return std::chrono::duration_cast<microseconds>(now - since); };
+    const auto age = [now](Clock::TimePoint since) {
+        return std::chrono::duration_cast<microseconds>(now - since);
+    };
 
     TelemetryState next = current;
     bool changed = false;

@@ -26,25 +26,31 @@ namespace kestrix {
 // first is offline the other takes its place. Commands go to the link of the tabled vehicle
 // only.
 class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
-public:
+  public:
     TelemetryBloc(std::shared_ptr<GetTelemetryStream> getTelemetryStream,
                   std::shared_ptr<GetFlightModeStream> getFlightModeStream,
-                  std::shared_ptr<SetFlightMode> setFlightMode, std::shared_ptr<SendMissionRun> sendMissionRun,
-                  std::shared_ptr<GetMissionRunAckStream> getMissionRunAckStream, Clock& clock = systemClock());
+                  std::shared_ptr<SetFlightMode> setFlightMode,
+                  std::shared_ptr<SendMissionRun> sendMissionRun,
+                  std::shared_ptr<GetMissionRunAckStream> getMissionRunAckStream,
+                  Clock& clock = systemClock());
     ~TelemetryBloc() override;
 
     // Also ends the subscriptions and the tick.
     void close() override;
 
-private:
-    void onSubscriptionRequested(const TelemetrySubscriptionRequested& event, Emitter<TelemetryState> emitter);
+  private:
+    void onSubscriptionRequested(const TelemetrySubscriptionRequested& event,
+                                 Emitter<TelemetryState> emitter);
     void onVehicleSelected(const TelemetryVehicleSelected& event, Emitter<TelemetryState> emitter);
-    QCoro::Task<void> onFlightModeRequested(TelemetryFlightModeRequested event, Emitter<TelemetryState> emitter);
-    QCoro::Task<void> onMissionRunRequested(TelemetryMissionRunRequested event, Emitter<TelemetryState> emitter);
+    QCoro::Task<void> onFlightModeRequested(TelemetryFlightModeRequested event,
+                                            Emitter<TelemetryState> emitter);
+    QCoro::Task<void> onMissionRunRequested(TelemetryMissionRunRequested event,
+                                            Emitter<TelemetryState> emitter);
     void onReceived(const TelemetryReceived& event, Emitter<TelemetryState> emitter);
     void onFailed(const TelemetryFailed& event, Emitter<TelemetryState> emitter);
     void onFlightModeReceived(const TelemetryFlightModeReceived& event, Emitter<TelemetryState> emitter);
-    void onMissionRunAckReceived(const TelemetryMissionRunAckReceived& event, Emitter<TelemetryState> emitter);
+    void onMissionRunAckReceived(const TelemetryMissionRunAckReceived& event,
+                                 Emitter<TelemetryState> emitter);
     void onFreshnessTicked(const TelemetryFreshnessTicked& event, Emitter<TelemetryState> emitter);
 
     int nextSerial() { return ++_serial; }

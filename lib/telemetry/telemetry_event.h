@@ -79,7 +79,7 @@ struct TelemetryFreshnessTicked {
 
 using TelemetryEvent =
     std::variant<TelemetrySubscriptionRequested, TelemetryVehicleSelected, TelemetryFlightModeRequested,
-                 TelemetryMissionRunRequested, TelemetryReceived, TelemetryFailed, TelemetryFlightModeReceived,
-                 TelemetryMissionRunAckReceived, TelemetryFreshnessTicked>;
+                 TelemetryMissionRunRequested, TelemetryReceived, TelemetryFailed,
+                 TelemetryFlightModeReceived, TelemetryMissionRunAckReceived, TelemetryFreshnessTicked>;
 
 }  // namespace kestrix

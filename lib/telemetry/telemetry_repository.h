@@ -16,7 +16,7 @@ namespace kestrix {
 // flight-mode reports, mission-run commands and their acknowledgements. No exception leaves
 // it; error events of the streams carry a Failure and do not end them.
 class TelemetryRepository {
-public:
+  public:
     virtual ~TelemetryRepository() = default;
 
     // Telemetry through a bounded coalescing queue: single listener.

@@ -22,7 +22,7 @@ using TelemetryQueue = BoundedStreamQueue<DroneStatus, TelemetryKey>;
 // Logs drops and superseded errors of one subscription's queue, each count once, and only while
 // this is the newest subscription.
 class QueueDepthLog {
-public:
+  public:
     QueueDepthLog(std::shared_ptr<int> counter, TelemetryRepositoryImpl::LogFunction log)
         : _counter(std::move(counter)), _number(++*_counter), _log(std::move(log)) {}
 
@@ -45,7 +45,7 @@ public:
         }
     }
 
-private:
+  private:
     std::shared_ptr<int> _counter;
     int _number;
     TelemetryRepositoryImpl::LogFunction _log;
@@ -59,8 +59,9 @@ MissionRunAck valueOf(const std::optional<MissionRunAck>& ack) { return *ack; }
 // The coroutines keep their own reference to the data source, so a send still running when the
 // repository goes away finishes safely.
 
-QCoro::Task<Result<void>> sendRun(std::shared_ptr<MavlinkDataSource> source, MissionRunCommand command, int linkId,
-                                  int systemId, double latitude, double longitude, double altitude, double speed) {
+QCoro::Task<Result<void>> sendRun(std::shared_ptr<MavlinkDataSource> source, MissionRunCommand command,
+                                  int linkId, int systemId, double latitude, double longitude,
+                                  double altitude, double speed) {
     std::exception_ptr error;
     try {
         co_await source->sendMissionRun(command, linkId, systemId, latitude, longitude, altitude, speed);
@@ -96,7 +97,10 @@ Result<Stream<DroneStatus>> TelemetryRepositoryImpl::watchTelemetry() {
         QueueDepthLog depthLog(_subscriptionCounter, _log);
         Stream<DroneStatus> statuses = _dataSource->telemetryStream().map(&droneStatusFromNative);
         auto queue = std::make_shared<TelemetryQueue>(
-            std::move(statuses), [](const DroneStatus& s) { return TelemetryKey{s.linkId, s.systemId}; },
+            std::move(statuses),
+            [](const DroneStatus& s) {
+                return TelemetryKey{s.linkId, s.systemId};
+            },
             std::move(depthLog), kTelemetryQueueCapacity, _clock);
         Stream<DroneStatus> output = queue->stream();
         return withFailures(std::move(output), std::move(queue));
@@ -123,12 +127,14 @@ Result<Stream<MissionRunAck>> TelemetryRepositoryImpl::watchMissionRunAcks() {
 }
 
 QCoro::Task<Result<void>> TelemetryRepositoryImpl::sendMissionRun(MissionRunCommand command, int linkId,
-                                                                   int systemId, double altitude, double latitude,
-                                                                   double longitude, double speed) {
+                                                                  int systemId, double altitude,
+                                                                  double latitude, double longitude,
+                                                                  double speed) {
     return sendRun(_dataSource, command, linkId, systemId, latitude, longitude, altitude, speed);
 }
 
-QCoro::Task<Result<void>> TelemetryRepositoryImpl::setFlightMode(int linkId, FlightModeChoice mode, int systemId) {
+QCoro::Task<Result<void>> TelemetryRepositoryImpl::setFlightMode(int linkId, FlightModeChoice mode,
+                                                                 int systemId) {
     FlightModeOption option{static_cast<std::uint32_t>(mode.customMode), std::move(mode.name)};
     return sendFlightMode(_dataSource, linkId, std::move(option), systemId);
 }

@@ -45,18 +45,18 @@ struct CommandAckFeedback {
 struct TelemetryState {
     TelemetryStatus status = TelemetryStatus::initial;
     SharedMap<int, DroneStatus> vehicles;
-    std::optional<int> selectedSystemId;
+    std::optional<int> selectedSystemId{};
     // Why telemetry failed.
-    std::optional<Failure> failure;
+    std::optional<Failure> failure{};
     bool modeChangeInProgress = false;
-    std::optional<Failure> modeChangeFailure;
+    std::optional<Failure> modeChangeFailure{};
     // The last command failure: target mismatch, dispatch failure, rejection or time-out.
-    std::optional<Failure> missionCommandFailure;
+    std::optional<Failure> missionCommandFailure{};
     SharedMap<int, PendingFlightCommand> pendingCommands;
     // Vehicles whose core still waits for an earlier acknowledgement, with the time this was
     // last confirmed.
     SharedMap<int, Clock::TimePoint> ackBusySince;
-    std::optional<CommandAckFeedback> commandFeedback;
+    std::optional<CommandAckFeedback> commandFeedback{};
     // When each vehicle's data last changed.
     SharedMap<int, Clock::TimePoint> lastSeenAt;
     // A missing entry means online.

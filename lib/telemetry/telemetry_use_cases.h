@@ -32,50 +32,52 @@ struct SetFlightModeParams {
 };
 
 class GetTelemetryStream {
-public:
+  public:
     explicit GetTelemetryStream(std::shared_ptr<TelemetryRepository> repository)
         : _repository(std::move(repository)) {}
     Result<Stream<DroneStatus>> call() const { return _repository->watchTelemetry(); }
 
-private:
+  private:
     std::shared_ptr<TelemetryRepository> _repository;
 };
 
 class GetFlightModeStream {
-public:
+  public:
     explicit GetFlightModeStream(std::shared_ptr<TelemetryRepository> repository)
         : _repository(std::move(repository)) {}
     Result<Stream<FlightModeUpdate>> call() const { return _repository->watchFlightMode(); }
 
-private:
+  private:
     std::shared_ptr<TelemetryRepository> _repository;
 };
 
 class GetMissionRunAckStream {
-public:
+  public:
     explicit GetMissionRunAckStream(std::shared_ptr<TelemetryRepository> repository)
         : _repository(std::move(repository)) {}
     Result<Stream<MissionRunAck>> call() const { return _repository->watchMissionRunAcks(); }
 
-private:
+  private:
     std::shared_ptr<TelemetryRepository> _repository;
 };
 
 class SendMissionRun {
-public:
-    explicit SendMissionRun(std::shared_ptr<TelemetryRepository> repository) : _repository(std::move(repository)) {}
+  public:
+    explicit SendMissionRun(std::shared_ptr<TelemetryRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> call(SendMissionRunParams params) const;
 
-private:
+  private:
     std::shared_ptr<TelemetryRepository> _repository;
 };
 
 class SetFlightMode {
-public:
-    explicit SetFlightMode(std::shared_ptr<TelemetryRepository> repository) : _repository(std::move(repository)) {}
+  public:
+    explicit SetFlightMode(std::shared_ptr<TelemetryRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> call(SetFlightModeParams params) const;
 
-private:
+  private:
     std::shared_ptr<TelemetryRepository> _repository;
 };
 

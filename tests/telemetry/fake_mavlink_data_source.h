@@ -11,7 +11,7 @@ namespace kestrix::test {
 // The main data source with hand-fed streams. Sends are recorded and complete without
 // suspending, throwing `sendError` when set; stream look-ups throw `setupError` when set.
 class FakeMavlinkDataSource final : public MavlinkDataSource {
-public:
+  public:
     struct MissionRun {
         MissionRunCommand command;
         int linkId;
@@ -76,7 +76,7 @@ public:
         telemetry.add(t);
     }
 
-private:
+  private:
     void throwSetupError() const {
         if (setupError) std::rethrow_exception(setupError);
     }

@@ -14,7 +14,7 @@ namespace kestrix::test {
 // A repository with hand-fed streams. Sends are recorded at once and answer `latency` later on
 // the clock with the next scripted result (success when none is scripted).
 class FakeTelemetryRepository final : public TelemetryRepository {
-public:
+  public:
     explicit FakeTelemetryRepository(Clock& clock) : _clock(clock) {}
 
     StreamController<DroneStatus> telemetry{StreamOptions{.broadcast = true, .sync = true}};
@@ -40,8 +40,9 @@ public:
         if (ackFailure) return fail(*ackFailure);
         return acks.stream();
     }
-    QCoro::Task<Result<void>> sendMissionRun(MissionRunCommand command, int linkId, int systemId, double altitude,
-                                             double latitude, double longitude, double speed) override {
+    QCoro::Task<Result<void>> sendMissionRun(MissionRunCommand command, int linkId, int systemId,
+                                             double altitude, double latitude, double longitude,
+                                             double speed) override {
         missionRuns.push_back({linkId, systemId, command, latitude, longitude, altitude, speed});
         return answer(_clock, latency, nextResult());
     }
@@ -50,7 +51,7 @@ public:
         return answer(_clock, latency, nextResult());
     }
 
-private:
+  private:
     Result<void> nextResult() {
         if (sendResults.empty()) return {};
         Result<void> result = sendResults.front();

@@ -11,8 +11,8 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace kestrix {
 
 inline void PrintTo(const Failure& f, std::ostream* os) {
-    *os << failureKindName(f.kind) << "(\"" << f.message.toStdString() << "\", reason \"" << f.reason.toStdString()
-        << "\", system " << f.systemId << ", serial " << f.serial << ')';
+    *os << failureKindName(f.kind) << "(\"" << f.message.toStdString() << "\", reason \""
+        << f.reason.toStdString() << "\", system " << f.systemId << ", serial " << f.serial << ')';
 }
 
 }  // namespace kestrix

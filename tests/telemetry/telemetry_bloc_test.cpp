@@ -19,7 +19,7 @@ namespace {
 
 // A fake clock whose reading can also be pushed on by microseconds.
 class MicroClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return fake.now() + extra; }
     WallTime wallNow() const override { return fake.wallNow(); }
     TimerHandle singleShot(Duration delay, std::function<void()> callback) override {
@@ -46,11 +46,12 @@ const FlightModeChoice kLoiter{QStringLiteral("LOITER"), 5};
 const FlightModeChoice kAuto{QStringLiteral("AUTO"), 3};
 
 Failure stillWaiting() {
-    return Failure::link(QStringLiteral("vehicle 1/1 is still waiting for COMMAND_ACK of an earlier command"));
+    return Failure::link(
+        QStringLiteral("vehicle 1/1 is still waiting for COMMAND_ACK of an earlier command"));
 }
 
 class TelemetryBlocTest : public ::testing::Test {
-protected:
+  protected:
     TelemetryBlocTest() {
         subscription = bloc->stream().listen([this](const TelemetryState& s) { states.push_back(s); });
     }
@@ -69,8 +70,11 @@ protected:
         runPostedEvents();
     }
     void request(MissionRunCommand command, int systemId = 1, int linkId = 1, bool deferred = false) {
-        add(TelemetryMissionRunRequested{.command = command, .linkId = linkId, .systemId = systemId,
-                                         .altitude = 30.0, .deferred = deferred});
+        add(TelemetryMissionRunRequested{.command = command,
+                                         .linkId = linkId,
+                                         .systemId = systemId,
+                                         .altitude = 30.0,
+                                         .deferred = deferred});
     }
     // Second by second, so every tick is handled at its own time.
     void advanceSeconds(int seconds) {
@@ -99,10 +103,10 @@ TEST_F(TelemetryBlocTest, SubscribingWaitsAndAFailedTelemetryStreamFailsForGood)
     hear(1, 100);
     EXPECT_EQ(state().status, TelemetryStatus::streaming);
 
-    TelemetryBloc failing(std::make_shared<GetTelemetryStream>(repository),
-                          std::make_shared<GetFlightModeStream>(repository), std::make_shared<SetFlightMode>(repository),
-                          std::make_shared<SendMissionRun>(repository),
-                          std::make_shared<GetMissionRunAckStream>(repository), clock);
+    TelemetryBloc failing(
+        std::make_shared<GetTelemetryStream>(repository), std::make_shared<GetFlightModeStream>(repository),
+        std::make_shared<SetFlightMode>(repository), std::make_shared<SendMissionRun>(repository),
+        std::make_shared<GetMissionRunAckStream>(repository), clock);
     repository->telemetryFailure = Failure::nativeUnavailable(QStringLiteral("core closed"));
     failing.add(TelemetrySubscriptionRequested{});
     runPostedEvents();
@@ -193,8 +197,9 @@ TEST_F(TelemetryBlocTest, FreshnessFollowsTheAgeOfTheLastChange) {
         std::chrono::microseconds age;
         VehicleFreshness expected;
     };
-    for (const Case c : {Case{3'000'000us, VehicleFreshness::online}, Case{3'000'001us, VehicleFreshness::stale},
-                         Case{6'000'000us, VehicleFreshness::stale}, Case{6'000'001us, VehicleFreshness::offline}}) {
+    for (const Case c :
+         {Case{3'000'000us, VehicleFreshness::online}, Case{3'000'001us, VehicleFreshness::stale},
+          Case{6'000'000us, VehicleFreshness::stale}, Case{6'000'001us, VehicleFreshness::offline}}) {
         clock.extra = c.age - std::chrono::duration_cast<std::chrono::microseconds>(clock.fake.now() - seen);
         add(TelemetryFreshnessTicked{});
         EXPECT_EQ(state().freshnessOf(1), c.expected) << c.age.count() << " us";
@@ -291,7 +296,8 @@ TEST_F(TelemetryBlocTest, AnAcceptedAnswerFreesTheVehicleWithFeedback) {
     ack(1, MissionRunCommand::arm, MissionRunAckResult::accepted);
     EXPECT_FALSE(state().pendingCommands.contains(1));
     ASSERT_TRUE(state().commandFeedback);
-    EXPECT_EQ(*state().commandFeedback, (CommandAckFeedback{1, MissionRunCommand::arm, MissionRunAckResult::accepted, 1}));
+    EXPECT_EQ(*state().commandFeedback,
+              (CommandAckFeedback{1, MissionRunCommand::arm, MissionRunAckResult::accepted, 1}));
 
     // The same answer to the next arm is a new feedback.
     request(MissionRunCommand::arm);
@@ -375,7 +381,8 @@ TEST_F(TelemetryBlocTest, ABusyVehicleIsFreedEightSecondsAfterTheLastConfirmatio
     EXPECT_TRUE(state().ackBusySince.contains(1));
     advanceSeconds(1);
     EXPECT_FALSE(state().ackBusySince.contains(1));
-    EXPECT_EQ(state().missionCommandFailure->message, QStringLiteral("vehicle 1 command was not acknowledged"));
+    EXPECT_EQ(state().missionCommandFailure->message,
+              QStringLiteral("vehicle 1 command was not acknowledged"));
 }
 
 TEST_F(TelemetryBlocTest, OtherSendFailuresFreeTheVehicle) {
