@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <memory>
 
 namespace kestrix {
 namespace {
@@ -310,6 +311,26 @@ TEST_F(MapViewMarkerTest, MarkersStayOnTheirCoordinateWhileThePanMoves) {
     release({10, 20}, 300);
     // The square moved with the map: 140 left, 130 up from where it was.
     EXPECT_LT(distance(view.toScreen(spot), QPointF(140, 70)), 1e-6);
+}
+
+TEST_F(MapViewMarkerTest, LookIsPaintedAgainOnUpdateAndWhenTheMapTurns) {
+    auto color = std::make_shared<QColor>(Qt::magenta);
+    auto* marker = new MapMarker(spot, QSizeF(20, 20));
+    marker->setPainter(
+        [color](QPainter& painter, const QRectF& box, const MapViewport&) { painter.fillRect(box, *color); });
+    layer.addMarker(marker);
+    auto pixelAtMarker = [&] { return view.grab().toImage().pixelColor(view.toScreen(spot).toPoint()); };
+    EXPECT_EQ(pixelAtMarker(), QColor(Qt::magenta));
+    *color = Qt::cyan;
+    EXPECT_EQ(pixelAtMarker(), QColor(Qt::magenta));  // kept until told
+    marker->update();
+    EXPECT_EQ(pixelAtMarker(), QColor(Qt::cyan));
+    *color = Qt::yellow;
+    view.setRotation(30.0);
+    EXPECT_EQ(pixelAtMarker(), QColor(Qt::yellow));
+    // Moving it needs no new look.
+    marker->setCoordinate(view.toCoordinate(QPointF(100, 100)));
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 100), QColor(Qt::yellow));
 }
 
 TEST_F(MapViewMarkerTest, InteractiveMarkerTakesTheTapAndTheMapDoesNot) {
