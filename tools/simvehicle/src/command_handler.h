@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "flight_model.h"
 #include "mavlink/frame.h"
 #include "simvehicle/command_script.h"
+#include "simvehicle/received_command.h"
 #include "telemetry.h"
 #include "telemetry_streams.h"
 #include "vehicle_core.h"
@@ -27,6 +29,8 @@ class CommandHandler {
 
   void script(std::uint16_t command, ScriptedAnswer answer) { scripts_[command] = std::move(answer); }
   void clear_script(std::uint16_t command) { scripts_.erase(command); }
+  // Every command addressed to this vehicle, in arrival order.
+  const std::vector<ReceivedCommand>& received() const noexcept { return received_; }
 
  private:
   struct Command {
@@ -57,6 +61,7 @@ class CommandHandler {
   TelemetryStreams& streams_;
   std::map<std::uint16_t, ScriptedAnswer> scripts_;
   std::deque<Pending> pending_;
+  std::vector<ReceivedCommand> received_;
 };
 
 }  // namespace kestrix::sim

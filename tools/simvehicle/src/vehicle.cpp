@@ -1,6 +1,7 @@
 #include "simvehicle/vehicle.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "command_handler.h"
@@ -85,6 +86,7 @@ struct Vehicle::Impl {
 
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
+    ++received_counts[f.msgid];
     if (params.receive(f) || missions.receive(f) || commands.receive(f)) return;
     switch (f.msgid) {
       case TimeSync::kId:
@@ -125,6 +127,7 @@ struct Vehicle::Impl {
   Telemetry telemetry;
   TelemetryStreams streams;
   CommandHandler commands;
+  std::map<std::uint32_t, std::size_t> received_counts;
 };
 
 Vehicle::Vehicle(VehicleConfig config, Output output) : impl_(std::make_unique<Impl>(std::move(config), std::move(output))) {}
@@ -158,5 +161,17 @@ SimTime Vehicle::now() const { return impl_->core.now; }
 void Vehicle::script_command(std::uint16_t command, ScriptedAnswer answer) { impl_->commands.script(command, std::move(answer)); }
 void Vehicle::clear_command_script(std::uint16_t command) { impl_->commands.clear_script(command); }
 void Vehicle::send_status_text(std::uint8_t severity, std::string_view text) { impl_->status.send(severity, text); }
+
+std::vector<ReceivedCommand> Vehicle::received_commands() const { return impl_->commands.received(); }
+
+std::size_t Vehicle::received_count(std::uint32_t msgid) const {
+  const auto it = impl_->received_counts.find(msgid);
+  return it == impl_->received_counts.end() ? 0 : it->second;
+}
+
+bool Vehicle::set_message_rate(std::uint32_t id, double hz) {
+  if (!(hz >= 0)) return false;
+  return impl_->streams.set_message_interval(id, hz > 0 ? 1e6 / hz : -1.0) == MavResult::ACCEPTED;
+}
 
 }  // namespace kestrix::sim

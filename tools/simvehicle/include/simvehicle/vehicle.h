@@ -6,11 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mavlink/frame.h"
 #include "simvehicle/command_script.h"
 #include "simvehicle/geo.h"
 #include "simvehicle/param_table.h"
+#include "simvehicle/received_command.h"
 #include "simvehicle/sim_time.h"
 #include "simvehicle/vehicle_config.h"
 
@@ -57,6 +59,14 @@ class Vehicle {
   void script_command(std::uint16_t command, ScriptedAnswer answer);
   void clear_command_script(std::uint16_t command);
   void send_status_text(std::uint8_t severity, std::string_view text);
+
+  // Every COMMAND_LONG/COMMAND_INT addressed to this vehicle so far.
+  std::vector<ReceivedCommand> received_commands() const;
+  // How many frames with this message id reached the vehicle (after the link's faults).
+  std::size_t received_count(std::uint32_t msgid) const;
+  // Streams message `id` at `hz` (simulated time), as SET_MESSAGE_INTERVAL would; 0 stops it.
+  // False for a message the vehicle does not build.
+  bool set_message_rate(std::uint32_t id, double hz);
 
  private:
   struct Impl;
