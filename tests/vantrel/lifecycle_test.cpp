@@ -142,6 +142,8 @@ TEST(VantrelLifecycle, OperationsWithoutVehicleFailClearly) {
     udp.port = 14550;
     KestrixLinkConfig noPort = udp;
     noPort.port = 0;
+    KestrixLinkConfig udpHost = udp;
+    std::strcpy(udpHost.address, "example.org");
     uint8_t linkId = 0;
     uint32_t count = 0;
 
@@ -153,8 +155,8 @@ TEST(VantrelLifecycle, OperationsWithoutVehicleFailClearly) {
     };
     const std::string notConnected = "vehicle 1 on link 0 is not connected";
     const std::vector<Case> cases = {
-        {"link connect", [&] { return kestrix_link_connect(h, &udp, &linkId); }, KESTRIX_ERR_UNSUPPORTED,
-         "this core cannot open links yet"},
+        {"link connect to a host name", [&] { return kestrix_link_connect(h, &udpHost, &linkId); },
+         KESTRIX_ERR_INVALID_ARGUMENT, "UDP links listen on a local IP address such as 0.0.0.0 or ::, got 'example.org'"},
         {"link connect without port", [&] { return kestrix_link_connect(h, &noPort, &linkId); },
          KESTRIX_ERR_INVALID_ARGUMENT, "UDP/TCP links need a port in 1..65535, got 0"},
         {"flight mode list", [&] { return kestrix_flight_mode_list(h, &vehicle, nullptr, 0, &count); },

@@ -3,24 +3,39 @@
 #include <string>
 
 #include "core_error.h"
+#include "log.h"
 
 namespace vantrel {
 
-CoreInstance::CoreInstance(CoreSettings settings) : _settings(settings) {}
+CoreInstance::CoreInstance(CoreSettings settings)
+    : _settings(settings),
+      _deliveries(_io.context()),
+      _events(_callbacks, *this, _deliveries),
+      _endpoint(std::make_unique<Endpoint>(_io.context(), _settings, _events,
+                                           [level = settings.logLevel](const std::string& text) {
+                                               if (level >= 1) {
+                                                   logWarning(text);
+                                               }
+                                           })) {
+    onIo([](Endpoint& endpoint) { endpoint.start(); });
+}
 
 CoreInstance::~CoreInstance() { shutdown(); }
 
 KestrixHandle* CoreInstance::handle() { return static_cast<KestrixHandle*>(this); }
 
-void CoreInstance::requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus) const {
-    if (vehicle == nullptr) {
-        fail(KESTRIX_ERR_INVALID_ARGUMENT, "vehicle must not be null");
-    }
-    // No link is open yet, so no vehicle is known.
-    fail(unknownStatus, "vehicle " + std::to_string(vehicle->system) + " on link " +
-                                        std::to_string(vehicle->link) + " is not connected");
+KestrixHandle* handleOf(CoreInstance& core) { return core.handle(); }
+
+void CoreInstance::requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus) {
+    onIo([&](Endpoint& endpoint) { endpoint.requireVehicle(vehicle, unknownStatus); });
 }
 
-void CoreInstance::shutdown() { _io.stop(); }
+void CoreInstance::shutdown() {
+    if (_endpoint) {
+        // Links close on the thread they live on.
+        onIo([this](Endpoint&) { _endpoint.reset(); });
+    }
+    _io.stop();
+}
 
 }  // namespace vantrel

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <memory>
+#include <type_traits>
 
+#include "callback_events.h"
 #include "callbacks.h"
 #include "core_settings.h"
+#include "delivery_queue.h"
+#include "endpoint.h"
 #include "io_thread.h"
 #include "kestrix_core.h"
 #include "last_error.h"
@@ -11,7 +17,7 @@
 namespace vantrel {
 
 // One core instance: what a KestrixHandle points to. Owns the I/O thread, the installed
-// callbacks and the last-error texts. Protocol engines and links hang off it as they come.
+// callbacks, the last-error texts and the MAVLink endpoint, which lives on the I/O thread.
 class CoreInstance {
 public:
     explicit CoreInstance(CoreSettings settings);
@@ -27,9 +33,24 @@ public:
     // The handle the application knows this instance by (callbacks pass it back).
     KestrixHandle* handle();
 
+    // Runs work(Endpoint&) on the I/O thread and returns its result (or throws what it threw).
+    // The calling thread waits only for this piece of work; on the I/O thread itself (a call
+    // from a callback) it runs at once.
+    template <typename Work>
+    auto onIo(Work&& work) -> std::invoke_result_t<Work&, Endpoint&> {
+        using Result = std::invoke_result_t<Work&, Endpoint&>;
+        if (_io.isCurrentThread()) {
+            return work(*_endpoint);
+        }
+        std::packaged_task<Result()> task([&] { return work(*_endpoint); });
+        auto result = task.get_future();
+        _io.post([&task] { task(); });
+        return result.get();
+    }
+
     // Throws CoreError unless `vehicle` names a vehicle the core currently talks to: status 1
     // for a null pointer, `unknownStatus` for a vehicle it does not know.
-    void requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus = KESTRIX_ERR_NOT_CONNECTED) const;
+    void requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus = KESTRIX_ERR_NOT_CONNECTED);
 
     // Closes everything and joins the I/O thread: no callback runs after this returns.
     void shutdown();
@@ -39,6 +60,9 @@ private:
     Callbacks _callbacks;
     LastError _lastError;
     IoThread _io;
+    DeliveryQueue _deliveries;
+    CallbackEvents _events;
+    std::unique_ptr<Endpoint> _endpoint;
 };
 
 }  // namespace vantrel

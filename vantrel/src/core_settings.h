@@ -15,6 +15,8 @@ struct CoreSettings {
     std::chrono::milliseconds heartbeatInterval{1000};
     std::chrono::milliseconds commandTimeout{1500};
     int maxVehicles = 32;
+    // A link is connected, and a vehicle known, while heartbeats come within this window.
+    std::chrono::milliseconds heartbeatWindow{3000};
 
     // The defaults written by kestrix_config_init.
     static void writeDefaults(KestrixConfig& config);

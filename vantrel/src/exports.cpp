@@ -13,11 +13,17 @@
 #include "records.h"
 #include "request_checks.h"
 
+using vantrel::Endpoint;
 using vantrel::fail;
 using vantrel::guardCall;
 using vantrel::withHandle;
 
 namespace {
+
+// A function whose protocol this core does not run yet.
+[[noreturn]] void notYet(const char* function) {
+    fail(KESTRIX_ERR_UNSUPPORTED, std::string(function) + " is not available in this core yet");
+}
 
 template <typename Fn>
 std::int32_t setCallback(KestrixHandle* handle, const char* function, vantrel::CallbackSlot<Fn> vantrel::Callbacks::*slot,
@@ -102,16 +108,18 @@ void kestrix_free_buffer(void* buffer) { vantrel::releaseRecord(buffer); }
 // ---- links -----------------------------------------------------------------------------------
 
 int32_t kestrix_link_connect(KestrixHandle* handle, const KestrixLinkConfig* config, uint8_t* link_id) {
-    return withHandle(handle, "kestrix_link_connect", [&](KestrixHandle&) -> int32_t {
+    return withHandle(handle, "kestrix_link_connect", [&](KestrixHandle& core) {
         vantrel::checkLinkConfig(config);
         vantrel::requireNonNull(link_id, "link id slot");
-        fail(KESTRIX_ERR_UNSUPPORTED, "this core cannot open links yet");
+        *link_id = core.onIo([&](Endpoint& endpoint) { return endpoint.openLink(*config); });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_link_disconnect(KestrixHandle* handle, uint8_t link_id) {
-    return withHandle(handle, "kestrix_link_disconnect", [&](KestrixHandle&) -> int32_t {
-        fail(KESTRIX_ERR_INVALID_ARGUMENT, "unknown link id " + std::to_string(link_id));
+    return withHandle(handle, "kestrix_link_disconnect", [&](KestrixHandle& core) {
+        core.onIo([&](Endpoint& endpoint) { endpoint.closeLink(link_id); });
+        return KESTRIX_OK;
     });
 }
 
@@ -137,15 +145,21 @@ int32_t kestrix_flight_mode_list(KestrixHandle* handle, const KestrixVehicleId* 
             fail(KESTRIX_ERR_INVALID_ARGUMENT, "buffer must not be null when capacity is " + std::to_string(capacity));
         }
         // The modes of a vehicle are known once its autopilot is.
-        core.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE);
+        const std::uint32_t modes =
+            core.onIo([&](Endpoint& endpoint) { return endpoint.listFlightModes(vehicle, buffer, capacity); });
+        *count = modes;
+        if (buffer != nullptr && modes > capacity) {
+            vantrel::recordError(&core, "the vehicle has " + std::to_string(modes) +
+                                            " flight modes but the buffer holds " + std::to_string(capacity));
+            return KESTRIX_ERR_BUFFER_TOO_SMALL;
+        }
         return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_flight_mode_send(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint32_t custom_mode) {
-    (void)custom_mode;
     return withHandle(handle, "kestrix_flight_mode_send", [&](KestrixHandle& core) {
-        core.requireVehicle(vehicle);
+        core.onIo([&](Endpoint& endpoint) { endpoint.sendFlightMode(vehicle, custom_mode); });
         return KESTRIX_OK;
     });
 }
@@ -155,7 +169,7 @@ int32_t kestrix_flight_mode_send(KestrixHandle* handle, const KestrixVehicleId* 
 int32_t kestrix_command_send(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixCommand* command) {
     return withHandle(handle, "kestrix_command_send", [&](KestrixHandle& core) {
         vantrel::checkCommand(command);
-        core.requireVehicle(vehicle);
+        core.onIo([&](Endpoint& endpoint) { endpoint.sendCommand(vehicle, *command); });
         return KESTRIX_OK;
     });
 }
@@ -165,18 +179,18 @@ int32_t kestrix_command_set_ack_callback(KestrixHandle* handle, KestrixCommandAc
 }
 
 int32_t kestrix_actuator_test(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixActuatorTest* test) {
-    return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkActuatorTest(test);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_actuator_test");
     });
 }
 
 int32_t kestrix_autotune_request(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
-    return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkRequestId(request_id);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_autotune_request");
     });
 }
 
@@ -192,24 +206,24 @@ int32_t kestrix_calibration_set_callback(KestrixHandle* handle, KestrixCalibrati
 
 int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId* vehicle,
                                   const KestrixCalibrationRequest* request) {
-    return withHandle(handle, "kestrix_calibration_start", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_calibration_start", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkCalibrationRequest(request);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_calibration_start");
     });
 }
 
 int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_calibration_continue", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_calibration_continue", [&](KestrixHandle& core) -> int32_t {
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_calibration_continue");
     });
 }
 
 int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) -> int32_t {
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_calibration_cancel");
     });
 }
 
@@ -217,19 +231,19 @@ int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId
 
 int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixMissionItem* items,
                                uint32_t count, uint64_t request_id) {
-    return withHandle(handle, "kestrix_mission_upload", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_mission_upload", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkRequestId(request_id);
         vantrel::checkMissionItems(items, count);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_mission_upload");
     });
 }
 
 int32_t kestrix_mission_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
-    return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkRequestId(request_id);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_mission_download");
     });
 }
 
@@ -254,19 +268,19 @@ int32_t kestrix_param_set_write_callback(KestrixHandle* handle, KestrixParamWrit
 }
 
 int32_t kestrix_param_request_list(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) -> int32_t {
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_param_request_list");
     });
 }
 
 int32_t kestrix_param_write(KestrixHandle* handle, const KestrixVehicleId* vehicle, const char* name, double value,
                             int32_t type) {
     (void)value;
-    return withHandle(handle, "kestrix_param_write", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_param_write", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkParamWrite(name, type);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_param_write");
     });
 }
 
@@ -275,17 +289,17 @@ int32_t kestrix_vehicle_info_set_callback(KestrixHandle* handle, KestrixVehicleI
 }
 
 int32_t kestrix_vehicle_info_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) -> int32_t {
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_vehicle_info_request");
     });
 }
 
 int32_t kestrix_vehicle_info_get(KestrixHandle* handle, const KestrixVehicleId* vehicle, KestrixVehicleInfo* out) {
-    return withHandle(handle, "kestrix_vehicle_info_get", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_vehicle_info_get", [&](KestrixHandle& core) -> int32_t {
         vantrel::requireNonNull(out, "vehicle info record");
         core.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE);
-        return KESTRIX_OK;
+        notYet("kestrix_vehicle_info_get");
     });
 }
 
@@ -303,11 +317,11 @@ int32_t kestrix_ftp_set_callback(KestrixHandle* handle, KestrixFtpCallback callb
 
 int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id,
                              const char* path) {
-    return withHandle(handle, "kestrix_ftp_download", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_ftp_download", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkRequestId(request_id);
         vantrel::checkFtpPath(path);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_ftp_download");
     });
 }
 
@@ -324,9 +338,9 @@ int32_t kestrix_component_metadata_set_callback(KestrixHandle* handle, KestrixCo
 }
 
 int32_t kestrix_component_metadata_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) -> int32_t {
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_component_metadata_request");
     });
 }
 
@@ -338,10 +352,10 @@ int32_t kestrix_control_state_set_callback(KestrixHandle* handle, KestrixControl
 }
 
 int32_t kestrix_control_state_request_stream(KestrixHandle* handle, const KestrixVehicleId* vehicle, int32_t stream) {
-    return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) {
+    return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkControlStream(stream);
         core.requireVehicle(vehicle);
-        return KESTRIX_OK;
+        notYet("kestrix_control_state_request_stream");
     });
 }
 

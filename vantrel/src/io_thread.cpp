@@ -1,5 +1,8 @@
 #include "io_thread.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <asio/post.hpp>
 #include <exception>
 #include <string>
@@ -25,6 +28,16 @@ IoThread::IoThread() : _context(1), _work(asio::make_work_guard(_context)) {
 }
 
 IoThread::~IoThread() { stop(); }
+
+std::chrono::nanoseconds IoThread::cpuTime() const {
+    clockid_t clock{};
+    timespec time{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(_thread).native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &time) != 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
 void IoThread::post(std::function<void()> work) { asio::post(_context, std::move(work)); }
 

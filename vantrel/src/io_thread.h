@@ -2,6 +2,7 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -20,6 +21,9 @@ public:
 
     // Runs `work` on the I/O thread, later.
     void post(std::function<void()> work);
+
+    // CPU time the thread has used so far.
+    std::chrono::nanoseconds cpuTime() const;
 
     bool isCurrentThread() const { return std::this_thread::get_id() == _thread.get_id(); }
 

@@ -20,6 +20,12 @@ void runOnIoThread(KestrixHandle* handle, std::function<void()> work) {
     done.get_future().wait();
 }
 
+void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window) {
+    handle->onIo([&](Endpoint& endpoint) { endpoint.setHeartbeatWindow(window); });
+}
+
+std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle) { return handle->io().cpuTime(); }
+
 void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint64_t sequence) {
     Callbacks& callbacks = handle->callbacks();
     const KestrixVehicleId vehicle{1, producer, 1, 0};

@@ -22,6 +22,13 @@ long recordsReleased();
 // Runs `work` on the core's I/O thread and waits for it.
 void runOnIoThread(KestrixHandle* handle, std::function<void()> work);
 
+// How long a link stays connected, and a vehicle known, without a heartbeat (3 s by default):
+// lets a test see a vehicle go without waiting seconds.
+void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window);
+
+// CPU time the core's I/O thread has used so far.
+std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle);
+
 // The kinds of delivery the hooks can make.
 enum class Feed {
     telemetry,        // KestrixVehicleState: vehicle.system = producer, time_us = sequence

@@ -1,0 +1,429 @@
+#include "endpoint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "command_mapping.h"
+#include "core_error.h"
+#include "mavlink/enums.h"
+#include "mavlink/messages.h"
+#include "serial_transport.h"
+#include "tcp_transport.h"
+#include "udp_transport.h"
+
+namespace vantrel {
+
+namespace mav = kestrix::mavlink;
+
+namespace {
+
+std::int64_t wallMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Who sent a frame, for the sequence bookkeeping: peer, system and component.
+std::uint64_t senderKey(PeerId peer, const mav::Frame& frame) {
+    return (std::uint64_t{peer} << 16) | (std::uint64_t{frame.sysid} << 8) | frame.compid;
+}
+
+std::string vehicleName(VehicleKey key) {
+    return "vehicle " + std::to_string(key.system) + " on link " + std::to_string(key.link);
+}
+
+void copyName(char (&field)[KESTRIX_MODE_NAME_SIZE], const std::string& name) {
+    const std::size_t length = std::min(name.size(), sizeof field - 1);
+    std::memcpy(field, name.data(), length);
+    std::memset(field + length, 0, sizeof field - length);
+}
+
+}  // namespace
+
+Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink& events, Log log)
+    : _io(io),
+      _settings(settings),
+      _events(events),
+      _log(std::move(log)),
+      _ticker(io),
+      _vehicles(static_cast<std::size_t>(settings.maxVehicles)),
+      _commands(*this, settings.gcsSystemId, settings.gcsComponentId,
+                CommandSender::Settings{settings.commandTimeout, 3, std::max<Duration>(settings.commandTimeout * 5,
+                                                                                        std::chrono::seconds(1))}) {
+    _healthSettings.window = settings.heartbeatWindow;
+}
+
+Endpoint::~Endpoint() {
+    _running = false;
+    _ticker.cancel();
+    for (auto& [id, link] : _links) {
+        link.transport->close();
+    }
+}
+
+void Endpoint::start() {
+    _running = true;
+    _ticker.expires_after(kTick);
+    scheduleTick();
+}
+
+void Endpoint::scheduleTick() {
+    _ticker.async_wait([this](const asio::error_code& error) {
+        if (error || !_running) {
+            return;
+        }
+        tick(Clock::now());
+        _ticker.expires_at(_ticker.expiry() + kTick);
+        if (_ticker.expiry() < Clock::now()) {
+            _ticker.expires_after(kTick);  // fell behind: no burst of ticks
+        }
+        scheduleTick();
+    });
+}
+
+void Endpoint::setHeartbeatWindow(Duration window) {
+    _settings.heartbeatWindow = std::chrono::duration_cast<std::chrono::milliseconds>(window);
+    _healthSettings.window = window;
+    for (auto& [id, link] : _links) {
+        link.health.setWindow(window);
+    }
+}
+
+// ---- links -----------------------------------------------------------------------------------
+
+std::uint8_t Endpoint::allocateLinkId() {
+    for (int i = 0; i < 256; ++i) {
+        const auto id = static_cast<std::uint8_t>(_nextLinkId + i);
+        if (!_links.contains(id)) {
+            _nextLinkId = static_cast<std::uint8_t>(id + 1);
+            return id;
+        }
+    }
+    fail(KESTRIX_ERR_BUSY, "all 256 link ids are in use");
+}
+
+std::shared_ptr<Transport> Endpoint::openTransport(const KestrixLinkConfig& config, std::uint8_t id) {
+    const std::string address(config.address);
+    const Identity identity{_settings.gcsSystemId, _settings.gcsComponentId};
+    switch (config.type) {
+        case KESTRIX_LINK_UDP: {
+            asio::error_code error;
+            const auto ip = asio::ip::make_address(address, error);
+            if (error) {
+                fail(KESTRIX_ERR_INVALID_ARGUMENT,
+                     "UDP links listen on a local IP address such as 0.0.0.0 or ::, got '" + address + "'");
+            }
+            return std::make_shared<UdpTransport>(_io, id, asio::ip::udp::endpoint(ip, config.port), identity, *this);
+        }
+        case KESTRIX_LINK_TCP:
+            return std::make_shared<TcpTransport>(_io, id, address, config.port, identity, *this);
+        default:
+            return std::make_shared<SerialTransport>(_io, id, address, config.baud, identity, *this);
+    }
+}
+
+std::uint8_t Endpoint::openLink(const KestrixLinkConfig& config) {
+    const std::uint8_t id = allocateLinkId();
+    auto transport = openTransport(config, id);
+    const TimePoint now = Clock::now();
+    Link link{id, config.type, transport, LinkHealth(id, _healthSettings, now), LatencyProbe(), false, std::nullopt};
+    // Nothing is heard on a serial port before its first frame; other links may talk at once.
+    link.heardAutopilot = config.type != KESTRIX_LINK_SERIAL;
+    auto& stored = _links.emplace(id, std::move(link)).first->second;
+    transport->start();
+    deliverStatus(stored, now);  // not connected yet
+    return id;
+}
+
+void Endpoint::closeLink(std::uint8_t id) {
+    const auto it = _links.find(id);
+    if (it == _links.end()) {
+        fail(KESTRIX_ERR_INVALID_ARGUMENT, "unknown link id " + std::to_string(id));
+    }
+    it->second.transport->close();
+    for (const VehicleKey& key : _vehicles.removeLink(id)) {
+        _sessions.erase(key);
+        deliverAcks(_commands.endVehicle(key, KESTRIX_RESULT_CANCELED));
+    }
+    _links.erase(it);
+}
+
+void Endpoint::onTransportDown(std::uint8_t id) {
+    const auto it = _links.find(id);
+    if (it == _links.end()) {
+        return;
+    }
+    it->second.health.onTransportDown(Clock::now());
+    deliverStatus(it->second, Clock::now());
+}
+
+void Endpoint::send(const Route& route, const Outgoing& message) {
+    const auto it = _links.find(route.link);
+    if (it == _links.end()) {
+        return;
+    }
+    Link& link = it->second;
+    if (!link.heardAutopilot) {
+        return;  // a serial port we know nothing about yet: not a word
+    }
+    if (route.system == 0) {
+        link.transport->forEachPeer([&](PeerId peer) { link.transport->send(peer, message); });
+        return;
+    }
+    if (const Vehicle* vehicle = _vehicles.find(VehicleKey{route.link, route.system})) {
+        link.transport->send(vehicle->peer, message);
+    }
+}
+
+void Endpoint::deliverStatus(Link& link, TimePoint now) {
+    if (auto status = link.health.poll(now)) {
+        _events.linkStatus(*status);
+    }
+}
+
+// ---- frames in -------------------------------------------------------------------------------
+
+void Endpoint::onFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame) {
+    const auto linkIt = _links.find(linkId);
+    if (linkIt == _links.end()) {
+        return;
+    }
+    Link& link = linkIt->second;
+    const TimePoint now = Clock::now();
+    link.health.onFrame(senderKey(peer, frame), frame.seq, now);
+    if (frame.sysid == _settings.gcsSystemId && frame.compid == _settings.gcsComponentId) {
+        return;  // our own frames echoed back
+    }
+    switch (_vehicles.admits(linkId, frame.sysid, peer)) {
+        case VehicleRegistry::Admission::accepted:
+            break;
+        case VehicleRegistry::Admission::refusedFirstTime: {
+            const Vehicle* vehicle = _vehicles.find(VehicleKey{linkId, frame.sysid});
+            _log("link " + std::to_string(linkId) + ": ignoring system " + std::to_string(frame.sysid) + " from " +
+                 link.transport->describePeer(peer) + "; that system id belongs to the vehicle heard from " +
+                 (vehicle != nullptr ? link.transport->describePeer(vehicle->peer) : std::string("another peer")));
+            return;
+        }
+        case VehicleRegistry::Admission::refused:
+            return;
+    }
+    switch (frame.msgid) {
+        case mav::Heartbeat::kId:
+            onHeartbeat(link, peer, frame, now);
+            break;
+        case mav::TimeSync::kId:
+            if (auto roundTrip = link.latency.onTimeSync(*frame.decode<mav::TimeSync>(), _settings.gcsSystemId, now)) {
+                link.health.onRoundTrip(*roundTrip);
+            }
+            break;
+        default:
+            if (const Vehicle* vehicle = _vehicles.find(VehicleKey{linkId, frame.sysid});
+                vehicle != nullptr && vehicle->component == frame.compid) {
+                onVehicleFrame(*vehicle, frame, now);
+            }
+            break;
+    }
+    deliverStatus(link, now);
+}
+
+void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, TimePoint now) {
+    const auto heartbeat = *frame.decode<mav::Heartbeat>();
+    using Kind = VehicleRegistry::HeartbeatResult::Kind;
+    const auto result = _vehicles.onHeartbeat(link.id, frame.sysid, frame.compid, peer, heartbeat, now);
+    if (result.kind == Kind::full) {
+        if (result.firstRefusal) {
+            _log("link " + std::to_string(link.id) + ": ignoring vehicle " + std::to_string(frame.sysid) +
+                 "; already serving " + std::to_string(_settings.maxVehicles) + " vehicles");
+        }
+        return;
+    }
+    if (result.kind == Kind::ignored) {
+        return;
+    }
+    link.health.onAutopilotHeartbeat(now);
+    link.heardAutopilot = true;
+    const Vehicle& vehicle = *result.vehicle;
+    const KestrixVehicleId id{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+    auto sessionIt = _sessions.find(vehicle.key);
+    if (sessionIt == _sessions.end()) {
+        const bool ardupilot = vehicle.mavAutopilot == mav::MavAutopilot::ARDUPILOTMEGA;
+        sessionIt = _sessions
+                        .emplace(vehicle.key, Session{TelemetryAssembler(id),
+                                                      TelemetryRequests(Route{vehicle.key.link, vehicle.key.system},
+                                                                        vehicle.component, ardupilot),
+                                                      std::nullopt})
+                        .first;
+    }
+    Session& session = sessionIt->second;
+    if (result.modeChanged) {
+        session.modes = ModeTable::of(vehicle.mavAutopilot, vehicle.mavType);
+    }
+    session.telemetry.onHeartbeat(vehicle, session.modes ? session.modes->standardOf(vehicle.customMode)
+                                                         : KESTRIX_FLIGHT_MODE_UNKNOWN);
+    if (result.modeChanged) {
+        reportFlightMode(vehicle, session);
+    }
+    if (result.armedChanged && vehicle.armed()) {
+        session.requests.onArmed(now);
+    }
+    if (result.kind == Kind::discovered) {
+        session.requests.poll(now, *this);
+    }
+    deliverTelemetry(session, now);
+}
+
+void Endpoint::onVehicleFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
+    if (frame.msgid == mav::CommandAck::kId) {
+        const CommandTarget from{vehicle.key.link, vehicle.key.system, vehicle.component};
+        deliverAcks(_commands.onAck(from, *frame.decode<mav::CommandAck>(), now));
+        return;
+    }
+    const auto it = _sessions.find(vehicle.key);
+    if (it == _sessions.end()) {
+        return;
+    }
+    Session& session = it->second;
+    session.requests.onMessage(frame.msgid);
+    if (!session.telemetry.onFrame(frame)) {
+        return;
+    }
+    if (auto rc = session.telemetry.takeRcChannels()) {
+        _events.rcChannels(*rc);
+    }
+    deliverTelemetry(session, now);
+}
+
+void Endpoint::reportFlightMode(const Vehicle& vehicle, const Session& session) {
+    KestrixFlightModeInfo info{};
+    info.vehicle = KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+    info.autopilot = autopilotTypeOf(vehicle.mavAutopilot);
+    info.flight_mode = session.modes ? session.modes->standardOf(vehicle.customMode) : KESTRIX_FLIGHT_MODE_UNKNOWN;
+    copyName(info.name, session.modes ? session.modes->nameOf(vehicle.customMode)
+                                      : "MODE " + std::to_string(vehicle.customMode));
+    _events.flightMode(info);
+}
+
+void Endpoint::deliverTelemetry(Session& session, TimePoint now) {
+    if (auto state = session.telemetry.poll(now, wallMicros())) {
+        _events.telemetry(*state);
+    }
+}
+
+void Endpoint::deliverAcks(const std::vector<KestrixCommandAck>& acks) {
+    for (const KestrixCommandAck& ack : acks) {
+        _events.commandAck(ack);
+    }
+}
+
+void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result) {
+    _sessions.erase(key);
+    deliverAcks(_commands.endVehicle(key, result));
+}
+
+// ---- periodic work ---------------------------------------------------------------------------
+
+void Endpoint::tick(TimePoint now) {
+    for (const VehicleKey& key : _vehicles.expire(now, _settings.heartbeatWindow)) {
+        forgetVehicle(key, KESTRIX_RESULT_TIMEOUT);
+    }
+    for (auto& [id, link] : _links) {
+        if (!link.lastHeartbeat || now - *link.lastHeartbeat >= _settings.heartbeatInterval) {
+            link.lastHeartbeat = now;
+            mav::Heartbeat heartbeat;
+            heartbeat.type = mav::MavType::GCS;
+            heartbeat.autopilot = mav::MavAutopilot::INVALID;
+            heartbeat.system_status = mav::MavState::ACTIVE;
+            send(Route{id, 0}, Outgoing::of(heartbeat));
+        }
+        if (link.health.connected()) {
+            if (auto request = link.latency.due(now)) {
+                send(Route{id, 0}, Outgoing::of(*request));
+            }
+        }
+        deliverStatus(link, now);
+    }
+    for (auto& [key, session] : _sessions) {
+        session.requests.poll(now, *this);
+        deliverTelemetry(session, now);
+    }
+    deliverAcks(_commands.poll(now));
+}
+
+// ---- requests --------------------------------------------------------------------------------
+
+const Vehicle& Endpoint::requireVehicle(const KestrixVehicleId* id, std::int32_t unknownStatus) const {
+    if (id == nullptr) {
+        fail(KESTRIX_ERR_INVALID_ARGUMENT, "vehicle must not be null");
+    }
+    const VehicleKey key{id->link, id->system};
+    const Vehicle* vehicle = _vehicles.find(key);
+    if (vehicle == nullptr || (id->component != 0 && id->component != vehicle->component)) {
+        fail(unknownStatus, vehicleName(key) + " is not connected");
+    }
+    return *vehicle;
+}
+
+void Endpoint::sendCommand(const KestrixVehicleId* id, const KestrixCommand& command) {
+    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_NOT_CONNECTED);
+    if (const auto waiting = _commands.waitingFor(vehicle.key)) {
+        fail(KESTRIX_ERR_BUSY, vehicleName(vehicle.key) + " is still waiting for COMMAND_ACK of its " +
+                                   commandTypeName(static_cast<std::uint32_t>(*waiting)) + " command");
+    }
+    const Session& session = _sessions.at(vehicle.key);
+    VehicleFacts facts;
+    facts.link = vehicle.key.link;
+    facts.system = vehicle.key.system;
+    facts.mavAutopilot = vehicle.mavAutopilot;
+    facts.mavType = vehicle.mavType;
+    facts.customMode = vehicle.customMode;
+    facts.latitude = session.telemetry.latitude();
+    facts.longitude = session.telemetry.longitude();
+    facts.homeAltitude = session.telemetry.homeAltitude();
+    facts.vtolState = session.telemetry.vtolState();
+    CommandRequest request;
+    request.requestId = command.request_id;
+    request.commandType = static_cast<std::int32_t>(command.command);
+    request.steps = mapCommand(command, facts);
+    _commands.start(CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component}, std::move(request),
+                    Clock::now());
+}
+
+void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMode) {
+    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_NOT_CONNECTED);
+    const Session& session = _sessions.at(vehicle.key);
+    if (!session.modes) {
+        fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + vehicleName(vehicle.key) +
+                                            " are not known: its autopilot is neither PX4 nor ArduPilot");
+    }
+    // Its acknowledgement is not reported: the next heartbeat tells the application the mode.
+    CommandRequest request;
+    request.steps = {setModeStep(session.modes->px4(), customMode)};
+    request.tracked = false;
+    _commands.supersede(vehicle.key, request.steps.front().command);
+    _commands.start(CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component}, std::move(request),
+                    Clock::now());
+}
+
+std::uint32_t Endpoint::listFlightModes(const KestrixVehicleId* id, KestrixFlightModeOption* buffer,
+                                        std::uint32_t capacity) {
+    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_INVALID_STATE);
+    const Session& session = _sessions.at(vehicle.key);
+    if (!session.modes) {
+        fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + vehicleName(vehicle.key) +
+                                            " are not known: its autopilot is neither PX4 nor ArduPilot");
+    }
+    const auto count = static_cast<std::uint32_t>(session.modes->selectableCount());
+    if (buffer == nullptr || count > capacity) {
+        return count;
+    }
+    std::uint32_t i = 0;
+    session.modes->forEachSelectable([&](const ModeEntry& entry) {
+        KestrixFlightModeOption& option = buffer[i++];
+        option = KestrixFlightModeOption{};
+        option.custom_mode = entry.customMode;
+        copyName(option.name, entry.name);
+    });
+    return count;
+}
+
+}  // namespace vantrel

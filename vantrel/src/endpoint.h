@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "clock.h"
+#include "command_sender.h"
+#include "core_settings.h"
+#include "event_sink.h"
+#include "kestrix_core.h"
+#include "latency_probe.h"
+#include "link_health.h"
+#include "message_sink.h"
+#include "mode_tables.h"
+#include "telemetry_assembler.h"
+#include "telemetry_requests.h"
+#include "transport.h"
+#include "vehicle_registry.h"
+
+namespace vantrel {
+
+// The core's MAVLink endpoint: its links, the vehicles heard on them and the protocol engines
+// that serve those vehicles. Lives on the I/O thread: every member function is called there.
+class Endpoint final : public TransportEvents, private MessageSink {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink& events, Log log);
+    ~Endpoint() override;
+    Endpoint(const Endpoint&) = delete;
+    Endpoint& operator=(const Endpoint&) = delete;
+
+    // Starts the periodic work (heartbeats, retries, time-outs).
+    void start();
+
+    // Opens a link from a checked config and returns its id; throws CoreError.
+    std::uint8_t openLink(const KestrixLinkConfig& config);
+    // Closes a link this core handed out; throws CoreError (1) for any other id.
+    void closeLink(std::uint8_t link);
+
+    // The vehicle a request names; throws CoreError: 1 for null, `unknownStatus` when unknown.
+    const Vehicle& requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus) const;
+
+    void sendCommand(const KestrixVehicleId* vehicle, const KestrixCommand& command);
+    void sendFlightMode(const KestrixVehicleId* vehicle, std::uint32_t customMode);
+    // The size query over the vehicle's selectable modes: the number of modes; fills `buffer`
+    // when it is not null and holds them all.
+    std::uint32_t listFlightModes(const KestrixVehicleId* vehicle, KestrixFlightModeOption* buffer,
+                                  std::uint32_t capacity);
+
+    // How long a link stays connected and a vehicle known without a heartbeat.
+    void setHeartbeatWindow(Duration window);
+
+    // TransportEvents
+    void onFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) override;
+    void onTransportDown(std::uint8_t link) override;
+
+    static constexpr Duration kTick = std::chrono::milliseconds(10);
+
+private:
+    struct Link {
+        std::uint8_t id = 0;
+        std::int32_t type = 0;
+        std::shared_ptr<Transport> transport;
+        LinkHealth health;
+        LatencyProbe latency;
+        bool heardAutopilot = false;  // a serial link stays silent until then
+        std::optional<TimePoint> lastHeartbeat;
+    };
+    struct Session {
+        TelemetryAssembler telemetry;
+        TelemetryRequests requests;
+        std::optional<ModeTable> modes;
+    };
+
+    // MessageSink
+    void send(const Route& route, const Outgoing& message) override;
+
+    void scheduleTick();
+    void tick(TimePoint now);
+    void onHeartbeat(Link& link, PeerId peer, const kestrix::mavlink::Frame& frame, TimePoint now);
+    void onVehicleFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
+    void reportFlightMode(const Vehicle& vehicle, const Session& session);
+    void deliverTelemetry(Session& session, TimePoint now);
+    void deliverAcks(const std::vector<KestrixCommandAck>& acks);
+    void deliverStatus(Link& link, TimePoint now);
+    void forgetVehicle(VehicleKey key, std::int32_t result);
+    std::uint8_t allocateLinkId();
+    std::shared_ptr<Transport> openTransport(const KestrixLinkConfig& config, std::uint8_t id);
+
+    asio::io_context& _io;
+    CoreSettings _settings;
+    EventSink& _events;
+    Log _log;
+    LinkHealthSettings _healthSettings;
+    asio::steady_timer _ticker;
+    bool _running = false;
+    std::map<std::uint8_t, Link> _links;
+    // Where the next link id is looked for: ids go round, so a closed link's id comes back last.
+    std::uint8_t _nextLinkId = 0;
+    VehicleRegistry _vehicles;
+    std::map<VehicleKey, Session> _sessions;
+    CommandSender _commands;
+};
+
+}  // namespace vantrel
