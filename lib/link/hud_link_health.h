@@ -7,9 +7,11 @@
 
 namespace kestrix {
 
+class HudField;
+
 // The link health readout of the head-up strip: the worst packet loss ("遺失率") and the worst
-// latency ("延遲") of the connected links, each coloured by its limits, with the per-link
-// details as tooltip.
+// latency ("延遲") of the connected links as two head-up fields, each coloured by its limits,
+// with the per-link details as tooltip.
 class HudLinkHealth : public QWidget {
     Q_OBJECT
 
@@ -19,23 +21,16 @@ public:
 
     explicit HudLinkHealth(QWidget* parent = nullptr);
 
+    // No tooltip while `details` is empty.
     void setReadings(std::optional<double> lossRate, std::optional<std::chrono::microseconds> latency,
                      std::chrono::microseconds latencyThreshold, QString details);
 
-    QString lossText() const;
-    QString latencyText() const;
-    QColor lossColor() const;
-    QColor latencyColor() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    HudField* lossField() const { return _loss; }
+    HudField* latencyField() const { return _latency; }
 
 private:
-    std::optional<double> _lossRate;
-    std::optional<std::chrono::microseconds> _latency;
-    std::chrono::microseconds _latencyThreshold{std::chrono::milliseconds(250)};
+    HudField* _loss;
+    HudField* _latency;
 };
 
 }  // namespace kestrix
