@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/kestrix_exception.h"
 #include "core/map_transport_error.h"
 
 namespace kestrix {
@@ -12,15 +13,22 @@ QCoro::Task<Result<int>> connectGuarded(std::shared_ptr<MavlinkDataSource> dataS
                                         std::shared_ptr<const SerialDeviceCheck> deviceCheck,
                                         LinkConnection connection) {
     std::exception_ptr error;
+    bool busy = false;
     try {
         co_return co_await dataSource->connect(connection.kind, connection.address, connection.port,
                                                connection.baudRate);
+    } catch (const KestrixBusyException&) {
+        error = std::current_exception();
+        busy = true;
     } catch (...) {
         error = std::current_exception();
     }
     Failure failure = mapTransportError(error);
-    if (connection.kind == LinkKind::Serial && deviceCheck) {
-        const SerialAccessProblem problem = deviceCheck->diagnose(connection.address);
+    if (connection.kind == LinkKind::Serial) {
+        // The core's busy status on a serial port means another program holds it; any other
+        // refusal is explained by the system when it can be.
+        SerialAccessProblem problem = busy ? SerialAccessProblem::Busy : SerialAccessProblem::None;
+        if (!busy && deviceCheck) problem = deviceCheck->diagnose(connection.address);
         if (problem != SerialAccessProblem::None) failure = serialAccessFailure(problem, connection.address);
     }
     co_return fail(std::move(failure));

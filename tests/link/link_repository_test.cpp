@@ -60,11 +60,20 @@ TEST_F(LinkRepositoryTest, ARefusedSerialPortGetsTheOperatorTextOfItsProblem) {
     EXPECT_EQ(serialAccessProblemOf(busy), SerialAccessProblem::Busy);
     EXPECT_EQ(busy.message, QStringLiteral("序列埠 /dev/ttyUSB1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）"));
 
+    // The core's busy status on a serial port needs no check of the device.
+    world.source->refuse = [](const LinkConnection&) {
+        throw KestrixBusyException("cannot open serial port /dev/ttyUSB3: it is in use by another program");
+    };
+    EXPECT_EQ(serialAccessProblemOf(await(world.links->connect(LinkConnection::serial("/dev/ttyUSB3", 57600))).error()),
+              SerialAccessProblem::Busy);
+    world.source->refuse = [](const LinkConnection&) { throw KestrixInternalException("open failed", 10); };
+
     // Nothing the operator can fix: the core's own failure.
     EXPECT_EQ(await(world.links->connect(LinkConnection::serial("/dev/ttyUSB2", 57600))).error(),
               Failure::unknownNative("open failed"));
-    // Network links are not checked as devices.
+    // Network links are not serial ports, busy or not.
     world.deviceCheck->problems["10.0.0.2"] = SerialAccessProblem::Busy;
+    world.source->refuse = [](const LinkConnection&) { throw KestrixBusyException("address in use"); };
     EXPECT_EQ(serialAccessProblemOf(await(world.links->connect(LinkConnection::tcp("10.0.0.2", 5760))).error()),
               SerialAccessProblem::None);
 }
