@@ -1,0 +1,98 @@
+#include "flight_view/drone_fleet_panel.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "flight_view/drone_card.h"
+#include "flight_view/status_colors.h"
+
+namespace kestrix {
+
+using namespace status_colors;
+
+namespace {
+
+constexpr int kPad = 6;
+constexpr int kCardGap = 6;
+
+}  // namespace
+
+DroneFleetPanel::DroneFleetPanel(std::function<void(int)> onSelect, QWidget* parent)
+    : QWidget(parent), _onSelect(std::move(onSelect)) {
+    setObjectName(QStringLiteral("drone-fleet-panel"));
+    _scrollArea = new QScrollArea(this);
+    _scrollArea->setFrameShape(QFrame::NoFrame);
+    _scrollArea->setWidgetResizable(true);
+    _scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scrollArea->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 212, 255, 90); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    _column = new QWidget;
+    _columnLayout = new QVBoxLayout(_column);
+    _columnLayout->setContentsMargins(0, 0, 0, 0);
+    _columnLayout->setSpacing(kCardGap);
+    _columnLayout->addStretch(1);
+    _scrollArea->setWidget(_column);
+    setVisible(false);
+}
+
+void DroneFleetPanel::setReadinessOf(ReadinessOf readinessOf) {
+    _readinessOf = std::move(readinessOf);
+    rebuild();
+}
+
+void DroneFleetPanel::setFleet(const SharedMap<int, DroneStatus>& vehicles, std::optional<int> selectedSystemId,
+                               const SharedMap<int, VehicleFreshness>& freshness) {
+    if (vehicles.sameAs(_vehicles) && selectedSystemId == _selected && freshness.sameAs(_freshness)) return;
+    _vehicles = vehicles;
+    _selected = selectedSystemId;
+    _freshness = freshness;
+    rebuild();
+}
+
+void DroneFleetPanel::rebuild() {
+    const bool shown = isShownFor(_vehicles);
+    const int wanted = shown ? static_cast<int>(_vehicles.size()) : 0;
+    while (_cards.size() > wanted) delete _cards.takeLast();
+    while (_cards.size() < wanted) {
+        auto* card = new DroneCard({}, _onSelect, _column);
+        _columnLayout->insertWidget(static_cast<int>(_cards.size()), card);
+        _cards.append(card);
+    }
+    int i = 0;
+    // The table is ordered by system id, which is the order of the cards.
+    for (const auto& [systemId, status] : _vehicles) {
+        if (i >= _cards.size()) break;
+        const VehicleFreshness* freshness = _freshness.find(systemId);
+        _cards[i++]->setModel(droneCardModel(status, _selected == systemId,
+                                             freshness ? *freshness : VehicleFreshness::online, _readinessOf));
+    }
+    if (shown != isVisible() || shown) updateGeometry();
+    setVisible(shown);
+}
+
+QSize DroneFleetPanel::sizeHint() const {
+    if (!isShownFor(_vehicles)) return {0, 0};
+    int height = 2 * kPad;
+    for (qsizetype i = 0; i < _cards.size(); ++i) {
+        height += _cards[i]->heightForWidth(kWidth - 2 * kPad) + (i > 0 ? kCardGap : 0);
+    }
+    return {kWidth, height};
+}
+
+void DroneFleetPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(kPage, 0.55));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void DroneFleetPanel::resizeEvent(QResizeEvent*) { _scrollArea->setGeometry(rect().adjusted(kPad, kPad, -kPad, -kPad)); }
+
+}  // namespace kestrix

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "flight_view/drone_card_model.h"
+#include "telemetry/drone_status.h"
+#include "telemetry/shared_map.h"
+#include "telemetry/vehicle_freshness.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kestrix {
+
+class DroneCard;
+
+// With more than one known vehicle: one card per vehicle in ascending system id, in a 200 px
+// column as high as its cards that scrolls when given less room. A tap on a card selects that
+// vehicle. With one vehicle or none the panel is hidden and takes no room.
+class DroneFleetPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 200;
+
+    static bool isShownFor(const SharedMap<int, DroneStatus>& vehicles) { return vehicles.size() > 1; }
+
+    explicit DroneFleetPanel(std::function<void(int)> onSelect, QWidget* parent = nullptr);
+
+    // Without a judge the cards leave their readiness row out.
+    void setReadinessOf(ReadinessOf readinessOf);
+    void setFleet(const SharedMap<int, DroneStatus>& vehicles, std::optional<int> selectedSystemId,
+                  const SharedMap<int, VehicleFreshness>& freshness);
+
+    QList<DroneCard*> cards() const { return _cards; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+
+    std::function<void(int)> _onSelect;
+    ReadinessOf _readinessOf;
+    SharedMap<int, DroneStatus> _vehicles;
+    std::optional<int> _selected;
+    SharedMap<int, VehicleFreshness> _freshness;
+    QScrollArea* _scrollArea;
+    QWidget* _column;
+    QVBoxLayout* _columnLayout;
+    QList<DroneCard*> _cards;
+};
+
+}  // namespace kestrix
