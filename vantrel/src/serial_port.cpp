@@ -81,7 +81,9 @@ int openSerialPort(const std::string& path, std::uint32_t baud) {
     ::cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
     settings.c_cflag |= CS8 | CLOCAL | CREAD;
-    settings.c_cc[VMIN] = 0;
+    // With no byte waiting a read must fail (would block) rather than return 0, which reads as
+    // the end of the stream.
+    settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     const Rate* standard = nullptr;
     for (const Rate& rate : kRates) {

@@ -66,7 +66,8 @@ struct Vehicle::Impl {
     const auto m = *f.decode<TimeSync>();
     if (m.tc1 != 0) return;  // an answer to someone else's request
     TimeSync reply;
-    reply.tc1 = static_cast<std::int64_t>(core.time_usec()) * 1000;
+    // tc1 = 0 marks a request: an answer right at boot still needs a non-zero time.
+    reply.tc1 = std::max<std::int64_t>(1, static_cast<std::int64_t>(core.time_usec()) * 1000);
     reply.ts1 = m.ts1;
     reply.target_system = f.sysid;
     reply.target_component = f.compid;

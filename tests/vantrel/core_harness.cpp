@@ -1,0 +1,168 @@
+#include "core_harness.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace vantrel::test {
+
+CoreHarness::CoreHarness(std::chrono::milliseconds commandTimeout, std::chrono::milliseconds heartbeatInterval) {
+    KestrixConfig config{};
+    kestrix_config_init(&config);
+    config.log_level = 2;
+    config.max_vehicles = 32;
+    config.command_timeout_10ms = static_cast<std::uint16_t>(commandTimeout.count() / 10);
+    config.heartbeat_interval_ms = static_cast<std::uint32_t>(heartbeatInterval.count());
+    EXPECT_EQ(kestrix_create(&config, &_handle), KESTRIX_OK);
+    kestrix_link_set_event_callback(_handle, onLink, this);
+    kestrix_telemetry_set_callback(_handle, onTelemetry, this);
+    kestrix_flight_mode_set_callback(_handle, onMode, this);
+    kestrix_command_set_ack_callback(_handle, onAck, this);
+    kestrix_rc_channels_set_callback(_handle, onRc, this);
+}
+
+CoreHarness::~CoreHarness() {
+    if (_handle != nullptr) {
+        EXPECT_EQ(kestrix_destroy(_handle), KESTRIX_OK);
+    }
+}
+
+std::string CoreHarness::lastError() const {
+    std::uint32_t length = 0;
+    if (kestrix_last_error_message(_handle, nullptr, 0, &length) != KESTRIX_OK || length <= 1) {
+        return {};
+    }
+    std::string text(length, '\0');
+    kestrix_last_error_message(_handle, text.data(), length, &length);
+    text.resize(length - 1);
+    return text;
+}
+
+template <typename Record>
+void CoreHarness::keep(std::vector<Record> Deliveries::*list, Record* record) {
+    {
+        std::lock_guard lock(_mutex);
+        (_deliveries.*list).push_back(*record);
+    }
+    kestrix_free_buffer(record);
+    _changed.notify_all();
+}
+
+void CoreHarness::onLink(KestrixHandle*, KestrixLinkStatus* record, void* user) {
+    static_cast<CoreHarness*>(user)->keep(&Deliveries::links, record);
+}
+void CoreHarness::onTelemetry(KestrixHandle*, KestrixVehicleState* record, void* user) {
+    static_cast<CoreHarness*>(user)->keep(&Deliveries::telemetry, record);
+}
+void CoreHarness::onMode(KestrixHandle*, KestrixFlightModeInfo* record, void* user) {
+    static_cast<CoreHarness*>(user)->keep(&Deliveries::modes, record);
+}
+void CoreHarness::onAck(KestrixHandle*, KestrixCommandAck* record, void* user) {
+    static_cast<CoreHarness*>(user)->keep(&Deliveries::acks, record);
+}
+void CoreHarness::onRc(KestrixHandle*, KestrixRcChannels* record, void* user) {
+    static_cast<CoreHarness*>(user)->keep(&Deliveries::rc, record);
+}
+
+bool CoreHarness::waitFor(const std::function<bool(const Deliveries&)>& done, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] { return done(_deliveries); });
+}
+
+Deliveries CoreHarness::snapshot() const {
+    std::lock_guard lock(_mutex);
+    return _deliveries;
+}
+
+std::int32_t CoreHarness::connect(std::int32_t type, const std::string& address, std::uint16_t port,
+                                  std::uint32_t baud, std::uint8_t* linkId) {
+    KestrixLinkConfig config{};
+    config.type = type;
+    std::strncpy(config.address, address.c_str(), sizeof config.address - 1);
+    config.port = port;
+    config.baud = baud;
+    return kestrix_link_connect(_handle, &config, linkId);
+}
+
+std::uint8_t CoreHarness::connectUdp(std::uint16_t port) {
+    std::uint8_t link = 0;
+    EXPECT_EQ(connect(KESTRIX_LINK_UDP, "127.0.0.1", port, 0, &link), KESTRIX_OK) << lastError();
+    return link;
+}
+
+std::int32_t CoreHarness::command(KestrixVehicleId vehicle, std::uint64_t requestId, std::uint32_t type, double p1,
+                                  double p2, double p3) {
+    KestrixCommand command{};
+    command.request_id = requestId;
+    command.command = type;
+    command.param1 = p1;
+    command.param2 = p2;
+    command.param3 = p3;
+    return kestrix_command_send(_handle, &vehicle, &command);
+}
+
+std::optional<KestrixCommandAck> CoreHarness::finalAck(std::uint64_t requestId, std::chrono::milliseconds timeout) {
+    std::optional<KestrixCommandAck> found;
+    waitFor(
+        [&](const Deliveries& d) {
+            for (const auto& ack : d.acks) {
+                if (ack.request_id == requestId && ack.result != KESTRIX_RESULT_IN_PROGRESS) {
+                    found = ack;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::optional<KestrixVehicleState> CoreHarness::telemetryWhere(
+    std::uint8_t system, const std::function<bool(const KestrixVehicleState&)>& match,
+    std::chrono::milliseconds timeout) {
+    std::optional<KestrixVehicleState> found;
+    waitFor(
+        [&](const Deliveries& d) {
+            for (auto it = d.telemetry.rbegin(); it != d.telemetry.rend(); ++it) {
+                if (it->vehicle.system == system && match(*it)) {
+                    found = *it;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+bool CoreHarness::waitForLink(std::uint8_t link, bool connected, std::chrono::milliseconds timeout) {
+    return waitFor(
+        [&](const Deliveries& d) {
+            for (auto it = d.links.rbegin(); it != d.links.rend(); ++it) {
+                if (it->link_id == link) {
+                    return (it->connected != 0) == connected;  // the latest status of that link
+                }
+            }
+            return false;
+        },
+        timeout);
+}
+
+std::uint16_t freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace vantrel::test
