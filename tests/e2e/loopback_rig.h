@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "native/kestrix_session.h"
+#include "native/mavlink_ffi_data_source.h"
+#include "simvehicle/simulator.h"
+
+namespace kestrix::e2e {
+
+// The application's main data source over the real core (libvantrel.so), and one simulated
+// vehicle that sends to the core's UDP link on loopback. Everything the data source's streams
+// deliver is collected from construction on.
+class LoopbackRig {
+  public:
+    explicit LoopbackRig(sim::Autopilot autopilot);
+    ~LoopbackRig();
+    LoopbackRig(const LoopbackRig&) = delete;
+    LoopbackRig& operator=(const LoopbackRig&) = delete;
+
+    // Opens a UDP link on a free loopback port, then starts the vehicle sending to it. Returns
+    // the link id.
+    int connectAndStartVehicle();
+    void stopVehicle();
+
+    MavlinkFfiDataSource& source() { return *_source; }
+    sim::Simulator& simulator() { return _simulator; }
+    sim::VehicleSnapshot snapshot();
+    std::vector<sim::ReceivedCommand> receivedCommands();
+    void scriptCommand(std::uint16_t command, sim::ScriptedAnswer answer);
+
+    // The latest status of the link, if any arrived.
+    std::optional<LinkStatus> lastLinkStatus(int link) const;
+    // The latest telemetry that holds every field of `bits`.
+    std::optional<VehicleTelemetry> lastTelemetryWith(std::initializer_list<VehicleState::Bit> bits) const;
+    std::optional<CommandAck> finalAck(std::uint64_t requestId) const;
+
+    std::vector<LinkStatus> linkStatuses;
+    std::vector<VehicleTelemetry> telemetry;
+    std::vector<FlightModeReport> flightModes;
+    std::vector<CommandAck> missionRunAcks;
+    std::vector<QString> streamErrors;
+
+  private:
+    sim::VehicleConfig _vehicle;
+    sim::Simulator _simulator;
+    std::shared_ptr<KestrixSession> _session;
+    std::unique_ptr<MavlinkFfiDataSource> _source;
+    std::vector<Subscription> _subscriptions;
+    bool _vehicleRunning = false;
+};
+
+}  // namespace kestrix::e2e
