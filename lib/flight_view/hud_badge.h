@@ -14,7 +14,7 @@ struct HudBadgeContent {
     QString text;
     QColor color = Qt::white;
     int width = 72;
-    QString tooltip;  // used only with a tap action
+    QString tooltip = {};  // used only with a tap action
 
     bool operator==(const HudBadgeContent&) const = default;
 };

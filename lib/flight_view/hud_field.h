@@ -18,9 +18,9 @@ struct HudFieldContent {
     QColor valueColor = Qt::white;
     int width = 104;
     int maxLines = 1;
-    std::optional<int> fontSize;  // none keeps the head-up value size
+    std::optional<int> fontSize = {};  // none keeps the head-up value size
     StatusIcon icon = StatusIcon::none;
-    std::optional<QColor> iconColor;
+    std::optional<QColor> iconColor = {};
 
     bool operator==(const HudFieldContent&) const = default;
 };

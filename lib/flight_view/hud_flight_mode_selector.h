@@ -6,13 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "flight_view/flight_mode_menu.h"
 #include "flight_view/hud_style.h"
 #include "telemetry/autopilot_kind.h"
 #include "telemetry/flight_mode_choice.h"
 
 namespace kestrix {
-
-class FlightModeMenu;
 
 struct HudFlightModeSelectorContent {
     QString label;  // the mode name to show, "—" when none

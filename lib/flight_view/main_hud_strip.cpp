@@ -1,0 +1,151 @@
+#include "flight_view/main_hud_strip.h"
+
+#include <QHBoxLayout>
+
+#include "core/app_theme.h"
+#include "flight_view/hud_badge.h"
+#include "flight_view/hud_field.h"
+#include "flight_view/hud_flight_mode_selector.h"
+#include "flight_view/hud_link_status.h"
+#include "flight_view/hud_texts.h"
+#include "flight_view/readout_format.h"
+#include "flight_view/status_colors.h"
+#include "flight_view/status_style.h"
+#include "link/hud_link_health.h"
+#include "link/link_health_texts.h"
+
+namespace kestrix {
+
+using namespace status_colors;
+
+namespace {
+
+enum Field { gps, battery, current, rc, altitude, heading, speed, airspeed, climb, home, nextWaypoint, fieldCount };
+
+HudFieldContent plain(const char* label, QRgb valueColor, int width = 104) {
+    HudFieldContent content;
+    content.label = QString::fromUtf8(label);
+    content.value = kNoValue;
+    content.valueColor = color(valueColor);
+    content.width = width;
+    return content;
+}
+
+QColor mutedWhenMissing(const QString& text, QRgb present) { return text == kNoValue ? color(kMuted) : color(present); }
+
+}  // namespace
+
+MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWidget* parent)
+    : HudBar(parent),
+      _linkStatus(new HudLinkStatus({QStringLiteral("未啟用連線"), color(kMuted), 104})),
+      _linkHealth(new HudLinkHealth),
+      _vehicleNumber(new HudBadge({QStringLiteral("機號"), QString(), Qt::white, 72})),
+      _modeSelector(new HudFlightModeSelector({kNoValue, AutopilotKind::unknown, {}, true, 120}, std::move(onFlightMode))) {
+    setObjectName(QStringLiteral("hud-bar"));
+    // The link chip and its health readout are one item: no divider between them.
+    auto* link = new QWidget;
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* linkRow = new QHBoxLayout(link);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(0);
+    linkRow->addWidget(_linkStatus);
+    linkRow->addWidget(_linkHealth);
+    addItem(link);
+    addItem(_vehicleNumber);
+    _vehicleNumber->hide();
+    if (armingBadge) addItem(armingBadge);
+    addItem(_modeSelector);
+
+    const HudFieldContent contents[fieldCount] = {
+        plain("GPS · 未連線", kMuted, 190), plain("電池", kMuted, 120), plain("電流", kOrange),
+        plain("RC", kMuted, 120),          plain("高度", kWhite),       plain("航向", kYellow),
+        plain("速度", kBrightGreen),       plain("空速", kMuted),       plain("爬升率", kMuted),
+        plain("離家距離", kCyan),          plain("下一航點距離", kViolet, 128),
+    };
+    for (const HudFieldContent& content : contents) {
+        auto* field = new HudField(content);
+        _fields.append(field);
+        addItem(field);
+    }
+    setLink(LinkState{});
+    setTelemetry(TelemetryState{}, kNoValue);
+}
+
+void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flightModeLabel) {
+    const DroneStatus* vehicle = state.selected();
+
+    _vehicleNumber->setVisible(state.vehicles.size() > 1 && vehicle);
+    if (vehicle) {
+        _vehicleNumber->setContent({QStringLiteral("機號"), QStringLiteral("#%1").arg(vehicle->systemId),
+                                    AppTheme::vehicleColor(vehicle->systemId), 72});
+    }
+
+    _modeSelector->setContent({flightModeLabel, vehicle ? vehicle->autopilot : AutopilotKind::unknown,
+                               vehicle ? vehicle->availableModes : std::vector<FlightModeChoice>{},
+                               !state.modeChangeInProgress, 120});
+
+    HudFieldContent gpsField = plain("", kMuted, 190);
+    gpsField.label = gpsFixLabel(vehicle);
+    gpsField.maxLines = 2;
+    gpsField.fontSize = 19;
+    if (vehicle) {
+        const StatusStyle style = gpsStyle(*vehicle);
+        gpsField.value = formatCoordinates(vehicle->position);
+        gpsField.valueColor = vehicle->position ? color(kBrightGreen) : color(kMuted);
+        gpsField.icon = style.icon;
+        gpsField.iconColor = style.color;
+    }
+    _fields[gps]->setContent(gpsField);
+
+    HudFieldContent batteryField = plain("電池", kMuted, 120);
+    HudFieldContent rcField = plain("RC", kMuted, 120);
+    if (vehicle) {
+        const StatusStyle batteryLook = batteryStyle(vehicle->battery);
+        batteryField.value = batteryLook.label;
+        batteryField.valueColor = batteryLook.color;
+        batteryField.icon = batteryLook.icon;
+        const StatusStyle rcLook = rcStyle(*vehicle);
+        rcField.value = rcLook.label;
+        rcField.valueColor = rcLook.color;
+        rcField.icon = rcLook.icon;
+    }
+    _fields[battery]->setContent(batteryField);
+    _fields[rc]->setContent(rcField);
+
+    auto withValue = [](HudFieldContent content, QString value) {
+        content.value = std::move(value);
+        return content;
+    };
+    const auto reading = [vehicle](std::optional<double> DroneStatus::* field) {
+        return vehicle ? vehicle->*field : std::nullopt;
+    };
+    std::optional<double> altitudeReading;
+    if (vehicle && vehicle->position) altitudeReading = vehicle->position->altitude;
+    _fields[current]->setContent(
+        withValue(plain("電流", kOrange), fixedReadout(vehicle ? vehicle->battery.current : std::nullopt, 1, u" A")));
+    _fields[altitude]->setContent(withValue(plain("高度", kWhite), fixedReadout(altitudeReading, 1, u" m")));
+    _fields[heading]->setContent(withValue(plain("航向", kYellow), fixedReadout(reading(&DroneStatus::heading), 0, u"°")));
+    _fields[speed]->setContent(
+        withValue(plain("速度", kBrightGreen), fixedReadout(reading(&DroneStatus::groundSpeed), 1, u" m/s")));
+    const QString air = airspeedReadout(reading(&DroneStatus::airspeed));
+    HudFieldContent airField = withValue(plain("空速", kBrightGreen), air);
+    airField.valueColor = mutedWhenMissing(air, kBrightGreen);
+    _fields[airspeed]->setContent(airField);
+    const QString rate = climbReadout(reading(&DroneStatus::climbRate));
+    HudFieldContent climbField = withValue(plain("爬升率", kCyan), rate);
+    climbField.valueColor = mutedWhenMissing(rate, kCyan);
+    _fields[climb]->setContent(climbField);
+}
+
+void MainHudStrip::setLink(const LinkState& state) {
+    const LinkHudStyle style = linkHudStyle(state);
+    _linkStatus->setContent({style.text, style.color, state.serialScanning ? 180 : 104});
+    const auto latency = worstLatencyReading(state);
+    _linkHealth->setReadings(state.worstPacketLossRate(),
+                             latency ? std::optional<std::chrono::microseconds>(latency->latency) : std::nullopt,
+                             latency ? std::chrono::microseconds(latency->threshold)
+                                     : std::chrono::microseconds(std::chrono::milliseconds(250)),
+                             linkHealthDetails(state));
+}
+
+}  // namespace kestrix

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "flight_view/hud_bar.h"
+#include "link/link_state.h"
+#include "telemetry/flight_mode_choice.h"
+#include "telemetry/telemetry_state.h"
+
+namespace kestrix {
+
+class HudBadge;
+class HudField;
+class HudFlightModeSelector;
+class HudLinkHealth;
+class HudLinkStatus;
+
+// The main screen's head-up strip, left to right: the link chip with the link health, the
+// vehicle number (with more than one vehicle and a selection), the arming badge when one is
+// given, the mode selector, GPS with the coordinates, battery, current, RC, altitude, heading,
+// ground speed, airspeed, climb rate, distance home and distance to the next waypoint. Every
+// value of a missing source reads "—".
+class MainHudStrip : public HudBar {
+    Q_OBJECT
+
+public:
+    using OnFlightMode = std::function<void(const FlightModeChoice&)>;
+
+    // armingBadge, when given, stands after the vehicle number; the strip takes it over.
+    explicit MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge = nullptr, QWidget* parent = nullptr);
+
+    // flightModeLabel: what the mode item shows for the selected vehicle ("—" without one).
+    void setTelemetry(const TelemetryState& state, const QString& flightModeLabel);
+    void setLink(const LinkState& state);
+
+    HudLinkStatus* linkStatus() const { return _linkStatus; }
+    HudLinkHealth* linkHealth() const { return _linkHealth; }
+    HudBadge* vehicleNumber() const { return _vehicleNumber; }
+    HudFlightModeSelector* modeSelector() const { return _modeSelector; }
+    // The fields from GPS to the distance to the next waypoint, in order.
+    QList<HudField*> fields() const { return _fields; }
+
+private:
+    HudLinkStatus* _linkStatus;
+    HudLinkHealth* _linkHealth;
+    HudBadge* _vehicleNumber;
+    HudFlightModeSelector* _modeSelector;
+    QList<HudField*> _fields;
+};
+
+}  // namespace kestrix

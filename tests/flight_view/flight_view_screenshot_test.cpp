@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <cstdlib>
+
+#include "core/app_fonts.h"
+#include "core/app_theme.h"
+#include "flight_view/drone_fleet_panel.h"
+#include "flight_view/flight_instrument_readings.h"
+#include "flight_view/main_hud_strip.h"
+#include "flight_view/six_pack_instruments.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
+
+// The theme as the application applies it, put back afterwards for the other tests.
+struct DarkTheme {
+    QPalette palette = QApplication::palette();
+    QString styleSheet = qApp->styleSheet();
+    QString style = QApplication::style()->name();
+    DarkTheme() {
+        registerApplicationFonts();
+        AppTheme::applyDark(*qApp);
+    }
+    ~DarkTheme() {
+        qApp->setStyleSheet(styleSheet);
+        QApplication::setStyle(style);
+        QApplication::setPalette(palette);
+    }
+};
+
+// With KESTRIX_SCREENSHOT_DIR set, pictures are saved there for a person to look at.
+void save(const QImage& image, const char* name) {
+    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
+    }
+}
+
+TelemetryState twoVehicles() {
+    DroneStatus one = flyingVehicle(1);
+    DroneStatus two = flyingVehicle(2);
+    two.heading = 231;
+    two.position->altitude = 18.2;
+    two.battery = BatteryStatus{14.9, 8.1, 19};
+    two.flightMode = "RTL";
+    two.airspeed.reset();
+    two.climbRate = -0.04;
+    two.failsafeFlags = 16 | 8;
+    two.gnss = GnssStatus{6, 2.1, GpsFixQuality::twoD};
+    two.rc.rssi = 40;
+    return stateWith({{1, one}, {2, two}}, 1, {{2, VehicleFreshness::stale}});
+}
+
+LinkState connectedUdp() {
+    LinkState link;
+    link.phase = LinkPhase::Connected;
+    link.kind = LinkKind::Udp;
+    link.openKinds = {LinkKind::Udp};
+    link.connectedKinds = {LinkKind::Udp};
+    link.openCount = 1;
+    link.connectedCount = 1;
+    LinkStatus status;
+    status.link = 1;
+    status.connected = true;
+    status.loss = 0.012;
+    status.latency = std::chrono::milliseconds(38);
+    link.links = {LinkSnapshot{1, LinkConnection::udp("0.0.0.0", 14550), status, false}};
+    return link;
+}
+
+QImage grabOnMapColour(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x4A, 0x5D, 0x4F));  // something map-like behind translucent parts
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(FlightViewScreenshotTest, StripInstrumentsAndFleetPanel) {
+    DarkTheme theme;
+    const TelemetryState state = twoVehicles();
+
+    MainHudStrip strip([](const FlightModeChoice&) {});
+    strip.setLink(connectedUdp());
+    strip.setTelemetry(state, "MISSION");
+    strip.resize(2300, HudBar::kHeight);
+    strip.show();
+    QApplication::processEvents();
+    save(strip.grab().toImage(), "hud_strip.png");
+
+    strip.setTelemetry(stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, std::nullopt), "—");
+    strip.setLink(LinkState{});
+    strip.resize(1280, HudBar::kHeight);
+    QApplication::processEvents();
+    save(strip.grab().toImage(), "hud_strip_no_selection.png");
+
+    SixPackInstruments six;
+    six.setReadings(instrumentReadingsOf(state.selected()));
+    six.show();
+    save(grabOnMapColour(six), "six_pack.png");
+    SixPackInstruments idle;
+    idle.show();
+    save(grabOnMapColour(idle), "six_pack_no_vehicle.png");
+
+    DroneFleetPanel panel([](int) {});
+    panel.setFleet(state.vehicles, state.selectedSystemId, state.freshness);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.cards().size(), 2);
+    save(grabOnMapColour(panel), "fleet_panel.png");
+}
+
+}  // namespace
+}  // namespace kestrix

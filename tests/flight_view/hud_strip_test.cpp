@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <vector>
+
+#include "flight_view/flight_mode_menu.h"
+#include "flight_view/hud_bar.h"
+#include "flight_view/hud_badge.h"
+#include "flight_view/hud_field.h"
+#include "flight_view/hud_flight_mode_selector.h"
+#include "flight_view/hud_link_status.h"
+#include "flight_view/main_hud_strip.h"
+#include "flight_view/status_colors.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using namespace status_colors;
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
+
+void wheel(QWidget* target, QPoint angle) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &event);
+}
+
+HudField* field(const char* label) { return new HudField({QString::fromUtf8(label), "1", Qt::white, 104}); }
+
+TEST(HudBarTest, DividersStandBetweenShownItemsOnly) {
+    HudBar bar;
+    bar.addItem(field("A"));
+    EXPECT_EQ(bar.shownDividerCount(), 0);
+    bar.addItem(field("B"));
+    bar.addItem(field("C"));
+    EXPECT_EQ(bar.shownDividerCount(), 2);
+    bar.items()[0]->hide();
+    EXPECT_EQ(bar.shownDividerCount(), 1);  // B is first now
+    bar.items()[1]->hide();
+    EXPECT_EQ(bar.shownDividerCount(), 0);
+    bar.items()[0]->show();
+    EXPECT_EQ(bar.shownDividerCount(), 1);
+}
+
+TEST(HudBarTest, VerticalWheelScrollsSidewaysWithinTheEnds) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* bar = new HudBar(&window);
+    for (int i = 0; i < 8; ++i) bar->addItem(field("X"));
+    bar->setGeometry(0, 0, 300, HudBar::kHeight);
+    window.show();
+    QApplication::processEvents();
+    QScrollBar* scroll = bar->scrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    // A wheel over any item reaches the scroll area's viewport (an application-sent event
+    // does not travel up, so it goes there directly).
+    QWidget* target = bar->findChild<QScrollArea*>("hud-scroll")->viewport();
+
+    wheel(target, QPoint(0, -120));  // towards the operator: further along the row
+    EXPECT_GT(scroll->value(), 0);
+    for (int i = 0; i < 100; ++i) wheel(target, QPoint(0, -120));
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    wheel(target, QPoint(120, 0));  // a horizontal wheel counts as it is
+    EXPECT_LT(scroll->value(), scroll->maximum());
+    for (int i = 0; i < 100; ++i) wheel(target, QPoint(0, 120));
+    EXPECT_EQ(scroll->value(), 0);
+}
+
+TEST(HudBarTest, AWheelOverAStripThatFitsDoesNothing) {
+    QWidget window;
+    window.resize(900, 100);
+    auto* bar = new HudBar(&window);
+    bar->addItem(field("A"));
+    bar->setGeometry(0, 0, 900, HudBar::kHeight);
+    window.show();
+    QApplication::processEvents();
+    wheel(bar->findChild<QScrollArea*>("hud-scroll")->viewport(), QPoint(0, -120));
+    EXPECT_EQ(bar->scrollBar()->value(), 0);
+}
+
+struct SelectorHarness {
+    QWidget window;
+    HudFlightModeSelector* selector;
+    std::vector<QString> chosen;
+    bool menuShownWhenChosen = true;
+
+    explicit SelectorHarness(HudFlightModeSelectorContent content) {
+        window.resize(600, 500);
+        selector = new HudFlightModeSelector(std::move(content), [this](const FlightModeChoice& choice) {
+            menuShownWhenChosen = selector->isMenuShown();
+            chosen.push_back(choice.name);
+        }, &window);
+        selector->setGeometry(20, 400, 120, 84);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+std::vector<FlightModeChoice> modes(int count) {
+    std::vector<FlightModeChoice> list;
+    const char* names[] = {"MANUAL", "STABILIZED", "ALTCTL", "POSCTL", "HOLD", "MISSION", "RTL", "LAND", "OFFBOARD",
+                           "ACRO"};
+    for (int i = 0; i < count; ++i) list.push_back({QString::fromLatin1(names[i]), i + 1});
+    return list;
+}
+
+TEST(HudFlightModeSelectorTest, MenuOpensAboveTheSelectorAndHandsTheChoiceOnAfterClosing) {
+    SelectorHarness h({"HOLD", AutopilotKind::px4, modes(5), true, 120});
+    EXPECT_TRUE(h.selector->canOpen());
+    EXPECT_EQ(h.selector->toolTip(), "選擇飛行模式");
+    QTest::mouseClick(h.selector, Qt::LeftButton);
+    ASSERT_TRUE(h.selector->isMenuShown());
+    FlightModeMenu* menu = h.selector->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->height(), 244);
+    EXPECT_GE(menu->width(), 176);
+    EXPECT_EQ(menu->geometry().bottom() + 1, 400 - 8);
+    EXPECT_EQ(menu->x(), 20);
+
+    const auto rows = menu->findChildren<QWidget*>("flight-mode-row");
+    ASSERT_EQ(rows.size(), 5);
+    QTest::mouseClick(rows[4], Qt::LeftButton, {}, QPoint(20, 10));  // HOLD: the current mode
+    EXPECT_TRUE(h.chosen.empty());
+    EXPECT_TRUE(h.selector->isMenuShown());
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 10));  // STABILIZED
+    EXPECT_EQ(h.chosen, (std::vector<QString>{"STABILIZED"}));
+    EXPECT_FALSE(h.menuShownWhenChosen);
+    EXPECT_FALSE(h.selector->isMenuShown());
+}
+
+TEST(HudFlightModeSelectorTest, ATapOutsideClosesTheMenu) {
+    SelectorHarness h({"HOLD", AutopilotKind::arduPilot, modes(2), true, 120});
+    h.selector->toggle();
+    ASSERT_TRUE(h.selector->isMenuShown());
+    EXPECT_EQ(h.selector->menu()->height(), 130);
+    auto* barrier = h.window.findChild<QWidget*>("flight-mode-menu-barrier");
+    ASSERT_TRUE(barrier);
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(500, 50));
+    EXPECT_FALSE(h.selector->isMenuShown());
+    EXPECT_TRUE(h.chosen.empty());
+}
+
+TEST(HudFlightModeSelectorTest, CannotOpenWithoutModesOrDuringAModeChange) {
+    SelectorHarness h({"—", AutopilotKind::unknown, {}, true, 120});
+    EXPECT_FALSE(h.selector->canOpen());
+    EXPECT_EQ(h.selector->toolTip(), "等待飛控回報模式能力");
+    QTest::mouseClick(h.selector, Qt::LeftButton);
+    EXPECT_FALSE(h.selector->isMenuShown());
+
+    h.selector->setContent({"HOLD", AutopilotKind::px4, modes(3), true, 120});
+    h.selector->toggle();
+    ASSERT_TRUE(h.selector->isMenuShown());
+    // A mode change starts while the menu is open: nothing of it shows at once, and it closes
+    // after this turn of the event loop.
+    h.selector->setContent({"HOLD", AutopilotKind::px4, modes(3), false, 120});
+    EXPECT_EQ(h.selector->toolTip(), "等待飛控回報模式能力");
+    EXPECT_TRUE(h.selector->isMenuShown());
+    EXPECT_FALSE(h.selector->menu()->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(h.selector->isMenuShown());
+}
+
+TEST(FlightModeMenuTest, HeightTitleAndCurrentRow) {
+    EXPECT_EQ(FlightModeMenu::heightFor(1), 130);
+    EXPECT_EQ(FlightModeMenu::heightFor(2), 130);
+    EXPECT_EQ(FlightModeMenu::heightFor(5), 244);
+    EXPECT_EQ(FlightModeMenu::heightFor(8), 358);
+    EXPECT_EQ(FlightModeMenu::heightFor(9), 360);
+    EXPECT_EQ(FlightModeMenu::heightFor(40), 360);
+    EXPECT_EQ(FlightModeMenu::titleFor(AutopilotKind::px4), "PX4 · 飛行模式");
+    EXPECT_EQ(FlightModeMenu::titleFor(AutopilotKind::arduPilot), "ARDUPILOT · 飛行模式");
+    EXPECT_EQ(FlightModeMenu::titleFor(AutopilotKind::unknown), "AUTOPILOT · 飛行模式");
+
+    // "GUIDE" is no reported mode: no row is current, so every row may be chosen.
+    std::vector<QString> chosen;
+    FlightModeMenu menu(120, "GUIDE", AutopilotKind::px4, modes(3),
+                        [&](const FlightModeChoice& c) { chosen.push_back(c.name); });
+    menu.show();
+    for (QWidget* row : menu.findChildren<QWidget*>("flight-mode-row")) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+    }
+    EXPECT_EQ(chosen.size(), 3u);
+}
+
+TEST(MainHudStripTest, NoVehicleShowsDashesAndNoVehicleNumber) {
+    MainHudStrip strip([](const FlightModeChoice&) {});
+    strip.setTelemetry(stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, std::nullopt), "—");
+    EXPECT_TRUE(strip.vehicleNumber()->isHidden());
+    const auto fields = strip.fields();
+    EXPECT_EQ(fields[0]->content().label, "GPS · 未連線");
+    EXPECT_EQ(fields[0]->content().icon, StatusIcon::none);
+    for (HudField* f : fields) EXPECT_EQ(f->content().value, "—") << f->content().label.toStdString();
+    EXPECT_FALSE(strip.modeSelector()->canOpen());
+    EXPECT_EQ(strip.linkStatus()->content().text, "未啟用連線");
+}
+
+TEST(MainHudStripTest, SelectedVehicleOfSeveral) {
+    MainHudStrip strip([](const FlightModeChoice&) {});
+    DroneStatus one = flyingVehicle(1);
+    one.position = GeoPosition{-25.5, 121.25, 52.44};
+    strip.setTelemetry(stateWith({{1, one}, {2, flyingVehicle(2)}}, 1), "MISSION");
+    EXPECT_FALSE(strip.vehicleNumber()->isHidden());
+    EXPECT_EQ(strip.vehicleNumber()->content().text, "#1");
+    EXPECT_EQ(strip.vehicleNumber()->content().color, color(kBrightGreen));  // vehicle colour of id 1
+    std::vector<QString> values;
+    for (HudField* f : strip.fields()) values.push_back(f->content().value);
+    EXPECT_EQ(values, (std::vector<QString>{"25.500000° S\n121.250000° E", "76% 15.8V", "12.4 A", "91% · 16通道",
+                                            "52.4 m", "87°", "11.6 m/s", "12.3 m/s", "+1.8 m/s", "—", "—"}));
+    EXPECT_EQ(strip.fields()[0]->content().label, "GPS · 3D定位");
+    EXPECT_EQ(strip.fields()[0]->content().valueColor, color(kBrightGreen));
+    EXPECT_TRUE(strip.modeSelector()->canOpen());
+
+    // One vehicle: no number badge.
+    strip.setTelemetry(stateWith({{1, one}}, 1), "MISSION");
+    EXPECT_TRUE(strip.vehicleNumber()->isHidden());
+    // A mode change in progress disables the selector.
+    TelemetryState busy = stateWith({{1, one}}, 1);
+    busy.modeChangeInProgress = true;
+    strip.setTelemetry(busy, "MISSION");
+    EXPECT_FALSE(strip.modeSelector()->canOpen());
+}
+
+TEST(MainHudStripTest, LinkChipWidensWhileSerialPortsAreSearched) {
+    MainHudStrip strip([](const FlightModeChoice&) {});
+    LinkState scanning;
+    scanning.phase = LinkPhase::Listening;
+    scanning.serialScanning = true;
+    strip.setLink(scanning);
+    EXPECT_EQ(strip.linkStatus()->content().width, 180);
+    EXPECT_EQ(strip.linkStatus()->content().text, "RS232 偵測中");
+    EXPECT_EQ(strip.linkStatus()->content().color, color(kAmber));
+    strip.setLink(LinkState{});
+    EXPECT_EQ(strip.linkStatus()->content().width, 104);
+}
+
+}  // namespace
+}  // namespace kestrix
