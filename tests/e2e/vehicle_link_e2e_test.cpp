@@ -96,6 +96,40 @@ TEST_P(VehicleLinkEndToEnd, TelemetryCarriesTheSimulatorsPositionAttitudeBattery
     EXPECT_TRUE(rig.streamErrors.empty()) << rig.streamErrors.front().toStdString();
 }
 
+TEST_P(VehicleLinkEndToEnd, TelemetryCarriesTheLatestRcChannelsOfTheVehicle) {
+    rig.connectAndStartVehicle();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto latest = rig.lastTelemetryWith({VehicleState::rcBit});
+            return latest.has_value() && latest->rawChannels.has_value();
+        },
+        5s));
+    const VehicleTelemetry latest = *rig.lastTelemetryWith({VehicleState::rcBit});
+    EXPECT_EQ(latest.state.rcSignal, 220);
+    EXPECT_EQ(latest.state.rcChannelCount, 16);
+    const RcChannelValues& channels = *latest.rawChannels;
+    EXPECT_EQ(channels[0], 1500);
+    EXPECT_EQ(channels[2], 1000);  // throttle low while disarmed
+    EXPECT_EQ(channels[16], 0);    // unused channels
+    EXPECT_EQ(channels[17], 0);
+}
+
+TEST_P(VehicleLinkEndToEnd, AFlightModeChangeShowsInTheNextReport) {
+    const int link = rig.connectAndStartVehicle();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !rig.flightModes.empty() && !rig.flightModes.back().availableModes.isEmpty(); }, 5s));
+    const QString target = isPx4() ? QStringLiteral("POSCTL") : QStringLiteral("LOITER");
+    const QList<FlightModeOption> modes = rig.flightModes.back().availableModes;
+    const auto option = std::find_if(modes.begin(), modes.end(),
+                                     [&](const FlightModeOption& mode) { return mode.name == target; });
+    ASSERT_NE(option, modes.end());
+    ASSERT_NE(rig.flightModes.back().info.name, target);
+
+    ASSERT_TRUE(outcomeOf(rig.source().setFlightMode(link, *option, 1)).finished);
+    EXPECT_TRUE(waitUntil([&] { return rig.flightModes.back().info.name == target; }, 5s));
+    EXPECT_EQ(rig.snapshot().mode_name, target.toStdString());
+}
+
 TEST_P(VehicleLinkEndToEnd, ArmThenTakeOffTo30MetresAreAcknowledgedUnderRequestIds1And2) {
     const int link = rig.connectAndStartVehicle();
     ASSERT_TRUE(waitForVehicle());
