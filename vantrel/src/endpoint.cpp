@@ -89,6 +89,11 @@ void Endpoint::setHeartbeatWindow(Duration window) {
     }
 }
 
+std::uint64_t Endpoint::framesReceived(std::uint8_t link) const {
+    const auto it = _links.find(link);
+    return it == _links.end() ? 0 : it->second.frames;
+}
+
 // ---- links -----------------------------------------------------------------------------------
 
 std::uint8_t Endpoint::allocateLinkId() {
@@ -126,7 +131,7 @@ std::uint8_t Endpoint::openLink(const KestrixLinkConfig& config) {
     const std::uint8_t id = allocateLinkId();
     auto transport = openTransport(config, id);
     const TimePoint now = Clock::now();
-    Link link{id, config.type, transport, LinkHealth(id, _healthSettings, now), LatencyProbe(), false, std::nullopt};
+    Link link{id, config.type, transport, LinkHealth(id, _healthSettings, now), LatencyProbe(), false, std::nullopt, 0};
     // Nothing is heard on a serial port before its first frame; other links may talk at once.
     link.heardAutopilot = config.type != KESTRIX_LINK_SERIAL;
     auto& stored = _links.emplace(id, std::move(link)).first->second;
@@ -190,6 +195,7 @@ void Endpoint::onFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame
     }
     Link& link = linkIt->second;
     const TimePoint now = Clock::now();
+    ++link.frames;
     link.health.onFrame(senderKey(peer, frame), frame.seq, now);
     if (frame.sysid == _settings.gcsSystemId && frame.compid == _settings.gcsComponentId) {
         return;  // our own frames echoed back

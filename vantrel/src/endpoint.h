@@ -57,6 +57,8 @@ public:
 
     // How long a link stays connected and a vehicle known without a heartbeat.
     void setHeartbeatWindow(Duration window);
+    // Good frames received on a link so far (0 for an unknown link).
+    std::uint64_t framesReceived(std::uint8_t link) const;
 
     // TransportEvents
     void onFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) override;
@@ -73,6 +75,7 @@ private:
         LatencyProbe latency;
         bool heardAutopilot = false;  // a serial link stays silent until then
         std::optional<TimePoint> lastHeartbeat;
+        std::uint64_t frames = 0;
     };
     struct Session {
         TelemetryAssembler telemetry;

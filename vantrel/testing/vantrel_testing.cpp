@@ -26,6 +26,10 @@ void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window)
 
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle) { return handle->io().cpuTime(); }
 
+std::uint64_t framesReceived(KestrixHandle* handle, std::uint8_t link) {
+    return handle->onIo([&](Endpoint& endpoint) { return endpoint.framesReceived(link); });
+}
+
 void fireOnce(KestrixHandle* handle, Feed feed, std::uint8_t producer, std::uint64_t sequence) {
     Callbacks& callbacks = handle->callbacks();
     const KestrixVehicleId vehicle{1, producer, 1, 0};

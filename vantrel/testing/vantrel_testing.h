@@ -29,6 +29,9 @@ void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window)
 // CPU time the core's I/O thread has used so far.
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle);
 
+// Good MAVLink frames the core has received on a link so far.
+std::uint64_t framesReceived(KestrixHandle* handle, std::uint8_t link);
+
 // The kinds of delivery the hooks can make.
 enum class Feed {
     telemetry,        // KestrixVehicleState: vehicle.system = producer, time_us = sequence
