@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QPromise>
 #include <exception>
 #include <memory>
 
@@ -36,11 +35,6 @@ QCoro::Task<void> closeSession() {
     co_await closed;
 }
 
-QCoro::Task<void> runShutdown(std::shared_ptr<QPromise<void>> promise) {
-    co_await dispose();
-    promise->finish();
-}
-
 }  // namespace
 
 QCoro::Task<void> dispose() {
@@ -67,9 +61,23 @@ QFuture<void> ApplicationShutdown::disposeOnce() {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         _done = promise->future();
-        runShutdown(promise);
+        run(_releaseRoot, promise);
     }
     return *_done;
+}
+
+QCoro::Task<void> ApplicationShutdown::run(std::function<QCoro::Task<void>()> releaseRoot,
+                                           std::shared_ptr<QPromise<void>> done) {
+    if (releaseRoot) {
+        try {
+            QCoro::Task<void> releasing = releaseRoot();
+            co_await releasing;
+        } catch (...) {
+            qCWarning(lcShutdown).noquote() << "releasing the root failed:" << describe(std::current_exception());
+        }
+    }
+    co_await dispose();
+    done->finish();
 }
 
 QCoro::Task<void> ApplicationShutdown::exitForInstaller() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFuture>
+#include <QPromise>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +26,10 @@ public:
     ApplicationShutdown(const ApplicationShutdown&) = delete;
     ApplicationShutdown& operator=(const ApplicationShutdown&) = delete;
 
+    // Run first by the shutdown: lets the running root close its state holders while the native
+    // session is still open. Set once the root exists.
+    void setReleaseRoot(std::function<QCoro::Task<void>()> releaseRoot) { _releaseRoot = std::move(releaseRoot); }
+
     // Starts the shutdown on the first call; every call returns that same future, pending or
     // finished. The future always finishes without an exception.
     QFuture<void> disposeOnce();
@@ -35,7 +41,10 @@ public:
     QCoro::Task<void> exitForInstaller();
 
 private:
+    static QCoro::Task<void> run(std::function<QCoro::Task<void>()> releaseRoot, std::shared_ptr<QPromise<void>> done);
+
     EndProcess _endProcess;
+    std::function<QCoro::Task<void>()> _releaseRoot;
     std::optional<QFuture<void>> _done;
 };
 

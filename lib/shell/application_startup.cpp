@@ -10,8 +10,10 @@
 
 #include "core/service_registry.h"
 #include "shell/app_version_info.h"
+#include "shell/application_shutdown.h"
 #include "shell/exit_request_filter.h"
 #include "shell/kestrix_app.h"
+#include "shell/monitoring_root.h"
 #include "shell/service_init.h"
 #include "shell/startup_page.h"
 #include "shell/window_title.h"
@@ -41,6 +43,10 @@ QCoro::Task<void> startApplication(QPointer<QWidget> window, QPointer<QStackedWi
         new ExitRequestFilter(*window, *shutdown);
 
         auto* app = new KestrixApp(*sl().get<TransportStartup>());
+        if (auto* root = qobject_cast<MonitoringRoot*>(app->homePage())) {
+            shutdown->setReleaseRoot(
+                [root = QPointer<MonitoringRoot>(root)] { return MonitoringRoot::release(root); });
+        }
         pageHost->addWidget(app);
         pageHost->setCurrentWidget(app);
         delete startupPage.data();

@@ -28,6 +28,21 @@ MonitoringRoot::~MonitoringRoot() {
     if (_link) _link->close();
 }
 
+QCoro::Task<void> MonitoringRoot::release(QPointer<MonitoringRoot> root) {
+    if (!root) {
+        co_return;
+    }
+    // Held here so they live until their shutdown is done, whatever happens to the root.
+    std::shared_ptr<LinkBloc> link = root->_link;
+    std::shared_ptr<TelemetryBloc> telemetry = root->_telemetry;
+    std::shared_ptr<MissionPlanningBloc> missionPlanning = root->_missionPlanning;
+    if (link) {
+        co_await link->shutdown();
+    }
+    if (telemetry) telemetry->close();
+    if (missionPlanning) missionPlanning->close();
+}
+
 std::shared_ptr<LinkBloc> MonitoringRoot::linkBloc() {
     if (!_link) {
         _link = sl().get<LinkBloc>();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 namespace kestrix {
 
@@ -30,6 +33,11 @@ public:
     bool hasLinkBloc() const { return _link != nullptr; }
     bool hasTelemetryBloc() const { return _telemetry != nullptr; }
     bool hasMissionPlanningBloc() const { return _missionPlanning != nullptr; }
+
+    // Closes the holders created so far while the native session is still open: the links are
+    // closed and waited for, then the other holders are closed. For the shutdown, which closes
+    // the session afterwards; the root itself stays on screen until the window goes.
+    static QCoro::Task<void> release(QPointer<MonitoringRoot> root);
 
     // The main screen in the root's chain.
     QWidget* mainScreen() const { return _mainScreen; }

@@ -1,0 +1,62 @@
+// The real program's start-up over the real core: the default UDP profile opens by itself and a
+// simulated vehicle sending to port 14550 reaches the telemetry state holder; closing the
+// window shuts everything down once.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QWidget>
+#include <memory>
+
+#include "core/application_entry.h"
+#include "core/preferences.h"
+#include "core/service_registry.h"
+#include "event_wait.h"
+#include "link/link_bloc.h"
+#include "shell/monitoring_root.h"
+#include "shell/transport_startup.h"
+#include "simvehicle/simulator.h"
+#include "telemetry/telemetry_bloc.h"
+
+namespace kestrix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ApplicationEndToEnd, StartsConnectsThroughTheDefaultUdpProfileAndShutsDownOnClose) {
+    // No stored profiles: the default UDP profile listening on 14550.
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(Preferences::defaultFilePath());
+
+    auto window = std::make_unique<QWidget>();
+    QWidget* view = createApplicationView(*window, {});
+    ASSERT_NE(view, nullptr);
+    view->setParent(window.get());
+    window->resize(1280, 800);
+    window->show();
+
+    MonitoringRoot* root = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s));
+    ASSERT_TRUE(sl().get<TransportStartup>()->isReady());
+    ASSERT_TRUE(root->hasLinkBloc());
+    ASSERT_TRUE(root->hasTelemetryBloc());
+    std::shared_ptr<TelemetryBloc> telemetry = root->telemetryBloc();
+    std::shared_ptr<LinkBloc> links = root->linkBloc();
+    ASSERT_TRUE(waitUntil([&] { return links->state().openCount > 0; }, 5s));
+
+    sim::Simulator simulator(sim::SimulatorOptions{.speedup = 20});
+    sim::LinkConfig link;  // UDP to 127.0.0.1:14550
+    simulator.add_vehicle(sim::VehicleConfig{}, link);
+    simulator.start();
+
+    EXPECT_TRUE(waitUntil([&] { return telemetry->state().vehicles.contains(1); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return links->state().connectedCount > 0; }, 5s));
+    simulator.stop();
+
+    EXPECT_FALSE(window->close());  // held until the shutdown is done
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 5s));
+    EXPECT_FALSE(sl().isRegistered<TransportStartup>());
+}
+
+}  // namespace
+}  // namespace kestrix::e2e
