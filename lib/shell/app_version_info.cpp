@@ -4,6 +4,8 @@
 
 namespace kestrix {
 
-AppVersionInfo AppVersionInfo::fromPlatform() { return AppVersionInfo{QCoreApplication::applicationVersion()}; }
+AppVersionInfo AppVersionInfo::fromPlatform() {
+    return AppVersionInfo{QCoreApplication::applicationVersion()};
+}
 
 }  // namespace kestrix

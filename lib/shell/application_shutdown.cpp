@@ -41,12 +41,14 @@ QCoro::Task<void> dispose() {
     try {
         co_await closeSession();
     } catch (...) {
-        qCWarning(lcShutdown).noquote() << "closing the native session failed:" << describe(std::current_exception());
+        qCWarning(lcShutdown).noquote()
+            << "closing the native session failed:" << describe(std::current_exception());
     }
     try {
         sl().reset();
     } catch (...) {
-        qCWarning(lcShutdown).noquote() << "resetting the registry failed:" << describe(std::current_exception());
+        qCWarning(lcShutdown).noquote()
+            << "resetting the registry failed:" << describe(std::current_exception());
     }
 }
 
@@ -73,7 +75,8 @@ QCoro::Task<void> ApplicationShutdown::run(std::function<QCoro::Task<void>()> re
             QCoro::Task<void> releasing = releaseRoot();
             co_await releasing;
         } catch (...) {
-            qCWarning(lcShutdown).noquote() << "releasing the root failed:" << describe(std::current_exception());
+            qCWarning(lcShutdown).noquote()
+                << "releasing the root failed:" << describe(std::current_exception());
         }
     }
     co_await dispose();

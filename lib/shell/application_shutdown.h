@@ -17,7 +17,7 @@ QCoro::Task<void> dispose();
 
 // The one shutdown of the program, shared by the window's close and the installer hand-off.
 class ApplicationShutdown {
-public:
+  public:
     // How the process ends after the installer hand-off; by default the event loop leaves with
     // the code, so the runner returns it.
     using EndProcess = std::function<void(int exitCode)>;
@@ -28,7 +28,9 @@ public:
 
     // Run first by the shutdown: lets the running root close its state holders while the native
     // session is still open. Set once the root exists.
-    void setReleaseRoot(std::function<QCoro::Task<void>()> releaseRoot) { _releaseRoot = std::move(releaseRoot); }
+    void setReleaseRoot(std::function<QCoro::Task<void>()> releaseRoot) {
+        _releaseRoot = std::move(releaseRoot);
+    }
 
     // Starts the shutdown on the first call; every call returns that same future, pending or
     // finished. The future always finishes without an exception.
@@ -40,8 +42,9 @@ public:
     // the installer has been started.
     QCoro::Task<void> exitForInstaller();
 
-private:
-    static QCoro::Task<void> run(std::function<QCoro::Task<void>()> releaseRoot, std::shared_ptr<QPromise<void>> done);
+  private:
+    static QCoro::Task<void> run(std::function<QCoro::Task<void>()> releaseRoot,
+                                 std::shared_ptr<QPromise<void>> done);
 
     EndProcess _endProcess;
     std::function<QCoro::Task<void>()> _releaseRoot;

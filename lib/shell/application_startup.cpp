@@ -24,9 +24,10 @@ namespace {
 Q_LOGGING_CATEGORY(lcStartup, "shell.startup")
 }
 
-QCoro::Task<void> startApplication(QPointer<QWidget> window, QPointer<QStackedWidget> pageHost, TransportOpener open,
-                                   ApplicationShutdown* shutdown) {
-    QPointer<StartupPage> startupPage = pageHost ? qobject_cast<StartupPage*>(pageHost->currentWidget()) : nullptr;
+QCoro::Task<void> startApplication(QPointer<QWidget> window, QPointer<QStackedWidget> pageHost,
+                                   TransportOpener open, ApplicationShutdown* shutdown) {
+    QPointer<StartupPage> startupPage =
+        pageHost ? qobject_cast<StartupPage*>(pageHost->currentWidget()) : nullptr;
     if (startupPage && !startupPage->isVisible()) {
         co_await qCoro(startupPage.data(), &StartupPage::firstShown);
     }

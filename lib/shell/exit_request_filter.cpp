@@ -1,7 +1,7 @@
 #include "shell/exit_request_filter.h"
 
-#include <QCloseEvent>
 #include <qcoro/qcorofuture.h>
+#include <QCloseEvent>
 
 #include "shell/application_shutdown.h"
 

@@ -17,14 +17,14 @@ class ApplicationShutdown;
 class ExitRequestFilter : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Installs itself on `window`, whose child it becomes. `shutdown` outlives the window.
     ExitRequestFilter(QWidget& window, ApplicationShutdown& shutdown);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void grant();
     static QCoro::Task<void> grantWhenDone(QFuture<void> done, QPointer<ExitRequestFilter> self);
 

@@ -15,13 +15,13 @@ struct TransportStartup;
 class KestrixApp : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit KestrixApp(const TransportStartup& startup, QWidget* parent = nullptr);
 
     QStackedWidget* navigator() const { return _navigator; }
     QWidget* homePage() const { return _home; }
 
-private:
+  private:
     QStackedWidget* _navigator;
     QWidget* _home;
 };

@@ -9,7 +9,7 @@ namespace kestrix {
 class MainScreenPlaceholder : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit MainScreenPlaceholder(QWidget* parent = nullptr);
 };
 

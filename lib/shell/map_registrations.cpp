@@ -10,8 +10,9 @@ namespace kestrix {
 
 void registerMap() {
     sl().registerFactory<MissionPlanningBloc>([] {
-        return std::make_shared<MissionPlanningBloc>(sl().get<UploadMission>(), sl().get<UploadReconMission>(),
-                                                     sl().get<DownloadMission>(), sl().get<ClearVehicleMission>());
+        return std::make_shared<MissionPlanningBloc>(
+            sl().get<UploadMission>(), sl().get<UploadReconMission>(), sl().get<DownloadMission>(),
+            sl().get<ClearVehicleMission>());
     });
 }
 

@@ -18,7 +18,7 @@ class TelemetryBloc;
 class MonitoringRoot : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit MonitoringRoot(QWidget* parent = nullptr);
     ~MonitoringRoot() override;
 
@@ -42,7 +42,7 @@ public:
     // The main screen in the root's chain.
     QWidget* mainScreen() const { return _mainScreen; }
 
-private:
+  private:
     std::shared_ptr<LinkBloc> _link;
     std::shared_ptr<TelemetryBloc> _telemetry;
     std::shared_ptr<MissionPlanningBloc> _missionPlanning;

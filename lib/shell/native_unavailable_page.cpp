@@ -18,10 +18,10 @@ constexpr QRgb kRed = 0xFFE53935;
 
 // A broken chain link with a slash through it.
 class LinkOffIcon : public QWidget {
-public:
+  public:
     explicit LinkOffIcon(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(28, 28); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -69,7 +69,8 @@ NativeUnavailablePage::NativeUnavailablePage(Failure failure, QWidget* parent)
 
     auto* fullscreen = new FullscreenToggleButton;
     fullscreen->setObjectName(QStringLiteral("fullscreenToggle"));
-    auto* appBar = new PageAppBar(PageAppBar::titleText(QStringLiteral("原生核心無法載入")), {fullscreen}, this);
+    auto* appBar =
+        new PageAppBar(PageAppBar::titleText(QStringLiteral("原生核心無法載入")), {fullscreen}, this);
 
     auto* content = new QWidget(this);
     content->setMaximumWidth(kMaxContentWidth);

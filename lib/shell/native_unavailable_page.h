@@ -11,7 +11,7 @@ namespace kestrix {
 class NativeUnavailablePage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kMaxContentWidth = 640;
 
     explicit NativeUnavailablePage(Failure failure, QWidget* parent = nullptr);
@@ -21,7 +21,7 @@ public:
     // The three numbered help paragraphs, separated by blank lines.
     static QString helpText();
 
-private:
+  private:
     Failure _failure;
 };
 

@@ -9,7 +9,7 @@ namespace kestrix {
 class PageAppBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kHeight = 56;
     static constexpr int kTitleSpacing = 16;
 

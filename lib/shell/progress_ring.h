@@ -9,17 +9,17 @@ namespace kestrix {
 class ProgressRing : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit ProgressRing(int diameter = 24, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {_diameter, _diameter}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     int _diameter;
     QVariantAnimation _turn;
 };

@@ -24,13 +24,16 @@ void registerSettings() {
     sl().registerLazySingleton<SaveConnectionSettings>(
         [] { return std::make_shared<SaveConnectionSettings>(sl().get<SettingsRepository>()); });
 
-    sl().registerLazySingleton<SerialPortDataSource>([] { return std::make_shared<SerialPortDataSourceImpl>(); });
+    sl().registerLazySingleton<SerialPortDataSource>(
+        [] { return std::make_shared<SerialPortDataSourceImpl>(); });
     sl().registerLazySingleton<SerialPortRepository>(
         [] { return std::make_shared<SerialPortRepositoryImpl>(sl().get<SerialPortDataSource>()); });
     sl().registerLazySingleton<ListSerialPorts>(
         [] { return std::make_shared<ListSerialPorts>(sl().get<SerialPortRepository>()); });
     sl().registerFactoryParam<ProfileEditorBloc, ConnectionProfile, bool>(
-        [](ConnectionProfile profile, bool isNew) { return std::make_shared<ProfileEditorBloc>(std::move(profile), isNew); });
+        [](ConnectionProfile profile, bool isNew) {
+            return std::make_shared<ProfileEditorBloc>(std::move(profile), isNew);
+        });
 }
 
 }  // namespace kestrix

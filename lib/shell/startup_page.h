@@ -9,19 +9,19 @@ namespace kestrix {
 class StartupPage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kLogoSize = 64;
 
     explicit StartupPage(QWidget* parent = nullptr);
 
-signals:
+  signals:
     // The page went on screen for the first time.
     void firstShown();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     bool _shown = false;
 };
 

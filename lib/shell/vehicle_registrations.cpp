@@ -55,8 +55,9 @@ void registerVehicleSide(const TransportReady& ready) {
         auto setFlightMode = sl().get<SetFlightMode>();
         auto sendMissionRun = sl().get<SendMissionRun>();
         auto acks = sl().get<GetMissionRunAckStream>();
-        return std::make_shared<TelemetryBloc>(std::move(telemetry), std::move(flightModes), std::move(setFlightMode),
-                                               std::move(sendMissionRun), std::move(acks));
+        return std::make_shared<TelemetryBloc>(std::move(telemetry), std::move(flightModes),
+                                               std::move(setFlightMode), std::move(sendMissionRun),
+                                               std::move(acks));
     });
     sl().registerFactory<LinkBloc>([] {
         auto settings = sl().get<GetConnectionSettings>();

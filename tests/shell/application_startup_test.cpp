@@ -26,7 +26,7 @@ namespace {
 
 // The runner's window around the page host, started as the program starts.
 class ApplicationStartup : public test::ShellTest {
-protected:
+  protected:
     void start(TransportOpener open) {
         QCoreApplication::setApplicationVersion("0.1.0");
         _window = std::make_unique<QWidget>();
@@ -80,7 +80,8 @@ TEST_F(ApplicationStartup, WithoutTheCoreShowsWhyAndKeepsTheFullScreenKeys) {
     EXPECT_TRUE(texts.contains(QString::fromUtf8("常見原因與處理")));
     const auto* message = page->findChild<QLabel*>("failureMessage");
     ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->text().startsWith("could not load libvantrel.so.absent: ")) << message->text().toStdString();
+    EXPECT_TRUE(message->text().startsWith("could not load libvantrel.so.absent: "))
+        << message->text().toStdString();
     EXPECT_TRUE(message->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     EXPECT_TRUE(texts.contains(NativeUnavailablePage::helpText()));
     EXPECT_NE(page->findChild<FullscreenToggleButton*>(), nullptr);

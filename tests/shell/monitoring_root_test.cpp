@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <qcoro/qcorotask.h>
+#include <memory>
 
 #include "core/service_registry.h"
 #include "event_loop.h"
@@ -17,7 +17,7 @@ namespace {
 using test::FakeCore;
 
 class MonitoringRootTest : public test::ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         _core = std::make_shared<FakeCore>();

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <qcoro/qcorotask.h>
+#include <QCoreApplication>
 
 #include "core/kestrix_exception.h"
-#include "event_loop.h"
 #include "core/service_registry.h"
 #include "core/settings_local_data_source.h"
 #include "core/settings_repository.h"
+#include "event_loop.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
-#include "native/mavlink_data_source.h"
 #include "native/kestrix_session.h"
+#include "native/mavlink_data_source.h"
 #include "native/mavlink_transport.h"
 #include "shell/app_version_info.h"
 #include "shell/service_init.h"
@@ -34,12 +34,9 @@ void runInit(TransportOpener open) {
 // What init leaves in the registry for an opened core, by interface.
 bool vehicleSideRegistered(bool expected) {
     const bool all[] = {
-        sl().isRegistered<MavlinkTransport>() == expected,
-        sl().isRegistered<KestrixSession>() == expected,
-        sl().isRegistered<TelemetryRepository>() == expected,
-        sl().isRegistered<TelemetryBloc>() == expected,
-        sl().isRegistered<MavlinkDataSource>() == expected,
-        sl().isRegistered<LinkBloc>() == expected,
+        sl().isRegistered<MavlinkTransport>() == expected,    sl().isRegistered<KestrixSession>() == expected,
+        sl().isRegistered<TelemetryRepository>() == expected, sl().isRegistered<TelemetryBloc>() == expected,
+        sl().isRegistered<MavlinkDataSource>() == expected,   sl().isRegistered<LinkBloc>() == expected,
     };
     return std::all_of(std::begin(all), std::end(all), [](bool b) { return b; });
 }
@@ -65,7 +62,8 @@ TEST(OpenTransport, EveryFailureBecomesUnavailableWithItsMessage) {
     ASSERT_NE(session.unavailable(), nullptr);
     EXPECT_EQ(session.unavailable()->failure.kind, FailureKind::UnknownNative);
 
-    const TransportStartup thrown = openTransport([]() -> MavlinkTransport { throw std::runtime_error("odd"); });
+    const TransportStartup thrown =
+        openTransport([]() -> MavlinkTransport { throw std::runtime_error("odd"); });
     EXPECT_FALSE(thrown.isReady());
 }
 
@@ -119,7 +117,8 @@ TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
 
     // The outcome is kept, never replaced.
     EXPECT_EQ(sl().get<TransportStartup>(), startup);
-    EXPECT_THROW(sl().registerSingleton<TransportStartup>(std::make_shared<TransportStartup>()), std::logic_error);
+    EXPECT_THROW(sl().registerSingleton<TransportStartup>(std::make_shared<TransportStartup>()),
+                 std::logic_error);
 }
 
 TEST_F(ServiceInit, SettingsStoreIsOneInstance) {

@@ -16,7 +16,7 @@ namespace kestrix::test {
 // Every shell test starts and ends with an empty registry, and keeps its preferences out of
 // the user's folder.
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
         sl().reset();

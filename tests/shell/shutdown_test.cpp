@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWidget>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 #include "core/service_registry.h"
 #include "event_loop.h"
@@ -27,14 +27,15 @@ struct ResetWitness {
 };
 
 class Shutdown : public test::ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         _core = std::make_shared<FakeCore>();
         QCoro::Task<void> initialising = init(test::fakeCore(_core));
         QCoro::waitFor(initialising);
         ASSERT_TRUE(sl().isRegistered<KestrixSession>());
-        sl().registerSingleton<ResetWitness>(std::make_shared<ResetWitness>(ResetWitness{_core, &_seenAtReset}));
+        sl().registerSingleton<ResetWitness>(
+            std::make_shared<ResetWitness>(ResetWitness{_core, &_seenAtReset}));
         _core->calls.clear();
     }
 
@@ -106,7 +107,7 @@ TEST_F(Shutdown, InstallerHandOffEndsTheProcessWithZeroAfterTheShutdown) {
 
 // The desktop window with the exit listener on it.
 class WindowClose : public Shutdown {
-protected:
+  protected:
     void SetUp() override {
         Shutdown::SetUp();
         _window = std::make_unique<QWidget>();
