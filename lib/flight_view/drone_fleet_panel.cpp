@@ -41,6 +41,12 @@ DroneFleetPanel::DroneFleetPanel(std::function<void(int)> onSelect, QWidget* par
     setVisible(false);
 }
 
+void DroneFleetPanel::setOffered(bool offered) {
+    if (offered == _offered) return;
+    _offered = offered;
+    rebuild();
+}
+
 void DroneFleetPanel::setReadinessOf(ReadinessOf readinessOf) {
     _readinessOf = std::move(readinessOf);
     rebuild();
@@ -56,7 +62,7 @@ void DroneFleetPanel::setFleet(const SharedMap<int, DroneStatus>& vehicles, std:
 }
 
 void DroneFleetPanel::rebuild() {
-    const bool shown = isShownFor(_vehicles);
+    const bool shown = _offered && isShownFor(_vehicles);
     const int wanted = shown ? static_cast<int>(_vehicles.size()) : 0;
     while (_cards.size() > wanted) delete _cards.takeLast();
     while (_cards.size() < wanted) {
@@ -77,7 +83,7 @@ void DroneFleetPanel::rebuild() {
 }
 
 QSize DroneFleetPanel::sizeHint() const {
-    if (!isShownFor(_vehicles)) return {0, 0};
+    if (!_offered || !isShownFor(_vehicles)) return {0, 0};
     int height = 2 * kPad;
     for (qsizetype i = 0; i < _cards.size(); ++i) {
         height += _cards[i]->heightForWidth(kWidth - 2 * kPad) + (i > 0 ? kCardGap : 0);

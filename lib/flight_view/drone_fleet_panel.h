@@ -30,6 +30,10 @@ public:
 
     explicit DroneFleetPanel(std::function<void(int)> onSelect, QWidget* parent = nullptr);
 
+    // The screen may take the panel away (while a mission is planned); it then takes no room.
+    void setOffered(bool offered);
+    bool isOffered() const { return _offered; }
+
     // Without a judge the cards leave their readiness row out.
     void setReadinessOf(ReadinessOf readinessOf);
     void setFleet(const SharedMap<int, DroneStatus>& vehicles, std::optional<int> selectedSystemId,
@@ -47,6 +51,7 @@ private:
     void rebuild();
 
     std::function<void(int)> _onSelect;
+    bool _offered = true;
     ReadinessOf _readinessOf;
     SharedMap<int, DroneStatus> _vehicles;
     std::optional<int> _selected;

@@ -13,6 +13,9 @@
 #include "flight_view/flight_instrument_readings.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/six_pack_instruments.h"
+#include "core/fake_clock.h"
+#include "fake_holders.h"
+#include "flight_view/map_page.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -117,6 +120,29 @@ TEST(FlightViewScreenshotTest, StripInstrumentsAndFleetPanel) {
     QApplication::processEvents();
     EXPECT_EQ(panel.cards().size(), 2);
     save(grabOnMapColour(panel), "fleet_panel.png");
+}
+
+TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
+    DarkTheme theme;
+    auto telemetry = std::make_shared<testing_support::FakeTelemetryBloc>();
+    auto link = std::make_shared<testing_support::FakeLinkBloc>();
+    auto planning = std::make_shared<testing_support::FakePlanningBloc>();
+    FakeClock clock;
+    MapPage page(telemetry, link, planning, clock);
+    page.resize(1280, 800);
+    page.show();
+    telemetry->push(twoVehicles());
+    LinkState partlyLost = connectedUdp();
+    partlyLost.openKinds = {LinkKind::Udp, LinkKind::Tcp};
+    partlyLost.openCount = 2;
+    partlyLost.disconnectedCount = 1;
+    LinkStatus down;
+    down.link = 2;
+    partlyLost.links.append(LinkSnapshot{2, LinkConnection::tcp("10.0.0.2", 5760), down, false});
+    link->push(partlyLost);
+    page.showMenu(LogoMenu::main);
+    QApplication::processEvents();
+    save(page.grab().toImage(), "main_screen.png");
 }
 
 }  // namespace

@@ -1,0 +1,342 @@
+#include "flight_view/map_page.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/app_logo.h"
+#include "core/app_theme.h"
+#include "core/fullscreen_toggle_button.h"
+#include "flight_view/drone_fleet_panel.h"
+#include "flight_view/failure_banner.h"
+#include "flight_view/flight_instruments_overlay.h"
+#include "flight_view/hud_texts.h"
+#include "flight_view/main_hud_strip.h"
+#include "flight_view/picture_in_picture_swap.h"
+#include "flight_view/right_edge_layout.h"
+#include "flight_view/six_pack_instruments.h"
+#include "flight_view/snack_bar_host.h"
+#include "link/link_health_texts.h"
+#include "maps/map_view.h"
+#include "mission/mission_vehicle_run.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr int kAppBarHeight = 56;
+constexpr int kInstrumentsInset = 8;
+// The banners keep clear of the fleet panel: its 200 px and 8 px on each side.
+constexpr int kFleetClearance = 216;
+constexpr QPoint kMenuPosition(12, 8);
+
+// Takes a tap anywhere over the body while the main menu is open, and closes it.
+class TapCatcher : public QWidget {
+public:
+    TapCatcher(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("logo-menu-barrier"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        auto onTap = _onTap;
+        onTap();
+    }
+    void wheelEvent(QWheelEvent*) override {}
+
+private:
+    std::function<void()> _onTap;
+};
+
+}  // namespace
+
+MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<LinkHolder> link,
+                 std::shared_ptr<PlanningHolder> planning, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      _telemetry(std::move(telemetry)),
+      _link(std::move(link)),
+      _planning(std::move(planning)),
+      _clock(clock),
+      _telemetryState(_telemetry->state()),
+      _linkState(_link->state()),
+      _planningState(_planning->state()) {
+    setObjectName(QStringLiteral("map-page"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
+    setPalette(background);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+
+    _body = new QWidget(this);
+    _body->setObjectName(QStringLiteral("map-page-body"));
+    column->addWidget(_body, 1);
+    auto* bodyColumn = new QVBoxLayout(_body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+
+    // The view area: the map, with the banners, the instruments and the fleet panel over it.
+    _viewArea = new QWidget(_body);
+    _viewArea->setObjectName(QStringLiteral("view-area"));
+    bodyColumn->addWidget(_viewArea, 1);
+    _mapView = new MapView;
+    _mapView->setObjectName(QStringLiteral("map-view"));
+    // No base map yet: a plain background stands under the vehicles.
+    _mapView->setBackgroundColor(QColor(0x1B, 0x24, 0x30));
+    _mapSlot = new PictureInPictureSwap(_mapView, QStringLiteral("切換為主畫面地圖"), true, {}, _viewArea);
+    _mapSlot->setObjectName(QStringLiteral("map-slot"));
+
+    _bannerColumn = new QWidget(_viewArea);
+    _bannerColumn->setObjectName(QStringLiteral("banner-column"));
+    _bannerColumn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* banners = new QVBoxLayout(_bannerColumn);
+    banners->setContentsMargins(0, 0, 0, 0);
+    banners->setSpacing(0);
+    _linkBanner = new FailureBanner;
+    _linkBanner->setObjectName(QStringLiteral("link-banner"));
+    _telemetryBanner = new FailureBanner;
+    _telemetryBanner->setObjectName(QStringLiteral("telemetry-banner"));
+    banners->addWidget(_linkBanner);
+    banners->addWidget(_telemetryBanner);
+
+    _instruments = new FlightInstrumentsOverlay(*_telemetry, _viewArea);
+    _fleetPanel = new DroneFleetPanel([this](int systemId) { selectVehicle(systemId); }, _viewArea);
+    _rightEdge = new RightEdgeLayout(_viewArea, _fleetPanel);
+    _viewArea->installEventFilter(this);
+
+    _strip = new MainHudStrip(MainHudStrip::OnFlightMode{}, nullptr, _body);
+    bodyColumn->addWidget(_strip);
+
+    _menuBarrier = new TapCatcher([this] { closeMenu(); }, _body);
+    _menuBarrier->hide();
+    _body->installEventFilter(this);
+
+    _snackBar = new SnackBarHost(_clock, this);
+
+    onLink(_linkState);
+    onPlanning(_planningState);
+    onTelemetry(_telemetryState);
+    _telemetrySubscription = _telemetry->stream().listen([this](const TelemetryState& state) { onTelemetry(state); });
+    _linkSubscription = _link->stream().listen([this](const LinkState& state) { onLink(state); });
+    _planningSubscription =
+        _planning->stream().listen([this](const MissionPlanningState& state) { onPlanning(state); });
+}
+
+MapPage::~MapPage() {
+    // The timers call back into the screen: none may outlive it.
+    _bookkeeping.missionRunTimers.clear();
+}
+
+QWidget* MapPage::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("map-page-app-bar"));
+    bar->setProperty("appBar", true);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(kAppBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 4, 0);
+    row->setSpacing(0);
+    _logo = new AppLogo(28, [this] { toggleMenu(); }, bar);
+    _logo->setObjectName(QStringLiteral("logo"));
+    row->addWidget(_logo, 0, Qt::AlignVCenter);
+    row->addSpacing(16);
+    auto* title = new QLabel(QStringLiteral("即時飛行監控"), bar);
+    QFont font = title->font();
+    font.setPixelSize(22);
+    title->setFont(font);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    auto* fullscreen = new FullscreenToggleButton(bar);
+    fullscreen->setObjectName(QStringLiteral("fullscreenToggle"));
+    row->addWidget(fullscreen, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+void MapPage::onTelemetry(const TelemetryState& state) {
+    const TelemetryState previous = std::exchange(_telemetryState, state);
+    const DroneStatus* vehicle = state.selected();
+    _strip->setTelemetry(state, flightModeLabel(vehicle, vehicle && guidingVehicle(vehicle->systemId)));
+    _fleetPanel->setFleet(state.vehicles, state.selectedSystemId, state.freshness);
+    updateBanners();
+    updateMenu(false);
+
+    if (state.modeChangeFailure && state.modeChangeFailure != previous.modeChangeFailure) {
+        snack(QStringLiteral("飛行模式切換失敗：") + state.modeChangeFailure->message);
+    }
+    if (state.commandFeedback && state.commandFeedback != previous.commandFeedback) {
+        snack(commandAcceptedMessage(state.commandFeedback->command, state.commandFeedback->systemId));
+    }
+}
+
+void MapPage::onLink(const LinkState& state) {
+    _linkState = state;
+    _strip->setLink(state);
+    updateBanners();
+}
+
+void MapPage::onPlanning(const MissionPlanningState& state) {
+    _planningState = state;
+    updateMenu(false);
+}
+
+void MapPage::selectVehicle(int systemId) { _telemetry->add(TelemetryVehicleSelected{systemId}); }
+
+bool MapPage::guidingVehicle(int) const { return false; }
+
+void MapPage::snack(const QString& text) { _snackBar->showMessage(text); }
+
+void MapPage::showMenu(LogoMenu menu) {
+    if (menu == _menu) return;
+    if (_menu == LogoMenu::missionPlanning) _planning->add(MissionPickingCancelled{});
+    _menu = menu;
+    // While planning the fleet panel steps aside and the banners span the full width.
+    _fleetPanel->setOffered(_menu != LogoMenu::missionPlanning);
+    updateMenu(true);
+    updateBanners();
+}
+
+void MapPage::toggleMenu() { showMenu(_menu == LogoMenu::none ? LogoMenu::main : LogoMenu::none); }
+
+void MapPage::closeMenu() { showMenu(LogoMenu::none); }
+
+QCoro::Task<void> MapPage::openSettings() {
+    closeMenu();
+    if (!_settingsRoute) co_return;
+    QPointer<MapPage> self(this);
+    SettingsRoute route = _settingsRoute;
+    const bool saved = co_await route();
+    if (!self || !saved) co_return;
+    _link->add(LinkAutoConnectRequested{});
+}
+
+std::vector<LogoMenuItem> MapPage::menuItems() {
+    const std::optional<int> selected = _telemetryState.selected() ? _telemetryState.selectedSystemId : std::nullopt;
+    // The rows whose actions the planning tools and the mission-run control provide are
+    // offered once those exist.
+    auto later = [](const char* label) { return LogoMenuRowSpec{QString::fromUtf8(label), {}, false, false}; };
+    switch (_menu) {
+        case LogoMenu::none:
+            return {};
+        case LogoMenu::main:
+            return {
+                LogoMenuRowSpec{QStringLiteral("設定"), [this] { openSettings(); }},
+                LogoMenuRowSpec{QStringLiteral("任務規劃"), [this] { showMenu(LogoMenu::missionPlanning); }},
+                LogoMenuRowSpec{QStringLiteral("任務執行"), [this] { showMenu(LogoMenu::missionExecution); }, false,
+                                selected && _bookkeeping.hasMissionRoute(selected, _planningState.plan)},
+            };
+        case LogoMenu::missionPlanning:
+            return {
+                LogoMenuRowSpec{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
+                std::nullopt,
+                later("下載航點"),
+                later("上傳航點"),
+                later("刪除航點"),
+                later("匯入"),
+                later("匯出"),
+                std::nullopt,
+                later("起飛點"),
+                later("一般航點"),
+                later("返家點"),
+                later("降落點"),
+            };
+        case LogoMenu::missionExecution: {
+            const MissionRunPhase phase = selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;
+            LogoMenuRowSpec run = later("");
+            run.label = missionRunPhaseLabel(phase);
+            return {
+                LogoMenuRowSpec{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
+                std::nullopt,
+                run,
+                later("變更高度"),
+                later("變更速度"),
+                later("降落"),
+                later("終止任務"),
+            };
+        }
+    }
+    return {};
+}
+
+void MapPage::updateMenu(bool force) {
+    const std::vector<LogoMenuItem> items = menuItems();
+    std::vector<std::tuple<QString, bool, bool>> look;
+    for (const LogoMenuItem& item : items) {
+        if (item) {
+            look.emplace_back(item->label, item->selected, item->enabled);
+        } else {
+            look.emplace_back(QString(), false, false);
+        }
+    }
+    // Telemetry arrives many times a second; the menu is rebuilt only when a row changes.
+    if (!force && look == _menuLook && (_menuFrame || items.empty())) return;
+    _menuLook = std::move(look);
+    if (_menuFrame) _menuFrame->deleteLater();
+    _menuFrame = nullptr;
+    if (!items.empty()) {
+        _menuFrame = new LogoMenuFrame(items, _body);
+        _menuFrame->show();
+    }
+    layoutBody();
+}
+
+void MapPage::updateBanners() {
+    const std::optional<QString> linkText = linkBannerText(_linkState);
+    _linkBanner->setMessage(linkText.value_or(QString()));
+    _linkBanner->setVisible(linkText.has_value());
+    const auto& failure = _telemetryState.failure;
+    _telemetryBanner->setMessage(failure ? failure->message : QString());
+    _telemetryBanner->setVisible(failure.has_value());
+    layoutViewArea();
+}
+
+void MapPage::layoutBody() {
+    _menuBarrier->setGeometry(_body->rect());
+    _menuBarrier->setVisible(_menu == LogoMenu::main);
+    _menuBarrier->raise();
+    if (_menuFrame) {
+        _menuFrame->adjustSize();
+        _menuFrame->move(kMenuPosition);
+        _menuFrame->raise();
+    }
+}
+
+void MapPage::layoutViewArea() {
+    const QSize area = _viewArea->size();
+    _mapSlot->setGeometry(QRect(QPoint(0, 0), area));
+
+    const bool fleetShown = DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
+    const int bannerWidth = std::max(0, area.width() - (fleetShown ? kFleetClearance : 0));
+    const bool anyBanner = !_linkBanner->isHidden() || !_telemetryBanner->isHidden();
+    if (anyBanner) {
+        QLayout* banners = _bannerColumn->layout();
+        banners->activate();
+        const int height =
+            banners->hasHeightForWidth() ? banners->totalHeightForWidth(bannerWidth) : banners->totalSizeHint().height();
+        _bannerColumn->setGeometry(0, 0, bannerWidth, height);
+    }
+    _bannerColumn->setVisible(anyBanner);
+
+    _instruments->move(kInstrumentsInset, area.height() - kInstrumentsInset - _instruments->height());
+    _rightEdge->relayout();
+
+    _mapSlot->lower();
+    _bannerColumn->raise();
+    _instruments->raise();
+    _fleetPanel->raise();
+}
+
+bool MapPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == _viewArea) layoutViewArea();
+        if (watched == _body) layoutBody();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kestrix

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/bloc.h"
+#include "core/clock.h"
+#include "flight_view/flight_view_bookkeeping.h"
+#include "flight_view/logo_menu.h"
+#include "link/link_bloc.h"
+#include "mission/mission_planning_event.h"
+#include "mission/mission_planning_state.h"
+#include "telemetry/telemetry_event.h"
+#include "telemetry/telemetry_state.h"
+
+namespace kestrix {
+
+class AppLogo;
+class DroneFleetPanel;
+class FailureBanner;
+class FlightInstrumentsOverlay;
+class LogoMenuFrame;
+class MainHudStrip;
+class MapView;
+class PictureInPictureSwap;
+class RightEdgeLayout;
+class SnackBarHost;
+
+// The main screen: the app bar with the logo and its menus, the map with the banners, the
+// flight instruments and the fleet panel over it, and the head-up strip below. It reads the
+// telemetry, link and mission-planning state holders and sends them the operator's choices,
+// and it keeps the flight view's per-vehicle bookkeeping.
+class MapPage : public QWidget {
+    Q_OBJECT
+
+public:
+    using TelemetryHolder = Bloc<TelemetryState, TelemetryEvent>;
+    using LinkHolder = Bloc<LinkState, LinkEvent>;
+    using PlanningHolder = Bloc<MissionPlanningState, MissionPlanningEvent>;
+    // Opens the settings page and completes with true when it was closed after saving. It
+    // must not be a coroutine lambda with captures.
+    using SettingsRoute = std::function<QCoro::Task<bool>()>;
+
+    MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<LinkHolder> link,
+            std::shared_ptr<PlanningHolder> planning, Clock& clock = systemClock(), QWidget* parent = nullptr);
+    ~MapPage() override;
+
+    void setSettingsRoute(SettingsRoute route) { _settingsRoute = std::move(route); }
+
+    LogoMenu menu() const { return _menu; }
+    // Leaving mission planning cancels the planning tools' picking first.
+    void showMenu(LogoMenu menu);
+    // The logo's tap: the main menu when none is open, else none.
+    void toggleMenu();
+    void closeMenu();
+
+    // A snack bar above the head-up strip, shown for 4 s.
+    void snack(const QString& text);
+
+    const FlightViewBookkeeping& bookkeeping() const { return _bookkeeping; }
+
+    AppLogo* logo() const { return _logo; }
+    MapView* mapView() const { return _mapView; }
+    MainHudStrip* strip() const { return _strip; }
+    DroneFleetPanel* fleetPanel() const { return _fleetPanel; }
+    FlightInstrumentsOverlay* instruments() const { return _instruments; }
+    QWidget* bannerColumn() const { return _bannerColumn; }
+    FailureBanner* linkBanner() const { return _linkBanner; }
+    FailureBanner* telemetryBanner() const { return _telemetryBanner; }
+    // The open logo menu; null with none.
+    LogoMenuFrame* menuFrame() const { return _menuFrame; }
+    // The layer that closes the main menu on a tap outside it; hidden in the other modes.
+    QWidget* menuBarrier() const { return _menuBarrier; }
+    SnackBarHost* snackBar() const { return _snackBar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    void onTelemetry(const TelemetryState& state);
+    void onLink(const LinkState& state);
+    void onPlanning(const MissionPlanningState& state);
+
+    void selectVehicle(int systemId);
+    QCoro::Task<void> openSettings();
+    // True while the vehicle flies a guided flight; no guided flight exists yet.
+    bool guidingVehicle(int systemId) const;
+
+    std::vector<LogoMenuItem> menuItems();
+    void updateMenu(bool force);
+    void updateBanners();
+    void layoutBody();
+    void layoutViewArea();
+
+    std::shared_ptr<TelemetryHolder> _telemetry;
+    std::shared_ptr<LinkHolder> _link;
+    std::shared_ptr<PlanningHolder> _planning;
+    Clock& _clock;
+    SettingsRoute _settingsRoute;
+
+    LogoMenu _menu = LogoMenu::none;
+    FlightViewBookkeeping _bookkeeping;
+    TelemetryState _telemetryState;
+    LinkState _linkState;
+    MissionPlanningState _planningState;
+
+    AppLogo* _logo = nullptr;
+    QWidget* _body = nullptr;
+    QWidget* _viewArea = nullptr;
+    MapView* _mapView = nullptr;
+    PictureInPictureSwap* _mapSlot = nullptr;
+    QWidget* _bannerColumn = nullptr;
+    FailureBanner* _linkBanner = nullptr;
+    FailureBanner* _telemetryBanner = nullptr;
+    FlightInstrumentsOverlay* _instruments = nullptr;
+    DroneFleetPanel* _fleetPanel = nullptr;
+    RightEdgeLayout* _rightEdge = nullptr;
+    MainHudStrip* _strip = nullptr;
+    QWidget* _menuBarrier = nullptr;
+    QPointer<LogoMenuFrame> _menuFrame;
+    std::vector<std::tuple<QString, bool, bool>> _menuLook;
+    SnackBarHost* _snackBar = nullptr;
+
+    Subscription _telemetrySubscription;
+    Subscription _linkSubscription;
+    Subscription _planningSubscription;
+};
+
+}  // namespace kestrix

@@ -1,0 +1,69 @@
+#include "flight_view/snack_bar_host.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "flight_view/status_colors.h"
+
+namespace kestrix {
+
+using namespace status_colors;
+
+SnackBarHost::SnackBarHost(Clock& clock, QWidget* parent) : QWidget(parent), _clock(clock), _text(new QLabel(this)) {
+    setObjectName(QStringLiteral("snack-bar"));
+    setFixedWidth(kWidth);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    _text->setWordWrap(true);
+    QFont font = _text->font();
+    font.setPixelSize(15);
+    _text->setFont(font);
+    _text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    row->addWidget(_text);
+    parent->installEventFilter(this);
+    QWidget::hide();
+}
+
+void SnackBarHost::showMessage(const QString& text) {
+    _queue.push_back(text);
+    if (!_timer.isActive()) showNext();
+}
+
+QString SnackBarHost::currentText() const { return isHidden() ? QString() : _text->text(); }
+
+void SnackBarHost::showNext() {
+    if (_queue.empty()) {
+        QWidget::hide();
+        return;
+    }
+    _text->setText(_queue.front());
+    _queue.pop_front();
+    adjustSize();
+    place();
+    QWidget::show();
+    raise();
+    _timer = _clock.singleShot(kDuration, [this] { showNext(); });
+}
+
+void SnackBarHost::place() {
+    if (!parentWidget()) return;
+    const QSize area = parentWidget()->size();
+    move((area.width() - width()) / 2, area.height() - kBottomGap - height());
+}
+
+bool SnackBarHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBarHost::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(kCyan), 1));
+    painter.setBrush(withOpacity(kPanel, 0.95));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+}  // namespace kestrix

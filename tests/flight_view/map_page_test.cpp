@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <vector>
+
+#include "core/app_logo.h"
+#include "core/fake_clock.h"
+#include "flight_view/drone_fleet_panel.h"
+#include "flight_view/drone_card.h"
+#include "flight_view/failure_banner.h"
+#include "flight_view/hud_badge.h"
+#include "flight_view/logo_menu.h"
+#include "flight_view/main_hud_strip.h"
+#include "flight_view/map_page.h"
+#include "flight_view/snack_bar_host.h"
+#include "fake_holders.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
+using testing_support::FakeLinkBloc;
+using testing_support::FakePlanningBloc;
+using testing_support::FakeTelemetryBloc;
+
+struct PageHarness {
+    std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
+    std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
+    std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
+    FakeClock clock;
+    MapPage page{telemetry, link, planning, clock};
+
+    PageHarness() {
+        page.resize(1280, 800);
+        page.show();
+        QApplication::processEvents();
+    }
+};
+
+QStringList rowLabels(const LogoMenuFrame* frame) {
+    QStringList labels;
+    for (const LogoMenuRow* row : frame->rows()) labels << row->label();
+    return labels;
+}
+
+TEST(MapPageTest, OneVehicleHasNoFleetPanelAndFullWidthBanners) {
+    PageHarness h;
+    h.telemetry->push(stateWith({{1, flyingVehicle(1)}}, 1));
+    LinkState lost;
+    lost.phase = LinkPhase::Failed;
+    lost.failure = Failure::timeout("no answer");
+    h.link->push(lost);
+    EXPECT_TRUE(h.page.fleetPanel()->isHidden());
+    EXPECT_TRUE(h.page.strip()->vehicleNumber()->isHidden());
+    ASSERT_FALSE(h.page.bannerColumn()->isHidden());
+    EXPECT_EQ(h.page.linkBanner()->message(), "連線逾時，請確認設備已開機且位址正確");
+    EXPECT_EQ(h.page.bannerColumn()->width(), h.page.bannerColumn()->parentWidget()->width());
+}
+
+TEST(MapPageTest, SeveralVehiclesShowTheFleetPanelAndNarrowTheBanners) {
+    PageHarness h;
+    TelemetryState state = stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, std::nullopt);
+    state.failure = Failure::unknownNative("telemetry stream ended");
+    h.telemetry->push(state);
+    EXPECT_FALSE(h.page.fleetPanel()->isHidden());
+    EXPECT_TRUE(h.page.strip()->vehicleNumber()->isHidden());  // none selected
+    EXPECT_EQ(h.page.telemetryBanner()->message(), "telemetry stream ended");
+    const int area = h.page.bannerColumn()->parentWidget()->width();
+    EXPECT_EQ(h.page.bannerColumn()->width(), area - 216);
+    // The panel stands at the top right, 8 px from both edges.
+    EXPECT_EQ(h.page.fleetPanel()->geometry().topRight(), QPoint(area - 8 - 1, 8));
+
+    // A tap on a card selects that vehicle.
+    QTest::mouseClick(h.page.fleetPanel()->cards()[1], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(h.telemetry->selected, (std::vector<int>{2}));
+}
+
+TEST(MapPageTest, LogoMenusSwitchAndLeavingPlanningCancelsPicking) {
+    PageHarness h;
+    EXPECT_EQ(h.page.menu(), LogoMenu::none);
+    EXPECT_FALSE(h.page.menuFrame());
+    QTest::mouseClick(h.page.logo(), Qt::LeftButton);
+    ASSERT_EQ(h.page.menu(), LogoMenu::main);
+    ASSERT_TRUE(h.page.menuFrame());
+    EXPECT_EQ(rowLabels(h.page.menuFrame()), (QStringList{"設定", "任務規劃", "任務執行"}));
+    EXPECT_EQ(h.page.menuFrame()->pos(), QPoint(12, 8));
+    // Without a selected vehicle there is nothing to execute.
+    EXPECT_FALSE(h.page.menuFrame()->row("任務執行")->isRowEnabled());
+
+    QTest::mouseClick(h.page.menuFrame()->row("任務規劃"), Qt::LeftButton);
+    ASSERT_EQ(h.page.menu(), LogoMenu::missionPlanning);
+    EXPECT_EQ(rowLabels(h.page.menuFrame()), (QStringList{"回到主選單", "下載航點", "上傳航點", "刪除航點", "匯入", "匯出",
+                                                         "起飛點", "一般航點", "返家點", "降落點"}));
+    // Planning has no outside-tap layer.
+    EXPECT_TRUE(h.page.menuBarrier()->isHidden());
+
+    QTest::mouseClick(h.page.menuFrame()->row("回到主選單"), Qt::LeftButton);
+    EXPECT_EQ(h.page.menu(), LogoMenu::main);
+    QApplication::processEvents();
+    EXPECT_EQ(h.planning->pickingCancelled, 1);
+
+    // A tap outside the main menu closes it.
+    EXPECT_FALSE(h.page.menuBarrier()->isHidden());
+    QTest::mouseClick(h.page.menuBarrier(), Qt::LeftButton, {}, QPoint(600, 400));
+    EXPECT_EQ(h.page.menu(), LogoMenu::none);
+    EXPECT_FALSE(h.page.menuFrame());
+
+    // The logo closes whatever menu is open; leaving planning cancels picking again.
+    h.page.showMenu(LogoMenu::missionPlanning);
+    QTest::mouseClick(h.page.logo(), Qt::LeftButton);
+    EXPECT_EQ(h.page.menu(), LogoMenu::none);
+    QApplication::processEvents();
+    EXPECT_EQ(h.planning->pickingCancelled, 2);
+}
+
+TEST(MapPageTest, PlanningHidesTheFleetPanelAndWidensTheBanners) {
+    PageHarness h;
+    TelemetryState state = stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, 1);
+    state.failure = Failure::unknownNative("x");
+    h.telemetry->push(state);
+    h.page.showMenu(LogoMenu::missionPlanning);
+    EXPECT_TRUE(h.page.fleetPanel()->isHidden());
+    EXPECT_EQ(h.page.bannerColumn()->width(), h.page.bannerColumn()->parentWidget()->width());
+    h.page.showMenu(LogoMenu::main);
+    EXPECT_FALSE(h.page.fleetPanel()->isHidden());
+}
+
+TEST(MapPageTest, MissionExecutionNeedsASelectedVehicleWithARoute) {
+    PageHarness h;
+    h.telemetry->push(stateWith({{1, flyingVehicle(1)}}, 1));
+    h.page.showMenu(LogoMenu::main);
+    EXPECT_FALSE(h.page.menuFrame()->row("任務執行")->isRowEnabled());
+
+    MissionPlanningState planned;
+    planned.plan.takeoff = MissionPoint{.position = GeoCoordinate{24.0, 121.0}};
+    planned.plan.waypoints = {MissionPoint{.position = GeoCoordinate{24.01, 121.0}}};
+    h.planning->push(planned);
+    ASSERT_TRUE(h.page.menuFrame()->row("任務執行")->isRowEnabled());
+    QTest::mouseClick(h.page.menuFrame()->row("任務執行"), Qt::LeftButton);
+    EXPECT_EQ(h.page.menu(), LogoMenu::missionExecution);
+    EXPECT_EQ(rowLabels(h.page.menuFrame()), (QStringList{"回到主選單", "開始任務", "變更高度", "變更速度", "降落", "終止任務"}));
+}
+
+TEST(MapPageTest, SettingsRouteReconnectsOnlyAfterSaving) {
+    PageHarness h;
+    h.page.showMenu(LogoMenu::main);
+    static bool routeResult = false;
+    h.page.setSettingsRoute([]() -> QCoro::Task<bool> { co_return routeResult; });
+
+    routeResult = false;
+    QTest::mouseClick(h.page.menuFrame()->row("設定"), Qt::LeftButton);
+    EXPECT_EQ(h.page.menu(), LogoMenu::none);
+    QApplication::processEvents();
+    EXPECT_EQ(h.link->reconnects, 0);
+
+    routeResult = true;
+    h.page.showMenu(LogoMenu::main);
+    QTest::mouseClick(h.page.menuFrame()->row("設定"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(h.link->reconnects, 1);
+}
+
+TEST(MapPageTest, ModeFailuresAndAcceptedCommandsAreAnnouncedOnce) {
+    PageHarness h;
+    TelemetryState state = stateWith({{1, flyingVehicle(1)}}, 1);
+    Failure refused = Failure::link("mode change refused");
+    refused.serial = 1;
+    state.modeChangeFailure = refused;
+    h.telemetry->push(state);
+    EXPECT_EQ(h.page.snackBar()->currentText(), "飛行模式切換失敗：mode change refused");
+    EXPECT_EQ(h.page.snackBar()->y() + h.page.snackBar()->height(), h.page.height() - 112);
+    EXPECT_EQ(h.page.snackBar()->width(), 480);
+
+    // The same failure again in a later state is not announced again.
+    state.vehicles = state.vehicles.with(1, flyingVehicle(1));
+    state.commandFeedback = CommandAckFeedback{1, MissionRunCommand::takeoff, MissionRunAckResult::accepted, 2};
+    h.telemetry->push(state);
+    EXPECT_EQ(h.page.snackBar()->waiting(), 1u);
+    h.clock.advance(std::chrono::seconds(4));
+    EXPECT_EQ(h.page.snackBar()->currentText(), "#1 號機已接受：起飛");
+    h.clock.advance(std::chrono::seconds(4));
+    EXPECT_EQ(h.page.snackBar()->currentText(), "");
+}
+
+}  // namespace
+}  // namespace kestrix
