@@ -26,7 +26,7 @@ void CommandBridge::send(const VehicleId& vehicle, const CommandRequest& request
     KestrixCommand commandRecord{};
     vehicle.writeTo(vehicleRecord);
     request.writeTo(commandRecord);
-    context().check(
+    requestContext().check(
         context().bindings().kestrixCommandSend(context().handle(), &vehicleRecord, &commandRecord));
 }
 

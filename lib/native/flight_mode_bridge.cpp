@@ -8,7 +8,7 @@ void FlightModeBridge::setMode(const VehicleId& vehicle, const FlightModeOption&
     context().require(AbiFeature::flightModeCatalog);
     KestrixVehicleId record{};
     vehicle.writeTo(record);
-    context().check(
+    requestContext().check(
         context().bindings().kestrixFlightModeSend(context().handle(), &record, option.customMode));
 }
 
@@ -16,7 +16,7 @@ QList<FlightModeOption> FlightModeBridge::listModes(const VehicleId& vehicle) {
     context().require(AbiFeature::flightModeCatalog);
     KestrixVehicleId record{};
     vehicle.writeTo(record);
-    const CoreContext& core = context();
+    const CoreContext& core = requestContext();
     return BufferQuery::read<KestrixFlightModeOption, FlightModeOption>(
         [&core, &record](KestrixFlightModeOption* buffer, std::uint32_t capacity, std::uint32_t* count) {
             return core.bindings().kestrixFlightModeList(core.handle(), &record, buffer, capacity, count);

@@ -8,12 +8,12 @@ int LinkBridge::connect(const LinkConfig& config) {
     KestrixLinkConfig record{};
     config.writeTo(record);
     std::uint8_t linkId = 0;
-    context().check(context().bindings().kestrixLinkConnect(context().handle(), &record, &linkId));
+    requestContext().check(context().bindings().kestrixLinkConnect(context().handle(), &record, &linkId));
     return linkId;
 }
 
 void LinkBridge::disconnect(int linkId) {
-    context().check(
+    requestContext().check(
         context().bindings().kestrixLinkDisconnect(context().handle(), static_cast<std::uint8_t>(linkId)));
 }
 

@@ -1,5 +1,7 @@
 #include "native/stream_bridge.h"
 
+#include "core/kestrix_exception.h"
+
 #include "native/delivery_queue.h"
 
 namespace kestrix {
@@ -124,6 +126,13 @@ void StreamBridgeBase::finishClose() {
         promise->setException(std::current_exception());
     }
     promise->finish();
+}
+
+const CoreContext& StreamBridgeBase::requestContext() const {
+    if (_closing) {
+        throw KestrixInvalidStateException("the native session is closed");
+    }
+    return *_context;
 }
 
 }  // namespace kestrix

@@ -44,6 +44,10 @@ public:
     bool isClosing() const { return _closing; }
     int generation() const { return _generation; }
     const CoreContext& context() const { return *_context; }
+    // The context for a request to the core. Once the bridge's close has begun the session is
+    // going away and its core handle with it, so requests are refused instead of reaching a
+    // destroyed core.
+    const CoreContext& requestContext() const;
     const std::shared_ptr<const CoreContext>& sharedContext() const { return _context; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "event_loop.h"
 #include "fake_core.h"
 #include "native/kestrix_session.h"
+#include "native/link_config.h"
 #include "native/mavlink_transport.h"
 
 namespace kestrix {
@@ -201,6 +202,17 @@ TEST(KestrixSessionClose, ClosesBridgesInTheFixedOrderThenDestroys) {
     EXPECT_NO_THROW(session->enableSysHealth());
     EXPECT_FALSE(session->sysHealthBridge().isStarted());
     EXPECT_EQ(core->count("kestrix_sys_health_set_callback set"), 0);
+}
+
+TEST(KestrixSessionClose, RequestsAfterCloseNeverReachTheDestroyedCore) {
+    auto core = std::make_shared<FakeCore>();
+    auto session = open(core);
+    EXPECT_EQ(test::await(session->close()), nullptr);
+    core->calls.clear();
+
+    EXPECT_THROW(session->linkBridge().connect(LinkConfig::udp("0.0.0.0", 14550)), KestrixInvalidStateException);
+    EXPECT_THROW(session->linkBridge().disconnect(0), KestrixInvalidStateException);
+    EXPECT_TRUE(core->calls.empty());
 }
 
 TEST(KestrixSessionClose, CollectsBridgeErrorsAndReportsThemAfterDestroy) {
