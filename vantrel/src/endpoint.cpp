@@ -68,8 +68,9 @@ void Endpoint::start() {
 }
 
 void Endpoint::scheduleTick() {
-    _ticker.async_wait([this](const asio::error_code& error) {
-        if (error || !_running) {
+    // A wait that completed just before the endpoint went must not touch it.
+    _ticker.async_wait([this, alive = std::weak_ptr<bool>(_alive)](const asio::error_code& error) {
+        if (error || alive.expired() || !_running) {
             return;
         }
         tick(Clock::now());

@@ -105,6 +105,7 @@ private:
     LinkHealthSettings _healthSettings;
     asio::steady_timer _ticker;
     bool _running = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::map<std::uint8_t, Link> _links;
     // Where the next link id is looked for: ids go round, so a closed link's id comes back last.
     std::uint8_t _nextLinkId = 0;
