@@ -119,6 +119,22 @@ TEST_P(UdpLink, ConnectsCarriesTelemetryAndReportsTheVehicleGone) {
 INSTANTIATE_TEST_SUITE_P(Autopilots, UdpLink, ::testing::Values(Autopilot::px4, Autopilot::ardupilot),
                          [](const auto& info) { return std::string(kestrix::sim::to_string(info.param)); });
 
+TEST(UdpLinkHealth, ReportsTheLossOfALossyLink) {
+    CoreHarness core;
+    const std::uint16_t port = freeUdpPort();
+    const std::uint8_t link = core.connectUdp(port);
+    Simulator sim(SimulatorOptions{.speedup = kSpeedup});
+    sim.add_vehicle(vehicle(Autopilot::px4), udpTo(port), kestrix::sim::FaultSettings{.loss_percent = 20});
+    sim.start();
+    ASSERT_TRUE(core.waitForLink(link, true, 2500ms));
+    const auto connected = core.snapshot().links.size();
+    // Two periodic statuses later the window holds plenty of frames.
+    ASSERT_TRUE(core.waitFor([&](const Deliveries& d) { return d.links.size() >= connected + 2; }));
+    const KestrixLinkStatus status = core.snapshot().links.back();
+    EXPECT_NEAR(status.loss_rate, 0.2, 0.05);
+    EXPECT_GT(status.dropped_packets, 20u);
+}
+
 TEST(UdpLinkPeers, AVehicleStaysWithThePeerItWasFirstHeardFrom) {
     CoreHarness core;
     const std::uint16_t port = freeUdpPort();
