@@ -99,6 +99,9 @@ TEST_P(UdpLink, ConnectsCarriesTelemetryAndReportsTheVehicleGone) {
                            [&](const KestrixLinkStatus& s) { return s.link_id == link && s.latency_ms != 0xFFFFFFFFu; });
     }));
 
+    // Our heartbeat reaches the vehicle too.
+    EXPECT_GE(sim.with_vehicle(0, [](kestrix::sim::Vehicle& v) { return v.received_count(mav::Heartbeat::kId); }), 1u);
+
     // The vehicle stops: the link goes down and the telemetry stops.
     vantrel::testing::setHeartbeatWindow(core.handle(), 500ms);
     sim.stop();
