@@ -89,6 +89,13 @@ TEST_F(LinkBlocTest, AUdpLinkListensConnectsAndShowsItsLoss) {
     EXPECT_EQ(state().address, QStringLiteral("0.0.0.0"));
     EXPECT_EQ(linkHudStyle(state()).text, QStringLiteral("UDP · 等待連線"));
 
+    // The core reports the new link as not connected until a vehicle is heard: still waiting.
+    report(1, false);
+    EXPECT_EQ(state().phase, LinkPhase::Listening);
+    EXPECT_EQ(state().disconnectedCount, 0);
+    EXPECT_EQ(linkHealthDetails(state()), QStringLiteral("UDP 0.0.0.0:14550 · 等待連線"));
+    EXPECT_EQ(linkBannerText(state()), std::nullopt);
+
     report(1, true);
     EXPECT_EQ(state().phase, LinkPhase::Connected);
     EXPECT_EQ(state().connectedCount, 1);
