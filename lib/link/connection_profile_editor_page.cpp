@@ -31,9 +31,11 @@ QIcon checkMarkIcon() {
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0x10, 0x13, 0x1A), size / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(QColor(0x10, 0x13, 0x1A), size / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const double s = size / 36.0;
-        painter.drawPolyline(QPolygonF({QPointF(7 * s, 19 * s), QPointF(15 * s, 27 * s), QPointF(29 * s, 10 * s)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(7 * s, 19 * s), QPointF(15 * s, 27 * s), QPointF(29 * s, 10 * s)}));
         painter.end();
         icon.addPixmap(pixmap);
     }
@@ -51,7 +53,8 @@ InputDecoration withError(InputDecoration decoration, std::optional<QString> err
 
 }  // namespace
 
-ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<ProfileEditorBloc> bloc, QWidget* parent)
+ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<ProfileEditorBloc> bloc,
+                                                         QWidget* parent)
     : QWidget(parent), _bloc(std::move(bloc)) {
     setObjectName(QStringLiteral("connectionProfileEditorPage"));
     setAutoFillBackground(true);
@@ -97,7 +100,8 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
     _name = new QLineEdit(state.profile.name);
     _name->setObjectName(QStringLiteral("profileNameInput"));
     _nameField = new DecoratedField(_name, settingsInputDecoration(QStringLiteral("名稱"), true), formHost);
-    connect(_name, &QLineEdit::textEdited, this, [this](const QString& text) { _bloc->add(ProfileNameChanged{text}); });
+    connect(_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _bloc->add(ProfileNameChanged{text}); });
     _form->addWidget(_nameField);
 
     _kind = new QComboBox;
@@ -109,7 +113,8 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
     connect(_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) _bloc->add(ProfileKindChanged{static_cast<LinkKind>(_kind->itemData(index).toInt())});
     });
-    _form->addWidget(new DecoratedField(_kind, settingsInputDecoration(QStringLiteral("鏈路類型"), true), formHost));
+    _form->addWidget(
+        new DecoratedField(_kind, settingsInputDecoration(QStringLiteral("鏈路類型"), true), formHost));
 
     buildKindPart(state);
     _form->addStretch(1);
@@ -176,12 +181,12 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
         _address = new QLineEdit(state.profile.address);
         _address->setObjectName(QStringLiteral("profileAddressInput"));
         _address->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoAutoUppercase);
-        _addressField = new DecoratedField(
-            _address,
-            tcp ? settingsInputDecoration(QStringLiteral("IP"), true)
-                : settingsInputDecoration(QStringLiteral("本機綁定 IP（選填）"), false,
-                                          QStringLiteral("留空表示在所有網路介面上監聽")),
-            _kindPart);
+        _addressField =
+            new DecoratedField(_address,
+                               tcp ? settingsInputDecoration(QStringLiteral("IP"), true)
+                                   : settingsInputDecoration(QStringLiteral("本機綁定 IP（選填）"), false,
+                                                             QStringLiteral("留空表示在所有網路介面上監聽")),
+                               _kindPart);
         connect(_address, &QLineEdit::textEdited, this,
                 [this](const QString& text) { _bloc->add(ProfileAddressChanged{text}); });
         row->addWidget(_addressField, 3, Qt::AlignTop);
@@ -190,7 +195,8 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
         _port->setObjectName(QStringLiteral("profilePortInput"));
         _port->setInputMethodHints(Qt::ImhDigitsOnly);
         _portField = new DecoratedField(
-            _port, settingsInputDecoration(QStringLiteral("Port"), true, QStringLiteral("1–65535")), _kindPart);
+            _port, settingsInputDecoration(QStringLiteral("Port"), true, QStringLiteral("1–65535")),
+            _kindPart);
         connect(_port, &QLineEdit::textEdited, this,
                 [this](const QString& text) { _bloc->add(ProfilePortChanged{text}); });
         row->addWidget(_portField, 2, Qt::AlignTop);
@@ -199,13 +205,16 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
 }
 
 void ConnectionProfileEditorPage::refreshErrors(const ProfileEditorState& state) {
-    _nameField->setDecoration(withError(_nameField->decoration(), state.fieldError({ProfileIssue::NameEmpty})));
+    _nameField->setDecoration(
+        withError(_nameField->decoration(), state.fieldError({ProfileIssue::NameEmpty})));
     if (_addressField != nullptr) {
-        _addressField->setDecoration(withError(_addressField->decoration(),
-                                               state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid})));
+        _addressField->setDecoration(
+            withError(_addressField->decoration(),
+                      state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid})));
     }
     if (_portField != nullptr) {
-        _portField->setDecoration(withError(_portField->decoration(), state.fieldError({ProfileIssue::PortOutOfRange})));
+        _portField->setDecoration(
+            withError(_portField->decoration(), state.fieldError({ProfileIssue::PortOutOfRange})));
     }
 }
 

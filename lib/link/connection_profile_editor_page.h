@@ -23,7 +23,7 @@ class SettingsHeader;
 class ConnectionProfileEditorPage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kMaxFormWidth = 560;
 
     explicit ConnectionProfileEditorPage(std::shared_ptr<ProfileEditorBloc> bloc, QWidget* parent = nullptr);
@@ -33,11 +33,11 @@ public:
     bool isFinished() const { return _finished; }
     SettingsHeader* header() const { return _header; }
 
-signals:
+  signals:
     // Sent once, when the page is to be closed; result() tells how.
     void finished();
 
-private:
+  private:
     void render(const ProfileEditorState& state);
     void buildKindPart(const ProfileEditorState& state);
     void refreshErrors(const ProfileEditorState& state);

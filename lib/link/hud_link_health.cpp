@@ -43,7 +43,8 @@ HudLinkHealth::HudLinkHealth(QWidget* parent)
     row->addWidget(_latency);
 }
 
-void HudLinkHealth::setReadings(std::optional<double> lossRate, std::optional<std::chrono::microseconds> latency,
+void HudLinkHealth::setReadings(std::optional<double> lossRate,
+                                std::optional<std::chrono::microseconds> latency,
                                 std::chrono::microseconds latencyThreshold, QString details) {
     _loss->setContent(lossContent(lossRate));
     _latency->setContent(latencyContent(latency, latencyThreshold));

@@ -15,7 +15,7 @@ class HudField;
 class HudLinkHealth : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kLossWidth = 96;
     static constexpr int kLatencyWidth = 88;
 
@@ -28,7 +28,7 @@ public:
     HudField* lossField() const { return _loss; }
     HudField* latencyField() const { return _latency; }
 
-private:
+  private:
     HudField* _loss;
     HudField* _latency;
 };

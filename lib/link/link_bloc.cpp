@@ -93,7 +93,8 @@ QCoro::Task<void> closeEverything(std::shared_ptr<Runtime> rt) {
 }
 
 QCoro::Task<void> driveProbe(std::shared_ptr<SerialLinkProbe> probe, SerialLinkProbe::OnLock onLock,
-                             SerialLinkProbe::OnLost onLost, int maxLocks, std::shared_ptr<RunCompletion> done) {
+                             SerialLinkProbe::OnLost onLost, int maxLocks,
+                             std::shared_ptr<RunCompletion> done) {
     try {
         co_await probe->run(std::move(onLock), std::move(onLost), maxLocks);
     } catch (const std::exception& e) {
@@ -223,10 +224,15 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
     for (const ConnectionProfile& profile : settings->connectable()) {
         const QString host = profile.address.trimmed();
         switch (profile.kind) {
-            case LinkKind::Serial: ++serialCount; break;
-            case LinkKind::Tcp: connections.append(LinkConnection::tcp(host, profile.port)); break;
+            case LinkKind::Serial:
+                ++serialCount;
+                break;
+            case LinkKind::Tcp:
+                connections.append(LinkConnection::tcp(host, profile.port));
+                break;
             case LinkKind::Udp:
-                connections.append(LinkConnection::udp(host.isEmpty() ? QStringLiteral("0.0.0.0") : host, profile.port));
+                connections.append(
+                    LinkConnection::udp(host.isEmpty() ? QStringLiteral("0.0.0.0") : host, profile.port));
                 break;
         }
     }
@@ -316,8 +322,12 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
     if (serialCount > 0) {
         const std::weak_ptr<Runtime> weak = rt;
         auto stopTest = [emitter] { return emitter.isDone(); };
-        auto onAttempt = [emitter](std::optional<LinkConnection> connection) { serialAttempt(emitter, connection); };
-        auto onPortProblem = [emitter](std::optional<Failure> problem) { serialPortProblem(emitter, problem); };
+        auto onAttempt = [emitter](std::optional<LinkConnection> connection) {
+            serialAttempt(emitter, connection);
+        };
+        auto onPortProblem = [emitter](std::optional<Failure> problem) {
+            serialPortProblem(emitter, problem);
+        };
         probe = std::make_shared<SerialLinkProbe>(rt->connectLink, rt->disconnectLink, std::move(stopTest),
                                                   rt->listSerialPorts, std::move(onAttempt),
                                                   std::move(onPortProblem), *rt->clock);
@@ -341,7 +351,9 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
         if (isSerialAccessFailure(state.failure)) next->failure = state.failure;
         emitter(std::move(*next));
     };
-    auto onError = [emitter](std::exception_ptr error) { emitter(failedWith(emitter.state(), failureOf(error))); };
+    auto onError = [emitter](std::exception_ptr error) {
+        emitter(failedWith(emitter.state(), failureOf(error)));
+    };
     try {
         co_await emitter.onEach(buffered->stream(), onStatus, onError);
     } catch (...) {

@@ -23,7 +23,7 @@ using LinkEvent = std::variant<LinkAutoConnectRequested>;
 // serial profiles are enabled, and then folds the core's status reports into one LinkState. A
 // new request supersedes the run in progress.
 class LinkBloc : public Bloc<LinkState, LinkEvent> {
-public:
+  public:
     LinkBloc(std::shared_ptr<ConnectLink> connectLink, std::shared_ptr<DisconnectLink> disconnectLink,
              std::shared_ptr<GetConnectionSettings> getConnectionSettings,
              std::shared_ptr<GetLinkStatusStream> getLinkStatusStream,
@@ -40,7 +40,7 @@ public:
 
     struct Runtime;
 
-private:
+  private:
     std::shared_ptr<Runtime> _runtime;
 };
 

@@ -19,8 +19,12 @@ struct LinkConnection {
     static LinkConnection serial(QString portName, int baudRate) {
         return {LinkKind::Serial, std::move(portName), 0, baudRate};
     }
-    static LinkConnection udp(QString address, int port) { return {LinkKind::Udp, std::move(address), port, 0}; }
-    static LinkConnection tcp(QString address, int port) { return {LinkKind::Tcp, std::move(address), port, 0}; }
+    static LinkConnection udp(QString address, int port) {
+        return {LinkKind::Udp, std::move(address), port, 0};
+    }
+    static LinkConnection tcp(QString address, int port) {
+        return {LinkKind::Tcp, std::move(address), port, 0};
+    }
 };
 
 struct DisconnectLinkParams {

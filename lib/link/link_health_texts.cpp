@@ -12,9 +12,12 @@ using std::chrono::milliseconds;
 
 QString linkKindLabel(LinkKind kind) {
     switch (kind) {
-        case LinkKind::Serial: return QStringLiteral("RS232");
-        case LinkKind::Udp: return QStringLiteral("UDP");
-        case LinkKind::Tcp: return QStringLiteral("TCP");
+        case LinkKind::Serial:
+            return QStringLiteral("RS232");
+        case LinkKind::Udp:
+            return QStringLiteral("UDP");
+        case LinkKind::Tcp:
+            return QStringLiteral("TCP");
     }
     return {};
 }
@@ -27,12 +30,15 @@ QString linkEndpointLabel(const LinkConnection& connection) {
     if (connection.kind == LinkKind::Serial) {
         return QStringLiteral("RS232 %1 @ %2").arg(connection.address).arg(connection.baudRate);
     }
-    return QStringLiteral("%1 %2:%3").arg(linkKindLabel(connection.kind), connection.address).arg(connection.port);
+    return QStringLiteral("%1 %2:%3")
+        .arg(linkKindLabel(connection.kind), connection.address)
+        .arg(connection.port);
 }
 
 QString formatLatency(std::optional<microseconds> latency) {
     if (!latency) return QStringLiteral("—");
-    return QString::number(std::chrono::duration_cast<milliseconds>(*latency).count()) + QStringLiteral(" ms");
+    return QString::number(std::chrono::duration_cast<milliseconds>(*latency).count()) +
+           QStringLiteral(" ms");
 }
 
 QString formatPacketLoss(std::optional<double> lossRate) {
@@ -46,7 +52,8 @@ std::optional<LatencyReading> worstLatencyReading(const LinkState& state) {
         if (!snapshot.isConnected() || !snapshot.status->latency) continue;
         const LatencyReading reading{latencyThreshold(snapshot.connection.kind), *snapshot.status->latency};
         // Compared as fractions of the thresholds, without dividing.
-        if (!worst || worst->latency * reading.threshold.count() < reading.latency * worst->threshold.count()) {
+        if (!worst ||
+            worst->latency * reading.threshold.count() < reading.latency * worst->threshold.count()) {
             worst = reading;
         }
     }
@@ -69,14 +76,19 @@ QColor packetLossColor(std::optional<double> lossRate) {
 
 QString linkFailureText(const Failure& failure) {
     switch (failure.kind) {
-        case FailureKind::InvalidInput: return QStringLiteral("連線設定無效，請到設定頁檢查");
-        case FailureKind::NativeUnavailable: return QStringLiteral("通訊核心無法載入，請重新安裝或聯絡技術支援");
-        case FailureKind::Unsupported: return QStringLiteral("目前的通訊核心不支援此連線方式");
-        case FailureKind::Timeout: return QStringLiteral("連線逾時，請確認設備已開機且位址正確");
+        case FailureKind::InvalidInput:
+            return QStringLiteral("連線設定無效，請到設定頁檢查");
+        case FailureKind::NativeUnavailable:
+            return QStringLiteral("通訊核心無法載入，請重新安裝或聯絡技術支援");
+        case FailureKind::Unsupported:
+            return QStringLiteral("目前的通訊核心不支援此連線方式");
+        case FailureKind::Timeout:
+            return QStringLiteral("連線逾時，請確認設備已開機且位址正確");
         case FailureKind::Link:
             if (serialAccessProblemOf(failure) != SerialAccessProblem::None) return failure.message;
             return QStringLiteral("無法建立連線，請確認設備已接上並檢查連線設定");
-        default: return QStringLiteral("連線發生未預期的錯誤，請重新連線");
+        default:
+            return QStringLiteral("連線發生未預期的錯誤，請重新連線");
     }
 }
 
@@ -111,13 +123,18 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
         return {QStringLiteral("RS232 偵測中 · ") + waiting + QStringLiteral(" 等待連線"), amber};
     }
     switch (state.phase) {
-        case LinkPhase::Idle: return {QStringLiteral("未啟用連線"), greyBlue};
-        case LinkPhase::Connecting: return {QStringLiteral("連線中…"), amber};
-        case LinkPhase::Listening: return {kinds + QStringLiteral(" · 等待連線"), amber};
+        case LinkPhase::Idle:
+            return {QStringLiteral("未啟用連線"), greyBlue};
+        case LinkPhase::Connecting:
+            return {QStringLiteral("連線中…"), amber};
+        case LinkPhase::Listening:
+            return {kinds + QStringLiteral(" · 等待連線"), amber};
         case LinkPhase::Connected:
             return {kinds + QStringLiteral(" · ") + count, state.disconnectedCount == 0 ? green : amber};
-        case LinkPhase::Disconnected: return {kinds + QStringLiteral(" · 斷線，重連中…"), red};
-        case LinkPhase::Failed: return {QStringLiteral("連線失敗"), red};
+        case LinkPhase::Disconnected:
+            return {kinds + QStringLiteral(" · 斷線，重連中…"), red};
+        case LinkPhase::Failed:
+            return {QStringLiteral("連線失敗"), red};
     }
     return {QStringLiteral("—"), greyBlue};
 }
@@ -125,8 +142,9 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
 QString linkHealthDetails(const LinkState& state) {
     QStringList lines;
     if (state.serialScanning && !state.connectedKinds.contains(LinkKind::Serial)) {
-        lines.append(state.serialAttempt ? linkEndpointLabel(*state.serialAttempt) + QStringLiteral(" · 偵測中")
-                                         : QStringLiteral("RS232 · 偵測序列埠"));
+        lines.append(state.serialAttempt
+                         ? linkEndpointLabel(*state.serialAttempt) + QStringLiteral(" · 偵測中")
+                         : QStringLiteral("RS232 · 偵測序列埠"));
     }
     for (const LinkSnapshot& snapshot : state.links) {
         const QString label = linkEndpointLabel(snapshot.connection);
@@ -149,8 +167,9 @@ std::optional<QString> linkBannerText(const LinkState& state) {
     }
     if (!lost.isEmpty()) {
         const QString labels = lost.join(QStringLiteral("、"));
-        return state.connectedCount == 0 ? QStringLiteral("連線中斷（") + labels + QStringLiteral("），正在自動重連…")
-                                         : QStringLiteral("部分連線中斷（") + labels + QStringLiteral("），正在自動重連…");
+        return state.connectedCount == 0
+                   ? QStringLiteral("連線中斷（") + labels + QStringLiteral("），正在自動重連…")
+                   : QStringLiteral("部分連線中斷（") + labels + QStringLiteral("），正在自動重連…");
     }
     if (state.failure) return linkFailureText(*state.failure);
     return std::nullopt;

@@ -12,7 +12,7 @@ namespace kestrix {
 // Opens and closes vehicle links through the native core and offers their status reports.
 // Never throws: every error comes back as a Failure.
 class LinkRepository {
-public:
+  public:
     virtual ~LinkRepository() = default;
 
     // The core's id of the new link.

@@ -45,26 +45,26 @@ QCoro::Task<Result<void>> disconnectGuarded(std::shared_ptr<MavlinkDataSource> d
 
 // The source stream with every error event replaced by its Failure.
 class FailureErrorSource final : public Stream<LinkStatus>::Source {
-public:
+  public:
     explicit FailureErrorSource(Stream<LinkStatus> source) : _source(std::move(source)) {}
 
     Subscription listen(StreamHandlers<LinkStatus> handlers) override {
         auto onError = std::move(handlers.onError);
-        return _source.listen(StreamHandlers<LinkStatus>{
-            std::move(handlers.onData),
-            [onError](std::exception_ptr error) {
-                auto mapped = std::make_exception_ptr(mapTransportError(error));
-                if (onError) {
-                    onError(mapped);
-                } else {
-                    reportUnhandledStreamError(mapped);
-                }
-            },
-            std::move(handlers.onDone)});
+        return _source.listen(StreamHandlers<LinkStatus>{std::move(handlers.onData),
+                                                         [onError](std::exception_ptr error) {
+                                                             auto mapped = std::make_exception_ptr(
+                                                                 mapTransportError(error));
+                                                             if (onError) {
+                                                                 onError(mapped);
+                                                             } else {
+                                                                 reportUnhandledStreamError(mapped);
+                                                             }
+                                                         },
+                                                         std::move(handlers.onDone)});
     }
     bool isBroadcast() const override { return _source.isBroadcast(); }
 
-private:
+  private:
     Stream<LinkStatus> _source;
 };
 

@@ -9,7 +9,7 @@
 namespace kestrix {
 
 class LinkRepositoryImpl final : public LinkRepository {
-public:
+  public:
     // A serial port that the core refuses is checked with `deviceCheck`, so a port without
     // permission or held by another program gets its own operator text.
     LinkRepositoryImpl(std::shared_ptr<MavlinkDataSource> dataSource,
@@ -19,7 +19,7 @@ public:
     QCoro::Task<Result<void>> disconnect(int linkId) override;
     Result<Stream<LinkStatus>> watchLinkStatus() override;
 
-private:
+  private:
     std::shared_ptr<MavlinkDataSource> _dataSource;
     std::shared_ptr<const SerialDeviceCheck> _deviceCheck;
 };

@@ -57,7 +57,7 @@ struct LinkState {
     QList<LinkKind> connectedKinds;
     // Network links in profile order, then serial links as the probe finds them.
     QList<LinkSnapshot> links;
-    bool serialScanning = false;        // the probe is still searching for a vehicle
+    bool serialScanning = false;                  // the probe is still searching for a vehicle
     std::optional<LinkConnection> serialAttempt;  // the port and speed being tried now
 
     bool operator==(const LinkState&) const = default;

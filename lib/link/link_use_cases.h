@@ -13,66 +13,68 @@
 namespace kestrix {
 
 class ConnectLink {
-public:
+  public:
     explicit ConnectLink(std::shared_ptr<LinkRepository> repository) : _repository(std::move(repository)) {}
     QCoro::Task<Result<int>> call(LinkConnection connection) const {
         return _repository->connect(std::move(connection));
     }
 
-private:
+  private:
     std::shared_ptr<LinkRepository> _repository;
 };
 
 class DisconnectLink {
-public:
-    explicit DisconnectLink(std::shared_ptr<LinkRepository> repository) : _repository(std::move(repository)) {}
+  public:
+    explicit DisconnectLink(std::shared_ptr<LinkRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> call(DisconnectLinkParams params) const {
         return _repository->disconnect(params.linkId);
     }
 
-private:
+  private:
     std::shared_ptr<LinkRepository> _repository;
 };
 
 // Returned at once; nothing to wait for.
 class GetLinkStatusStream {
-public:
-    explicit GetLinkStatusStream(std::shared_ptr<LinkRepository> repository) : _repository(std::move(repository)) {}
+  public:
+    explicit GetLinkStatusStream(std::shared_ptr<LinkRepository> repository)
+        : _repository(std::move(repository)) {}
     Result<Stream<LinkStatus>> call() const { return _repository->watchLinkStatus(); }
 
-private:
+  private:
     std::shared_ptr<LinkRepository> _repository;
 };
 
 class GetConnectionSettings {
-public:
+  public:
     explicit GetConnectionSettings(std::shared_ptr<SettingsRepository> repository)
         : _repository(std::move(repository)) {}
     QCoro::Task<Result<ConnectionSettings>> call() const { return _repository->getConnectionSettings(); }
 
-private:
+  private:
     std::shared_ptr<SettingsRepository> _repository;
 };
 
 class SaveConnectionSettings {
-public:
+  public:
     explicit SaveConnectionSettings(std::shared_ptr<SettingsRepository> repository)
         : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> call(ConnectionSettings settings) const {
         return _repository->saveConnectionSettings(std::move(settings));
     }
 
-private:
+  private:
     std::shared_ptr<SettingsRepository> _repository;
 };
 
 class ListSerialPorts {
-public:
+  public:
     explicit ListSerialPorts(std::shared_ptr<SerialPortRepository> repository)
         : _repository(std::move(repository)) {}
     QCoro::Task<Result<QStringList>> call() const { return _repository->listSerialPorts(); }
 
-private:
+  private:
     std::shared_ptr<SerialPortRepository> _repository;
 };
 

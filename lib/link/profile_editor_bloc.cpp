@@ -7,10 +7,14 @@ namespace kestrix {
 
 QString profileIssueText(ProfileIssue issue) {
     switch (issue) {
-        case ProfileIssue::NameEmpty: return QStringLiteral("請輸入名稱");
-        case ProfileIssue::HostEmpty: return QStringLiteral("請輸入 IP");
-        case ProfileIssue::HostInvalid: return QStringLiteral("IP 格式錯誤（例：192.168.1.10）");
-        case ProfileIssue::PortOutOfRange: return QStringLiteral("Port 須為 1–65535");
+        case ProfileIssue::NameEmpty:
+            return QStringLiteral("請輸入名稱");
+        case ProfileIssue::HostEmpty:
+            return QStringLiteral("請輸入 IP");
+        case ProfileIssue::HostInvalid:
+            return QStringLiteral("IP 格式錯誤（例：192.168.1.10）");
+        case ProfileIssue::PortOutOfRange:
+            return QStringLiteral("Port 須為 1–65535");
     }
     return {};
 }
@@ -40,14 +44,16 @@ int parsePortText(const QString& text) {
     }
     if (rest.isEmpty()) return 0;
     for (QChar c : rest) {
-        const bool digit = base == 10 ? c.isDigit() && c.unicode() < 128 : QStringLiteral("0123456789abcdefABCDEF").contains(c);
+        const bool digit = base == 10 ? c.isDigit() && c.unicode() < 128
+                                      : QStringLiteral("0123456789abcdefABCDEF").contains(c);
         if (!digit) return 0;
     }
     bool ok = false;
     const qlonglong value = rest.toLongLong(&ok, base);
     if (!ok) return 0;
     const qlonglong signedValue = negative ? -value : value;
-    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max()) return 0;
+    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+        return 0;
     return static_cast<int>(signedValue);
 }
 
@@ -63,7 +69,8 @@ ProfileEditorBloc::ProfileEditorBloc(ConnectionProfile profile, bool isNew)
 void ProfileEditorBloc::onKindChanged(const ProfileKindChanged& event, Emitter<ProfileEditorState> emitter) {
     const ConnectionProfile& old = state().profile;
     if (event.kind == old.kind) return;
-    const QString name = old.name == linkKindDefaultName(old.kind) ? linkKindDefaultName(event.kind) : old.name;
+    const QString name =
+        old.name == linkKindDefaultName(old.kind) ? linkKindDefaultName(event.kind) : old.name;
     ProfileEditorState next = state();
     next.profile = ConnectionProfile::create(old.id, event.kind, name).copyWith(std::nullopt, old.enabled);
     emitter(std::move(next));
@@ -75,7 +82,8 @@ void ProfileEditorBloc::onNameChanged(const ProfileNameChanged& event, Emitter<P
     emitter(std::move(next));
 }
 
-void ProfileEditorBloc::onAddressChanged(const ProfileAddressChanged& event, Emitter<ProfileEditorState> emitter) {
+void ProfileEditorBloc::onAddressChanged(const ProfileAddressChanged& event,
+                                         Emitter<ProfileEditorState> emitter) {
     ProfileEditorState next = state();
     next.profile.address = event.address;
     emitter(std::move(next));

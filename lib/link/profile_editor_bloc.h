@@ -49,8 +49,8 @@ struct ProfilePortChanged {
 struct ProfileSubmitted {
     bool operator==(const ProfileSubmitted&) const = default;
 };
-using ProfileEditorEvent =
-    std::variant<ProfileKindChanged, ProfileNameChanged, ProfileAddressChanged, ProfilePortChanged, ProfileSubmitted>;
+using ProfileEditorEvent = std::variant<ProfileKindChanged, ProfileNameChanged, ProfileAddressChanged,
+                                        ProfilePortChanged, ProfileSubmitted>;
 
 // The port as typed: an optional sign and decimal digits, or hex digits after 0x, with
 // surrounding white space; 0 for anything else (empty, letters, too large).
@@ -60,10 +60,10 @@ int parsePortText(const QString& text);
 // network profiles, which serial profiles lose with their speed) and sets `result` when the
 // profile is valid; otherwise every problem shows and the page stays.
 class ProfileEditorBloc : public Bloc<ProfileEditorState, ProfileEditorEvent> {
-public:
+  public:
     ProfileEditorBloc(ConnectionProfile profile, bool isNew);
 
-private:
+  private:
     void onKindChanged(const ProfileKindChanged& event, Emitter<ProfileEditorState> emitter);
     void onNameChanged(const ProfileNameChanged& event, Emitter<ProfileEditorState> emitter);
     void onAddressChanged(const ProfileAddressChanged& event, Emitter<ProfileEditorState> emitter);

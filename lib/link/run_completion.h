@@ -13,12 +13,12 @@ class RunCompletion {
         std::coroutine_handle<> handle;
     };
 
-public:
+  public:
     bool isDone() const { return _done; }
     void complete();
 
     class Awaiter {
-    public:
+      public:
         explicit Awaiter(std::shared_ptr<RunCompletion> completion) : _completion(std::move(completion)) {}
         bool await_ready() const noexcept { return _completion->_done; }
         void await_suspend(std::coroutine_handle<> handle) {
@@ -27,12 +27,12 @@ public:
         }
         void await_resume() const noexcept {}
 
-    private:
+      private:
         std::shared_ptr<RunCompletion> _completion;
         std::shared_ptr<Waiter> _waiter;  // a destroyed frame drops it, and is not resumed
     };
 
-private:
+  private:
     bool _done = false;
     std::vector<std::weak_ptr<Waiter>> _waiters;
 };

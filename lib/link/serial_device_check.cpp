@@ -12,15 +12,19 @@ SerialAccessProblem SerialDeviceCheckImpl::diagnose(const QString& devicePath) c
     const QByteArray path = QFile::encodeName(devicePath);
     if (path.isEmpty()) return SerialAccessProblem::None;
     if (::access(path.constData(), R_OK | W_OK) != 0) {
-        return errno == EACCES || errno == EPERM ? SerialAccessProblem::NoPermission : SerialAccessProblem::None;
+        return errno == EACCES || errno == EPERM ? SerialAccessProblem::NoPermission
+                                                 : SerialAccessProblem::None;
     }
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
-            case EBUSY: return SerialAccessProblem::Busy;
+            case EBUSY:
+                return SerialAccessProblem::Busy;
             case EACCES:
-            case EPERM: return SerialAccessProblem::NoPermission;
-            default: return SerialAccessProblem::None;
+            case EPERM:
+                return SerialAccessProblem::NoPermission;
+            default:
+                return SerialAccessProblem::None;
         }
     }
     ::close(fd);
@@ -35,9 +39,11 @@ Failure serialAccessFailure(SerialAccessProblem problem, const QString& devicePa
                        .arg(devicePath);
             break;
         case SerialAccessProblem::Busy:
-            text = QStringLiteral("序列埠 %1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）").arg(devicePath);
+            text = QStringLiteral("序列埠 %1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）")
+                       .arg(devicePath);
             break;
-        case SerialAccessProblem::None: break;
+        case SerialAccessProblem::None:
+            break;
     }
     Failure failure = Failure::link(text);
     failure.detail = static_cast<int>(problem);
@@ -47,9 +53,12 @@ Failure serialAccessFailure(SerialAccessProblem problem, const QString& devicePa
 SerialAccessProblem serialAccessProblemOf(const Failure& failure) {
     if (failure.kind != FailureKind::Link) return SerialAccessProblem::None;
     switch (failure.detail) {
-        case static_cast<int>(SerialAccessProblem::NoPermission): return SerialAccessProblem::NoPermission;
-        case static_cast<int>(SerialAccessProblem::Busy): return SerialAccessProblem::Busy;
-        default: return SerialAccessProblem::None;
+        case static_cast<int>(SerialAccessProblem::NoPermission):
+            return SerialAccessProblem::NoPermission;
+        case static_cast<int>(SerialAccessProblem::Busy):
+            return SerialAccessProblem::Busy;
+        default:
+            return SerialAccessProblem::None;
     }
 }
 

@@ -16,14 +16,14 @@ enum class SerialAccessProblem {
 // Asks the system why a serial device cannot be opened. Called only after the core refused
 // the device, so a device that opens here is closed at once and left to the core's own answer.
 class SerialDeviceCheck {
-public:
+  public:
     virtual ~SerialDeviceCheck() = default;
     virtual SerialAccessProblem diagnose(const QString& devicePath) const = 0;
 };
 
 // access(2) for the permission, then a non-blocking open(2) for EBUSY.
 class SerialDeviceCheckImpl final : public SerialDeviceCheck {
-public:
+  public:
     SerialAccessProblem diagnose(const QString& devicePath) const override;
 };
 

@@ -13,7 +13,6 @@ namespace kestrix {
 
 Q_LOGGING_CATEGORY(lcSerialProbe, "link.serial_probe")
 
-
 SerialLinkProbe::SerialLinkProbe(std::shared_ptr<ConnectLink> connectLink,
                                  std::shared_ptr<DisconnectLink> disconnectLink, StopTest stopTest,
                                  std::shared_ptr<ListSerialPorts> listSerialPorts, AttemptCallback onAttempt,
@@ -41,8 +40,8 @@ bool SerialLinkProbe::connected(int linkId) const {
     return status && status->connected;
 }
 
-QCoro::Task<void> SerialLinkProbe::runLoop(std::shared_ptr<SerialLinkProbe> self, OnLock onLock, OnLost onLost,
-                                           int maxLocks) {
+QCoro::Task<void> SerialLinkProbe::runLoop(std::shared_ptr<SerialLinkProbe> self, OnLock onLock,
+                                           OnLost onLost, int maxLocks) {
     if (maxLocks <= 0) co_return;
     std::vector<SerialLock> held;
     std::map<int, Clock::TimePoint> notConnectedSince;
@@ -120,7 +119,7 @@ QCoro::Task<void> SerialLinkProbe::runLoop(std::shared_ptr<SerialLinkProbe> self
 }
 
 QCoro::Task<std::optional<SerialLock>> SerialLinkProbe::acquire(std::shared_ptr<SerialLinkProbe> self,
-                                                                 QStringList busyPorts) {
+                                                                QStringList busyPorts) {
     const std::optional<QStringList> listed = co_await vehiclePorts(self);
     const QStringList candidates = listed.value_or(QStringList{});
     if (self->stopped()) co_return std::nullopt;
@@ -172,7 +171,8 @@ QCoro::Task<bool> SerialLinkProbe::waitForHeartbeat(std::shared_ptr<SerialLinkPr
     co_return self->connected(linkId);
 }
 
-QCoro::Task<void> SerialLinkProbe::waitSliced(std::shared_ptr<SerialLinkProbe> self, std::chrono::milliseconds time) {
+QCoro::Task<void> SerialLinkProbe::waitSliced(std::shared_ptr<SerialLinkProbe> self,
+                                              std::chrono::milliseconds time) {
     if (time <= Clock::Duration::zero()) co_return;
     const auto deadline = self->_clock.now() + time;
     while (!self->_cancelled && !self->_stopTest()) {
@@ -188,7 +188,8 @@ QCoro::Task<void> SerialLinkProbe::close(std::shared_ptr<SerialLinkProbe> self, 
     self->_statuses.remove(linkId);
     const DisconnectLinkParams params{linkId};
     const Result<void> closed = co_await self->_disconnectLink->call(params);
-    if (!closed) qCWarning(lcSerialProbe) << "closing serial link" << linkId << "failed:" << closed.error().message;
+    if (!closed)
+        qCWarning(lcSerialProbe) << "closing serial link" << linkId << "failed:" << closed.error().message;
 }
 
 QCoro::Task<std::optional<QStringList>> SerialLinkProbe::vehiclePorts(std::shared_ptr<SerialLinkProbe> self) {

@@ -28,7 +28,7 @@ struct SerialLock {
 // from the system. Every wait is cut into 50 ms slices so cancellation and the stop test are
 // seen quickly. One probe serves one run of its owner; make it with std::make_shared.
 class SerialLinkProbe : public std::enable_shared_from_this<SerialLinkProbe> {
-public:
+  public:
     static constexpr std::chrono::milliseconds kHeartbeatWait{2500};
     static constexpr std::chrono::milliseconds kRescanInterval{2000};
     static constexpr std::chrono::milliseconds kStaleTime{8000};
@@ -47,8 +47,8 @@ public:
     using OnLost = std::function<void(int linkId)>;
 
     SerialLinkProbe(std::shared_ptr<ConnectLink> connectLink, std::shared_ptr<DisconnectLink> disconnectLink,
-                    StopTest stopTest, std::shared_ptr<ListSerialPorts> listSerialPorts, AttemptCallback onAttempt,
-                    PortProblemCallback onPortProblem, Clock& clock);
+                    StopTest stopTest, std::shared_ptr<ListSerialPorts> listSerialPorts,
+                    AttemptCallback onAttempt, PortProblemCallback onPortProblem, Clock& clock);
 
     // Runs until cancelled or stopped. onLost is called after the link was closed. The held
     // links stay open when the run ends: the owner closes them. maxLocks 0 or less: returns at
@@ -61,13 +61,14 @@ public:
     // The run ends at its next test, within one slice or one pending call.
     void cancel() { _cancelled = true; }
 
-private:
+  private:
     static QCoro::Task<void> runLoop(std::shared_ptr<SerialLinkProbe> self, OnLock onLock, OnLost onLost,
                                      int maxLocks);
     static QCoro::Task<std::optional<SerialLock>> acquire(std::shared_ptr<SerialLinkProbe> self,
-                                                           QStringList busyPorts);
+                                                          QStringList busyPorts);
     static QCoro::Task<bool> waitForHeartbeat(std::shared_ptr<SerialLinkProbe> self, int linkId);
-    static QCoro::Task<void> waitSliced(std::shared_ptr<SerialLinkProbe> self, std::chrono::milliseconds time);
+    static QCoro::Task<void> waitSliced(std::shared_ptr<SerialLinkProbe> self,
+                                        std::chrono::milliseconds time);
     static QCoro::Task<void> close(std::shared_ptr<SerialLinkProbe> self, int linkId);
     // The vehicle ports present now, or none when they cannot be listed.
     static QCoro::Task<std::optional<QStringList>> vehiclePorts(std::shared_ptr<SerialLinkProbe> self);

@@ -9,7 +9,7 @@ namespace kestrix {
 // The serial ports of the system, as device paths (/dev/ttyUSB0). Throws when they cannot be
 // listed.
 class SerialPortDataSource {
-public:
+  public:
     virtual ~SerialPortDataSource() = default;
     virtual QCoro::Task<QStringList> listPorts() const = 0;
 };
@@ -17,7 +17,7 @@ public:
 // Lists the ports Qt's serial port support finds, in natural order, on a worker thread.
 // Pseudo-terminals are not among them.
 class SerialPortDataSourceImpl final : public SerialPortDataSource {
-public:
+  public:
     QCoro::Task<QStringList> listPorts() const override;
 };
 

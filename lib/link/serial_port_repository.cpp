@@ -6,7 +6,9 @@ namespace kestrix {
 
 namespace {
 
-Failure listingFailure(const QString& text) { return Failure::unknownNative(QStringLiteral("掃描序列埠失敗：") + text); }
+Failure listingFailure(const QString& text) {
+    return Failure::unknownNative(QStringLiteral("掃描序列埠失敗：") + text);
+}
 
 QCoro::Task<Result<QStringList>> listGuarded(std::shared_ptr<const SerialPortDataSource> dataSource) {
     try {
@@ -20,6 +22,8 @@ QCoro::Task<Result<QStringList>> listGuarded(std::shared_ptr<const SerialPortDat
 
 }  // namespace
 
-QCoro::Task<Result<QStringList>> SerialPortRepositoryImpl::listSerialPorts() { return listGuarded(_dataSource); }
+QCoro::Task<Result<QStringList>> SerialPortRepositoryImpl::listSerialPorts() {
+    return listGuarded(_dataSource);
+}
 
 }  // namespace kestrix

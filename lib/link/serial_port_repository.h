@@ -11,21 +11,21 @@
 namespace kestrix {
 
 class SerialPortRepository {
-public:
+  public:
     virtual ~SerialPortRepository() = default;
     // The system's serial ports in natural order; never throws.
     virtual QCoro::Task<Result<QStringList>> listSerialPorts() = 0;
 };
 
 class SerialPortRepositoryImpl final : public SerialPortRepository {
-public:
+  public:
     explicit SerialPortRepositoryImpl(std::shared_ptr<const SerialPortDataSource> dataSource)
         : _dataSource(std::move(dataSource)) {}
 
     // A listing that throws gives an UnknownNative failure "掃描序列埠失敗：" + its text.
     QCoro::Task<Result<QStringList>> listSerialPorts() override;
 
-private:
+  private:
     std::shared_ptr<const SerialPortDataSource> _dataSource;
 };
 

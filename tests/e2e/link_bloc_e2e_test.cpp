@@ -43,7 +43,7 @@ std::uint16_t listenPort() {
 }
 
 class LinkBlocEndToEnd : public ::testing::Test {
-protected:
+  protected:
     LinkBlocEndToEnd()
         : session(MavlinkTransport::open().createSession()),
           source(std::make_shared<MavlinkFfiDataSource>(session)) {
@@ -84,7 +84,8 @@ protected:
         return true;
     }
     bool sawPhase(LinkPhase phase) const {
-        return std::any_of(states.begin(), states.end(), [&](const LinkState& s) { return s.phase == phase; });
+        return std::any_of(states.begin(), states.end(),
+                           [&](const LinkState& s) { return s.phase == phase; });
     }
 
     FakeClock clock;
@@ -99,8 +100,8 @@ protected:
 
 TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
     const std::uint16_t port = listenPort();
-    settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp).copyWith(
-        std::nullopt, std::nullopt, QString(), port)}};
+    settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp)
+                                                 .copyWith(std::nullopt, std::nullopt, QString(), port)}};
     bloc->add(LinkAutoConnectRequested{});
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Listening; }, 2s))
         << static_cast<int>(bloc->state().phase) << " "
@@ -123,7 +124,8 @@ TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
 
     simulator.stop();
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Disconnected; }, 10s));
-    EXPECT_EQ(linkHudStyle(bloc->state()), (LinkHudStyle{"UDP · 斷線，重連中…", QColor::fromRgba(0xFFE53935)}));
+    EXPECT_EQ(linkHudStyle(bloc->state()),
+              (LinkHudStyle{"UDP · 斷線，重連中…", QColor::fromRgba(0xFFE53935)}));
     EXPECT_EQ(linkBannerText(bloc->state()),
               QStringLiteral("連線中斷（UDP 0.0.0.0:%1），正在自動重連…").arg(port));
 }
@@ -131,8 +133,9 @@ TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
 TEST_F(LinkBlocEndToEnd, ABusyUdpPortFailsTheRunWithTheCoresReason) {
     QUdpSocket taken;
     ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, 0));
-    settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp).copyWith(
-        std::nullopt, std::nullopt, QString(), taken.localPort())}};
+    settings->settings =
+        ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp)
+                                .copyWith(std::nullopt, std::nullopt, QString(), taken.localPort())}};
     bloc->add(LinkAutoConnectRequested{});
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Failed; }, 2s));
     ASSERT_TRUE(bloc->state().failure.has_value());
@@ -144,7 +147,7 @@ TEST_F(LinkBlocEndToEnd, ABusyUdpPortFailsTheRunWithTheCoresReason) {
 // the ground station has the port at that speed it sends a heartbeat every 100 ms. It counts
 // the bytes the ground station sends before the first heartbeat.
 class PtyVehicle {
-public:
+  public:
     PtyVehicle() {
         char name[128] = {};
         int slave = -1;
@@ -165,7 +168,7 @@ public:
     std::atomic<long> bytesAfterAnswer{0};
     std::atomic<bool> answered{false};
 
-private:
+  private:
     void loop() {
         mavlink::FrameEncoder encoder(1, 1);
         std::array<std::uint8_t, 512> buffer{};
@@ -179,7 +182,7 @@ private:
             // On a pseudo-terminal the master sees the settings of the ground station's side.
             if (::tcgetattr(_master, &t) == 0 && ::cfgetospeed(&t) == B115200) {
                 mavlink::Heartbeat heartbeat;
-                heartbeat.type = 2;       // quadrotor
+                heartbeat.type = 2;        // quadrotor
                 heartbeat.autopilot = 12;  // PX4
                 heartbeat.system_status = 4;
                 const auto frame = encoder.encode(heartbeat);
@@ -202,12 +205,14 @@ TEST_F(LinkBlocEndToEnd, SerialProbeFindsAPseudoTerminalVehicleAt115200AndStaysS
     settings->settings = ConnectionSettings{{ConnectionProfile::create("s", LinkKind::Serial)}};
     bloc->add(LinkAutoConnectRequested{});
     ASSERT_TRUE(runUntil([&] { return bloc->state().serialAttempt.has_value(); }, 2s));
-    EXPECT_EQ(linkHealthDetails(bloc->state()), QStringLiteral("RS232 %1 @ 57600 · 偵測中").arg(vehicle.path));
+    EXPECT_EQ(linkHealthDetails(bloc->state()),
+              QStringLiteral("RS232 %1 @ 57600 · 偵測中").arg(vehicle.path));
     EXPECT_EQ(linkHudStyle(bloc->state()), (LinkHudStyle{"RS232 偵測中", QColor::fromRgba(0xFFFFB300)}));
 
     ASSERT_TRUE(runUntil(
         [&] { return bloc->state().serialAttempt == LinkConnection::serial(vehicle.path, 115200); }, 10s));
-    EXPECT_EQ(linkHealthDetails(bloc->state()), QStringLiteral("RS232 %1 @ 115200 · 偵測中").arg(vehicle.path));
+    EXPECT_EQ(linkHealthDetails(bloc->state()),
+              QStringLiteral("RS232 %1 @ 115200 · 偵測中").arg(vehicle.path));
 
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Connected; }, 5s))
         << static_cast<int>(bloc->state().phase) << " answered " << vehicle.answered << " links "

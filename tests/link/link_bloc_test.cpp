@@ -22,7 +22,7 @@ namespace {
 const QString kPort = QStringLiteral("/dev/ttyACM0");
 
 class LinkBlocTest : public ::testing::Test {
-protected:
+  protected:
     LinkBlocTest() {
         subscription = bloc->stream().listen([this](const LinkState& s) { states.push_back(s); });
     }
@@ -31,7 +31,9 @@ protected:
         advance(200ms);
     }
 
-    void profiles(QList<ConnectionProfile> list) { world.settings->settings = ConnectionSettings{std::move(list)}; }
+    void profiles(QList<ConnectionProfile> list) {
+        world.settings->settings = ConnectionSettings{std::move(list)};
+    }
     void request() {
         bloc->add(LinkAutoConnectRequested{});
         runPostedEvents();
@@ -59,9 +61,9 @@ protected:
 
     FakeClock clock;
     LinkWorld world{clock};
-    std::unique_ptr<LinkBloc> bloc = std::make_unique<LinkBloc>(world.connectLink, world.disconnectLink,
-                                                                world.getSettings, world.getStatuses,
-                                                                world.listPorts, clock);
+    std::unique_ptr<LinkBloc> bloc =
+        std::make_unique<LinkBloc>(world.connectLink, world.disconnectLink, world.getSettings,
+                                   world.getStatuses, world.listPorts, clock);
     std::vector<LinkState> states;
     std::vector<QString> journal;
     Subscription subscription;
@@ -258,8 +260,7 @@ TEST_F(LinkBlocTest, WithoutSerialPortsTheChipShowsTheSearchBesideAWaitingUdpLin
     EXPECT_TRUE(state().serialScanning);
     EXPECT_EQ(state().serialAttempt, std::nullopt);
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"RS232 偵測中 · UDP 等待連線", QColor(0xFF, 0xB3, 0x00)}));
-    EXPECT_EQ(linkHealthDetails(state()),
-              QStringLiteral("RS232 · 偵測序列埠\nUDP 0.0.0.0:14550 · 等待連線"));
+    EXPECT_EQ(linkHealthDetails(state()), QStringLiteral("RS232 · 偵測序列埠\nUDP 0.0.0.0:14550 · 等待連線"));
 }
 
 TEST_F(LinkBlocTest, ALostSerialLinkStaysReleasedAndIsReplacedInPlace) {
@@ -282,7 +283,8 @@ TEST_F(LinkBlocTest, ALostSerialLinkStaysReleasedAndIsReplacedInPlace) {
     EXPECT_TRUE(state().links[1].released);
     EXPECT_EQ(state().disconnectedCount, 1);
     EXPECT_TRUE(state().serialScanning);
-    EXPECT_EQ(linkBannerText(state()), QStringLiteral("部分連線中斷（RS232 /dev/ttyACM0 @ 57600），正在自動重連…"));
+    EXPECT_EQ(linkBannerText(state()),
+              QStringLiteral("部分連線中斷（RS232 /dev/ttyACM0 @ 57600），正在自動重連…"));
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"RS232/UDP · 1/2 已連線", QColor(0xFF, 0xB3, 0x00)}));
 
     // Plugged in again: the new link takes the old one's place.
@@ -300,11 +302,14 @@ TEST_F(LinkBlocTest, ASerialPortWithoutPermissionIsExplainedInTheBanner) {
     profiles({serialProfile("s")});
     world.ports->ports = {kPort};
     world.deviceCheck->problems[kPort] = SerialAccessProblem::NoPermission;
-    world.source->refuse = [](const LinkConnection&) { throw KestrixInvalidStateException("open: Permission denied"); };
+    world.source->refuse = [](const LinkConnection&) {
+        throw KestrixInvalidStateException("open: Permission denied");
+    };
     request();
     ASSERT_TRUE(linkBannerText(state()));
-    EXPECT_EQ(*linkBannerText(state()),
-              QStringLiteral("沒有權限開啟序列埠 /dev/ttyACM0：請將目前的使用者加入 dialout 群組，登出後再登入"));
+    EXPECT_EQ(
+        *linkBannerText(state()),
+        QStringLiteral("沒有權限開啟序列埠 /dev/ttyACM0：請將目前的使用者加入 dialout 群組，登出後再登入"));
     EXPECT_EQ(linkHudStyle(state()).text, QStringLiteral("RS232 偵測中"));
 
     // The operator fixes it; the next pass finds the vehicle and the text goes.

@@ -23,7 +23,7 @@ namespace kestrix::test {
 // `refuse` may throw for a connection; `onOpened` lets a test play the vehicle on a new link.
 // Every open and close is logged in order. The other operations are not used here.
 class FakeLinkDataSource final : public MavlinkDataSource {
-public:
+  public:
     explicit FakeLinkDataSource(Clock& clock) : _clock(clock) {}
 
     StreamController<LinkStatus> statuses{StreamOptions{.broadcast = true, .sync = true}};
@@ -82,12 +82,12 @@ public:
     }
     Stream<CommandAck> missionRunAckStream() override { return {}; }
 
-private:
+  private:
     Clock& _clock;
 };
 
 class FakeSettingsRepository final : public SettingsRepository {
-public:
+  public:
     Result<ConnectionSettings> settings = ConnectionSettings{};
     int reads = 0;
     std::vector<QString>* journal = nullptr;
@@ -99,13 +99,15 @@ public:
         Result<ConnectionSettings> copy = settings;
         co_return copy;
     }
-    QCoro::Task<Result<void>> saveConnectionSettings(ConnectionSettings) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> saveConnectionSettings(ConnectionSettings) override {
+        co_return Result<void>{};
+    }
     QCoro::Task<Result<VideoSettings>> getVideoSettings() override { co_return VideoSettings{}; }
     QCoro::Task<Result<void>> saveVideoSettings(VideoSettings) override { co_return Result<void>{}; }
 };
 
 class FakeSerialPorts final : public SerialPortDataSource {
-public:
+  public:
     QStringList ports;
     bool broken = false;
     mutable int listings = 0;
@@ -118,7 +120,7 @@ public:
 };
 
 class FakeDeviceCheck final : public SerialDeviceCheck {
-public:
+  public:
     std::map<QString, SerialAccessProblem> problems;
     SerialAccessProblem diagnose(const QString& devicePath) const override {
         const auto it = problems.find(devicePath);
@@ -168,11 +170,15 @@ struct LinkWorld {
 };
 
 inline ConnectionProfile udpProfile(QString id, QString address = {}, int port = 14550, bool enabled = true) {
-    return ConnectionProfile::create(std::move(id), LinkKind::Udp).copyWith(std::nullopt, enabled, address, port);
+    return ConnectionProfile::create(std::move(id), LinkKind::Udp)
+        .copyWith(std::nullopt, enabled, address, port);
 }
 inline ConnectionProfile tcpProfile(QString id, QString address, int port = 5760) {
-    return ConnectionProfile::create(std::move(id), LinkKind::Tcp).copyWith(std::nullopt, std::nullopt, address, port);
+    return ConnectionProfile::create(std::move(id), LinkKind::Tcp)
+        .copyWith(std::nullopt, std::nullopt, address, port);
 }
-inline ConnectionProfile serialProfile(QString id) { return ConnectionProfile::create(std::move(id), LinkKind::Serial); }
+inline ConnectionProfile serialProfile(QString id) {
+    return ConnectionProfile::create(std::move(id), LinkKind::Serial);
+}
 
 }  // namespace kestrix::test

@@ -71,9 +71,11 @@ TEST(LinkHealthTextsTest, ChipTextsAndColours) {
         {"tcp up, udp lost",
          stateOf({snapshot(1, kUdp, status(1, false)), snapshot(2, kTcp, status(2, true))}),
          {"UDP/TCP · 1/2 已連線", kAmber}},
-        {"tcp up, udp silent", stateOf({snapshot(1, kUdp), snapshot(2, kTcp, status(2, true))}),
+        {"tcp up, udp silent",
+         stateOf({snapshot(1, kUdp), snapshot(2, kTcp, status(2, true))}),
          {"UDP/TCP · 1/2 已連線", kGreen}},
-        {"kinds sorted", stateOf({snapshot(2, kTcp, status(2, true)), snapshot(3, kCom3, status(3, true))}),
+        {"kinds sorted",
+         stateOf({snapshot(2, kTcp, status(2, true)), snapshot(3, kCom3, status(3, true))}),
          {"RS232/TCP · 2/2 已連線", kGreen}},
         {"serial search alone", serialOnly, {"RS232 偵測中", kAmber}},
     };
@@ -100,7 +102,8 @@ TEST(LinkHealthTextsTest, BannersNameTheLostLinks) {
     EXPECT_EQ(linkBannerText(partly), QStringLiteral("部分連線中斷（RS232 COM3 @ 57600），正在自動重連…"));
 
     LinkState both = stateOf({snapshot(1, kUdp, status(1, false)), snapshot(2, kTcp, status(2, false))});
-    EXPECT_EQ(linkBannerText(both), QStringLiteral("連線中斷（UDP 0.0.0.0:14550、TCP 10.0.0.2:5760），正在自動重連…"));
+    EXPECT_EQ(linkBannerText(both),
+              QStringLiteral("連線中斷（UDP 0.0.0.0:14550、TCP 10.0.0.2:5760），正在自動重連…"));
 
     LinkState timedOut;
     timedOut.phase = LinkPhase::Failed;
@@ -133,8 +136,8 @@ TEST(LinkHealthTextsTest, WorstReadingsAmongConnectedLinks) {
     EXPECT_EQ(state.worstPacketLossRate(), 0.25) << "the lost TCP link does not count";
 
     // On a tie the first stays.
-    const LinkState tie = stateOf({snapshot(1, kUdp, status(1, true, 0.1, 125ms)),
-                                   snapshot(2, kCom3, status(2, true, 0.1, 500ms))});
+    const LinkState tie = stateOf(
+        {snapshot(1, kUdp, status(1, true, 0.1, 125ms)), snapshot(2, kCom3, status(2, true, 0.1, 500ms))});
     EXPECT_EQ(worstLatencyReading(tie), (LatencyReading{250ms, 125ms}));
 }
 
@@ -157,5 +160,6 @@ TEST(LinkHealthTextsTest, ReadoutFormatsAndColours) {
 TEST(LinkHealthTextsTest, EndpointLabels) {
     EXPECT_EQ(linkEndpointLabel(LinkConnection::serial("COM5", 57600)), QStringLiteral("RS232 COM5 @ 57600"));
     EXPECT_EQ(linkEndpointLabel(kUdp), QStringLiteral("UDP 0.0.0.0:14550"));
-    EXPECT_EQ(linkEndpointLabel(LinkConnection::tcp("192.168.1.10", 5760)), QStringLiteral("TCP 192.168.1.10:5760"));
+    EXPECT_EQ(linkEndpointLabel(LinkConnection::tcp("192.168.1.10", 5760)),
+              QStringLiteral("TCP 192.168.1.10:5760"));
 }

@@ -19,7 +19,7 @@ T await(QCoro::Task<T> task) {
 }
 
 class LinkRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     FakeClock clock;
     LinkWorld world{clock};
 };
@@ -54,17 +54,21 @@ TEST_F(LinkRepositoryTest, ARefusedSerialPortGetsTheOperatorTextOfItsProblem) {
 
     const Failure denied = await(world.links->connect(LinkConnection::serial("/dev/ttyUSB0", 57600))).error();
     EXPECT_EQ(serialAccessProblemOf(denied), SerialAccessProblem::NoPermission);
-    EXPECT_EQ(denied.message, QStringLiteral("沒有權限開啟序列埠 /dev/ttyUSB0：請將目前的使用者加入 dialout 群組，登出後再登入"));
+    EXPECT_EQ(
+        denied.message,
+        QStringLiteral("沒有權限開啟序列埠 /dev/ttyUSB0：請將目前的使用者加入 dialout 群組，登出後再登入"));
 
     const Failure busy = await(world.links->connect(LinkConnection::serial("/dev/ttyUSB1", 57600))).error();
     EXPECT_EQ(serialAccessProblemOf(busy), SerialAccessProblem::Busy);
-    EXPECT_EQ(busy.message, QStringLiteral("序列埠 /dev/ttyUSB1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）"));
+    EXPECT_EQ(busy.message,
+              QStringLiteral("序列埠 /dev/ttyUSB1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）"));
 
     // The core's busy status on a serial port needs no check of the device.
     world.source->refuse = [](const LinkConnection&) {
         throw KestrixBusyException("cannot open serial port /dev/ttyUSB3: it is in use by another program");
     };
-    EXPECT_EQ(serialAccessProblemOf(await(world.links->connect(LinkConnection::serial("/dev/ttyUSB3", 57600))).error()),
+    EXPECT_EQ(serialAccessProblemOf(
+                  await(world.links->connect(LinkConnection::serial("/dev/ttyUSB3", 57600))).error()),
               SerialAccessProblem::Busy);
     world.source->refuse = [](const LinkConnection&) { throw KestrixInternalException("open failed", 10); };
 
@@ -74,8 +78,9 @@ TEST_F(LinkRepositoryTest, ARefusedSerialPortGetsTheOperatorTextOfItsProblem) {
     // Network links are not serial ports, busy or not.
     world.deviceCheck->problems["10.0.0.2"] = SerialAccessProblem::Busy;
     world.source->refuse = [](const LinkConnection&) { throw KestrixBusyException("address in use"); };
-    EXPECT_EQ(serialAccessProblemOf(await(world.links->connect(LinkConnection::tcp("10.0.0.2", 5760))).error()),
-              SerialAccessProblem::None);
+    EXPECT_EQ(
+        serialAccessProblemOf(await(world.links->connect(LinkConnection::tcp("10.0.0.2", 5760))).error()),
+        SerialAccessProblem::None);
 }
 
 TEST_F(LinkRepositoryTest, StatusErrorsArriveAsFailuresAndTheStreamGoesOn) {
@@ -102,13 +107,16 @@ TEST_F(LinkRepositoryTest, StatusErrorsArriveAsFailuresAndTheStreamGoesOn) {
 
 TEST_F(LinkRepositoryTest, SerialPortListingFailsWithItsOwnText) {
     world.ports->ports = {"/dev/ttyUSB1", "/dev/ttyACM0"};
-    EXPECT_EQ(await(world.serialPorts->listSerialPorts()).value(), (QStringList{"/dev/ttyUSB1", "/dev/ttyACM0"}));
+    EXPECT_EQ(await(world.serialPorts->listSerialPorts()).value(),
+              (QStringList{"/dev/ttyUSB1", "/dev/ttyACM0"}));
     world.ports->broken = true;
-    EXPECT_EQ(await(world.serialPorts->listSerialPorts()).error(), Failure::unknownNative("掃描序列埠失敗：udev is gone"));
+    EXPECT_EQ(await(world.serialPorts->listSerialPorts()).error(),
+              Failure::unknownNative("掃描序列埠失敗：udev is gone"));
 }
 
 TEST(SerialPortNamesTest, NamesSortByTheirTrailingNumberWithinAPrefix) {
-    EXPECT_EQ(sortPortNames({"COM10", "COM2", "COMA", "COM1"}), (QStringList{"COM1", "COM2", "COM10", "COMA"}));
+    EXPECT_EQ(sortPortNames({"COM10", "COM2", "COMA", "COM1"}),
+              (QStringList{"COM1", "COM2", "COM10", "COMA"}));
     EXPECT_EQ(sortPortNames({"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyS0"}),
               (QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
     const QStringList input = {"b", "a"};
@@ -130,5 +138,6 @@ TEST(SerialPortNamesTest, OnlyPortsThatCanCarryAVehicleAreKept) {
         {"", false},
         {"/dev/", false},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(isVehicleSerialPort(QString::fromUtf8(name)), expected) << name;
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(isVehicleSerialPort(QString::fromUtf8(name)), expected) << name;
 }

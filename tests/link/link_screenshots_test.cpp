@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class ScreenshotTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(registerApplicationFonts());
         AppTheme::applyDark(*qApp);
@@ -46,13 +46,15 @@ protected:
         }
     }
 
-private:
+  private:
     QPalette _palette = QApplication::palette();
     QString _styleSheet = qApp->styleSheet();
     QString _style = QApplication::style()->name();
 };
 
-LinkStatus up(int link, double loss, std::chrono::milliseconds latency) { return {link, true, loss, latency, 0}; }
+LinkStatus up(int link, double loss, std::chrono::milliseconds latency) {
+    return {link, true, loss, latency, 0};
+}
 LinkStatus down(int link) { return {link, false, std::nullopt, std::nullopt, 0}; }
 
 LinkState listening(QList<LinkSnapshot> links, bool scanning = false) {
@@ -97,7 +99,8 @@ std::vector<Shown> everyState() {
         {"serial attempt", trying},
         {"serial refused", refused},
         {"serial locked", listening({{3, serial, up(3, 0.0, 420ms), false}})},
-        {"serial released", listening({{1, udp, up(1, 0.25, 300ms), false}, {3, serial, std::nullopt, true}}, true)},
+        {"serial released",
+         listening({{1, udp, up(1, 0.25, 300ms), false}, {3, serial, std::nullopt, true}}, true)},
     };
 }
 
@@ -117,9 +120,9 @@ QWidget* indicatorRow(const Shown& shown) {
     items->addWidget(new HudLinkStatus({style.text, style.color, shown.state.serialScanning ? 180 : 104}));
     auto* health = new HudLinkHealth;
     const auto reading = worstLatencyReading(shown.state);
-    health->setReadings(shown.state.worstPacketLossRate(),
-                        reading ? std::optional(reading->latency) : std::nullopt,
-                        reading ? reading->threshold : std::chrono::milliseconds(250), linkHealthDetails(shown.state));
+    health->setReadings(
+        shown.state.worstPacketLossRate(), reading ? std::optional(reading->latency) : std::nullopt,
+        reading ? reading->threshold : std::chrono::milliseconds(250), linkHealthDetails(shown.state));
     items->addWidget(health);
     auto* name = new QLabel(QString::fromLatin1(shown.caption));
     name->setStyleSheet(QStringLiteral("color: #5f7183;"));
@@ -201,7 +204,9 @@ TEST_F(ScreenshotTest, ProfileEditorPages) {
              typeInto(page, "profileAddressInput", "192.168.1.300");
              typeInto(page, "profilePortInput", "abc");
          }},
-        {"profile_editor_serial.png", ConnectionProfile::create("d", LinkKind::Serial, QString("機庫數傳")), false,
+        {"profile_editor_serial.png",
+         ConnectionProfile::create("d", LinkKind::Serial, QString("機庫數傳")),
+         false,
          {}},
     };
     for (const Page& p : pages) {
@@ -213,7 +218,8 @@ TEST_F(ScreenshotTest, ProfileEditorPages) {
         if (p.act) p.act(page);
         const QImage image = page.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3).rgba(), AppTheme::kPageBackground) << p.file;
+        EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3).rgba(), AppTheme::kPageBackground)
+            << p.file;
         save(image, p.file);
     }
 }

@@ -26,8 +26,9 @@ inline void PrintTo(const LinkState& s, std::ostream* os) {
 }
 
 inline void PrintTo(const ConnectionProfile& p, std::ostream* os) {
-    *os << "Profile{" << p.id.toStdString() << ", " << p.name.toStdString() << ", kind " << static_cast<int>(p.kind)
-        << ", " << p.address.toStdString() << ":" << p.port << ", baud " << p.baudRate << "}";
+    *os << "Profile{" << p.id.toStdString() << ", " << p.name.toStdString() << ", kind "
+        << static_cast<int>(p.kind) << ", " << p.address.toStdString() << ":" << p.port << ", baud "
+        << p.baudRate << "}";
 }
 
 }  // namespace kestrix

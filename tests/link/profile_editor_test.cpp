@@ -18,7 +18,7 @@ using namespace kestrix;
 namespace {
 
 class ProfileEditorTest : public ::testing::Test {
-protected:
+  protected:
     void open(ConnectionProfile profile, bool isNew) {
         bloc = std::make_shared<ProfileEditorBloc>(std::move(profile), isNew);
         page = std::make_unique<ConnectionProfileEditorPage>(bloc);
@@ -34,7 +34,8 @@ protected:
     // The line under a field: its error, else its helper text.
     QString supportOf(const char* name) const {
         for (QWidget* w = input(name); w != nullptr; w = w->parentWidget()) {
-            if (auto* field = qobject_cast<DecoratedField*>(w)) return field->decoration().errorText.value_or(QString());
+            if (auto* field = qobject_cast<DecoratedField*>(w))
+                return field->decoration().errorText.value_or(QString());
         }
         return QStringLiteral("<no field>");
     }
@@ -123,7 +124,8 @@ TEST_F(ProfileEditorTest, SwitchingKindsRenamesOnlyADefaultName) {
     EXPECT_EQ(bloc->state().profile.name, QStringLiteral("Office"));
     EXPECT_EQ(input("profileAddressInput"), nullptr);
     ASSERT_NE(find<QLabel>("profileSerialNote"), nullptr);
-    EXPECT_TRUE(find<QLabel>("profileSerialNote")->text().startsWith(QStringLiteral("啟用後會自動掃描序列埠")));
+    EXPECT_TRUE(
+        find<QLabel>("profileSerialNote")->text().startsWith(QStringLiteral("啟用後會自動掃描序列埠")));
 }
 
 TEST_F(ProfileEditorTest, AConfirmedSerialProfileLosesAddressAndSpeedAndNamesAreTrimmed) {
@@ -145,8 +147,15 @@ TEST_F(ProfileEditorTest, CancelReturnsNothing) {
 
 TEST(ProfileEditorBlocTest, PortTextsAndWorkingCopyAsTyped) {
     const std::pair<const char*, int> ports[] = {
-        {" 14550 ", 14550}, {"+80", 80}, {"-1", -1}, {"0x10", 16}, {"", 0},
-        {"abc", 0},         {"12a", 0},  {"99999999999999999999", 0}, {"70000", 70000},
+        {" 14550 ", 14550},
+        {"+80", 80},
+        {"-1", -1},
+        {"0x10", 16},
+        {"", 0},
+        {"abc", 0},
+        {"12a", 0},
+        {"99999999999999999999", 0},
+        {"70000", 70000},
     };
     for (const auto& [text, port] : ports) EXPECT_EQ(parsePortText(QString::fromUtf8(text)), port) << text;
 
@@ -156,5 +165,6 @@ TEST(ProfileEditorBlocTest, PortTextsAndWorkingCopyAsTyped) {
     EXPECT_EQ(state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid}), std::nullopt);
     EXPECT_EQ(state.fieldError({ProfileIssue::PortOutOfRange}), QStringLiteral("Port 須為 1–65535"));
     state.submitAttempted = true;
-    EXPECT_EQ(state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid}), QStringLiteral("請輸入 IP"));
+    EXPECT_EQ(state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid}),
+              QStringLiteral("請輸入 IP"));
 }

@@ -21,7 +21,8 @@ namespace {
 SerialAccessProblem diagnoseAsNobody(const QString& path) {
     SerialAccessProblem problem = SerialAccessProblem::None;
     std::thread worker([&] {
-        if (syscall(SYS_setresgid, 65534, 65534, 65534) != 0 || syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
+        if (syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
             ADD_FAILURE() << "cannot become nobody";
             return;
         }
@@ -51,7 +52,8 @@ TEST(SerialDeviceCheckTest, AFreeDeviceOrAMissingOneHasNoProblemOfItsOwn) {
     Pty pty;
     ASSERT_FALSE(pty.path.isEmpty());
     EXPECT_EQ(SerialDeviceCheckImpl().diagnose(pty.path), SerialAccessProblem::None);
-    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QStringLiteral("/dev/ttyNoSuchPort9")), SerialAccessProblem::None);
+    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QStringLiteral("/dev/ttyNoSuchPort9")),
+              SerialAccessProblem::None);
     EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QString()), SerialAccessProblem::None);
 }
 

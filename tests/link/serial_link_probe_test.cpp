@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class SerialLinkProbeTest : public ::testing::Test {
-protected:
+  protected:
     SerialLinkProbeTest() {
         // The owner hands every status report to the probe.
         noting = world.source->statuses.stream().listen([this](const LinkStatus& s) { probe->note(s); });
@@ -97,13 +97,15 @@ TEST_F(SerialLinkProbeTest, WithoutPortsEveryPassEndsEmptyAndWaitsTwoSeconds) {
     start(1);
     advance(5s);
     // Passes at 0 s, 2 s and 4 s.
-    EXPECT_EQ(attempts, (std::vector<std::optional<LinkConnection>>{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(attempts,
+              (std::vector<std::optional<LinkConnection>>{std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_TRUE(world.source->tried.empty());
     EXPECT_EQ(world.ports->listings, 3);
 }
 
 TEST_F(SerialLinkProbeTest, PortsThatCannotCarryAVehicleOrFailToListAreNotTried) {
-    world.ports->ports = {QStringLiteral("/dev/tty.Bluetooth-Incoming-Port"), QStringLiteral("/dev/ttySOCAT1")};
+    world.ports->ports = {QStringLiteral("/dev/tty.Bluetooth-Incoming-Port"),
+                          QStringLiteral("/dev/ttySOCAT1")};
     start(1);
     advance(3s);
     EXPECT_TRUE(world.source->tried.empty());
