@@ -4,23 +4,23 @@
 
 #include "kestrix_core.h"
 #include "native/abi_feature.h"
+#include "native/autopilot_event.h"
 #include "native/record_bridge.h"
 
 namespace kestrix {
 
 struct AutopilotEventRecords {
     using Record = KestrixEvent;
-    // The stream carries a copy of the record until its value type and reader are written.
-    using Value = KestrixEvent;
+    using Value = AutopilotEvent;
     static constexpr CallbackId id = CallbackId::event;
     static constexpr auto setCallback = &KestrixCoreBindings::kestrixEventSetCallback;
     static constexpr std::optional<AbiFeature> gate = AbiFeature::events;
-    static Value read(const Record& record) { return record; }
+    static Value read(const Record& record) { return AutopilotEvent::fromNative(record); }
 };
 
 // Autopilot events.
 class EventBridge final : public RecordBridge<AutopilotEventRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 };
 

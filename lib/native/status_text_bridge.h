@@ -5,22 +5,22 @@
 #include "kestrix_core.h"
 #include "native/abi_feature.h"
 #include "native/record_bridge.h"
+#include "native/status_text.h"
 
 namespace kestrix {
 
 struct StatusTextRecords {
     using Record = KestrixStatusText;
-    // The stream carries a copy of the record until its value type and reader are written.
-    using Value = KestrixStatusText;
+    using Value = StatusText;
     static constexpr CallbackId id = CallbackId::statusText;
     static constexpr auto setCallback = &KestrixCoreBindings::kestrixStatusTextSetCallback;
     static constexpr std::optional<AbiFeature> gate = AbiFeature::calibration;
-    static Value read(const Record& record) { return record; }
+    static Value read(const Record& record) { return StatusText::fromNative(record); }
 };
 
 // Vehicle status texts.
 class StatusTextBridge final : public RecordBridge<StatusTextRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 };
 

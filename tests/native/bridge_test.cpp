@@ -247,7 +247,7 @@ TEST_F(BridgeTest, FtpEventsCarryTheirDataAndStaleOnesAreOnlyReleased) {
 
 TEST_F(BridgeTest, CloseReleasesQueuedDeliveriesBeforeDestroyAndEndsEveryStream) {
     Collector<VehicleState> telemetry(session->telemetryBridge().events());
-    Collector<KestrixSysHealth> health(session->sysHealthBridge().events());  // never started
+    Collector<SysHealth> health(session->sysHealthBridge().events());  // never started
     auto* queued = state(9);
     core->telemetry(core->handle, queued, nullptr);
     EXPECT_EQ(test::await(session->close()), nullptr);
