@@ -94,6 +94,10 @@ void KestrixSession::abandon() {
         } catch (...) {
         }
     }
+    // A transfer still running on a worker thread must return before its core goes.
+    for (StreamBridgeBase* bridge : closeOrder()) {
+        bridge->waitForOutsideCalls();
+    }
     _destroyed = true;
     try {
         _context->bindings().kestrixDestroy(_context->handle());

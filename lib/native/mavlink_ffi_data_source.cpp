@@ -1,11 +1,42 @@
 #include "native/mavlink_ffi_data_source.h"
 
+#include <QCoroFuture>
+#include <optional>
+
 #include "core/kestrix_exception.h"
+#include "mission/mission_item_codec.h"
+#include "native/argument_error.h"
+#include "native/awaited_reply.h"
 #include "native/mission_run_request.h"
 
 namespace kestrix {
 
 namespace {
+
+// The outcome of a transfer the core ran on a worker thread, back on the event loop.
+QCoro::Task<void> finishTransfer(QFuture<CoreCallOutcome> call) {
+    const CoreCallOutcome outcome = co_await call;
+    outcome.check();
+}
+
+// The error of a download result whose status is not 0.
+std::exception_ptr downloadFailure(std::int32_t status) {
+    const QString failed = QStringLiteral("mission download failed");
+    switch (status) {
+        case KestrixInvalidArgumentException::kStatus:
+            return std::make_exception_ptr(KestrixInvalidArgumentException(failed));
+        case KestrixNotConnectedException::kStatus:
+            return std::make_exception_ptr(KestrixNotConnectedException(failed));
+        case KestrixTimeoutException::kStatus:
+            return std::make_exception_ptr(KestrixTimeoutException(QStringLiteral("mission download timed out")));
+        case KestrixBusyException::kStatus:
+            return std::make_exception_ptr(KestrixBusyException(failed));
+        case KestrixInvalidStateException::kStatus:
+            return std::make_exception_ptr(KestrixInvalidStateException(failed));
+        default:
+            return std::make_exception_ptr(KestrixInternalException(failed, status));
+    }
+}
 
 // A vehicle the core knows no mode list for yet answers invalid state: report its mode anyway.
 QList<FlightModeOption> listModesOrEmpty(FlightModeBridge& bridge, const VehicleId& vehicle) {
@@ -18,8 +49,8 @@ QList<FlightModeOption> listModesOrEmpty(FlightModeBridge& bridge, const Vehicle
 
 }  // namespace
 
-MavlinkFfiDataSource::MavlinkFfiDataSource(std::shared_ptr<KestrixSession> session)
-    : _session(std::move(session)) {
+MavlinkFfiDataSource::MavlinkFfiDataSource(std::shared_ptr<KestrixSession> session, Clock& clock)
+    : _session(std::move(session)), _clock(&clock) {
     _session->enableMissionDownload();
     listenRcChannels();
 }
@@ -88,6 +119,58 @@ QCoro::Task<void> MavlinkFfiDataSource::sendMissionRun(MissionRunCommand command
 Stream<CommandAck> MavlinkFfiDataSource::missionRunAckStream() {
     return _session->commandBridge().events().where(
         [](const CommandAck& ack) { return missionRunCommandFor(ack.command).has_value(); });
+}
+
+QCoro::Task<void> MavlinkFfiDataSource::uploadMission(bool isArduPilot, int linkId, MissionPlan plan, int systemId) {
+    std::vector<MissionItem> items = missionPlanToItems(plan, isArduPilot);
+    if (items.empty()) {
+        throw ArgumentError(QStringLiteral("plan"), QStringLiteral("must contain at least one item"));
+    }
+    co_await uploadItems(std::move(items), linkId, systemId);
+}
+
+QCoro::Task<void> MavlinkFfiDataSource::uploadReconMission(bool isArduPilot, int linkId, ReconMission recon,
+                                                           int systemId) {
+    std::vector<MissionItem> items = reconMissionToItems(recon, isArduPilot);
+    co_await uploadItems(std::move(items), linkId, systemId);
+}
+
+QCoro::Task<void> MavlinkFfiDataSource::uploadItems(std::vector<MissionItem> items, int linkId, int systemId) {
+    // An empty list is refused by the bridge.
+    QFuture<CoreCallOutcome> call =
+        _session->missionBridge().upload(VehicleId{linkId, systemId, 0}, items, nextRequestId());
+    co_await finishTransfer(std::move(call));
+}
+
+QCoro::Task<void> MavlinkFfiDataSource::clearVehicleMission(int linkId, int systemId) {
+    QFuture<CoreCallOutcome> call = _session->missionBridge().clear(VehicleId{linkId, systemId, 0}, nextRequestId());
+    co_await finishTransfer(std::move(call));
+}
+
+QCoro::Task<MissionPlan> MavlinkFfiDataSource::downloadMission(bool isArduPilot, int linkId, int systemId) {
+    const std::uint64_t requestId = nextRequestId();
+    auto reply = std::make_shared<AwaitedReply<MissionDownloadResult>>();
+    MissionBridge& bridge = _session->missionBridge();
+    Subscription results = bridge.events().listen(
+        [reply, requestId](const MissionDownloadResult& result) {
+            if (result.requestId == requestId) reply->complete(result);
+        },
+        [reply](std::exception_ptr error) { reply->fail(std::move(error)); });
+    bridge.download(VehicleId{linkId, systemId, 0}, requestId);
+
+    auto wait = AwaitedReply<MissionDownloadResult>::within(reply, *_clock, kDownloadWait);
+    std::optional<MissionDownloadResult> result;
+    std::exception_ptr error;
+    try {
+        result = co_await wait;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    results.cancel();
+    if (error) std::rethrow_exception(error);
+    if (!result) throw KestrixTimeoutException(QStringLiteral("mission download timed out"));
+    if (result->status != 0) std::rethrow_exception(downloadFailure(result->status));
+    co_return missionItemsToPlan(result->items, isArduPilot);
 }
 
 }  // namespace kestrix

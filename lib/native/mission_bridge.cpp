@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include "native/argument_error.h"
+#include "native/mission_item_record.h"
+
 namespace kestrix {
 
 MissionBridge::~MissionBridge() {
@@ -9,6 +12,56 @@ MissionBridge::~MissionBridge() {
         stop();
     } catch (...) {
     }
+}
+
+QFuture<CoreCallOutcome> MissionBridge::upload(const VehicleId& vehicle, const std::vector<MissionItem>& items,
+                                               std::uint64_t requestId) {
+    if (items.empty()) {
+        throw ArgumentError(QStringLiteral("items"), QStringLiteral("must not be empty"));
+    }
+    std::vector<KestrixMissionItem> records(items.size());  // zero-filled
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        writeMissionItem(items[i], records[i]);
+    }
+    return startUpload(vehicle, std::move(records), requestId);
+}
+
+QFuture<CoreCallOutcome> MissionBridge::clear(const VehicleId& vehicle, std::uint64_t requestId) {
+    return startUpload(vehicle, {}, requestId);
+}
+
+QFuture<CoreCallOutcome> MissionBridge::startUpload(const VehicleId& vehicle,
+                                                    std::vector<KestrixMissionItem> records,
+                                                    std::uint64_t requestId) {
+    // Refused once the session's close has begun.
+    (void)requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    // The worker owns copies of both records for the length of the call; the context keeps the
+    // facade alive, and the bridge's close keeps the core alive until the call has returned.
+    std::function<CoreCallOutcome()> call = [context = sharedContext(), vehicleRecord,
+                                             records = std::move(records), requestId]() {
+        CoreCallOutcome outcome;
+        try {
+            outcome.status = context->bindings().kestrixMissionUpload(
+                context->handle(), &vehicleRecord, records.empty() ? nullptr : records.data(),
+                static_cast<std::uint32_t>(records.size()), requestId);
+            if (outcome.status != 0) {
+                outcome.message = context->lastErrorMessage();
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    };
+    return runOutside(std::move(call));
+}
+
+void MissionBridge::download(const VehicleId& vehicle, std::uint64_t requestId) {
+    const CoreContext& context = requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    context.check(context.bindings().kestrixMissionDownload(context.handle(), &vehicleRecord, requestId));
 }
 
 void MissionBridge::registerCallback() {
@@ -47,7 +100,7 @@ void MissionBridge::onDownload(int generation, std::uint64_t requestId, KestrixV
         if (items != nullptr && count > 0) {
             result.items.reserve(count);
             for (std::uint32_t i = 0; i < count; ++i) {
-                result.items.append(readMissionItem(items[i]));
+                result.items.push_back(missionItemFromNative(items[i]));
             }
         }
         emitValue(generation, result);

@@ -48,16 +48,34 @@ void ParamBridge::closeStreams() {
     _writeResults.close();
 }
 
+void ParamBridge::requestList(const VehicleId& vehicle) {
+    context().require(AbiFeature::parameters);
+    const CoreContext& context = requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    context.check(context.bindings().kestrixParamRequestList(context.handle(), &vehicleRecord));
+}
+
+void ParamBridge::write(const VehicleId& vehicle, const QString& name, ParamType type, double value) {
+    context().require(AbiFeature::parameters);
+    const CoreContext& context = requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    const QByteArray utf8 = name.toUtf8();  // NUL-terminated
+    context.check(context.bindings().kestrixParamWrite(context.handle(), &vehicleRecord, utf8.constData(), value,
+                                                       static_cast<std::int32_t>(type)));
+}
+
 void ParamBridge::onValue(int generation, KestrixParamValue* record) {
-    deliver(eventsController(), generation, record, readParamValue);
+    deliver(eventsController(), generation, record, &ParamValue::fromNative);
 }
 
 void ParamBridge::onList(int generation, KestrixParamListResult* record) {
-    deliver(_listResults, generation, record, readParamListResult);
+    deliver(_listResults, generation, record, &ParamListResult::fromNative);
 }
 
 void ParamBridge::onWrite(int generation, KestrixParamWriteResult* record) {
-    deliver(_writeResults, generation, record, readParamWriteResult);
+    deliver(_writeResults, generation, record, &ParamWriteResult::fromNative);
 }
 
 }  // namespace kestrix

@@ -58,7 +58,7 @@ QFuture<void> StreamBridgeBase::close() {
     }
     _closing = true;
     _closePromise = std::move(promise);
-    if (_pendingReleases == 0) {
+    if (_pendingReleases == 0 && _outsideCalls == 0) {
         finishClose();
     }
     return *_closeResult;
@@ -104,9 +104,42 @@ void StreamBridgeBase::releaseFinished() {
         return;
     }
     finishDrainWaiters();
-    if (_closing && _closePromise) {
+    if (_closing && _closePromise && _outsideCalls == 0) {
         finishClose();
     }
+}
+
+QThreadPool* StreamBridgeBase::outsideCallPool() {
+    // One thread per vehicle the core tracks at most, so transfers of different vehicles never
+    // wait for each other.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(32);
+        return p;
+    }();
+    return pool;
+}
+
+void StreamBridgeBase::trackOutsideCall(QFuture<void> future) {
+    std::erase_if(_outsideFutures, [](const QFuture<void>& f) { return f.isFinished(); });
+    _outsideFutures.push_back(std::move(future));
+    ++_outsideCalls;
+}
+
+void StreamBridgeBase::outsideCallFinished() {
+    if (--_outsideCalls > 0) {
+        return;
+    }
+    if (_closing && _closePromise && _pendingReleases == 0) {
+        finishClose();
+    }
+}
+
+void StreamBridgeBase::waitForOutsideCalls() {
+    for (QFuture<void>& future : _outsideFutures) {
+        future.waitForFinished();
+    }
+    _outsideFutures.clear();
 }
 
 void StreamBridgeBase::finishDrainWaiters() {

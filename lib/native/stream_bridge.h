@@ -3,6 +3,8 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -50,6 +52,10 @@ public:
     const CoreContext& requestContext() const;
     const std::shared_ptr<const CoreContext>& sharedContext() const { return _context; }
 
+    // Blocks until every call started with runOutside has returned. For a session dropped
+    // without close, before it destroys the core.
+    void waitForOutsideCalls();
+
 protected:
     virtual void registerCallback() = 0;
     virtual void unregisterCallback() = 0;
@@ -64,7 +70,23 @@ protected:
     // Hands a record back to the core, exactly once per record; never throws.
     void releaseRecord(void* record) const;
 
+    // Runs `call` on a worker thread of its own pool, for a core call that returns only when
+    // its work has ended, so that it never holds the event loop. Until the call has returned
+    // the bridge's close does not finish, and so the session does not destroy the core under
+    // it. `call` must not throw.
+    template <typename T>
+    QFuture<T> runOutside(std::function<T()> call) {
+        QFuture<T> future = QtConcurrent::run(outsideCallPool(), std::move(call));
+        trackOutsideCall(QFuture<void>(future));
+        future.then(this, [this](const T&) { outsideCallFinished(); });
+        return future;
+    }
+
 private:
+    static QThreadPool* outsideCallPool();
+    void trackOutsideCall(QFuture<void> future);
+    void outsideCallFinished();
+
     void releaseFinished();
     void finishDrainWaiters();
     void finishClose();
@@ -74,6 +96,8 @@ private:
     bool _closing = false;
     int _generation = 0;
     int _pendingReleases = 0;
+    int _outsideCalls = 0;
+    std::vector<QFuture<void>> _outsideFutures;
     std::vector<std::shared_ptr<QPromise<void>>> _drainWaiters;
     std::shared_ptr<QPromise<void>> _closePromise;
     std::optional<QFuture<void>> _closeResult;

@@ -175,9 +175,9 @@ TEST(ParamBridgeInstall, FailureOfTheSecondCallbackRemovesAllThree) {
 
 TEST_F(BridgeTest, ParamResultsGoToTheirOwnStreams) {
     session->enableParameters();
-    Collector<ParamValueValue> values(session->paramBridge().events());
-    Collector<ParamListResultValue> lists(session->paramBridge().listResults());
-    Collector<ParamWriteResultValue> writes(session->paramBridge().writeResults());
+    Collector<ParamValue> values(session->paramBridge().events());
+    Collector<ParamListResult> lists(session->paramBridge().listResults());
+    Collector<ParamWriteResult> writes(session->paramBridge().writeResults());
     auto* list = core->newRecord<KestrixParamListResult>();
     list->received = 900;
     core->paramList(core->handle, list, nullptr);
@@ -207,12 +207,12 @@ TEST_F(BridgeTest, MissionDownloadsReadTheArrayAndReleaseItOnce) {
 
     ASSERT_EQ(results.values.size(), 3u);
     EXPECT_EQ(results.values[0].requestId, 7u);
-    ASSERT_EQ(results.values[0].items.size(), 3);
+    ASSERT_EQ(results.values[0].items.size(), 3u);
     EXPECT_EQ(results.values[0].items[2].seq, 2u);
     EXPECT_EQ(results.values[0].items[2].x, 27.0);
     EXPECT_EQ(results.values[1].status, 3);
-    EXPECT_TRUE(results.values[1].items.isEmpty());
-    EXPECT_TRUE(results.values[2].items.isEmpty());
+    EXPECT_TRUE(results.values[1].items.empty());
+    EXPECT_TRUE(results.values[2].items.empty());
     EXPECT_EQ(core->releasesOf(items), 1);
     EXPECT_EQ(core->releasesOf(emptyArray), 1);
     EXPECT_EQ(core->count("kestrix_free_buffer"), 2);
