@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "mission/geo_coordinate.h"
+
 namespace kestrix {
 
 // One MAVLink mission item as the application builds and reads it. Reals are kept in double
@@ -22,6 +24,23 @@ struct MissionItem {
     double z = 0.0;  // altitude in metres, or the command's seventh parameter
 
     bool operator==(const MissionItem&) const = default;
+
+    // An item that continues on its own, with the position as x/y; seq and current stay unset.
+    static MissionItem make(std::uint16_t command, std::uint8_t frame, double p1, double p2, double p3, double p4,
+                            const GeoCoordinate& position, double z) {
+        MissionItem item;
+        item.command = command;
+        item.frame = frame;
+        item.autocontinue = true;
+        item.param1 = p1;
+        item.param2 = p2;
+        item.param3 = p3;
+        item.param4 = p4;
+        item.x = position.latitude;
+        item.y = position.longitude;
+        item.z = z;
+        return item;
+    }
 };
 
 // The MAV_CMD and MAV_FRAME numbers the mission codecs use.

@@ -26,18 +26,7 @@ public:
 
     void add(std::uint16_t command, std::uint8_t frame, double p1, double p2, double p3, double p4,
              const GeoCoordinate& position, double z) {
-        MissionItem item;
-        item.command = command;
-        item.frame = frame;
-        item.autocontinue = true;
-        item.param1 = p1;
-        item.param2 = p2;
-        item.param3 = p3;
-        item.param4 = p4;
-        item.x = position.latitude;
-        item.y = position.longitude;
-        item.z = z;
-        _items.push_back(item);
+        _items.push_back(MissionItem::make(command, frame, p1, p2, p3, p4, position, z));
     }
 
     void addSpeed(double speedMps) {

@@ -78,18 +78,8 @@ std::vector<MissionItem> reconMissionToItems(const ReconMission& mission, bool i
     std::vector<MissionItem> items;
     auto add = [&](std::uint16_t command, std::uint8_t frame, double p1, double p2, double p3, double p4,
                    const GeoCoordinate& position, double z) {
-        MissionItem item;
+        MissionItem item = MissionItem::make(command, frame, p1, p2, p3, p4, position, z);
         item.seq = static_cast<std::uint32_t>(items.size());
-        item.command = command;
-        item.frame = frame;
-        item.autocontinue = true;
-        item.param1 = p1;
-        item.param2 = p2;
-        item.param3 = p3;
-        item.param4 = p4;
-        item.x = position.latitude;
-        item.y = position.longitude;
-        item.z = z;
         items.push_back(item);
     };
     const std::uint8_t global = mav::kFrameGlobalRelativeAltInt;
