@@ -1,15 +1,23 @@
 #include "shell/vehicle_registrations.h"
 
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 
 #include "core/service_registry.h"
 #include "link/link_bloc.h"
 #include "link/link_repository_impl.h"
 #include "link/link_use_cases.h"
 #include "link/serial_device_check.h"
+#include "mission/mission_repository_impl.h"
+#include "mission/mission_use_cases.h"
 #include "native/kestrix_session.h"
 #include "native/mavlink_ffi_data_source.h"
 #include "native/mavlink_transport.h"
+#include "native/vehicle_parameter_ffi_data_source.h"
+#include "parameters/parameter_use_cases.h"
+#include "parameters/vehicle_maintenance_repository_impl.h"
+#include "parameters/vehicle_parameter_repository_impl.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
 #include "telemetry/telemetry_use_cases.h"
@@ -17,6 +25,8 @@
 namespace kestrix {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 template <typename UseCase, typename Repository>
 void registerUseCase() {
@@ -38,6 +48,14 @@ void registerVehicleSide(const TransportReady& ready) {
         return std::make_shared<LinkRepositoryImpl>(sl().get<MavlinkDataSource>(),
                                                     std::make_shared<SerialDeviceCheckImpl>());
     });
+    // The main data source carries the mission transfers too, on its one request counter.
+    sl().registerLazySingleton<MissionDataSource>([] {
+        auto missions = std::dynamic_pointer_cast<MissionDataSource>(sl().get<MavlinkDataSource>());
+        if (!missions) throw std::logic_error("the main data source does not transfer missions");
+        return missions;
+    });
+    sl().registerLazySingleton<MissionRepository>(
+        [] { return std::make_shared<MissionRepositoryImpl>(sl().get<MissionDataSource>()); });
 
     registerUseCase<GetTelemetryStream, TelemetryRepository>();
     registerUseCase<GetFlightModeStream, TelemetryRepository>();
@@ -45,9 +63,30 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<GetMissionRunAckStream, TelemetryRepository>();
     registerUseCase<SendMissionRun, TelemetryRepository>();
 
+    registerUseCase<UploadMission, MissionRepository>();
+    registerUseCase<UploadReconMission, MissionRepository>();
+    registerUseCase<DownloadMission, MissionRepository>();
+    registerUseCase<ClearVehicleMission, MissionRepository>();
+
     registerUseCase<ConnectLink, LinkRepository>();
     registerUseCase<DisconnectLink, LinkRepository>();
     registerUseCase<GetLinkStatusStream, LinkRepository>();
+
+    // Creating it switches the core's parameters feature on.
+    sl().registerLazySingleton<VehicleParameterDataSource>(
+        [] { return std::make_shared<VehicleParameterFfiDataSource>(sl().get<KestrixSession>()); });
+    sl().registerLazySingleton<VehicleParameterRepository>([] {
+        return std::make_shared<VehicleParameterRepositoryImpl>(
+            [] { return sl().get<VehicleParameterDataSource>(); }, 150ms, 30s);
+    });
+    registerUseCase<SyncVehicleParameters, VehicleParameterRepository>();
+    registerUseCase<GetVehicleIdentity, VehicleParameterRepository>();
+    registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
+    // Looks the maintenance data source up at every command.
+    sl().registerLazySingleton<VehicleMaintenanceRepository>([] {
+        return std::make_shared<VehicleMaintenanceRepositoryImpl>(
+            [] { return sl().get<VehicleMaintenanceDataSource>(); }, 6s);
+    });
 
     sl().registerFactory<TelemetryBloc>([] {
         auto telemetry = sl().get<GetTelemetryStream>();
