@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "callbacks.h"
@@ -25,6 +26,29 @@ public:
     void rcChannels(const KestrixRcChannels& channels) override { deliver(_callbacks.rcChannels, channels); }
     void flightMode(const KestrixFlightModeInfo& info) override { deliver(_callbacks.flightMode, info); }
     void commandAck(const KestrixCommandAck& ack) override { deliver(_callbacks.commandAck, ack); }
+    void paramValue(const KestrixParamValue& value) override { deliver(_callbacks.paramValue, value); }
+    void paramList(const KestrixParamListResult& result) override { deliver(_callbacks.paramList, result); }
+    void paramWrite(const KestrixParamWriteResult& result) override { deliver(_callbacks.paramWrite, result); }
+    void vehicleInfo(const KestrixVehicleInfo& info) override { deliver(_callbacks.vehicleInfo, info); }
+
+    // A success carries an array even for no items; a failure carries none.
+    void missionDownload(std::uint64_t requestId, const KestrixVehicleId& vehicle, std::int32_t status,
+                         std::span<const KestrixMissionItem> items) override {
+        if (!_callbacks.missionDownload.installed()) {
+            return;
+        }
+        std::unique_ptr<KestrixMissionItem, Release> array;
+        if (status == KESTRIX_OK) {
+            array.reset(static_cast<KestrixMissionItem*>(allocateRecord(items.size_bytes())));
+            std::copy(items.begin(), items.end(), array.get());
+        }
+        const auto count = static_cast<std::uint32_t>(items.size());
+        _queue.push([&slot = _callbacks.missionDownload, &core = _core, requestId, vehicle, status, count,
+                     array = std::move(array)]() mutable {
+            KestrixMissionItem* released = array.release();
+            deliverMissionDownload(slot, handleOf(core), requestId, vehicle, status, released, released ? count : 0);
+        });
+    }
 
 private:
     struct Release {

@@ -32,6 +32,8 @@ void CoreInstance::requireVehicle(const KestrixVehicleId* vehicle, std::int32_t 
 
 void CoreInstance::shutdown() {
     if (_endpoint) {
+        onIo([](Endpoint& endpoint) { endpoint.closeTransfers(); });
+        _blocking.waitUntilNone();
         // Links close on the thread they live on.
         onIo([this](Endpoint&) { _endpoint.reset(); });
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "blocking_calls.h"
 #include "callback_events.h"
 #include "callbacks.h"
 #include "core_settings.h"
@@ -29,6 +30,7 @@ public:
     Callbacks& callbacks() { return _callbacks; }
     LastError& lastError() { return _lastError; }
     IoThread& io() { return _io; }
+    BlockingCalls& blockingCalls() { return _blocking; }
 
     // The handle the application knows this instance by (callbacks pass it back).
     KestrixHandle* handle();
@@ -52,13 +54,15 @@ public:
     // for a null pointer, `unknownStatus` for a vehicle it does not know.
     void requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus = KESTRIX_ERR_NOT_CONNECTED);
 
-    // Closes everything and joins the I/O thread: no callback runs after this returns.
+    // Closes everything and joins the I/O thread: no callback runs after this returns. Calls
+    // waiting for a vehicle end first (status 8).
     void shutdown();
 
 private:
     CoreSettings _settings;
     Callbacks _callbacks;
     LastError _lastError;
+    BlockingCalls _blocking;
     IoThread _io;
     DeliveryQueue _deliveries;
     CallbackEvents _events;

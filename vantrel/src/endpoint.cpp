@@ -49,11 +49,13 @@ Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink
       _vehicles(static_cast<std::size_t>(settings.maxVehicles)),
       _commands(*this, settings.gcsSystemId, settings.gcsComponentId,
                 CommandSender::Settings{settings.commandTimeout, 3, std::max<Duration>(settings.commandTimeout * 5,
-                                                                                        std::chrono::seconds(1))}) {
+                                                                                        std::chrono::seconds(1))}),
+      _services(*this, events, settings, _log) {
     _healthSettings.window = settings.heartbeatWindow;
 }
 
 Endpoint::~Endpoint() {
+    _services.close();
     _running = false;
     _ticker.cancel();
     for (auto& [id, link] : _links) {
@@ -148,6 +150,7 @@ void Endpoint::closeLink(std::uint8_t id) {
     }
     it->second.transport->close();
     for (const VehicleKey& key : _vehicles.removeLink(id)) {
+        _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, "link " + std::to_string(id) + " was closed");
         _sessions.erase(key);
         deliverAcks(_commands.endVehicle(key, KESTRIX_RESULT_CANCELED));
     }
@@ -280,6 +283,9 @@ void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, Tim
 }
 
 void Endpoint::onVehicleFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
+    if (_services.onFrame(vehicle, frame, now)) {
+        return;
+    }
     if (frame.msgid == mav::CommandAck::kId) {
         const CommandTarget from{vehicle.key.link, vehicle.key.system, vehicle.component};
         deliverAcks(_commands.onAck(from, *frame.decode<mav::CommandAck>(), now));
@@ -323,6 +329,7 @@ void Endpoint::deliverAcks(const std::vector<KestrixCommandAck>& acks) {
 }
 
 void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result) {
+    _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, vehicleName(key) + " fell silent");
     _sessions.erase(key);
     deliverAcks(_commands.endVehicle(key, result));
 }
@@ -354,6 +361,7 @@ void Endpoint::tick(TimePoint now) {
         deliverTelemetry(session, now);
     }
     deliverAcks(_commands.poll(now));
+    _services.poll(now);
 }
 
 // ---- requests --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "telemetry_requests.h"
 #include "transport.h"
 #include "vehicle_registry.h"
+#include "vehicle_services.h"
 
 namespace vantrel {
 
@@ -54,6 +55,11 @@ public:
     // when it is not null and holds them all.
     std::uint32_t listFlightModes(const KestrixVehicleId* vehicle, KestrixFlightModeOption* buffer,
                                   std::uint32_t capacity);
+
+    // Mission transfers, parameters and vehicle identity.
+    VehicleServices& services() { return _services; }
+    // Ends the running transfers and refuses new ones: the core is closing.
+    void closeTransfers() { _services.close(); }
 
     // How long a link stays connected and a vehicle known without a heartbeat.
     void setHeartbeatWindow(Duration window);
@@ -112,6 +118,7 @@ private:
     VehicleRegistry _vehicles;
     std::map<VehicleKey, Session> _sessions;
     CommandSender _commands;
+    VehicleServices _services;
 };
 
 }  // namespace vantrel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "kestrix_core.h"
 
 namespace vantrel {
@@ -14,6 +17,13 @@ public:
     virtual void rcChannels(const KestrixRcChannels& channels) = 0;
     virtual void flightMode(const KestrixFlightModeInfo& info) = 0;
     virtual void commandAck(const KestrixCommandAck& ack) = 0;
+    // `items` only for status 0 (possibly none).
+    virtual void missionDownload(std::uint64_t requestId, const KestrixVehicleId& vehicle, std::int32_t status,
+                                 std::span<const KestrixMissionItem> items) = 0;
+    virtual void paramValue(const KestrixParamValue& value) = 0;
+    virtual void paramList(const KestrixParamListResult& result) = 0;
+    virtual void paramWrite(const KestrixParamWriteResult& result) = 0;
+    virtual void vehicleInfo(const KestrixVehicleInfo& info) = 0;
 };
 
 }  // namespace vantrel

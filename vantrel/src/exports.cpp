@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "call_guard.h"
 #include "core_error.h"
@@ -10,6 +11,8 @@
 #include "core_settings.h"
 #include "kestrix_core.h"
 #include "last_error.h"
+#include "mission_items.h"
+#include "param_values.h"
 #include "records.h"
 #include "request_checks.h"
 
@@ -229,21 +232,44 @@ int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId
 
 // ---- missions --------------------------------------------------------------------------------
 
+// The one call that waits for the vehicle: it returns when the vehicle has taken the mission (or
+// cleared it, for no items), or with the status and text of the failure. Made from a worker
+// thread of the application; never from a callback, which runs on the core's own thread.
 int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixMissionItem* items,
                                uint32_t count, uint64_t request_id) {
+    if (handle == nullptr) {
+        return withHandle(handle, "kestrix_mission_upload", [](KestrixHandle&) { return KESTRIX_OK; });
+    }
+    const vantrel::BlockingCalls::Pass pass(handle->blockingCalls());
     return withHandle(handle, "kestrix_mission_upload", [&](KestrixHandle& core) -> int32_t {
+        if (core.io().isCurrentThread()) {
+            fail(KESTRIX_ERR_INVALID_STATE,
+                 "kestrix_mission_upload waits for the vehicle and must not be called from a core callback");
+        }
         vantrel::checkRequestId(request_id);
         vantrel::checkMissionItems(items, count);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_mission_upload");
+        vantrel::checkMissionCount(count);
+        std::vector<KestrixMissionItem> list(items, items + count);
+        auto done = core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            return endpoint.services().startMissionUpload(target, std::move(list), request_id, vantrel::Clock::now());
+        });
+        const vantrel::UploadResult result = done.get();
+        if (result.status != KESTRIX_OK) {
+            fail(result.status, result.text);
+        }
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_mission_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
-    return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) {
         vantrel::checkRequestId(request_id);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_mission_download");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().startMissionDownload(target, request_id, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
@@ -268,19 +294,26 @@ int32_t kestrix_param_set_write_callback(KestrixHandle* handle, KestrixParamWrit
 }
 
 int32_t kestrix_param_request_list(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) -> int32_t {
-        core.requireVehicle(vehicle);
-        notYet("kestrix_param_request_list");
+    return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) {
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().requestParamList(target, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_param_write(KestrixHandle* handle, const KestrixVehicleId* vehicle, const char* name, double value,
                             int32_t type) {
-    (void)value;
-    return withHandle(handle, "kestrix_param_write", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_param_write", [&](KestrixHandle& core) {
         vantrel::checkParamWrite(name, type);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_param_write");
+        vantrel::checkParamValue(value, type);
+        const std::string text(name);
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().writeParam(target, text, value, static_cast<std::uint8_t>(type), vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
@@ -289,17 +322,22 @@ int32_t kestrix_vehicle_info_set_callback(KestrixHandle* handle, KestrixVehicleI
 }
 
 int32_t kestrix_vehicle_info_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
-    return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) -> int32_t {
-        core.requireVehicle(vehicle);
-        notYet("kestrix_vehicle_info_request");
+    return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) {
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().requestVehicleInfo(target, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_vehicle_info_get(KestrixHandle* handle, const KestrixVehicleId* vehicle, KestrixVehicleInfo* out) {
-    return withHandle(handle, "kestrix_vehicle_info_get", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_vehicle_info_get", [&](KestrixHandle& core) {
         vantrel::requireNonNull(out, "vehicle info record");
-        core.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE);
-        notYet("kestrix_vehicle_info_get");
+        *out = core.onIo([&](Endpoint& endpoint) {
+            return endpoint.services().vehicleInfo(endpoint.requireVehicle(vehicle, KESTRIX_ERR_INVALID_STATE));
+        });
+        return KESTRIX_OK;
     });
 }
 

@@ -1,0 +1,165 @@
+#include "vehicle_services.h"
+
+#include <algorithm>
+
+#include "core_error.h"
+#include "mavlink/messages.h"
+#include "param_values.h"
+
+namespace vantrel {
+
+namespace mav = kestrix::mavlink;
+
+namespace {
+
+CommandTarget targetOf(const Vehicle& vehicle) {
+    return CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component};
+}
+
+RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
+    RetryTimeout::Limits limits;
+    limits.initial = settings.commandTimeout;
+    limits.maximum = settings.commandTimeout;
+    limits.minimum = std::min<Duration>(limits.minimum, settings.commandTimeout);
+    return limits;
+}
+
+}  // namespace
+
+VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log)
+    : _events(events),
+      _log(std::move(log)),
+      _missions(sink, settings.gcsSystemId, settings.gcsComponentId, MissionTransfers::Settings{retryLimits(settings)}),
+      _paramLists(sink, ParamDownloads::Settings{retryLimits(settings)}),
+      _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
+      _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
+                  VehicleIdentities::Settings{settings.commandTimeout}) {}
+
+void VehicleServices::requireOpen() const {
+    if (_closed) {
+        fail(KESTRIX_ERR_CANCELED, "the core is shutting down");
+    }
+}
+
+std::future<UploadResult> VehicleServices::startMissionUpload(const Vehicle& vehicle,
+                                                              std::vector<KestrixMissionItem> items,
+                                                              std::uint64_t requestId, TimePoint now) {
+    requireOpen();
+    _missions.startUpload(targetOf(vehicle), std::move(items), requestId, now);
+    std::promise<UploadResult> done;
+    auto result = done.get_future();
+    _uploads.insert_or_assign(vehicle.key, std::move(done));
+    return result;
+}
+
+void VehicleServices::startMissionDownload(const Vehicle& vehicle, std::uint64_t requestId, TimePoint now) {
+    requireOpen();
+    _missions.startDownload(targetOf(vehicle), requestId, now);
+}
+
+void VehicleServices::requestParamList(const Vehicle& vehicle, TimePoint now) {
+    requireOpen();
+    _paramLists.start(targetOf(vehicle), now);
+}
+
+void VehicleServices::writeParam(const Vehicle& vehicle, const std::string& name, double value, std::uint8_t type,
+                                 TimePoint now) {
+    requireOpen();
+    _paramWrites.start(targetOf(vehicle), name, value, type,
+                       paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key)), now);
+}
+
+void VehicleServices::requestVehicleInfo(const Vehicle& vehicle, TimePoint now) {
+    requireOpen();
+    _identities.request(targetOf(vehicle), now);
+}
+
+KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const { return _identities.record(vehicle); }
+
+bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
+    const CommandTarget from = targetOf(vehicle);
+    switch (frame.msgid) {
+        case mav::MissionRequestInt::kId:
+        case mav::MissionRequest::kId:
+        case mav::MissionAck::kId:
+        case mav::MissionCount::kId:
+        case mav::MissionItemInt::kId:
+        case mav::MissionItem::kId:
+            report(_missions.onFrame(from, frame, now));
+            return true;
+        case mav::ParamValue::kId: {
+            const auto message = *frame.decode<mav::ParamValue>();
+            const auto encoding = paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
+            const KestrixParamValue value = paramValueRecord(
+                KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0}, message, encoding);
+            _events.paramValue(value);
+            report(_paramWrites.onValue(from, message, value.value));
+            report(_paramLists.onValue(from, message, now));
+            return true;
+        }
+        case mav::AutopilotVersion::kId:
+        case mav::CommandAck::kId:
+            if (auto info = _identities.onFrame(vehicle, frame, now)) {
+                _events.vehicleInfo(*info);
+            }
+            return frame.msgid == mav::AutopilotVersion::kId;  // acknowledgements are the commands' too
+        default:
+            return false;
+    }
+}
+
+void VehicleServices::poll(TimePoint now) {
+    report(_missions.poll(now));
+    report(_paramLists.poll(now));
+    report(_paramWrites.poll(now));
+    _identities.poll(now);
+}
+
+void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const std::string& why) {
+    report(_missions.endVehicle(vehicle, status, why));
+    report(_paramLists.endVehicle(vehicle, status));
+    report(_paramWrites.endVehicle(vehicle, status));
+    _identities.forget(vehicle);
+}
+
+void VehicleServices::close() {
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    report(_missions.endAll(KESTRIX_ERR_CANCELED, "the core shut down during the mission transfer"));
+    report(_paramLists.endAll(KESTRIX_ERR_CANCELED));
+    report(_paramWrites.endAll(KESTRIX_ERR_CANCELED));
+}
+
+void VehicleServices::report(std::vector<MissionOutcome> outcomes) {
+    for (MissionOutcome& outcome : outcomes) {
+        const VehicleKey key{outcome.vehicle.link, outcome.vehicle.system};
+        if (outcome.kind == MissionOutcome::Kind::download) {
+            if (outcome.status != KESTRIX_OK) {
+                _log("mission download " + std::to_string(outcome.requestId) + " failed: " + outcome.text);
+            }
+            _events.missionDownload(outcome.requestId, outcome.vehicle, outcome.status, outcome.items);
+            continue;
+        }
+        const auto waiter = _uploads.find(key);
+        if (waiter != _uploads.end()) {
+            waiter->second.set_value(UploadResult{outcome.status, std::move(outcome.text)});
+            _uploads.erase(waiter);
+        }
+    }
+}
+
+void VehicleServices::report(const std::vector<KestrixParamListResult>& results) {
+    for (const auto& result : results) {
+        _events.paramList(result);
+    }
+}
+
+void VehicleServices::report(const std::vector<KestrixParamWriteResult>& results) {
+    for (const auto& result : results) {
+        _events.paramWrite(result);
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "core_settings.h"
+#include "event_sink.h"
+#include "kestrix_core.h"
+#include "mavlink/frame.h"
+#include "message_sink.h"
+#include "mission_transfer.h"
+#include "param_list.h"
+#include "param_write.h"
+#include "vehicle_info.h"
+#include "vehicle_registry.h"
+
+namespace vantrel {
+
+// How a mission upload or clear ended, for the caller waiting on it.
+struct UploadResult {
+    std::int32_t status = KESTRIX_OK;
+    std::string text;
+};
+
+// The protocols a vehicle is served with beyond telemetry and commands: mission transfers,
+// parameters and its identity. Lives on the I/O thread with the endpoint, which hands it the
+// frames of each vehicle's autopilot and the ticks; outcomes go to the event sink, except an
+// upload's, which goes to whoever waits on it.
+class VehicleServices {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log);
+    ~VehicleServices() { close(); }
+    VehicleServices(const VehicleServices&) = delete;
+    VehicleServices& operator=(const VehicleServices&) = delete;
+
+    // Requests for a vehicle the caller has checked. Each throws CoreError when refused.
+    std::future<UploadResult> startMissionUpload(const Vehicle& vehicle, std::vector<KestrixMissionItem> items,
+                                                 std::uint64_t requestId, TimePoint now);
+    void startMissionDownload(const Vehicle& vehicle, std::uint64_t requestId, TimePoint now);
+    void requestParamList(const Vehicle& vehicle, TimePoint now);
+    void writeParam(const Vehicle& vehicle, const std::string& name, double value, std::uint8_t type, TimePoint now);
+    void requestVehicleInfo(const Vehicle& vehicle, TimePoint now);
+    KestrixVehicleInfo vehicleInfo(const Vehicle& vehicle) const;
+
+    // A frame of the vehicle's autopilot; true when it belonged to these protocols alone.
+    bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
+    void poll(TimePoint now);
+    // The vehicle is gone: its transfers end with `status` and `why`.
+    void endVehicle(VehicleKey vehicle, std::int32_t status, const std::string& why);
+    // Ends everything with status 8 and refuses what comes after (the core is closing).
+    void close();
+
+    void setMissionDownloadTimeout(Duration timeout) { _missions.setDownloadTimeout(timeout); }
+
+private:
+    void requireOpen() const;
+    void report(std::vector<MissionOutcome> outcomes);
+    void report(const std::vector<KestrixParamListResult>& results);
+    void report(const std::vector<KestrixParamWriteResult>& results);
+
+    EventSink& _events;
+    Log _log;
+    bool _closed = false;
+    MissionTransfers _missions;
+    ParamDownloads _paramLists;
+    ParamWrites _paramWrites;
+    VehicleIdentities _identities;
+    std::map<VehicleKey, std::promise<UploadResult>> _uploads;
+};
+
+}  // namespace vantrel
