@@ -71,7 +71,7 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
     column->setSpacing(0);
     _header = new SettingsHeader(
         QStringLiteral("取消"), titleFor(state.isNew), QStringLiteral("確定"), checkMarkIcon(),
-        [this] { _bloc->add(ProfileSubmitted{}); }, false, this);
+        [this] { send(ProfileSubmitted{}); }, false, this);
     _header->leadingButton()->setObjectName(QStringLiteral("profileEditorCancel"));
     _header->actionButton()->setObjectName(QStringLiteral("profileEditorConfirm"));
     connect(_header, &SettingsHeader::closeRequested, this, [this] { finish(std::nullopt); });
@@ -101,7 +101,7 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
     _name->setObjectName(QStringLiteral("profileNameInput"));
     _nameField = new DecoratedField(_name, settingsInputDecoration(QStringLiteral("名稱"), true), formHost);
     connect(_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _bloc->add(ProfileNameChanged{text}); });
+            [this](const QString& text) { send(ProfileNameChanged{text}); });
     _form->addWidget(_nameField);
 
     _kind = new QComboBox;
@@ -111,7 +111,7 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
     _kind->addItem(QStringLiteral("TCP"), static_cast<int>(LinkKind::Tcp));
     _kind->setCurrentIndex(static_cast<int>(state.profile.kind));
     connect(_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) _bloc->add(ProfileKindChanged{static_cast<LinkKind>(_kind->itemData(index).toInt())});
+        if (index >= 0) send(ProfileKindChanged{static_cast<LinkKind>(_kind->itemData(index).toInt())});
     });
     _form->addWidget(
         new DecoratedField(_kind, settingsInputDecoration(QStringLiteral("鏈路類型"), true), formHost));
@@ -188,7 +188,7 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
                                                              QStringLiteral("留空表示在所有網路介面上監聽")),
                                _kindPart);
         connect(_address, &QLineEdit::textEdited, this,
-                [this](const QString& text) { _bloc->add(ProfileAddressChanged{text}); });
+                [this](const QString& text) { send(ProfileAddressChanged{text}); });
         row->addWidget(_addressField, 3, Qt::AlignTop);
 
         _port = new QLineEdit(state.profile.port >= 1 ? QString::number(state.profile.port) : QString());
@@ -198,7 +198,7 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
             _port, settingsInputDecoration(QStringLiteral("Port"), true, QStringLiteral("1–65535")),
             _kindPart);
         connect(_port, &QLineEdit::textEdited, this,
-                [this](const QString& text) { _bloc->add(ProfilePortChanged{text}); });
+                [this](const QString& text) { send(ProfilePortChanged{text}); });
         row->addWidget(_portField, 2, Qt::AlignTop);
     }
     _form->insertWidget(2, _kindPart);
@@ -217,6 +217,8 @@ void ConnectionProfileEditorPage::refreshErrors(const ProfileEditorState& state)
             withError(_portField->decoration(), state.fieldError({ProfileIssue::PortOutOfRange})));
     }
 }
+
+void ConnectionProfileEditorPage::send(ProfileEditorEvent event) { _bloc->add(std::move(event)); }
 
 void ConnectionProfileEditorPage::finish(std::optional<ConnectionProfile> result) {
     if (_finished) return;

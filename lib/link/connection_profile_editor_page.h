@@ -41,6 +41,9 @@ class ConnectionProfileEditorPage : public QWidget {
     void render(const ProfileEditorState& state);
     void buildKindPart(const ProfileEditorState& state);
     void refreshErrors(const ProfileEditorState& state);
+    // Out of line: inlining the event's copy into each lambda trips a false uninitialised
+    // warning of GCC 12 in sanitizer builds.
+    void send(ProfileEditorEvent event);
     void finish(std::optional<ConnectionProfile> result);
 
     std::shared_ptr<ProfileEditorBloc> _bloc;
