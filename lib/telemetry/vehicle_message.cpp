@@ -1,0 +1,46 @@
+#include "telemetry/vehicle_message.h"
+
+#include "flight_view/status_colors.h"
+
+namespace kestrix {
+
+MessageLevel messageLevelFromSeverity(int severity) {
+    if (severity <= 3) return MessageLevel::error;
+    if (severity == 4) return MessageLevel::warning;
+    return MessageLevel::info;
+}
+
+QString messageLevelText(MessageLevel level) {
+    switch (level) {
+        case MessageLevel::info:
+            return QStringLiteral("一般");
+        case MessageLevel::warning:
+            return QStringLiteral("警告");
+        case MessageLevel::error:
+            return QStringLiteral("錯誤");
+    }
+    return {};
+}
+
+QColor messageLevelColor(MessageLevel level) {
+    switch (level) {
+        case MessageLevel::info:
+            return status_colors::color(status_colors::kCyan);
+        case MessageLevel::warning:
+            return status_colors::color(status_colors::kAmber);
+        case MessageLevel::error:
+            return status_colors::color(status_colors::kPinkRed);
+    }
+    return {};
+}
+
+QString formatMessageTime(const QDateTime& time) {
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') + two(date.day()) +
+           QLatin1Char(' ') + two(clock.hour()) + QLatin1Char(':') + two(clock.minute()) + QLatin1Char(':') +
+           two(clock.second());
+}
+
+}  // namespace kestrix
