@@ -106,6 +106,58 @@ TEST(MissionProtocol, OutOfOrderItemIsAskedForAgainAndLostAckRepeated) {
   EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ACCEPTED);
 }
 
+TEST(MissionProtocol, ScriptedBehaviourRejectsAsksTheOldWayOrIgnoresDownloads) {
+  VehicleHarness h(config_of(Autopilot::px4));
+  const GeoPoint home = h.snapshot().home;
+  const std::vector<MissionItemInt> items = {waypoint(0, home, 10), waypoint(1, home, 20), waypoint(2, home, 30)};
+  ASSERT_EQ(upload(h, items), MavMissionResult::ACCEPTED);
+
+  // Refused after item 1: the stored mission stays.
+  MissionBehaviour behaviour;
+  behaviour.reject_upload = MavMissionResult::NO_SPACE;
+  behaviour.reject_at_item = 1;
+  h.vehicle().set_mission_behaviour(behaviour);
+  h.clear();
+  h.send(count_of(2));
+  h.send(waypoint(0, home, 40));
+  h.send(waypoint(1, home, 40));
+  ASSERT_EQ(h.sent<MissionAck>().size(), 1u);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::NO_SPACE);
+  EXPECT_EQ(h.snapshot().mission_count, 3u);
+
+  // Items asked for with MISSION_REQUEST, and MISSION_ITEM taken.
+  behaviour = {};
+  behaviour.legacy_requests = true;
+  h.vehicle().set_mission_behaviour(behaviour);
+  h.clear();
+  h.send(count_of(1));
+  EXPECT_TRUE(h.sent<MissionRequestInt>().empty());
+  ASSERT_EQ(h.sent<MissionRequest>().size(), 1u);
+  MissionItem old;
+  old.target_system = 1;
+  old.command = MavCmd::NAV_WAYPOINT;
+  old.frame = MavFrame::GLOBAL_RELATIVE_ALT;
+  old.x = static_cast<float>(home.lat);
+  old.y = static_cast<float>(home.lon);
+  old.z = 50;
+  h.send(old);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ACCEPTED);
+  EXPECT_EQ(h.snapshot().mission_count, 1u);
+
+  behaviour = {};
+  behaviour.silent_to_downloads = true;
+  h.vehicle().set_mission_behaviour(behaviour);
+  h.clear();
+  MissionRequestList list;
+  list.target_system = 1;
+  h.send(list);
+  MissionRequestInt request;
+  request.target_system = 1;
+  h.send(request);
+  EXPECT_TRUE(h.sent<MissionCount>().empty());
+  EXPECT_TRUE(h.sent<MissionItemInt>().empty());
+}
+
 TEST(MissionProtocol, DownloadServesIntAndFloatItemsAndClearEmpties) {
   VehicleHarness h(config_of(Autopilot::px4));
   const GeoPoint p = moved_by(h.snapshot().home, 30, 40);

@@ -132,6 +132,14 @@ TEST(ParamProtocol, ArduPilotCastsAndEchoesWritesWithoutIndex) {
   EXPECT_EQ(text_view(v->param_id), h.vehicle().params().at(0).name);
 }
 
+TEST(ParamProtocol, AWriteOutsideAParametersRangeIsClampedAndEchoed) {
+  VehicleHarness h(config_of(Autopilot::ardupilot));
+  h.vehicle().set_param_range("RTL_ALT", 1500, 8000);
+  h.send(set_of("RTL_ALT", 1000.0f, MavParamType::INT32));
+  EXPECT_EQ(h.last<ParamValue>()->param_value, 1500.0f);
+  EXPECT_EQ(h.vehicle().params().get_or("RTL_ALT", 0), 1500);
+}
+
 TEST(ParamProtocol, UnknownNamesGetNoAnswer) {
   VehicleHarness h(config_of(Autopilot::ardupilot));
   h.send(set_of("NO_SUCH_PARAM", 1, MavParamType::REAL32));

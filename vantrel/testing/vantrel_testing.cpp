@@ -24,6 +24,10 @@ void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window)
     handle->onIo([&](Endpoint& endpoint) { endpoint.setHeartbeatWindow(window); });
 }
 
+void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout) {
+    handle->onIo([&](Endpoint& endpoint) { endpoint.services().setMissionDownloadTimeout(timeout); });
+}
+
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle) { return handle->io().cpuTime(); }
 
 std::uint64_t framesReceived(KestrixHandle* handle, std::uint8_t link) {

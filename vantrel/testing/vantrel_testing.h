@@ -26,6 +26,9 @@ void runOnIoThread(KestrixHandle* handle, std::function<void()> work);
 // lets a test see a vehicle go without waiting seconds.
 void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window);
 
+// How long a mission download may take before it fails with status 3 (30 s by default).
+void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout);
+
 // CPU time the core's I/O thread has used so far.
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle);
 

@@ -214,7 +214,11 @@ void MissionServer::request_next() {
   req.target_component = upload_.partner_component;
   req.seq = static_cast<std::uint16_t>(upload_.items.size());
   req.mission_type = upload_.type;
-  core_.send(req);
+  if (behaviour_.legacy_requests) {
+    core_.send(MissionRequest{req.seq, req.target_system, req.target_component, req.mission_type});
+  } else {
+    core_.send(req);
+  }
   upload_.last_request = core_.now;
 }
 
@@ -233,6 +237,12 @@ void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
   }
   upload_.items.push_back(item);
   upload_.retries = 0;
+  if (behaviour_.reject_upload &&
+      (item.seq == behaviour_.reject_at_item || upload_.items.size() == upload_.count)) {
+    upload_.active = false;
+    send_ack(upload_.partner_system, upload_.partner_component, upload_.type, *behaviour_.reject_upload);
+    return;
+  }
   if (upload_.items.size() < upload_.count) {
     request_next();
     return;
@@ -247,6 +257,7 @@ void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
 }
 
 void MissionServer::on_request_list(const Frame& f, const MissionRequestList& m) {
+  if (behaviour_.silent_to_downloads) return;
   if (list(m.mission_type) == nullptr) {
     send_ack(f.sysid, f.compid, m.mission_type, MavMissionResult::UNSUPPORTED);
     return;
@@ -260,6 +271,7 @@ void MissionServer::on_request_list(const Frame& f, const MissionRequestList& m)
 }
 
 void MissionServer::on_request(const Frame& f, std::uint16_t seq, std::uint8_t type, bool as_int) {
+  if (behaviour_.silent_to_downloads) return;
   if (list(type) == nullptr || seq >= count_of(type)) {
     send_ack(f.sysid, f.compid, type, MavMissionResult::INVALID_SEQUENCE);
     return;

@@ -8,6 +8,7 @@
 #include "mavlink/frame.h"
 #include "mavlink/messages.h"
 #include "simvehicle/geo.h"
+#include "simvehicle/mission_behaviour.h"
 #include "vehicle_core.h"
 
 namespace kestrix::sim {
@@ -35,6 +36,8 @@ class MissionServer {
   mavlink::MissionItemInt mission_item(std::size_t seq) const;
   // ArduPilot's mission starts at 1 (0 is home).
   std::uint16_t first_mission_item() const;
+
+  void set_behaviour(const MissionBehaviour& behaviour) { behaviour_ = behaviour; }
 
   // Item time-out and retries of an upload, as the autopilots use them.
   static constexpr SimDuration kItemTimeout = std::chrono::milliseconds(1500);
@@ -71,6 +74,7 @@ class MissionServer {
   Events events_;
   std::array<std::vector<mavlink::MissionItemInt>, 3> lists_;  // mission, fence, rally
   Upload upload_;
+  MissionBehaviour behaviour_;
   // The last finished upload, to repeat its ack when the ground station missed it.
   std::uint8_t done_type_ = 0;
   std::uint16_t done_count_ = 0;

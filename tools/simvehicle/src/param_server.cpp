@@ -53,7 +53,11 @@ bool ParamServer::receive(const Frame& f) {
       const auto index = core_.params.index_of(text_view(m.param_id));
       if (!index) return true;
       const Param& p = core_.params.at(*index);
-      core_.params.set(p.name, decode_param_value(encoding_, m.param_value, p.type));
+      double value = decode_param_value(encoding_, m.param_value, p.type);
+      if (const auto range = ranges_.find(p.name); range != ranges_.end()) {
+        value = std::clamp(value, range->second.first, range->second.second);
+      }
+      core_.params.set(p.name, value);
       send_value(*index, core_.config.autopilot == Autopilot::px4);
       return true;
     }

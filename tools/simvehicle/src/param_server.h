@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "mavlink/frame.h"
 #include "mavlink/param_encoding.h"
@@ -23,6 +27,9 @@ class ParamServer {
   mavlink::ParamEncoding encoding() const noexcept { return encoding_; }
   bool streaming() const noexcept { return next_index_.has_value(); }
 
+  // Writes of `name` are kept within [min, max], as an autopilot bounds some parameters.
+  void set_range(std::string_view name, double min, double max) { ranges_[std::string(name)] = {min, max}; }
+
  private:
   void send_value(std::size_t index, bool with_index);
 
@@ -30,6 +37,7 @@ class ParamServer {
   mavlink::ParamEncoding encoding_;
   std::optional<std::size_t> next_index_;  // the list download in progress
   double budget_ = 0;                      // values the pace allows to send now
+  std::map<std::string, std::pair<double, double>> ranges_;
 };
 
 }  // namespace kestrix::sim

@@ -163,6 +163,9 @@ void Vehicle::script_command(std::uint16_t command, ScriptedAnswer answer) { imp
 void Vehicle::clear_command_script(std::uint16_t command) { impl_->commands.clear_script(command); }
 void Vehicle::send_status_text(std::uint8_t severity, std::string_view text) { impl_->status.send(severity, text); }
 
+void Vehicle::set_mission_behaviour(const MissionBehaviour& behaviour) { impl_->missions.set_behaviour(behaviour); }
+void Vehicle::set_param_range(std::string_view name, double min, double max) { impl_->params.set_range(name, min, max); }
+
 std::vector<ReceivedCommand> Vehicle::received_commands() const { return impl_->commands.received(); }
 
 std::size_t Vehicle::received_count(std::uint32_t msgid) const {

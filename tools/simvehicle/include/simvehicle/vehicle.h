@@ -11,6 +11,7 @@
 #include "mavlink/frame.h"
 #include "simvehicle/command_script.h"
 #include "simvehicle/geo.h"
+#include "simvehicle/mission_behaviour.h"
 #include "simvehicle/param_table.h"
 #include "simvehicle/received_command.h"
 #include "simvehicle/sim_time.h"
@@ -59,6 +60,11 @@ class Vehicle {
   void script_command(std::uint16_t command, ScriptedAnswer answer);
   void clear_command_script(std::uint16_t command);
   void send_status_text(std::uint8_t severity, std::string_view text);
+
+  // Departures from the usual mission protocol (see MissionBehaviour).
+  void set_mission_behaviour(const MissionBehaviour& behaviour);
+  // Writes of the parameter are clamped into [min, max].
+  void set_param_range(std::string_view name, double min, double max);
 
   // Every COMMAND_LONG/COMMAND_INT addressed to this vehicle so far.
   std::vector<ReceivedCommand> received_commands() const;
