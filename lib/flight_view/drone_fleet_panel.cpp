@@ -49,6 +49,7 @@ void DroneFleetPanel::setOffered(bool offered) {
 
 void DroneFleetPanel::setReadinessOf(ReadinessOf readinessOf) {
     _readinessOf = std::move(readinessOf);
+    _cardInputs.assign(_cardInputs.size(), std::nullopt);
     rebuild();
 }
 
@@ -70,13 +71,19 @@ void DroneFleetPanel::rebuild() {
         _columnLayout->insertWidget(static_cast<int>(_cards.size()), card);
         _cards.append(card);
     }
-    int i = 0;
+    _cardInputs.resize(static_cast<std::size_t>(wanted));
+    std::size_t i = 0;
     // The table is ordered by system id, which is the order of the cards.
     for (const auto& [systemId, status] : _vehicles) {
-        if (i >= _cards.size()) break;
+        if (i >= _cardInputs.size()) break;
         const VehicleFreshness* freshness = _freshness.find(systemId);
-        _cards[i++]->setModel(droneCardModel(status, _selected == systemId,
-                                             freshness ? *freshness : VehicleFreshness::online, _readinessOf));
+        CardInputs inputs{status, _selected == systemId, freshness ? *freshness : VehicleFreshness::online};
+        if (_cardInputs[i] != inputs) {
+            _cards[static_cast<qsizetype>(i)]->setModel(
+                droneCardModel(inputs.status, inputs.selected, inputs.freshness, _readinessOf));
+            _cardInputs[i] = std::move(inputs);
+        }
+        ++i;
     }
     if (shown != isVisible() || shown) updateGeometry();
     setVisible(shown);

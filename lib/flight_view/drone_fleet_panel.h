@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "flight_view/drone_card_model.h"
 #include "telemetry/drone_status.h"
@@ -60,6 +61,14 @@ private:
     QWidget* _column;
     QVBoxLayout* _columnLayout;
     QList<DroneCard*> _cards;
+    // What each card was last built from, so a state that changes one vehicle rebuilds one card.
+    struct CardInputs {
+        DroneStatus status;
+        bool selected = false;
+        VehicleFreshness freshness = VehicleFreshness::online;
+        bool operator==(const CardInputs&) const = default;
+    };
+    std::vector<std::optional<CardInputs>> _cardInputs;
 };
 
 }  // namespace kestrix

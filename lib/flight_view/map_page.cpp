@@ -122,6 +122,7 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     onLink(_linkState);
     onPlanning(_planningState);
     onTelemetry(_telemetryState);
+    updateBanners(true);
     _telemetrySubscription = _telemetry->stream().listen([this](const TelemetryState& state) { onTelemetry(state); });
     _linkSubscription = _link->stream().listen([this](const LinkState& state) { onLink(state); });
     _planningSubscription =
@@ -198,7 +199,7 @@ void MapPage::showMenu(LogoMenu menu) {
     // While planning the fleet panel steps aside and the banners span the full width.
     _fleetPanel->setOffered(_menu != LogoMenu::missionPlanning);
     updateMenu(true);
-    updateBanners();
+    updateBanners(true);
 }
 
 void MapPage::toggleMenu() { showMenu(_menu == LogoMenu::none ? LogoMenu::main : LogoMenu::none); }
@@ -285,13 +286,20 @@ void MapPage::updateMenu(bool force) {
     layoutBody();
 }
 
-void MapPage::updateBanners() {
+void MapPage::updateBanners(bool force) {
     const std::optional<QString> linkText = linkBannerText(_linkState);
+    const auto& failure = _telemetryState.failure;
+    const std::optional<QString> failureText = failure ? std::optional<QString>(failure->message) : std::nullopt;
+    const bool fleetShown =
+        DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
+    auto look = std::make_tuple(linkText, failureText, fleetShown);
+    // Telemetry arrives many times a second; the banners change far less often.
+    if (!force && look == _bannerLook) return;
+    _bannerLook = std::move(look);
     _linkBanner->setMessage(linkText.value_or(QString()));
     _linkBanner->setVisible(linkText.has_value());
-    const auto& failure = _telemetryState.failure;
-    _telemetryBanner->setMessage(failure ? failure->message : QString());
-    _telemetryBanner->setVisible(failure.has_value());
+    _telemetryBanner->setMessage(failureText.value_or(QString()));
+    _telemetryBanner->setVisible(failureText.has_value());
     layoutViewArea();
 }
 

@@ -94,7 +94,7 @@ private:
 
     std::vector<LogoMenuItem> menuItems();
     void updateMenu(bool force);
-    void updateBanners();
+    void updateBanners(bool force = false);
     void layoutBody();
     void layoutViewArea();
 
@@ -125,6 +125,8 @@ private:
     QWidget* _menuBarrier = nullptr;
     QPointer<LogoMenuFrame> _menuFrame;
     std::vector<std::tuple<QString, bool, bool>> _menuLook;
+    // What the view area was last laid out for.
+    std::tuple<std::optional<QString>, std::optional<QString>, bool> _bannerLook;
     SnackBarHost* _snackBar = nullptr;
 
     Subscription _telemetrySubscription;
