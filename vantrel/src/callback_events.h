@@ -30,6 +30,9 @@ public:
     void paramList(const KestrixParamListResult& result) override { deliver(_callbacks.paramList, result); }
     void paramWrite(const KestrixParamWriteResult& result) override { deliver(_callbacks.paramWrite, result); }
     void vehicleInfo(const KestrixVehicleInfo& info) override { deliver(_callbacks.vehicleInfo, info); }
+    void statusText(const KestrixStatusText& text) override { deliver(_callbacks.statusText, text); }
+    void sysHealth(const KestrixSysHealth& health) override { deliver(_callbacks.sysHealth, health); }
+    void event(const KestrixEvent& event) override { deliver(_callbacks.event, event); }
 
     // A success carries an array even for no items; a failure carries none.
     void missionDownload(std::uint64_t requestId, const KestrixVehicleId& vehicle, std::int32_t status,

@@ -50,7 +50,8 @@ Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink
       _commands(*this, settings.gcsSystemId, settings.gcsComponentId,
                 CommandSender::Settings{settings.commandTimeout, 3, std::max<Duration>(settings.commandTimeout * 5,
                                                                                         std::chrono::seconds(1))}),
-      _services(*this, events, settings, _log) {
+      _services(*this, events, settings, _log),
+      _notices(*this, events, settings.gcsSystemId) {
     _healthSettings.window = settings.heartbeatWindow;
 }
 
@@ -151,6 +152,7 @@ void Endpoint::closeLink(std::uint8_t id) {
     it->second.transport->close();
     for (const VehicleKey& key : _vehicles.removeLink(id)) {
         _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, "link " + std::to_string(id) + " was closed");
+        _notices.endVehicle(key);
         _sessions.erase(key);
         deliverAcks(_commands.endVehicle(key, KESTRIX_RESULT_CANCELED));
     }
@@ -227,9 +229,11 @@ void Endpoint::onFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame
             }
             break;
         default:
-            if (const Vehicle* vehicle = _vehicles.find(VehicleKey{linkId, frame.sysid});
-                vehicle != nullptr && vehicle->component == frame.compid) {
-                onVehicleFrame(*vehicle, frame, now);
+            if (const Vehicle* vehicle = _vehicles.find(VehicleKey{linkId, frame.sysid}); vehicle != nullptr) {
+                // Status texts and events come from any component of the vehicle.
+                if (!_notices.onFrame(*vehicle, frame, now) && vehicle->component == frame.compid) {
+                    onVehicleFrame(*vehicle, frame, now);
+                }
             }
             break;
     }
@@ -330,6 +334,7 @@ void Endpoint::deliverAcks(const std::vector<KestrixCommandAck>& acks) {
 
 void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result) {
     _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, vehicleName(key) + " fell silent");
+    _notices.endVehicle(key);
     _sessions.erase(key);
     deliverAcks(_commands.endVehicle(key, result));
 }
@@ -362,6 +367,7 @@ void Endpoint::tick(TimePoint now) {
     }
     deliverAcks(_commands.poll(now));
     _services.poll(now);
+    _notices.poll(now);
 }
 
 // ---- requests --------------------------------------------------------------------------------

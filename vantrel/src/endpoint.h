@@ -22,6 +22,7 @@
 #include "telemetry_assembler.h"
 #include "telemetry_requests.h"
 #include "transport.h"
+#include "vehicle_notices.h"
 #include "vehicle_registry.h"
 #include "vehicle_services.h"
 
@@ -119,6 +120,7 @@ private:
     std::map<VehicleKey, Session> _sessions;
     CommandSender _commands;
     VehicleServices _services;
+    VehicleNotices _notices;
 };
 
 }  // namespace vantrel

@@ -24,6 +24,9 @@ public:
     virtual void paramList(const KestrixParamListResult& result) = 0;
     virtual void paramWrite(const KestrixParamWriteResult& result) = 0;
     virtual void vehicleInfo(const KestrixVehicleInfo& info) = 0;
+    virtual void statusText(const KestrixStatusText& text) = 0;
+    virtual void sysHealth(const KestrixSysHealth& health) = 0;
+    virtual void event(const KestrixEvent& event) = 0;
 };
 
 }  // namespace vantrel
