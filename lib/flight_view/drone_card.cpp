@@ -40,7 +40,8 @@ void paintTag(QPainter& painter, const QRectF& box, const CardTag& tag) {
     const double contentWidth = tagWidth(tag) - 12;
     double x = box.left() + (box.width() - contentWidth) / 2;
     if (tag.icon != StatusIcon::none) {
-        paintStatusIcon(painter, tag.icon, QRectF(x, box.center().y() - kTagIcon / 2, kTagIcon, kTagIcon), tag.color);
+        paintStatusIcon(painter, tag.icon, QRectF(x, box.center().y() - kTagIcon / 2, kTagIcon, kTagIcon),
+                        tag.color);
         x += kTagIcon + 3;
     }
     painter.setFont(tagFont());
@@ -112,7 +113,8 @@ void DroneCard::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(kPad, y + 3, 4, kTitleHeight - 6), _model.barColor);
     painter.setFont(hudValueFont(15));
     painter.setPen(_model.titleColor);
-    painter.drawText(QRectF(kPad + 10, y, inner - 10, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, _model.title);
+    painter.drawText(QRectF(kPad + 10, y, inner - 10, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     _model.title);
     if (_model.selected) {
         painter.setFont(hudLabelFont());
         painter.setPen(color(kPinkRed));
@@ -151,10 +153,11 @@ void DroneCard::paintEvent(QPaintEvent*) {
         const double textWidth = valueMetrics.horizontalAdvance(text);
         painter.setFont(valueFont);
         painter.setPen(row.color);
-        painter.drawText(QRectF(kPad + inner - textWidth, y, textWidth, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         text);
+        painter.drawText(QRectF(kPad + inner - textWidth, y, textWidth, kRowHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
         if (row.icon != StatusIcon::none) {
-            paintStatusIcon(painter, row.icon, QRectF(kPad + inner - textWidth - 18, y + (kRowHeight - 14) / 2, 14, 14),
+            paintStatusIcon(painter, row.icon,
+                            QRectF(kPad + inner - textWidth - 18, y + (kRowHeight - 14) / 2, 14, 14),
                             row.color);
         }
         y += kRowHeight;

@@ -11,7 +11,7 @@ namespace kestrix {
 class DroneCard : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     DroneCard(DroneCardModel model, std::function<void(int)> onTap, QWidget* parent = nullptr);
 
     const DroneCardModel& model() const { return _model; }
@@ -23,12 +23,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     // Lays the failsafe tags out in lines within the width; the rectangles are relative to the
     // first line's top-left corner.
     std::vector<QRectF> tagRects(double width) const;

@@ -46,7 +46,8 @@ DroneCardModel droneCardModel(const DroneStatus& status, bool selected, VehicleF
     card.title = QStringLiteral("機 #%1").arg(status.systemId);
     card.titleColor = mutedOr(offline, color(kWhite));
 
-    if (freshness == VehicleFreshness::stale) card.freshnessTag = CardTag{QStringLiteral("訊號延遲"), color(kAmber)};
+    if (freshness == VehicleFreshness::stale)
+        card.freshnessTag = CardTag{QStringLiteral("訊號延遲"), color(kAmber)};
     if (offline) card.freshnessTag = CardTag{QStringLiteral("離線"), color(kMuted)};
 
     if (status.failsafeFlags != 0 && !offline) {
@@ -55,7 +56,8 @@ DroneCardModel droneCardModel(const DroneStatus& status, bool selected, VehicleF
         }
     }
 
-    auto row = [&](QString label, QString text, const QColor& valueColor, StatusIcon icon = StatusIcon::none) {
+    auto row = [&](QString label, QString text, const QColor& valueColor,
+                   StatusIcon icon = StatusIcon::none) {
         card.rows.push_back({std::move(label), std::move(text), mutedOr(offline, valueColor), icon});
     };
     auto statusRow = [&](QString label, const StatusStyle& style) {
@@ -72,7 +74,8 @@ DroneCardModel droneCardModel(const DroneStatus& status, bool selected, VehicleF
     row(QStringLiteral("模式"), flightModeDisplayName(status.flightMode, status.autopilot), color(kCyan));
     statusRow(QStringLiteral("電池"), batteryStyle(status.battery));
     row(QStringLiteral("高度"),
-        fixedReadout(status.position ? std::optional<double>(status.position->altitude) : std::nullopt, 1, u" m"),
+        fixedReadout(status.position ? std::optional<double>(status.position->altitude) : std::nullopt, 1,
+                     u" m"),
         color(kWhite));
     row(QStringLiteral("速度"), fixedReadout(status.groundSpeed, 1, u" m/s"), color(kBrightGreen));
     const QString airspeed = airspeedReadout(status.airspeed);

@@ -25,13 +25,14 @@ DroneFleetPanel::DroneFleetPanel(std::function<void(int)> onSelect, QWidget* par
     _scrollArea->setFrameShape(QFrame::NoFrame);
     _scrollArea->setWidgetResizable(true);
     _scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scrollArea->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 212, 255, 90); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    _scrollArea->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
+                       "QScrollBar::handle:vertical { background: rgba(0, 212, 255, 90); border-radius: 2px; "
+                       "min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     _column = new QWidget;
     _columnLayout = new QVBoxLayout(_column);
     _columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +54,8 @@ void DroneFleetPanel::setReadinessOf(ReadinessOf readinessOf) {
     rebuild();
 }
 
-void DroneFleetPanel::setFleet(const SharedMap<int, DroneStatus>& vehicles, std::optional<int> selectedSystemId,
+void DroneFleetPanel::setFleet(const SharedMap<int, DroneStatus>& vehicles,
+                               std::optional<int> selectedSystemId,
                                const SharedMap<int, VehicleFreshness>& freshness) {
     if (vehicles.sameAs(_vehicles) && selectedSystemId == _selected && freshness.sameAs(_freshness)) return;
     _vehicles = vehicles;
@@ -106,6 +108,8 @@ void DroneFleetPanel::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-void DroneFleetPanel::resizeEvent(QResizeEvent*) { _scrollArea->setGeometry(rect().adjusted(kPad, kPad, -kPad, -kPad)); }
+void DroneFleetPanel::resizeEvent(QResizeEvent*) {
+    _scrollArea->setGeometry(rect().adjusted(kPad, kPad, -kPad, -kPad));
+}
 
 }  // namespace kestrix

@@ -24,7 +24,7 @@ class DroneCard;
 class DroneFleetPanel : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kWidth = 200;
 
     static bool isShownFor(const SharedMap<int, DroneStatus>& vehicles) { return vehicles.size() > 1; }
@@ -44,11 +44,11 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void rebuild();
 
     std::function<void(int)> _onSelect;

@@ -15,10 +15,10 @@ using namespace status_colors;
 namespace {
 
 class ErrorMark : public QWidget {
-public:
+  public:
     explicit ErrorMark(QWidget* parent) : QWidget(parent) { setFixedSize(20, 20); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintStatusIcon(painter, StatusIcon::errorOutline, QRectF(rect()), color(kAmber));

@@ -11,16 +11,16 @@ namespace kestrix {
 class FailureBanner : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit FailureBanner(QString message = {}, QWidget* parent = nullptr);
 
     QString message() const;
     void setMessage(const QString& message);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QLabel* _text;
 };
 

@@ -138,11 +138,13 @@ void TurnCoordinatorIndicator::paintContent(QPainter& painter, QSizeF size) {
     painter.setClipRect(captionBox, Qt::IntersectClip);
     painter.setFont(hudLabelFont(13, 0.4));
     painter.setPen(color(kMuted));
-    painter.drawText(captionBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("轉率 —"));
+    painter.drawText(captionBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QStringLiteral("轉率 —"));
     painter.restore();
 }
 
-VerticalSpeedIndicator::VerticalSpeedIndicator(QWidget* parent) : InstrumentFrame(QStringLiteral("升降"), parent) {
+VerticalSpeedIndicator::VerticalSpeedIndicator(QWidget* parent)
+    : InstrumentFrame(QStringLiteral("升降"), parent) {
     setReadout({missing(16)});
 }
 
@@ -150,7 +152,8 @@ void VerticalSpeedIndicator::setClimb(std::optional<double> climb) {
     climb = finiteOrNone(climb);
     if (climb == _climb) return;
     _climb = climb;
-    setReadout({_climb ? ReadoutLine{formatSigned(*_climb) + QStringLiteral(" m/s"), color(kWhite), 16} : missing(16)});
+    setReadout({_climb ? ReadoutLine{formatSigned(*_climb) + QStringLiteral(" m/s"), color(kWhite), 16}
+                       : missing(16)});
     update();
 }
 

@@ -13,29 +13,29 @@ namespace kestrix {
 class AirspeedIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit AirspeedIndicator(QWidget* parent = nullptr);
     void setSpeeds(std::optional<double> airspeed, std::optional<double> groundspeed);
     std::optional<double> shownSpeed() const { return _speed; }
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _speed;  // m/s
 };
 
 class AltitudeIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit AltitudeIndicator(QWidget* parent = nullptr);
     void setAltitude(std::optional<double> altitude);
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _altitude;
 };
 
@@ -43,14 +43,14 @@ private:
 class AttitudeIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit AttitudeIndicator(QWidget* parent = nullptr);
     void setAttitude(std::optional<double> roll, std::optional<double> pitch);
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _roll;
     std::optional<double> _pitch;
 };
@@ -58,14 +58,14 @@ private:
 class HeadingIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit HeadingIndicator(QWidget* parent = nullptr);
     void setHeading(std::optional<double> heading);
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _heading;
 };
 
@@ -73,28 +73,28 @@ private:
 class TurnCoordinatorIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit TurnCoordinatorIndicator(QWidget* parent = nullptr);
     void setRoll(std::optional<double> roll);
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _roll;
 };
 
 class VerticalSpeedIndicator : public InstrumentFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit VerticalSpeedIndicator(QWidget* parent = nullptr);
     void setClimb(std::optional<double> climb);
 
-protected:
+  protected:
     void paintContent(QPainter& painter, QSizeF size) override;
 
-private:
+  private:
     std::optional<double> _climb;
 };
 

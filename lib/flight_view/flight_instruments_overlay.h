@@ -16,12 +16,12 @@ class SixPackInstruments;
 class FlightInstrumentsOverlay : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit FlightInstrumentsOverlay(const Cubit<TelemetryState>& telemetry, QWidget* parent = nullptr);
 
     SixPackInstruments* instruments() const { return _instruments; }
 
-private:
+  private:
     void showReadingsOf(const TelemetryState& state);
 
     SixPackInstruments* _instruments;

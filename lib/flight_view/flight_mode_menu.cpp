@@ -27,10 +27,13 @@ constexpr int kMargin = 8;
 constexpr int kMenuTextSize = 15;
 
 class ModeRow : public QWidget {
-public:
-    ModeRow(FlightModeChoice choice, QString text, bool current, std::function<void(const FlightModeChoice&)> onTap,
-            QWidget* parent)
-        : QWidget(parent), _choice(std::move(choice)), _text(std::move(text)), _current(current),
+  public:
+    ModeRow(FlightModeChoice choice, QString text, bool current,
+            std::function<void(const FlightModeChoice&)> onTap, QWidget* parent)
+        : QWidget(parent),
+          _choice(std::move(choice)),
+          _text(std::move(text)),
+          _current(current),
           _onTap(std::move(onTap)) {
         setFixedHeight(FlightModeMenu::kRowHeight);
         setObjectName(QStringLiteral("flight-mode-row"));
@@ -40,7 +43,7 @@ public:
 
     const FlightModeChoice& choice() const { return _choice; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (_current) {
@@ -51,7 +54,8 @@ protected:
         const QColor textColor = _current ? color(kCyan) : color(kWhite);
         if (_current) {
             paintStatusIcon(painter, StatusIcon::check,
-                            QRectF(kRowInset, (height() - kCheckSlot) / 2.0, kCheckSlot, kCheckSlot), color(kCyan));
+                            QRectF(kRowInset, (height() - kCheckSlot) / 2.0, kCheckSlot, kCheckSlot),
+                            color(kCyan));
         }
         const QFont font = hudValueFont(kMenuTextSize);
         painter.setFont(font);
@@ -65,14 +69,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (_current || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+        if (_current || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
         // The action closes the menu, which deletes this row: keep what it needs first.
         auto onTap = _onTap;
         const FlightModeChoice choice = _choice;
         onTap(choice);
     }
 
-private:
+  private:
     FlightModeChoice _choice;
     QString _text;
     bool _current;
@@ -93,20 +98,21 @@ FlightModeMenu::FlightModeMenu(int selectorWidth, QString currentLabel, Autopilo
     _list->setFrameShape(QFrame::NoFrame);
     _list->setWidgetResizable(true);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 212, 255, 90); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    _list->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
+                       "QScrollBar::handle:vertical { background: rgba(0, 212, 255, 90); border-radius: 2px; "
+                       "min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const FlightModeChoice& mode : modes) {
-        column->addWidget(new ModeRow(mode, flightModeDisplayName(mode.name, autopilot), mode.name == currentLabel,
-                                      onSelected, rows));
+        column->addWidget(new ModeRow(mode, flightModeDisplayName(mode.name, autopilot),
+                                      mode.name == currentLabel, onSelected, rows));
     }
     column->addStretch(1);
     _list->setWidget(rows);

@@ -18,12 +18,12 @@ namespace kestrix {
 class FlightModeMenu : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kRowHeight = 38;
 
     FlightModeMenu(int selectorWidth, QString currentLabel, AutopilotKind autopilot,
-                   std::vector<FlightModeChoice> modes, std::function<void(const FlightModeChoice&)> onSelected,
-                   QWidget* parent = nullptr);
+                   std::vector<FlightModeChoice> modes,
+                   std::function<void(const FlightModeChoice&)> onSelected, QWidget* parent = nullptr);
 
     // 38 per mode plus the title, within 130..360.
     static int heightFor(std::size_t modeCount);
@@ -35,10 +35,10 @@ public:
 
     QScrollArea* list() const { return _list; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString _title;
     QScrollArea* _list = nullptr;
 };

@@ -63,7 +63,8 @@ void HudBadge::paintEvent(QPaintEvent*) {
     painter.setClipRect(box.adjusted(3, 0, 0, 0));
     painter.setFont(hudValueFont(16));
     painter.setPen(_content.color);
-    painter.drawText(box.adjusted(9, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _content.text);
+    painter.drawText(box.adjusted(9, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     _content.text);
 }
 
 void HudBadge::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,7 @@ struct HudBadgeContent {
 class HudBadge : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit HudBadge(HudBadgeContent content, std::function<void()> onTap = {}, QWidget* parent = nullptr);
 
     const HudBadgeContent& content() const { return _content; }
@@ -34,12 +34,12 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void applyInteraction();
 
     HudBadgeContent _content;

@@ -24,14 +24,14 @@ constexpr double kWheelLine = 20.0;
 constexpr double kDragThreshold = 4.0;
 
 class HudDivider : public QWidget {
-public:
+  public:
     explicit HudDivider(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedWidth(9);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const double h = height() * 0.56;
@@ -41,13 +41,13 @@ protected:
 
 // Five rising bars at the top right: decoration only.
 class SignalTicks : public QWidget {
-public:
+  public:
     explicit SignalTicks(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(30, 14);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         for (int i = 0; i < 5; ++i) {
@@ -73,7 +73,8 @@ HudBar::HudBar(QWidget* parent) : QWidget(parent) {
         "QScrollArea { background: transparent; }"
         "QScrollArea > QWidget > QWidget { background: transparent; }"
         "QScrollBar:horizontal { height: 4px; background: transparent; margin: 0px; }"
-        "QScrollBar::handle:horizontal { background: rgba(0, 212, 255, 90); border-radius: 2px; min-width: 24px; }"
+        "QScrollBar::handle:horizontal { background: rgba(0, 212, 255, 90); border-radius: 2px; min-width: "
+        "24px; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     _scrollArea->viewport()->setAutoFillBackground(false);
@@ -103,7 +104,8 @@ void HudBar::addItem(QWidget* item) {
 }
 
 int HudBar::shownDividerCount() const {
-    return static_cast<int>(std::count_if(_dividers.begin(), _dividers.end(), [](QWidget* d) { return !d->isHidden(); }));
+    return static_cast<int>(
+        std::count_if(_dividers.begin(), _dividers.end(), [](QWidget* d) { return !d->isHidden(); }));
 }
 
 QScrollBar* HudBar::scrollBar() const { return _scrollArea->horizontalScrollBar(); }

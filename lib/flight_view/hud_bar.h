@@ -15,7 +15,7 @@ namespace kestrix {
 class HudBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kHeight = 100;
 
     explicit HudBar(QWidget* parent = nullptr);
@@ -29,12 +29,12 @@ public:
 
     QScrollBar* scrollBar() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void updateDividers();
     bool scrollByWheel(class QWheelEvent* event);
 

@@ -73,7 +73,8 @@ void HudField::paintEvent(QPaintEvent*) {
     painter.setPen(_content.valueColor);
     double y = (_rowSize.height() - _lineHeight * static_cast<double>(_lines.size())) / 2;
     for (const QString& line : _lines) {
-        painter.drawText(QRectF(x, y, _rowSize.width() - x + 1, _lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        painter.drawText(QRectF(x, y, _rowSize.width() - x + 1, _lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
         y += _lineHeight;
     }
 }

@@ -30,7 +30,7 @@ struct HudFieldContent {
 class HudField : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit HudField(HudFieldContent content, QWidget* parent = nullptr);
 
     const HudFieldContent& content() const { return _content; }
@@ -39,10 +39,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void measure();
 
     HudFieldContent _content;

@@ -28,20 +28,20 @@ constexpr int kMenuGap = 8;
 
 // Covers the window under an open menu and closes it on a press anywhere outside the menu.
 class MenuBarrier : public QWidget {
-public:
+  public:
     MenuBarrier(QWidget* window, std::function<void()> onTap) : QWidget(window), _onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("flight-mode-menu-barrier"));
         setGeometry(window->rect());
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         auto onTap = _onTap;
         onTap();
     }
 
-private:
+  private:
     std::function<void()> _onTap;
 };
 
@@ -81,7 +81,8 @@ void HudFlightModeSelector::applyContent() {
     _caption = HudCaption(QStringLiteral("模式"), accent);
     _displayName = flightModeDisplayName(_content.label, _content.autopilot);
     const double textWidth = QFontMetricsF(hudValueFont(16)).horizontalAdvance(_displayName);
-    const double natural = kPadLeft + std::max(_caption.width(), kBoxInset + textWidth + 4 + kArrow + 4) + kPadRight;
+    const double natural =
+        kPadLeft + std::max(_caption.width(), kBoxInset + textWidth + 4 + kArrow + 4) + kPadRight;
     setFixedWidth(std::max(_content.width, static_cast<int>(std::ceil(natural))));
     setToolTip(canOpen() ? QStringLiteral("選擇飛行模式") : QStringLiteral("等待飛控回報模式能力"));
     if (canOpen()) {
@@ -106,11 +107,13 @@ void HudFlightModeSelector::paintEvent(QPaintEvent*) {
     painter.setBrush(withOpacity(accent, _pressed ? 0.24 : 0.12));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     const QRectF arrowBox(box.right() - kArrow - 4, box.center().y() - kArrow / 2, kArrow, kArrow);
-    paintStatusIcon(painter, _menuShown ? StatusIcon::arrowDropDown : StatusIcon::arrowDropUp, arrowBox, accent);
+    paintStatusIcon(painter, _menuShown ? StatusIcon::arrowDropDown : StatusIcon::arrowDropUp, arrowBox,
+                    accent);
     painter.setFont(hudValueFont(16));
     painter.setPen(accent);
-    painter.drawText(QRectF(box.left() + kBoxInset, box.top(), arrowBox.left() - box.left() - kBoxInset, box.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _displayName);
+    painter.drawText(
+        QRectF(box.left() + kBoxInset, box.top(), arrowBox.left() - box.left() - kBoxInset, box.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _displayName);
 }
 
 void HudFlightModeSelector::mousePressEvent(QMouseEvent* event) {
@@ -154,8 +157,9 @@ void HudFlightModeSelector::openMenu() {
 
 void HudFlightModeSelector::buildMenu() {
     if (_menu) _menu->deleteLater();
-    _menu = new FlightModeMenu(width(), _content.label, _content.autopilot, _content.modes,
-                               [this](const FlightModeChoice& choice) { choose(choice); }, window());
+    _menu = new FlightModeMenu(
+        width(), _content.label, _content.autopilot, _content.modes,
+        [this](const FlightModeChoice& choice) { choose(choice); }, window());
     placeMenu();
     _menu->setVisible(isVisible());
     _menu->raise();

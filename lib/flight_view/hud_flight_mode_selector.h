@@ -30,10 +30,11 @@ struct HudFlightModeSelectorContent {
 class HudFlightModeSelector : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using OnSelected = std::function<void(const FlightModeChoice&)>;
 
-    HudFlightModeSelector(HudFlightModeSelectorContent content, OnSelected onSelected, QWidget* parent = nullptr);
+    HudFlightModeSelector(HudFlightModeSelectorContent content, OnSelected onSelected,
+                          QWidget* parent = nullptr);
     ~HudFlightModeSelector() override;
 
     const HudFlightModeSelectorContent& content() const { return _content; }
@@ -50,7 +51,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,7 +59,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void applyContent();
     void openMenu();
     void buildMenu();

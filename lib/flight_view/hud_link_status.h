@@ -21,7 +21,7 @@ struct HudLinkStatusContent {
 class HudLinkStatus : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit HudLinkStatus(HudLinkStatusContent content, QWidget* parent = nullptr);
 
     const HudLinkStatusContent& content() const { return _content; }
@@ -29,10 +29,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     HudLinkStatusContent _content;
     HudCaption _caption;
 };

@@ -19,7 +19,7 @@ QColor hudLabelColor();
 // The caption line of the strip's items: a short bar in the accent colour, then the caption
 // in upper case in the head-up label style.
 class HudCaption {
-public:
+  public:
     static constexpr double kHeight = 12.0;
 
     HudCaption() = default;
@@ -28,9 +28,11 @@ public:
     double width() const { return _width; }
     void paint(QPainter& painter, QPointF topLeft, double maxWidth) const;
 
-    bool operator==(const HudCaption& other) const { return _text == other._text && _accent == other._accent; }
+    bool operator==(const HudCaption& other) const {
+        return _text == other._text && _accent == other._accent;
+    }
 
-private:
+  private:
     QString _text;
     QColor _accent;
     double _width = 0;

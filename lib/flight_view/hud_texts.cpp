@@ -16,8 +16,10 @@ QString hemisphereLine(double degrees, QChar positive, QChar negative) {
 }  // namespace
 
 QString formatCoordinates(const std::optional<GeoPosition>& position) {
-    if (!position || !std::isfinite(position->latitude) || !std::isfinite(position->longitude)) return kNoValue;
-    return hemisphereLine(position->latitude, u'N', u'S') + u'\n' + hemisphereLine(position->longitude, u'E', u'W');
+    if (!position || !std::isfinite(position->latitude) || !std::isfinite(position->longitude))
+        return kNoValue;
+    return hemisphereLine(position->latitude, u'N', u'S') + u'\n' +
+           hemisphereLine(position->longitude, u'E', u'W');
 }
 
 QString gpsFixLabel(const DroneStatus* vehicle) {

@@ -24,7 +24,8 @@ double lineHeight(const ReadoutLine& line) { return line.size; }
 
 }  // namespace
 
-InstrumentFrame::InstrumentFrame(QString caption, QWidget* parent) : QWidget(parent), _caption(std::move(caption)) {
+InstrumentFrame::InstrumentFrame(QString caption, QWidget* parent)
+    : QWidget(parent), _caption(std::move(caption)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -72,20 +73,22 @@ void InstrumentFrame::paintEvent(QPaintEvent*) {
     painter.restore();
 }
 
-void InstrumentFrame::paintReadoutBox(QPainter& painter, QSizeF content, double widthFactor, Qt::Alignment alignment,
-                                      double lineGap) const {
+void InstrumentFrame::paintReadoutBox(QPainter& painter, QSizeF content, double widthFactor,
+                                      Qt::Alignment alignment, double lineGap) const {
     if (_readout.empty() || content.isEmpty()) return;
     double naturalWidth = 0;
     double naturalHeight = 0;
     for (const ReadoutLine& line : _readout) {
-        naturalWidth = std::max(naturalWidth, QFontMetricsF(readoutFont(line.size)).horizontalAdvance(line.text));
+        naturalWidth =
+            std::max(naturalWidth, QFontMetricsF(readoutFont(line.size)).horizontalAdvance(line.text));
         naturalHeight += lineHeight(line);
     }
     naturalHeight += lineGap * static_cast<double>(_readout.size() - 1);
     const double boxWidth = content.width() * widthFactor;
     double scale = 1.0;
     if (naturalWidth > boxWidth && naturalWidth > 0) scale = boxWidth / naturalWidth;
-    if (naturalHeight * scale > content.height() && naturalHeight > 0) scale = content.height() / naturalHeight;
+    if (naturalHeight * scale > content.height() && naturalHeight > 0)
+        scale = content.height() / naturalHeight;
     const double drawnWidth = naturalWidth * scale;
     const double drawnHeight = naturalHeight * scale;
 
@@ -103,8 +106,9 @@ void InstrumentFrame::paintReadoutBox(QPainter& painter, QSizeF content, double 
     painter.save();
     painter.translate(x, y);
     painter.scale(scale, scale);
-    const Qt::Alignment lineAlignment =
-        (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : ((alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment lineAlignment = (alignment & Qt::AlignHCenter)
+                                            ? Qt::AlignHCenter
+                                            : ((alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft);
     double lineTop = 0;
     for (const ReadoutLine& line : _readout) {
         painter.setFont(readoutFont(line.size));
@@ -123,7 +127,8 @@ void InstrumentFrame::paintReadoutBottomCentre(QPainter& painter, QSizeF content
         painter.setFont(readoutFont(line.size));
         painter.setPen(line.color);
         painter.drawText(QRectF(0, y, content.width(), lineHeight(line)),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, line.text);
+                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                         line.text);
         y += lineHeight(line);
     }
 }

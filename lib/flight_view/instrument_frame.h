@@ -22,14 +22,14 @@ struct ReadoutLine {
 class InstrumentFrame : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit InstrumentFrame(QString caption, QWidget* parent = nullptr);
 
     QString caption() const { return _caption; }
     // The readout text as shown, lines joined by a line feed.
     QString readoutText() const;
 
-protected:
+  protected:
     void setCaption(const QString& caption);
     // Replaces the readout; repaints only when it differs.
     void setReadout(std::vector<ReadoutLine> lines);
@@ -49,7 +49,7 @@ protected:
     // The value font of readouts at a size.
     static QFont readoutFont(int size);
 
-private:
+  private:
     QString _caption;
     std::vector<ReadoutLine> _readout;
 };

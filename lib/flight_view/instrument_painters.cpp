@@ -24,7 +24,8 @@ QFont smallFont() {
 
 // Qt measures arcs counter-clockwise from the x axis in sixteenths of a degree; these arcs are
 // given clockwise.
-void drawClockwiseArc(QPainter& painter, QPointF centre, double radius, double fromDegrees, double sweepDegrees) {
+void drawClockwiseArc(QPainter& painter, QPointF centre, double radius, double fromDegrees,
+                      double sweepDegrees) {
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     painter.drawArc(box, static_cast<int>(std::lround(-fromDegrees * 16)),
                     static_cast<int>(std::lround(-sweepDegrees * 16)));
@@ -40,7 +41,8 @@ bool empty(QSizeF size) { return !(size.width() > 0) || !(size.height() > 0); }
 
 }  // namespace
 
-void paintInstrumentTape(QPainter& painter, QSizeF size, std::optional<double> value, double span, double minorStep) {
+void paintInstrumentTape(QPainter& painter, QSizeF size, std::optional<double> value, double span,
+                         double minorStep) {
     const double w = size.width();
     const double h = size.height();
     if (empty(size) || !(span > 0) || !(minorStep > 0)) return;
@@ -158,7 +160,8 @@ void paintHeadingArc(QPainter& painter, QSizeF size, std::optional<double> headi
     painter.restore();
 
     if (heading) {
-        fillTriangle(painter, QPointF(w / 2, 1), QPointF(w / 2 - 4, 7), QPointF(w / 2 + 4, 7), color(kYellow));
+        fillTriangle(painter, QPointF(w / 2, 1), QPointF(w / 2 - 4, 7), QPointF(w / 2 + 4, 7),
+                     color(kYellow));
     }
     painter.restore();
 }
@@ -223,7 +226,8 @@ void paintClimbScale(QPainter& painter, QSizeF size, std::optional<double> climb
     if (climb) {
         const double k = std::clamp(*climb / 5.0, -1.0, 1.0);
         const double y = h / 2 - k * (h / 2 - 6);
-        fillTriangle(painter, QPointF(w - 18, y), QPointF(w - 10, y - 4), QPointF(w - 10, y + 4), color(kYellow));
+        fillTriangle(painter, QPointF(w - 18, y), QPointF(w - 10, y - 4), QPointF(w - 10, y + 4),
+                     color(kYellow));
     }
     painter.restore();
 }

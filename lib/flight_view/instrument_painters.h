@@ -47,7 +47,8 @@ void forEachTapeTick(double h, double v, double s, double d, OnTick&& onTick) {
     }
 }
 
-void paintInstrumentTape(QPainter& painter, QSizeF size, std::optional<double> value, double span, double minorStep);
+void paintInstrumentTape(QPainter& painter, QSizeF size, std::optional<double> value, double span,
+                         double minorStep);
 void paintAttitude(QPainter& painter, QSizeF size, std::optional<double> roll, std::optional<double> pitch);
 void paintHeadingArc(QPainter& painter, QSizeF size, std::optional<double> heading);
 void paintBank(QPainter& painter, QSizeF size, std::optional<double> roll);

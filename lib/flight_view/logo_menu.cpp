@@ -15,10 +15,10 @@ namespace {
 constexpr int kRowHeight = 40;
 
 class MenuDivider : public QWidget {
-public:
+  public:
     explicit MenuDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(9); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(QRectF(10, 4, width() - 20, 1), withOpacity(kCyan, 0.25));
@@ -53,7 +53,8 @@ void LogoMenuRow::paintEvent(QPaintEvent*) {
     font.setPixelSize(14);
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(box.adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _spec.label);
+    painter.drawText(box.adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     _spec.label);
 }
 
 void LogoMenuRow::mousePressEvent(QMouseEvent* event) {
@@ -90,7 +91,9 @@ LogoMenuFrame::LogoMenuFrame(const std::vector<LogoMenuItem>& items, QWidget* pa
     adjustSize();
 }
 
-QList<LogoMenuRow*> LogoMenuFrame::rows() const { return findChildren<LogoMenuRow*>(QString(), Qt::FindDirectChildrenOnly); }
+QList<LogoMenuRow*> LogoMenuFrame::rows() const {
+    return findChildren<LogoMenuRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 LogoMenuRow* LogoMenuFrame::row(const QString& label) const {
     for (LogoMenuRow* row : rows()) {

@@ -30,19 +30,19 @@ using LogoMenuItem = std::optional<LogoMenuRowSpec>;
 class LogoMenuRow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit LogoMenuRow(LogoMenuRowSpec spec, QWidget* parent = nullptr);
 
     const QString& label() const { return _spec.label; }
     bool isRowEnabled() const { return _spec.enabled; }
     bool isRowSelected() const { return _spec.selected; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     LogoMenuRowSpec _spec;
     bool _pressed = false;
 };
@@ -51,7 +51,7 @@ private:
 class LogoMenuFrame : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kWidth = 160;
 
     explicit LogoMenuFrame(const std::vector<LogoMenuItem>& items, QWidget* parent = nullptr);
@@ -59,7 +59,7 @@ public:
     QList<LogoMenuRow*> rows() const;
     LogoMenuRow* row(const QString& label) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

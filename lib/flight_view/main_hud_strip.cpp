@@ -20,7 +20,20 @@ using namespace status_colors;
 
 namespace {
 
-enum Field { gps, battery, current, rc, altitude, heading, speed, airspeed, climb, home, nextWaypoint, fieldCount };
+enum Field {
+    gps,
+    battery,
+    current,
+    rc,
+    altitude,
+    heading,
+    speed,
+    airspeed,
+    climb,
+    home,
+    nextWaypoint,
+    fieldCount
+};
 
 HudFieldContent plain(const char* label, QRgb valueColor, int width = 104) {
     HudFieldContent content;
@@ -31,7 +44,9 @@ HudFieldContent plain(const char* label, QRgb valueColor, int width = 104) {
     return content;
 }
 
-QColor mutedWhenMissing(const QString& text, QRgb present) { return text == kNoValue ? color(kMuted) : color(present); }
+QColor mutedWhenMissing(const QString& text, QRgb present) {
+    return text == kNoValue ? color(kMuted) : color(present);
+}
 
 }  // namespace
 
@@ -40,7 +55,8 @@ MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWid
       _linkStatus(new HudLinkStatus({QStringLiteral("未啟用連線"), color(kMuted), 104})),
       _linkHealth(new HudLinkHealth),
       _vehicleNumber(new HudBadge({QStringLiteral("機號"), QString(), Qt::white, 72})),
-      _modeSelector(new HudFlightModeSelector({kNoValue, AutopilotKind::unknown, {}, true, 120}, std::move(onFlightMode))) {
+      _modeSelector(new HudFlightModeSelector({kNoValue, AutopilotKind::unknown, {}, true, 120},
+                                              std::move(onFlightMode))) {
     setObjectName(QStringLiteral("hud-bar"));
     // The link chip and its health readout are one item: no divider between them.
     auto* link = new QWidget;
@@ -57,10 +73,17 @@ MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWid
     addItem(_modeSelector);
 
     const HudFieldContent contents[fieldCount] = {
-        plain("GPS · 未連線", kMuted, 190), plain("電池", kMuted, 120), plain("電流", kOrange),
-        plain("RC", kMuted, 120),          plain("高度", kWhite),       plain("航向", kYellow),
-        plain("速度", kBrightGreen),       plain("空速", kMuted),       plain("爬升率", kMuted),
-        plain("離家距離", kCyan),          plain("下一航點距離", kViolet, 128),
+        plain("GPS · 未連線", kMuted, 190),
+        plain("電池", kMuted, 120),
+        plain("電流", kOrange),
+        plain("RC", kMuted, 120),
+        plain("高度", kWhite),
+        plain("航向", kYellow),
+        plain("速度", kBrightGreen),
+        plain("空速", kMuted),
+        plain("爬升率", kMuted),
+        plain("離家距離", kCyan),
+        plain("下一航點距離", kViolet, 128),
     };
     for (const HudFieldContent& content : contents) {
         auto* field = new HudField(content);
@@ -116,15 +139,16 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
         content.value = std::move(value);
         return content;
     };
-    const auto reading = [vehicle](std::optional<double> DroneStatus::* field) {
+    const auto reading = [vehicle](std::optional<double> DroneStatus::*field) {
         return vehicle ? vehicle->*field : std::nullopt;
     };
     std::optional<double> altitudeReading;
     if (vehicle && vehicle->position) altitudeReading = vehicle->position->altitude;
-    _fields[current]->setContent(
-        withValue(plain("電流", kOrange), fixedReadout(vehicle ? vehicle->battery.current : std::nullopt, 1, u" A")));
+    _fields[current]->setContent(withValue(
+        plain("電流", kOrange), fixedReadout(vehicle ? vehicle->battery.current : std::nullopt, 1, u" A")));
     _fields[altitude]->setContent(withValue(plain("高度", kWhite), fixedReadout(altitudeReading, 1, u" m")));
-    _fields[heading]->setContent(withValue(plain("航向", kYellow), fixedReadout(reading(&DroneStatus::heading), 0, u"°")));
+    _fields[heading]->setContent(
+        withValue(plain("航向", kYellow), fixedReadout(reading(&DroneStatus::heading), 0, u"°")));
     _fields[speed]->setContent(
         withValue(plain("速度", kBrightGreen), fixedReadout(reading(&DroneStatus::groundSpeed), 1, u" m/s")));
     const QString air = airspeedReadout(reading(&DroneStatus::airspeed));
@@ -141,11 +165,12 @@ void MainHudStrip::setLink(const LinkState& state) {
     const LinkHudStyle style = linkHudStyle(state);
     _linkStatus->setContent({style.text, style.color, state.serialScanning ? 180 : 104});
     const auto latency = worstLatencyReading(state);
-    _linkHealth->setReadings(state.worstPacketLossRate(),
-                             latency ? std::optional<std::chrono::microseconds>(latency->latency) : std::nullopt,
-                             latency ? std::chrono::microseconds(latency->threshold)
-                                     : std::chrono::microseconds(std::chrono::milliseconds(250)),
-                             linkHealthDetails(state));
+    _linkHealth->setReadings(
+        state.worstPacketLossRate(),
+        latency ? std::optional<std::chrono::microseconds>(latency->latency) : std::nullopt,
+        latency ? std::chrono::microseconds(latency->threshold)
+                : std::chrono::microseconds(std::chrono::milliseconds(250)),
+        linkHealthDetails(state));
 }
 
 }  // namespace kestrix

@@ -24,11 +24,12 @@ class HudLinkStatus;
 class MainHudStrip : public HudBar {
     Q_OBJECT
 
-public:
+  public:
     using OnFlightMode = std::function<void(const FlightModeChoice&)>;
 
     // armingBadge, when given, stands after the vehicle number; the strip takes it over.
-    explicit MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge = nullptr, QWidget* parent = nullptr);
+    explicit MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge = nullptr,
+                          QWidget* parent = nullptr);
 
     // flightModeLabel: what the mode item shows for the selected vehicle ("—" without one).
     void setTelemetry(const TelemetryState& state, const QString& flightModeLabel);
@@ -41,7 +42,7 @@ public:
     // The fields from GPS to the distance to the next waypoint, in order.
     QList<HudField*> fields() const { return _fields; }
 
-private:
+  private:
     HudLinkStatus* _linkStatus;
     HudLinkHealth* _linkHealth;
     HudBadge* _vehicleNumber;

@@ -34,12 +34,12 @@ constexpr QPoint kMenuPosition(12, 8);
 
 // Takes a tap anywhere over the body while the main menu is open, and closes it.
 class TapCatcher : public QWidget {
-public:
+  public:
     TapCatcher(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("logo-menu-barrier"));
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         auto onTap = _onTap;
@@ -47,7 +47,7 @@ protected:
     }
     void wheelEvent(QWheelEvent*) override {}
 
-private:
+  private:
     std::function<void()> _onTap;
 };
 
@@ -123,7 +123,8 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     onPlanning(_planningState);
     onTelemetry(_telemetryState);
     updateBanners(true);
-    _telemetrySubscription = _telemetry->stream().listen([this](const TelemetryState& state) { onTelemetry(state); });
+    _telemetrySubscription =
+        _telemetry->stream().listen([this](const TelemetryState& state) { onTelemetry(state); });
     _linkSubscription = _link->stream().listen([this](const LinkState& state) { onLink(state); });
     _planningSubscription =
         _planning->stream().listen([this](const MissionPlanningState& state) { onPlanning(state); });
@@ -143,7 +144,8 @@ QWidget* MapPage::buildAppBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 4, 0);
     row->setSpacing(0);
-    _logo = new AppLogo(28, [this] { toggleMenu(); }, bar);
+    _logo = new AppLogo(
+        28, [this] { toggleMenu(); }, bar);
     _logo->setObjectName(QStringLiteral("logo"));
     row->addWidget(_logo, 0, Qt::AlignVCenter);
     row->addSpacing(16);
@@ -217,10 +219,13 @@ QCoro::Task<void> MapPage::openSettings() {
 }
 
 std::vector<LogoMenuItem> MapPage::menuItems() {
-    const std::optional<int> selected = _telemetryState.selected() ? _telemetryState.selectedSystemId : std::nullopt;
+    const std::optional<int> selected =
+        _telemetryState.selected() ? _telemetryState.selectedSystemId : std::nullopt;
     // The rows whose actions the planning tools and the mission-run control provide are
     // offered once those exist.
-    auto later = [](const char* label) { return LogoMenuRowSpec{QString::fromUtf8(label), {}, false, false}; };
+    auto later = [](const char* label) {
+        return LogoMenuRowSpec{QString::fromUtf8(label), {}, false, false};
+    };
     switch (_menu) {
         case LogoMenu::none:
             return {};
@@ -228,7 +233,8 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
             return {
                 LogoMenuRowSpec{QStringLiteral("設定"), [this] { openSettings(); }},
                 LogoMenuRowSpec{QStringLiteral("任務規劃"), [this] { showMenu(LogoMenu::missionPlanning); }},
-                LogoMenuRowSpec{QStringLiteral("任務執行"), [this] { showMenu(LogoMenu::missionExecution); }, false,
+                LogoMenuRowSpec{QStringLiteral("任務執行"), [this] { showMenu(LogoMenu::missionExecution); },
+                                false,
                                 selected && _bookkeeping.hasMissionRoute(selected, _planningState.plan)},
             };
         case LogoMenu::missionPlanning:
@@ -247,7 +253,8 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
                 later("降落點"),
             };
         case LogoMenu::missionExecution: {
-            const MissionRunPhase phase = selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;
+            const MissionRunPhase phase =
+                selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;
             LogoMenuRowSpec run = later("");
             run.label = missionRunPhaseLabel(phase);
             return {
@@ -289,7 +296,8 @@ void MapPage::updateMenu(bool force) {
 void MapPage::updateBanners(bool force) {
     const std::optional<QString> linkText = linkBannerText(_linkState);
     const auto& failure = _telemetryState.failure;
-    const std::optional<QString> failureText = failure ? std::optional<QString>(failure->message) : std::nullopt;
+    const std::optional<QString> failureText =
+        failure ? std::optional<QString>(failure->message) : std::nullopt;
     const bool fleetShown =
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
     auto look = std::make_tuple(linkText, failureText, fleetShown);
@@ -318,14 +326,15 @@ void MapPage::layoutViewArea() {
     const QSize area = _viewArea->size();
     _mapSlot->setGeometry(QRect(QPoint(0, 0), area));
 
-    const bool fleetShown = DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
+    const bool fleetShown =
+        DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
     const int bannerWidth = std::max(0, area.width() - (fleetShown ? kFleetClearance : 0));
     const bool anyBanner = !_linkBanner->isHidden() || !_telemetryBanner->isHidden();
     if (anyBanner) {
         QLayout* banners = _bannerColumn->layout();
         banners->activate();
-        const int height =
-            banners->hasHeightForWidth() ? banners->totalHeightForWidth(bannerWidth) : banners->totalSizeHint().height();
+        const int height = banners->hasHeightForWidth() ? banners->totalHeightForWidth(bannerWidth)
+                                                        : banners->totalSizeHint().height();
         _bannerColumn->setGeometry(0, 0, bannerWidth, height);
     }
     _bannerColumn->setVisible(anyBanner);

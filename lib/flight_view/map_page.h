@@ -38,7 +38,7 @@ class SnackBarHost;
 class MapPage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using TelemetryHolder = Bloc<TelemetryState, TelemetryEvent>;
     using LinkHolder = Bloc<LinkState, LinkEvent>;
     using PlanningHolder = Bloc<MissionPlanningState, MissionPlanningEvent>;
@@ -47,7 +47,8 @@ public:
     using SettingsRoute = std::function<QCoro::Task<bool>()>;
 
     MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<LinkHolder> link,
-            std::shared_ptr<PlanningHolder> planning, Clock& clock = systemClock(), QWidget* parent = nullptr);
+            std::shared_ptr<PlanningHolder> planning, Clock& clock = systemClock(),
+            QWidget* parent = nullptr);
     ~MapPage() override;
 
     void setSettingsRoute(SettingsRoute route) { _settingsRoute = std::move(route); }
@@ -78,10 +79,10 @@ public:
     QWidget* menuBarrier() const { return _menuBarrier; }
     SnackBarHost* snackBar() const { return _snackBar; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* buildAppBar();
     void onTelemetry(const TelemetryState& state);
     void onLink(const LinkState& state);

@@ -13,14 +13,14 @@ using namespace status_colors;
 namespace {
 
 class SwapTarget : public QWidget {
-public:
+  public:
     SwapTarget(bool showsMap, std::function<void()> onSwap, QWidget* parent)
         : QWidget(parent), _showsMap(showsMap), _onSwap(std::move(onSwap)) {
         setObjectName(QStringLiteral("pip-swap"));
         setCursor(Qt::PointingHandCursor);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -46,7 +46,7 @@ protected:
 
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
 
-private:
+  private:
     bool _showsMap;
     std::function<void()> _onSwap;
 };

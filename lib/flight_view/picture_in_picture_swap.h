@@ -12,7 +12,7 @@ namespace kestrix {
 class PictureInPictureSwap : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     PictureInPictureSwap(QWidget* child, QString tooltip, bool showsMap, std::function<void()> onSwap,
                          QWidget* parent = nullptr);
 
@@ -22,10 +22,10 @@ public:
     // The tap target over the corner view ("pip-swap"); hidden while this is the main view.
     QWidget* swapTarget() const { return _target; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> _child;
     QWidget* _target;
     bool _isPip = false;

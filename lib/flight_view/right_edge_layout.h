@@ -31,7 +31,7 @@ RightEdgePlacement placeRightEdge(QSize area, QSize fleet, std::optional<QSize> 
 class RightEdgeLayout : public QObject {
     Q_OBJECT
 
-public:
+  public:
     RightEdgeLayout(QWidget* area, QWidget* fleet);
 
     // The command bar, or null for none.
@@ -41,10 +41,10 @@ public:
     // Places both children now.
     void relayout();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QSize childSize(QWidget* child, QSize limit) const;
     void watch(QWidget* widget);
 

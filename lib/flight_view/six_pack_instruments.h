@@ -18,7 +18,7 @@ class VerticalSpeedIndicator;
 class SixPackInstruments : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 200;
 
@@ -34,7 +34,7 @@ public:
     HeadingIndicator* heading() const { return _heading; }
     VerticalSpeedIndicator* verticalSpeed() const { return _vertical; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -42,7 +42,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     FlightInstrumentReadings _readings;
     AirspeedIndicator* _airspeed;
     AttitudeIndicator* _attitude;

@@ -11,7 +11,8 @@ namespace kestrix {
 
 using namespace status_colors;
 
-SnackBarHost::SnackBarHost(Clock& clock, QWidget* parent) : QWidget(parent), _clock(clock), _text(new QLabel(this)) {
+SnackBarHost::SnackBarHost(Clock& clock, QWidget* parent)
+    : QWidget(parent), _clock(clock), _text(new QLabel(this)) {
     setObjectName(QStringLiteral("snack-bar"));
     setFixedWidth(kWidth);
     auto* row = new QHBoxLayout(this);

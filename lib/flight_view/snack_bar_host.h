@@ -15,7 +15,7 @@ namespace kestrix {
 class SnackBarHost : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kWidth = 480;
     static constexpr int kBottomGap = 112;
     static constexpr Clock::Duration kDuration{4000};
@@ -27,11 +27,11 @@ public:
     QString currentText() const;
     std::size_t waiting() const { return _queue.size(); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void showNext();
     void place();
 

@@ -13,7 +13,7 @@ namespace kestrix::testing_support {
 
 // State holders the test drives: they keep every event they get and emit what the test says.
 class FakeTelemetryBloc : public Bloc<TelemetryState, TelemetryEvent> {
-public:
+  public:
     FakeTelemetryBloc() : Bloc(TelemetryState{}) {
         on<TelemetryVehicleSelected>([this](const TelemetryVehicleSelected& e, Emitter<TelemetryState>) {
             selected.push_back(e.systemId);
@@ -24,20 +24,20 @@ public:
 };
 
 class FakeLinkBloc : public Bloc<LinkState, LinkEvent> {
-public:
+  public:
     FakeLinkBloc() : Bloc(LinkState{}) {
-        on<LinkAutoConnectRequested>([this](const LinkAutoConnectRequested&, Emitter<LinkState>) { ++reconnects; });
+        on<LinkAutoConnectRequested>(
+            [this](const LinkAutoConnectRequested&, Emitter<LinkState>) { ++reconnects; });
     }
     void push(LinkState state) { emitState(std::move(state)); }
     int reconnects = 0;
 };
 
 class FakePlanningBloc : public Bloc<MissionPlanningState, MissionPlanningEvent> {
-public:
+  public:
     FakePlanningBloc() : Bloc(MissionPlanningState{}) {
-        on<MissionPickingCancelled>([this](const MissionPickingCancelled&, Emitter<MissionPlanningState>) {
-            ++pickingCancelled;
-        });
+        on<MissionPickingCancelled>(
+            [this](const MissionPickingCancelled&, Emitter<MissionPlanningState>) { ++pickingCancelled; });
     }
     void push(MissionPlanningState state) { emitState(std::move(state)); }
     int pickingCancelled = 0;

@@ -45,8 +45,9 @@ TEST(DroneFleetPanelTest, HiddenWithOneVehicleOrNone) {
 TEST(DroneFleetPanelTest, CardsInSystemIdOrderWithSelectionAndFreshness) {
     std::vector<int> tapped;
     DroneFleetPanel panel([&](int id) { tapped.push_back(id); });
-    panel.setFleet(fleetOf({7, 2, 5}), 5,
-                   SharedMap<int, VehicleFreshness>({{2, VehicleFreshness::stale}, {7, VehicleFreshness::offline}}));
+    panel.setFleet(
+        fleetOf({7, 2, 5}), 5,
+        SharedMap<int, VehicleFreshness>({{2, VehicleFreshness::stale}, {7, VehicleFreshness::offline}}));
     ASSERT_EQ(panel.cards().size(), 3);
     const DroneCardModel& two = panel.cards()[0]->model();
     const DroneCardModel& five = panel.cards()[1]->model();
@@ -77,7 +78,8 @@ TEST(DroneCardModelTest, RowsOfAVehicle) {
     EXPECT_EQ(card.title, "機 #3");
     std::vector<QString> labels;
     for (const CardRow& row : card.rows) labels.push_back(row.label);
-    EXPECT_EQ(labels, (std::vector<QString>{"模式", "電池", "高度", "速度", "空速", "爬升率", "航向", "GPS", "RC"}));
+    EXPECT_EQ(labels,
+              (std::vector<QString>{"模式", "電池", "高度", "速度", "空速", "爬升率", "航向", "GPS", "RC"}));
     EXPECT_EQ(card.rows[0], (CardRow{"模式", "Mission", color(kCyan)}));
     EXPECT_EQ(card.rows[1], (CardRow{"電池", "76% 15.8V", color(kGreen), StatusIcon::batteryFull}));
     EXPECT_EQ(card.rows[2].text, "52.4 m");

@@ -9,13 +9,13 @@
 
 #include "core/app_fonts.h"
 #include "core/app_theme.h"
+#include "core/fake_clock.h"
+#include "fake_holders.h"
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/flight_instrument_readings.h"
 #include "flight_view/main_hud_strip.h"
-#include "flight_view/six_pack_instruments.h"
-#include "core/fake_clock.h"
-#include "fake_holders.h"
 #include "flight_view/map_page.h"
+#include "flight_view/six_pack_instruments.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "flight_view/flight_mode_menu.h"
-#include "flight_view/hud_bar.h"
 #include "flight_view/hud_badge.h"
+#include "flight_view/hud_bar.h"
 #include "flight_view/hud_field.h"
 #include "flight_view/hud_flight_mode_selector.h"
 #include "flight_view/hud_link_status.h"
@@ -26,8 +26,8 @@ using testing_support::stateWith;
 
 void wheel(QWidget* target, QPoint angle) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
 
@@ -92,10 +92,13 @@ struct SelectorHarness {
 
     explicit SelectorHarness(HudFlightModeSelectorContent content) {
         window.resize(600, 500);
-        selector = new HudFlightModeSelector(std::move(content), [this](const FlightModeChoice& choice) {
-            menuShownWhenChosen = selector->isMenuShown();
-            chosen.push_back(choice.name);
-        }, &window);
+        selector = new HudFlightModeSelector(
+            std::move(content),
+            [this](const FlightModeChoice& choice) {
+                menuShownWhenChosen = selector->isMenuShown();
+                chosen.push_back(choice.name);
+            },
+            &window);
         selector->setGeometry(20, 400, 120, 84);
         window.show();
         QApplication::processEvents();
@@ -104,8 +107,8 @@ struct SelectorHarness {
 
 std::vector<FlightModeChoice> modes(int count) {
     std::vector<FlightModeChoice> list;
-    const char* names[] = {"MANUAL", "STABILIZED", "ALTCTL", "POSCTL", "HOLD", "MISSION", "RTL", "LAND", "OFFBOARD",
-                           "ACRO"};
+    const char* names[] = {"MANUAL",  "STABILIZED", "ALTCTL", "POSCTL",   "HOLD",
+                           "MISSION", "RTL",        "LAND",   "OFFBOARD", "ACRO"};
     for (int i = 0; i < count; ++i) list.push_back({QString::fromLatin1(names[i]), i + 1});
     return list;
 }
@@ -210,8 +213,9 @@ TEST(MainHudStripTest, SelectedVehicleOfSeveral) {
     EXPECT_EQ(strip.vehicleNumber()->content().color, color(kBrightGreen));  // vehicle colour of id 1
     std::vector<QString> values;
     for (HudField* f : strip.fields()) values.push_back(f->content().value);
-    EXPECT_EQ(values, (std::vector<QString>{"25.500000° S\n121.250000° E", "76% 15.8V", "12.4 A", "91% · 16通道",
-                                            "52.4 m", "87°", "11.6 m/s", "12.3 m/s", "+1.8 m/s", "—", "—"}));
+    EXPECT_EQ(values,
+              (std::vector<QString>{"25.500000° S\n121.250000° E", "76% 15.8V", "12.4 A", "91% · 16通道",
+                                    "52.4 m", "87°", "11.6 m/s", "12.3 m/s", "+1.8 m/s", "—", "—"}));
     EXPECT_EQ(strip.fields()[0]->content().label, "GPS · 3D定位");
     EXPECT_EQ(strip.fields()[0]->content().valueColor, color(kBrightGreen));
     EXPECT_TRUE(strip.modeSelector()->canOpen());

@@ -35,11 +35,11 @@ TEST(RightEdgeLayoutTest, NoPanelOrNoBar) {
 }
 
 class Sized : public QWidget {
-public:
+  public:
     Sized(QSize hint, QWidget* parent) : QWidget(parent), _hint(hint) {}
     QSize sizeHint() const override { return _hint; }
 
-private:
+  private:
     QSize _hint;
 };
 

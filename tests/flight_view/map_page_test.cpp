@@ -6,25 +6,25 @@
 
 #include "core/app_logo.h"
 #include "core/fake_clock.h"
-#include "flight_view/drone_fleet_panel.h"
+#include "fake_holders.h"
 #include "flight_view/drone_card.h"
+#include "flight_view/drone_fleet_panel.h"
 #include "flight_view/failure_banner.h"
 #include "flight_view/hud_badge.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_page.h"
 #include "flight_view/snack_bar_host.h"
-#include "fake_holders.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
 namespace {
 
-using testing_support::flyingVehicle;
-using testing_support::stateWith;
 using testing_support::FakeLinkBloc;
 using testing_support::FakePlanningBloc;
 using testing_support::FakeTelemetryBloc;
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
 
 struct PageHarness {
     std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
@@ -93,8 +93,9 @@ TEST(MapPageTest, LogoMenusSwitchAndLeavingPlanningCancelsPicking) {
 
     QTest::mouseClick(h.page.menuFrame()->row("任務規劃"), Qt::LeftButton);
     ASSERT_EQ(h.page.menu(), LogoMenu::missionPlanning);
-    EXPECT_EQ(rowLabels(h.page.menuFrame()), (QStringList{"回到主選單", "下載航點", "上傳航點", "刪除航點", "匯入", "匯出",
-                                                         "起飛點", "一般航點", "返家點", "降落點"}));
+    EXPECT_EQ(rowLabels(h.page.menuFrame()),
+              (QStringList{"回到主選單", "下載航點", "上傳航點", "刪除航點", "匯入", "匯出", "起飛點",
+                           "一般航點", "返家點", "降落點"}));
     // Planning has no outside-tap layer.
     EXPECT_TRUE(h.page.menuBarrier()->isHidden());
 
@@ -142,7 +143,8 @@ TEST(MapPageTest, MissionExecutionNeedsASelectedVehicleWithARoute) {
     ASSERT_TRUE(h.page.menuFrame()->row("任務執行")->isRowEnabled());
     QTest::mouseClick(h.page.menuFrame()->row("任務執行"), Qt::LeftButton);
     EXPECT_EQ(h.page.menu(), LogoMenu::missionExecution);
-    EXPECT_EQ(rowLabels(h.page.menuFrame()), (QStringList{"回到主選單", "開始任務", "變更高度", "變更速度", "降落", "終止任務"}));
+    EXPECT_EQ(rowLabels(h.page.menuFrame()),
+              (QStringList{"回到主選單", "開始任務", "變更高度", "變更速度", "降落", "終止任務"}));
 }
 
 TEST(MapPageTest, SettingsRouteReconnectsOnlyAfterSaving) {
@@ -177,7 +179,8 @@ TEST(MapPageTest, ModeFailuresAndAcceptedCommandsAreAnnouncedOnce) {
 
     // The same failure again in a later state is not announced again.
     state.vehicles = state.vehicles.with(1, flyingVehicle(1));
-    state.commandFeedback = CommandAckFeedback{1, MissionRunCommand::takeoff, MissionRunAckResult::accepted, 2};
+    state.commandFeedback =
+        CommandAckFeedback{1, MissionRunCommand::takeoff, MissionRunAckResult::accepted, 2};
     h.telemetry->push(state);
     EXPECT_EQ(h.page.snackBar()->waiting(), 1u);
     h.clock.advance(std::chrono::seconds(4));

@@ -37,9 +37,9 @@ TEST(StatusStyleTest, BatteryColourLimits) {
         QRgb color;
         StatusIcon icon;
     } cases[] = {
-        {20, kRed, StatusIcon::batteryAlert},   {0, kRed, StatusIcon::batteryAlert},
-        {21, kAmber, StatusIcon::battery3Bar},  {40, kAmber, StatusIcon::battery3Bar},
-        {41, kGreen, StatusIcon::batteryFull},  {100, kGreen, StatusIcon::batteryFull},
+        {20, kRed, StatusIcon::batteryAlert},  {0, kRed, StatusIcon::batteryAlert},
+        {21, kAmber, StatusIcon::battery3Bar}, {40, kAmber, StatusIcon::battery3Bar},
+        {41, kGreen, StatusIcon::batteryFull}, {100, kGreen, StatusIcon::batteryFull},
     };
     for (const auto& c : cases) {
         const StatusStyle style = batteryStyle(BatteryStatus{12.34, 5.0, c.percent});

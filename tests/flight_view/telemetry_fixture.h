@@ -10,7 +10,7 @@ namespace kestrix::testing_support {
 
 // A telemetry state holder the test drives directly.
 class FakeTelemetry : public Cubit<TelemetryState> {
-public:
+  public:
     FakeTelemetry() : Cubit(TelemetryState{}) {}
     void push(TelemetryState state) { emitState(std::move(state)); }
 };
