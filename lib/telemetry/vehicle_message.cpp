@@ -1,5 +1,7 @@
 #include "telemetry/vehicle_message.h"
 
+#include <chrono>
+
 #include "flight_view/status_colors.h"
 
 namespace kestrix {
@@ -32,6 +34,11 @@ QColor messageLevelColor(MessageLevel level) {
             return status_colors::color(status_colors::kPinkRed);
     }
     return {};
+}
+
+QDateTime localTimeOf(Clock::WallTime time) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count());
 }
 
 QString formatMessageTime(const QDateTime& time) {

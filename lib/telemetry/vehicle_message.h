@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/clock.h"
+
 namespace kestrix {
 
 enum class MessageLevel {
@@ -30,6 +32,9 @@ struct VehicleMessage {
 
     bool operator==(const VehicleMessage&) const = default;
 };
+
+// A calendar time as the local date and time the messages carry.
+QDateTime localTimeOf(Clock::WallTime time);
 
 // "YYYY-MM-DD HH:MM:SS" from the time's own local fields.
 QString formatMessageTime(const QDateTime& time);

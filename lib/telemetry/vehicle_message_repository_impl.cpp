@@ -1,7 +1,5 @@
 #include "telemetry/vehicle_message_repository_impl.h"
 
-#include <chrono>
-
 #include "core/map_transport_error.h"
 #include "telemetry/failure_stream.h"
 
@@ -21,9 +19,7 @@ Result<Stream<VehicleMessage>> VehicleMessageRepositoryImpl::watch() {
         Stream<StatusTextModel> texts = _dataSource()->texts();
         Clock* clock = &_clock;
         auto messages = texts.where(&hasText).map([clock, nextId = _nextId](const StatusTextModel& text) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                clock->wallNow().time_since_epoch());
-            return VehicleMessage{(*nextId)++, QDateTime::fromMSecsSinceEpoch(ms.count()),
+            return VehicleMessage{(*nextId)++, localTimeOf(clock->wallNow()),
                                   messageLevelFromSeverity(text.severity), text.text.trimmed(), text.systemId};
         });
         return withFailures(std::move(messages));
