@@ -50,6 +50,10 @@ void DroneFleetPanel::setOffered(bool offered) {
 
 void DroneFleetPanel::setReadinessOf(ReadinessOf readinessOf) {
     _readinessOf = std::move(readinessOf);
+    refreshReadiness();
+}
+
+void DroneFleetPanel::refreshReadiness() {
     _cardInputs.assign(_cardInputs.size(), std::nullopt);
     rebuild();
 }

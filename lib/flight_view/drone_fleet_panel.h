@@ -37,6 +37,8 @@ class DroneFleetPanel : public QWidget {
 
     // Without a judge the cards leave their readiness row out.
     void setReadinessOf(ReadinessOf readinessOf);
+    // The judge's answers changed (new health data): every card asks again.
+    void refreshReadiness();
     void setFleet(const SharedMap<int, DroneStatus>& vehicles, std::optional<int> selectedSystemId,
                   const SharedMap<int, VehicleFreshness>& freshness);
 

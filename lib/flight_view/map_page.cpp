@@ -21,6 +21,12 @@
 #include "link/link_health_texts.h"
 #include "maps/map_view.h"
 #include "mission/mission_vehicle_run.h"
+#include "telemetry/arming_labels.h"
+#include "telemetry/arming_readiness.h"
+#include "telemetry/arming_status_badge.h"
+#include "telemetry/arming_status_dialog.h"
+#include "telemetry/failsafe_banner.h"
+#include "telemetry/message_bell_button.h"
 
 namespace kestrix {
 
@@ -54,11 +60,14 @@ class TapCatcher : public QWidget {
 }  // namespace
 
 MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<LinkHolder> link,
-                 std::shared_ptr<PlanningHolder> planning, Clock& clock, QWidget* parent)
+                 std::shared_ptr<PlanningHolder> planning, std::shared_ptr<HealthHolder> health,
+                 std::shared_ptr<MessagesHolder> messages, Clock& clock, QWidget* parent)
     : QWidget(parent),
       _telemetry(std::move(telemetry)),
       _link(std::move(link)),
       _planning(std::move(planning)),
+      _health(std::move(health)),
+      _messages(std::move(messages)),
       _clock(clock),
       _telemetryState(_telemetry->state()),
       _linkState(_link->state()),
@@ -98,19 +107,26 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     auto* banners = new QVBoxLayout(_bannerColumn);
     banners->setContentsMargins(0, 0, 0, 0);
     banners->setSpacing(0);
+    _failsafeBanner = new FailsafeBanner;
     _linkBanner = new FailureBanner;
     _linkBanner->setObjectName(QStringLiteral("link-banner"));
     _telemetryBanner = new FailureBanner;
     _telemetryBanner->setObjectName(QStringLiteral("telemetry-banner"));
+    banners->addWidget(_failsafeBanner);
     banners->addWidget(_linkBanner);
     banners->addWidget(_telemetryBanner);
 
     _instruments = new FlightInstrumentsOverlay(*_telemetry, _viewArea);
     _fleetPanel = new DroneFleetPanel([this](int systemId) { selectVehicle(systemId); }, _viewArea);
+    _fleetPanel->setReadinessOf([health = _health.get()](const DroneStatus& status) {
+        const ArmingReadinessLook look = armingReadinessLook(watchArmingReadiness(health, status));
+        return ReadinessLook{look.text, look.color};
+    });
     _rightEdge = new RightEdgeLayout(_viewArea, _fleetPanel);
     _viewArea->installEventFilter(this);
 
-    _strip = new MainHudStrip(MainHudStrip::OnFlightMode{}, nullptr, _body);
+    _armingBadge = new ArmingStatusBadge(_telemetry, _health, _messages, _clock);
+    _strip = new MainHudStrip(MainHudStrip::OnFlightMode{}, _armingBadge, _body);
     bodyColumn->addWidget(_strip);
 
     _menuBarrier = new TapCatcher([this] { closeMenu(); }, _body);
@@ -128,6 +144,10 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _linkSubscription = _link->stream().listen([this](const LinkState& state) { onLink(state); });
     _planningSubscription =
         _planning->stream().listen([this](const MissionPlanningState& state) { onPlanning(state); });
+    if (_health) {
+        _healthSubscription =
+            _health->stream().listen([this](const VehicleHealthState&) { _fleetPanel->refreshReadiness(); });
+    }
 }
 
 MapPage::~MapPage() {
@@ -155,6 +175,12 @@ QWidget* MapPage::buildAppBar() {
     title->setFont(font);
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    if (_messages) {
+        _messageBell = new MessageBellButton(
+            _messages, [this](const QString& text, Clock::Duration duration) { snack(text, duration); }, {},
+            _clock, bar);
+        row->addWidget(_messageBell, 0, Qt::AlignVCenter);
+    }
     auto* fullscreen = new FullscreenToggleButton(bar);
     fullscreen->setObjectName(QStringLiteral("fullscreenToggle"));
     row->addWidget(fullscreen, 0, Qt::AlignVCenter);
@@ -192,7 +218,7 @@ void MapPage::selectVehicle(int systemId) { _telemetry->add(TelemetryVehicleSele
 
 bool MapPage::guidingVehicle(int) const { return false; }
 
-void MapPage::snack(const QString& text) { _snackBar->showMessage(text); }
+void MapPage::snack(const QString& text, Clock::Duration duration) { _snackBar->showMessage(text, duration); }
 
 void MapPage::showMenu(LogoMenu menu) {
     if (menu == _menu) return;
@@ -294,16 +320,21 @@ void MapPage::updateMenu(bool force) {
 }
 
 void MapPage::updateBanners(bool force) {
+    const std::vector<DroneStatus> inFailsafe = _telemetryState.inFailsafe();
+    std::vector<std::pair<int, std::uint32_t>> failsafes;
+    for (const DroneStatus& vehicle : inFailsafe)
+        failsafes.emplace_back(vehicle.systemId, vehicle.failsafeFlags);
     const std::optional<QString> linkText = linkBannerText(_linkState);
     const auto& failure = _telemetryState.failure;
     const std::optional<QString> failureText =
         failure ? std::optional<QString>(failure->message) : std::nullopt;
     const bool fleetShown =
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
-    auto look = std::make_tuple(linkText, failureText, fleetShown);
+    auto look = std::make_tuple(std::move(failsafes), linkText, failureText, fleetShown);
     // Telemetry arrives many times a second; the banners change far less often.
     if (!force && look == _bannerLook) return;
     _bannerLook = std::move(look);
+    _failsafeBanner->setVehicles(inFailsafe);
     _linkBanner->setMessage(linkText.value_or(QString()));
     _linkBanner->setVisible(linkText.has_value());
     _telemetryBanner->setMessage(failureText.value_or(QString()));
@@ -329,7 +360,8 @@ void MapPage::layoutViewArea() {
     const bool fleetShown =
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
     const int bannerWidth = std::max(0, area.width() - (fleetShown ? kFleetClearance : 0));
-    const bool anyBanner = !_linkBanner->isHidden() || !_telemetryBanner->isHidden();
+    const bool anyBanner =
+        !_failsafeBanner->isHidden() || !_linkBanner->isHidden() || !_telemetryBanner->isHidden();
     if (anyBanner) {
         QLayout* banners = _bannerColumn->layout();
         banners->activate();

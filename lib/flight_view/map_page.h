@@ -15,14 +15,19 @@
 #include "link/link_bloc.h"
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
+#include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_event.h"
 #include "telemetry/telemetry_state.h"
+#include "telemetry/vehicle_health_bloc.h"
 
 namespace kestrix {
 
 class AppLogo;
+class ArmingStatusBadge;
 class DroneFleetPanel;
+class FailsafeBanner;
 class FailureBanner;
+class MessageBellButton;
 class FlightInstrumentsOverlay;
 class LogoMenuFrame;
 class MainHudStrip;
@@ -42,12 +47,17 @@ class MapPage : public QWidget {
     using TelemetryHolder = Bloc<TelemetryState, TelemetryEvent>;
     using LinkHolder = Bloc<LinkState, LinkEvent>;
     using PlanningHolder = Bloc<MissionPlanningState, MissionPlanningEvent>;
+    using HealthHolder = Cubit<VehicleHealthState>;
+    using MessagesHolder = Bloc<MessagesState, MessagesEvent>;
     // Opens the settings page and completes with true when it was closed after saving. It
     // must not be a coroutine lambda with captures.
     using SettingsRoute = std::function<QCoro::Task<bool>()>;
 
+    // The health and message holders may be null: without health data the arming verdicts
+    // know only whether a vehicle is armed; without messages there is no message bell.
     MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<LinkHolder> link,
-            std::shared_ptr<PlanningHolder> planning, Clock& clock = systemClock(),
+            std::shared_ptr<PlanningHolder> planning, std::shared_ptr<HealthHolder> health,
+            std::shared_ptr<MessagesHolder> messages, Clock& clock = systemClock(),
             QWidget* parent = nullptr);
     ~MapPage() override;
 
@@ -60,8 +70,8 @@ class MapPage : public QWidget {
     void toggleMenu();
     void closeMenu();
 
-    // A snack bar above the head-up strip, shown for 4 s.
-    void snack(const QString& text);
+    // A snack bar above the head-up strip, shown for 4 s unless told otherwise.
+    void snack(const QString& text, Clock::Duration duration = std::chrono::seconds(4));
 
     const FlightViewBookkeeping& bookkeeping() const { return _bookkeeping; }
 
@@ -71,7 +81,11 @@ class MapPage : public QWidget {
     DroneFleetPanel* fleetPanel() const { return _fleetPanel; }
     FlightInstrumentsOverlay* instruments() const { return _instruments; }
     QWidget* bannerColumn() const { return _bannerColumn; }
+    FailsafeBanner* failsafeBanner() const { return _failsafeBanner; }
     FailureBanner* linkBanner() const { return _linkBanner; }
+    ArmingStatusBadge* armingBadge() const { return _armingBadge; }
+    // Null without a message holder.
+    MessageBellButton* messageBell() const { return _messageBell; }
     FailureBanner* telemetryBanner() const { return _telemetryBanner; }
     // The open logo menu; null with none.
     LogoMenuFrame* menuFrame() const { return _menuFrame; }
@@ -102,6 +116,8 @@ class MapPage : public QWidget {
     std::shared_ptr<TelemetryHolder> _telemetry;
     std::shared_ptr<LinkHolder> _link;
     std::shared_ptr<PlanningHolder> _planning;
+    std::shared_ptr<HealthHolder> _health;
+    std::shared_ptr<MessagesHolder> _messages;
     Clock& _clock;
     SettingsRoute _settingsRoute;
 
@@ -117,22 +133,28 @@ class MapPage : public QWidget {
     MapView* _mapView = nullptr;
     PictureInPictureSwap* _mapSlot = nullptr;
     QWidget* _bannerColumn = nullptr;
+    FailsafeBanner* _failsafeBanner = nullptr;
     FailureBanner* _linkBanner = nullptr;
     FailureBanner* _telemetryBanner = nullptr;
     FlightInstrumentsOverlay* _instruments = nullptr;
     DroneFleetPanel* _fleetPanel = nullptr;
     RightEdgeLayout* _rightEdge = nullptr;
     MainHudStrip* _strip = nullptr;
+    ArmingStatusBadge* _armingBadge = nullptr;
+    MessageBellButton* _messageBell = nullptr;
     QWidget* _menuBarrier = nullptr;
     QPointer<LogoMenuFrame> _menuFrame;
     std::vector<std::tuple<QString, bool, bool>> _menuLook;
     // What the view area was last laid out for.
-    std::tuple<std::optional<QString>, std::optional<QString>, bool> _bannerLook;
+    std::tuple<std::vector<std::pair<int, std::uint32_t>>, std::optional<QString>, std::optional<QString>,
+               bool>
+        _bannerLook;
     SnackBarHost* _snackBar = nullptr;
 
     Subscription _telemetrySubscription;
     Subscription _linkSubscription;
     Subscription _planningSubscription;
+    Subscription _healthSubscription;
 };
 
 }  // namespace kestrix

@@ -27,8 +27,8 @@ SnackBarHost::SnackBarHost(Clock& clock, QWidget* parent)
     QWidget::hide();
 }
 
-void SnackBarHost::showMessage(const QString& text) {
-    _queue.push_back(text);
+void SnackBarHost::showMessage(const QString& text, Clock::Duration duration) {
+    _queue.emplace_back(text, duration);
     if (!_timer.isActive()) showNext();
 }
 
@@ -39,13 +39,14 @@ void SnackBarHost::showNext() {
         QWidget::hide();
         return;
     }
-    _text->setText(_queue.front());
+    const auto [text, duration] = _queue.front();
     _queue.pop_front();
+    _text->setText(text);
     adjustSize();
     place();
     QWidget::show();
     raise();
-    _timer = _clock.singleShot(kDuration, [this] { showNext(); });
+    _timer = _clock.singleShot(duration, [this] { showNext(); });
 }
 
 void SnackBarHost::place() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <utility>
 
 #include "core/clock.h"
 
@@ -11,7 +12,8 @@ class QLabel;
 namespace kestrix {
 
 // The main screen's snack bars: one at a time, 480 wide, floating 112 px above the bottom
-// edge so it clears the head-up strip; each stays 4 s, later ones wait their turn.
+// edge so it clears the head-up strip; each stays 4 s unless told otherwise, later ones wait
+// their turn.
 class SnackBarHost : public QWidget {
     Q_OBJECT
 
@@ -22,7 +24,7 @@ class SnackBarHost : public QWidget {
 
     explicit SnackBarHost(Clock& clock, QWidget* parent);
 
-    void showMessage(const QString& text);
+    void showMessage(const QString& text, Clock::Duration duration = kDuration);
     // The text on screen, empty when none.
     QString currentText() const;
     std::size_t waiting() const { return _queue.size(); }
@@ -37,7 +39,7 @@ class SnackBarHost : public QWidget {
 
     Clock& _clock;
     QLabel* _text;
-    std::deque<QString> _queue;
+    std::deque<std::pair<QString, Clock::Duration>> _queue;
     TimerHandle _timer;
 };
 

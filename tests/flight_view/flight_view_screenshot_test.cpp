@@ -128,7 +128,7 @@ TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     auto link = std::make_shared<testing_support::FakeLinkBloc>();
     auto planning = std::make_shared<testing_support::FakePlanningBloc>();
     FakeClock clock;
-    MapPage page(telemetry, link, planning, clock);
+    MapPage page(telemetry, link, planning, nullptr, nullptr, clock);
     page.resize(1280, 800);
     page.show();
     telemetry->push(twoVehicles());

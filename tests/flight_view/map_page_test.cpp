@@ -15,6 +15,9 @@
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_page.h"
 #include "flight_view/snack_bar_host.h"
+#include "telemetry/arming_status_badge.h"
+#include "telemetry/arming_status_dialog.h"
+#include "telemetry/failsafe_banner.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -31,7 +34,7 @@ struct PageHarness {
     std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
     std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
     FakeClock clock;
-    MapPage page{telemetry, link, planning, clock};
+    MapPage page{telemetry, link, planning, nullptr, nullptr, clock};
 
     PageHarness() {
         page.resize(1280, 800);
@@ -58,6 +61,30 @@ TEST(MapPageTest, OneVehicleHasNoFleetPanelAndFullWidthBanners) {
     ASSERT_FALSE(h.page.bannerColumn()->isHidden());
     EXPECT_EQ(h.page.linkBanner()->message(), "連線逾時，請確認設備已開機且位址正確");
     EXPECT_EQ(h.page.bannerColumn()->width(), h.page.bannerColumn()->parentWidget()->width());
+}
+
+TEST(MapPageTest, FailsafeBannerArmingBadgeAndReadinessRows) {
+    PageHarness h;
+    DroneStatus one = flyingVehicle(1);
+    DroneStatus two = flyingVehicle(2);
+    two.armed = false;
+    two.failsafeFlags = 8;  // gps
+    h.telemetry->push(stateWith({{1, one}, {2, two}}, 1));
+    ASSERT_FALSE(h.page.failsafeBanner()->isHidden());
+    ASSERT_EQ(h.page.failsafeBanner()->rows().size(), 1);
+    EXPECT_EQ(h.page.failsafeBanner()->rows()[0]->systemId(), 2);
+    EXPECT_FALSE(h.page.bannerColumn()->isHidden());
+    EXPECT_EQ(h.page.armingBadge()->content().text, "已解鎖");
+    EXPECT_FALSE(h.page.messageBell());  // no message holder given
+    // Without health data the verdict knows only the armed flag.
+    EXPECT_EQ(h.page.fleetPanel()->cards()[0]->model().rows[0],
+              (CardRow{"狀態", "已解鎖", QColor(0xFF, 0x38, 0x60)}));
+    EXPECT_EQ(h.page.fleetPanel()->cards()[1]->model().rows[0].text, "未解鎖");
+
+    two.failsafeFlags = 4;  // RC loss alone is the strip's to show
+    h.telemetry->push(stateWith({{1, one}, {2, two}}, 1));
+    EXPECT_TRUE(h.page.failsafeBanner()->isHidden());
+    EXPECT_TRUE(h.page.bannerColumn()->isHidden());
 }
 
 TEST(MapPageTest, SeveralVehiclesShowTheFleetPanelAndNarrowTheBanners) {
