@@ -11,6 +11,7 @@ namespace kestrix::test {
 FakeCore::~FakeCore() = default;
 
 std::int32_t FakeCore::answer(const std::string& call) {
+    std::lock_guard lock(_mutex);
     calls.push_back(call);
     if (missing.count(call) != 0) {
         throw std::invalid_argument("undefined symbol: " + call.substr(0, call.find(' ')));
@@ -35,10 +36,12 @@ int FakeCore::totalReleases() const {
 }
 
 int FakeCore::count(const std::string& call) const {
+    std::lock_guard lock(_mutex);
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
 std::vector<std::string> FakeCore::callsStartingWith(const std::string& prefix) const {
+    std::lock_guard lock(_mutex);
     std::vector<std::string> out;
     for (const auto& call : calls) {
         if (call.rfind(prefix, 0) == 0) {
@@ -76,7 +79,10 @@ std::int32_t FakeCore::kestrixDestroy(KestrixHandle*) { return answer("kestrix_d
 
 std::int32_t FakeCore::kestrixLastErrorMessage(KestrixHandle* h, char* buffer, std::uint32_t capacity,
                                                std::uint32_t* length) {
-    const std::string& text = errorTexts[h];
+    std::lock_guard lock(_mutex);
+    errorQueryThreads.push_back(std::this_thread::get_id());
+    const auto found = errorTexts.find(h);
+    const std::string text = found == errorTexts.end() ? std::string() : found->second;
     const auto needed = text.empty() ? 0u : static_cast<std::uint32_t>(text.size() + 1);
     *length = needed;
     if (buffer == nullptr) {
@@ -90,6 +96,7 @@ std::int32_t FakeCore::kestrixLastErrorMessage(KestrixHandle* h, char* buffer, s
 }
 
 void FakeCore::kestrixFreeBuffer(void* buffer) {
+    std::lock_guard lock(_mutex);
     calls.push_back("kestrix_free_buffer");
     if (buffer != nullptr) {
         ++_releases[buffer];
@@ -140,6 +147,61 @@ std::int32_t FakeCore::kestrixFlightModeList(KestrixHandle*, const KestrixVehicl
     }
     std::copy(modeList.begin(), modeList.end(), buffer);
     return 0;
+}
+
+std::vector<FakeCore::SentMission> FakeCore::missionUploads() const {
+    std::lock_guard lock(_mutex);
+    return _missionUploads;
+}
+
+std::int32_t FakeCore::kestrixMissionUpload(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                            const KestrixMissionItem* items, std::uint32_t count,
+                                            std::uint64_t requestId) {
+    SentMission sent{*vehicle, items == nullptr, {}, count, requestId, std::this_thread::get_id()};
+    if (items != nullptr) {
+        sent.items.assign(items, items + count);
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _missionUploads.push_back(std::move(sent));
+    }
+    if (duringMissionUpload) {
+        duringMissionUpload();
+    }
+    return answer("kestrix_mission_upload");
+}
+
+std::int32_t FakeCore::kestrixMissionDownload(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                              std::uint64_t requestId) {
+    missionDownloads.push_back({*vehicle, requestId});
+    return answer("kestrix_mission_download");
+}
+
+std::int32_t FakeCore::kestrixParamRequestList(KestrixHandle*, const KestrixVehicleId* vehicle) {
+    paramListRequests.push_back(*vehicle);
+    return answer("kestrix_param_request_list");
+}
+
+std::int32_t FakeCore::kestrixParamWrite(KestrixHandle*, const KestrixVehicleId* vehicle, const char* name,
+                                         double value, std::int32_t type) {
+    paramWrites.push_back({*vehicle, name, value, type});
+    return answer("kestrix_param_write");
+}
+
+std::int32_t FakeCore::kestrixVehicleInfoRequest(KestrixHandle*, const KestrixVehicleId* vehicle) {
+    vehicleInfoRequests.push_back(*vehicle);
+    return answer("kestrix_vehicle_info_request");
+}
+
+std::int32_t FakeCore::kestrixVehicleInfoGet(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                             KestrixVehicleInfo* out) {
+    vehicleInfoQueries.push_back(*vehicle);
+    const std::int32_t status = answer("kestrix_vehicle_info_get");
+    if (status == 0) {
+        *out = knownVehicleInfo;
+        out->vehicle = *vehicle;
+    }
+    return status;
 }
 
 template <typename Fn>

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrix_core.h"
@@ -72,6 +75,38 @@ class FakeCore : public KestrixCoreBindings {
     // What kestrix_flight_mode_list answers, with the size-query protocol.
     std::vector<KestrixFlightModeOption> modeList;
 
+    // Mission uploads (and clears) as the core received them, from whichever thread called.
+    struct SentMission {
+        KestrixVehicleId vehicle;
+        bool itemsWereNull;
+        std::vector<KestrixMissionItem> items;
+        std::uint32_t count;
+        std::uint64_t requestId;
+        std::thread::id thread;
+    };
+    struct SentDownload {
+        KestrixVehicleId vehicle;
+        std::uint64_t requestId;
+    };
+    struct SentParamWrite {
+        KestrixVehicleId vehicle;
+        std::string name;
+        double value;
+        std::int32_t type;
+    };
+    // Runs inside kestrix_mission_upload, on the calling thread, before it answers.
+    std::function<void()> duringMissionUpload;
+    std::vector<SentDownload> missionDownloads;
+    std::vector<KestrixVehicleId> paramListRequests;
+    std::vector<SentParamWrite> paramWrites;
+    std::vector<KestrixVehicleId> vehicleInfoRequests;
+    std::vector<KestrixVehicleId> vehicleInfoQueries;
+    // What kestrix_vehicle_info_get fills in (the vehicle field is the query's).
+    KestrixVehicleInfo knownVehicleInfo{};
+    // The threads that asked kestrix_last_error_message, in order.
+    std::vector<std::thread::id> errorQueryThreads;
+    std::vector<SentMission> missionUploads() const;
+
     // A zero-filled record owned by the fake (never reused, so releases can be counted).
     void* allocate(std::size_t size);
     template <typename Record>
@@ -102,6 +137,16 @@ class FakeCore : public KestrixCoreBindings {
     std::int32_t kestrixFlightModeList(KestrixHandle*, const KestrixVehicleId* vehicle,
                                        KestrixFlightModeOption* buffer, std::uint32_t capacity,
                                        std::uint32_t* count) override;
+    std::int32_t kestrixMissionUpload(KestrixHandle*, const KestrixVehicleId* vehicle, const KestrixMissionItem* items,
+                                      std::uint32_t count, std::uint64_t requestId) override;
+    std::int32_t kestrixMissionDownload(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                        std::uint64_t requestId) override;
+    std::int32_t kestrixParamRequestList(KestrixHandle*, const KestrixVehicleId* vehicle) override;
+    std::int32_t kestrixParamWrite(KestrixHandle*, const KestrixVehicleId* vehicle, const char* name, double value,
+                                   std::int32_t type) override;
+    std::int32_t kestrixVehicleInfoRequest(KestrixHandle*, const KestrixVehicleId* vehicle) override;
+    std::int32_t kestrixVehicleInfoGet(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                       KestrixVehicleInfo* out) override;
 
     std::int32_t kestrixLinkSetEventCallback(KestrixHandle*, KestrixLinkStatusCallback, void*) override;
     std::int32_t kestrixTelemetrySetCallback(KestrixHandle*, KestrixTelemetryCallback, void*) override;
@@ -129,6 +174,9 @@ class FakeCore : public KestrixCoreBindings {
     std::int32_t setCallback(const char* name, Fn& slot, Fn fn, void* user);
     std::int32_t answer(const std::string& call);
 
+    // Mission uploads run on a worker thread while the event loop goes on calling.
+    mutable std::recursive_mutex _mutex;
+    std::vector<SentMission> _missionUploads;
     int _handleStorage = 0;
     std::deque<std::vector<unsigned char>> _records;
     std::map<const void*, int> _releases;
