@@ -156,6 +156,18 @@ TEST(MissionProtocol, ScriptedBehaviourRejectsAsksTheOldWayOrIgnoresDownloads) {
   h.send(request);
   EXPECT_TRUE(h.sent<MissionCount>().empty());
   EXPECT_TRUE(h.sent<MissionItemInt>().empty());
+
+  behaviour = {};
+  behaviour.silent_to_uploads = true;
+  h.vehicle().set_mission_behaviour(behaviour);
+  h.send(count_of(2));
+  MissionClearAll clear;
+  clear.target_system = 1;
+  h.send(clear);
+  h.run(10s);
+  EXPECT_TRUE(h.sent<MissionRequestInt>().empty());
+  EXPECT_TRUE(h.sent<MissionAck>().empty());
+  EXPECT_EQ(h.snapshot().mission_count, 1u);
 }
 
 TEST(MissionProtocol, DownloadServesIntAndFloatItemsAndClearEmpties) {

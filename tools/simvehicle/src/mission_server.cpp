@@ -181,6 +181,7 @@ void MissionServer::send_ack(std::uint8_t system, std::uint8_t component, std::u
 }
 
 void MissionServer::on_count(const Frame& f, const MissionCount& m) {
+  if (behaviour_.silent_to_uploads) return;
   if (list(m.mission_type) == nullptr) {
     send_ack(f.sysid, f.compid, m.mission_type, MavMissionResult::UNSUPPORTED);
     return;
@@ -223,6 +224,7 @@ void MissionServer::request_next() {
 }
 
 void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
+  if (behaviour_.silent_to_uploads) return;
   if (!upload_.active) {
     // The ground station missed our final ack and sent its last item again.
     if (has_done_ && item.mission_type == done_type_ && item.seq + 1 == done_count_) {
@@ -288,6 +290,7 @@ void MissionServer::on_request(const Frame& f, std::uint16_t seq, std::uint8_t t
 }
 
 void MissionServer::on_clear(const Frame& f, const MissionClearAll& m) {
+  if (behaviour_.silent_to_uploads) return;
   const bool all = m.mission_type == MavMissionType::ALL;
   if (!all && list(m.mission_type) == nullptr) {
     send_ack(f.sysid, f.compid, m.mission_type, MavMissionResult::UNSUPPORTED);

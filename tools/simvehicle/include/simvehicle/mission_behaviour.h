@@ -15,6 +15,8 @@ struct MissionBehaviour {
   bool legacy_requests = false;
   // Ignore download requests (MISSION_REQUEST_LIST and item requests), while flying on.
   bool silent_to_downloads = false;
+  // Ignore uploads and clears (MISSION_COUNT, items and MISSION_CLEAR_ALL), while flying on.
+  bool silent_to_uploads = false;
 
   bool operator==(const MissionBehaviour&) const = default;
 };

@@ -1,0 +1,123 @@
+#include "transfer_recorder.h"
+
+#include <cstring>
+
+namespace vantrel::test {
+
+TransferRecorder::TransferRecorder(KestrixHandle* handle) : _handle(handle) {
+    kestrix_mission_set_download_callback(_handle, onDownload, this);
+    kestrix_param_set_value_callback(_handle, onValue, this);
+    kestrix_param_set_list_callback(_handle, onList, this);
+    kestrix_param_set_write_callback(_handle, onWrite, this);
+    kestrix_vehicle_info_set_callback(_handle, onInfo, this);
+}
+
+TransferRecorder::~TransferRecorder() {
+    kestrix_mission_set_download_callback(_handle, nullptr, nullptr);
+    kestrix_param_set_value_callback(_handle, nullptr, nullptr);
+    kestrix_param_set_list_callback(_handle, nullptr, nullptr);
+    kestrix_param_set_write_callback(_handle, nullptr, nullptr);
+    kestrix_vehicle_info_set_callback(_handle, nullptr, nullptr);
+}
+
+template <typename Record>
+void TransferRecorder::keep(std::vector<Record> TransferDeliveries::*list, Record* record) {
+    {
+        std::lock_guard lock(_mutex);
+        (_deliveries.*list).push_back(*record);
+    }
+    kestrix_free_buffer(record);
+    _changed.notify_all();
+}
+
+void TransferRecorder::onDownload(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId vehicle,
+                                  std::int32_t status, KestrixMissionItem* items, std::uint32_t count, void* user) {
+    auto* self = static_cast<TransferRecorder*>(user);
+    MissionDownloadResult result{requestId, vehicle, status, items != nullptr, {}};
+    if (items != nullptr) {
+        result.items.assign(items, items + count);
+    }
+    kestrix_free_buffer(items);
+    {
+        std::lock_guard lock(self->_mutex);
+        self->_deliveries.downloads.push_back(std::move(result));
+    }
+    self->_changed.notify_all();
+}
+
+void TransferRecorder::onValue(KestrixHandle*, KestrixParamValue* record, void* user) {
+    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::values, record);
+}
+void TransferRecorder::onList(KestrixHandle*, KestrixParamListResult* record, void* user) {
+    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::lists, record);
+}
+void TransferRecorder::onWrite(KestrixHandle*, KestrixParamWriteResult* record, void* user) {
+    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::writes, record);
+}
+void TransferRecorder::onInfo(KestrixHandle*, KestrixVehicleInfo* record, void* user) {
+    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::infos, record);
+}
+
+bool TransferRecorder::waitFor(const std::function<bool(const TransferDeliveries&)>& done,
+                               std::chrono::milliseconds timeout) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] { return done(_deliveries); });
+}
+
+TransferDeliveries TransferRecorder::snapshot() const {
+    std::lock_guard lock(_mutex);
+    return _deliveries;
+}
+
+std::optional<MissionDownloadResult> TransferRecorder::download(std::uint64_t requestId,
+                                                                std::chrono::milliseconds timeout) {
+    std::optional<MissionDownloadResult> found;
+    waitFor(
+        [&](const TransferDeliveries& d) {
+            for (const auto& r : d.downloads) {
+                if (r.requestId == requestId) {
+                    found = r;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::optional<KestrixParamListResult> TransferRecorder::listResult(std::uint8_t system,
+                                                                   std::chrono::milliseconds timeout) {
+    std::optional<KestrixParamListResult> found;
+    waitFor(
+        [&](const TransferDeliveries& d) {
+            for (const auto& r : d.lists) {
+                if (r.vehicle.system == system) {
+                    found = r;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::optional<KestrixParamWriteResult> TransferRecorder::writeResult(std::uint8_t system, const char* name,
+                                                                     std::chrono::milliseconds timeout) {
+    std::optional<KestrixParamWriteResult> found;
+    waitFor(
+        [&](const TransferDeliveries& d) {
+            for (const auto& r : d.writes) {
+                if (r.vehicle.system == system && std::strcmp(r.name, name) == 0) {
+                    found = r;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+}  // namespace vantrel::test
