@@ -6,7 +6,11 @@
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
 #include "shell/main_screen_slot.h"
+#include "telemetry/critical_alert_listener.h"
+#include "telemetry/messages_bloc.h"
+#include "telemetry/system_alert_sound.h"
 #include "telemetry/telemetry_bloc.h"
+#include "telemetry/vehicle_health_bloc.h"
 
 namespace kestrix {
 
@@ -15,15 +19,22 @@ MonitoringRoot::MonitoringRoot(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The messages are collected from the start, whether or not a screen shows them yet.
+    _messages = sl().get<MessagesBloc>();
+    _messages->add(MessagesSubscriptionRequested{});
     _mainScreen = createMainScreen(*this);
-    layout->addWidget(_mainScreen);
+    _alertListener = new CriticalAlertListener(telemetryBloc(), std::make_shared<SystemAlertSound>(), _mainScreen);
+    layout->addWidget(_alertListener);
 }
 
 MonitoringRoot::~MonitoringRoot() {
     // The screen below goes first: it may still hold on to the holders while it is torn down.
-    delete _mainScreen;
+    delete _alertListener;
+    _alertListener = nullptr;
     _mainScreen = nullptr;
     if (_missionPlanning) _missionPlanning->close();
+    if (_messages) _messages->close();
+    if (_vehicleHealth) _vehicleHealth->close();
     if (_telemetry) _telemetry->close();
     if (_link) _link->close();
 }
@@ -36,10 +47,14 @@ QCoro::Task<void> MonitoringRoot::release(QPointer<MonitoringRoot> root) {
     std::shared_ptr<LinkBloc> link = root->_link;
     std::shared_ptr<TelemetryBloc> telemetry = root->_telemetry;
     std::shared_ptr<MissionPlanningBloc> missionPlanning = root->_missionPlanning;
+    std::shared_ptr<VehicleHealthBloc> vehicleHealth = root->_vehicleHealth;
+    std::shared_ptr<MessagesBloc> messages = root->_messages;
     if (link) {
         co_await link->shutdown();
     }
     if (telemetry) telemetry->close();
+    if (vehicleHealth) vehicleHealth->close();
+    if (messages) messages->close();
     if (missionPlanning) missionPlanning->close();
 }
 
@@ -57,6 +72,14 @@ std::shared_ptr<TelemetryBloc> MonitoringRoot::telemetryBloc() {
         _telemetry->add(TelemetrySubscriptionRequested{});
     }
     return _telemetry;
+}
+
+std::shared_ptr<VehicleHealthBloc> MonitoringRoot::vehicleHealthBloc() {
+    if (!_vehicleHealth) {
+        _vehicleHealth = sl().get<VehicleHealthBloc>();
+        _vehicleHealth->add(VehicleHealthSubscriptionRequested{});
+    }
+    return _vehicleHealth;
 }
 
 std::shared_ptr<MissionPlanningBloc> MonitoringRoot::missionPlanningBloc() {

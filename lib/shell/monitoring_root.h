@@ -9,8 +9,10 @@
 namespace kestrix {
 
 class LinkBloc;
+class MessagesBloc;
 class MissionPlanningBloc;
 class TelemetryBloc;
+class VehicleHealthBloc;
 
 // The home page while the native core is ready. It provides the vehicle-side state holders to
 // the main screen below it: each comes from its registry factory when first asked for (so each
@@ -26,12 +28,17 @@ class MonitoringRoot : public QWidget {
     std::shared_ptr<LinkBloc> linkBloc();
     // Subscribed to the vehicles' telemetry on creation.
     std::shared_ptr<TelemetryBloc> telemetryBloc();
+    // Subscribed to the vehicles' health on creation.
+    std::shared_ptr<VehicleHealthBloc> vehicleHealthBloc();
+    // Made with the root, before the main screen, and subscribed to the vehicle messages.
+    std::shared_ptr<MessagesBloc> messagesBloc() const { return _messages; }
     // No start event.
     std::shared_ptr<MissionPlanningBloc> missionPlanningBloc();
 
     // Which holders exist so far (tests, and screens that must not create one).
     bool hasLinkBloc() const { return _link != nullptr; }
     bool hasTelemetryBloc() const { return _telemetry != nullptr; }
+    bool hasVehicleHealthBloc() const { return _vehicleHealth != nullptr; }
     bool hasMissionPlanningBloc() const { return _missionPlanning != nullptr; }
 
     // Closes the holders created so far while the native session is still open: the links are
@@ -41,12 +48,17 @@ class MonitoringRoot : public QWidget {
 
     // The main screen in the root's chain.
     QWidget* mainScreen() const { return _mainScreen; }
+    // The critical-alert listener around the main screen.
+    QWidget* alertListener() const { return _alertListener; }
 
   private:
     std::shared_ptr<LinkBloc> _link;
     std::shared_ptr<TelemetryBloc> _telemetry;
+    std::shared_ptr<VehicleHealthBloc> _vehicleHealth;
+    std::shared_ptr<MessagesBloc> _messages;
     std::shared_ptr<MissionPlanningBloc> _missionPlanning;
     QWidget* _mainScreen = nullptr;
+    QWidget* _alertListener = nullptr;
 };
 
 }  // namespace kestrix

@@ -11,16 +11,23 @@
 #include "link/serial_device_check.h"
 #include "mission/mission_repository_impl.h"
 #include "mission/mission_use_cases.h"
+#include "native/autopilot_event_ffi_data_source.h"
 #include "native/kestrix_session.h"
 #include "native/mavlink_ffi_data_source.h"
 #include "native/mavlink_transport.h"
+#include "native/status_text_ffi_data_source.h"
+#include "native/sys_health_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
 #include "telemetry/telemetry_use_cases.h"
+#include "telemetry/vehicle_health_bloc.h"
+#include "telemetry/vehicle_health_repository_impl.h"
+#include "telemetry/vehicle_message_repository_impl.h"
 
 namespace kestrix {
 
@@ -88,6 +95,22 @@ void registerVehicleSide(const TransportReady& ready) {
             [] { return sl().get<VehicleMaintenanceDataSource>(); }, 6s);
     });
 
+    // Creating each switches its feature of the core on (status texts come with calibration).
+    sl().registerLazySingleton<StatusTextDataSource>(
+        [] { return std::make_shared<StatusTextFfiDataSource>(sl().get<KestrixSession>()); });
+    sl().registerLazySingleton<SysHealthDataSource>(
+        [] { return std::make_shared<SysHealthFfiDataSource>(sl().get<KestrixSession>()); });
+    sl().registerLazySingleton<AutopilotEventDataSource>(
+        [] { return std::make_shared<AutopilotEventFfiDataSource>(sl().get<KestrixSession>()); });
+    // They look their data sources up when watching starts, so a missing feature is a failure there.
+    sl().registerLazySingleton<VehicleHealthRepository>([] {
+        return std::make_shared<VehicleHealthRepositoryImpl>([] { return sl().get<SysHealthDataSource>(); },
+                                                             [] { return sl().get<AutopilotEventDataSource>(); });
+    });
+    sl().registerLazySingleton<VehicleMessageRepository>([] {
+        return std::make_shared<VehicleMessageRepositoryImpl>([] { return sl().get<StatusTextDataSource>(); });
+    });
+
     sl().registerFactory<TelemetryBloc>([] {
         auto telemetry = sl().get<GetTelemetryStream>();
         auto flightModes = sl().get<GetFlightModeStream>();
@@ -98,6 +121,9 @@ void registerVehicleSide(const TransportReady& ready) {
                                                std::move(setFlightMode), std::move(sendMissionRun),
                                                std::move(acks));
     });
+    sl().registerFactory<VehicleHealthBloc>(
+        [] { return std::make_shared<VehicleHealthBloc>(sl().get<VehicleHealthRepository>()); });
+    sl().registerFactory<MessagesBloc>([] { return std::make_shared<MessagesBloc>(sl().get<VehicleMessageRepository>()); });
     sl().registerFactory<LinkBloc>([] {
         auto settings = sl().get<GetConnectionSettings>();
         auto connect = sl().get<ConnectLink>();
