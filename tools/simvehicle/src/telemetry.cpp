@@ -45,7 +45,18 @@ constexpr std::uint32_t kSensors =
 }  // namespace
 
 Telemetry::Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions)
-    : core_(core), flight_(flight), missions_(missions) {}
+    : core_(core),
+      flight_(flight),
+      missions_(missions),
+      sensors_present_(kSensors),
+      sensors_enabled_(kSensors),
+      sensors_health_(kSensors) {}
+
+void Telemetry::set_sensor_masks(std::uint32_t present, std::uint32_t enabled, std::uint32_t health) {
+  sensors_present_ = present;
+  sensors_enabled_ = enabled;
+  sensors_health_ = health;
+}
 
 bool Telemetry::builds(std::uint32_t id) noexcept {
   switch (id) {
@@ -110,9 +121,9 @@ void Telemetry::heartbeat() {
 
 void Telemetry::sys_status() {
   SysStatus m;
-  m.onboard_control_sensors_present = kSensors;
-  m.onboard_control_sensors_enabled = kSensors;
-  m.onboard_control_sensors_health = kSensors;
+  m.onboard_control_sensors_present = sensors_present_;
+  m.onboard_control_sensors_enabled = sensors_enabled_;
+  m.onboard_control_sensors_health = sensors_health_;
   m.load = 250;
   m.voltage_battery = static_cast<std::uint16_t>(std::lround(flight_.battery_voltage() * 1000));
   m.current_battery = static_cast<std::int16_t>(std::lround(flight_.battery_current() * 100));

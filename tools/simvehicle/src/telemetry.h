@@ -17,6 +17,9 @@ class Telemetry {
   bool send(std::uint32_t id);
   static bool builds(std::uint32_t id) noexcept;
 
+  // The SYS_STATUS sensor masks from now on (bit set in health = healthy).
+  void set_sensor_masks(std::uint32_t present, std::uint32_t enabled, std::uint32_t health);
+
  private:
   void heartbeat();
   void sys_status();
@@ -38,6 +41,9 @@ class Telemetry {
   VehicleCore& core_;
   const FlightModel& flight_;
   const MissionServer& missions_;
+  std::uint32_t sensors_present_;
+  std::uint32_t sensors_enabled_;
+  std::uint32_t sensors_health_;
 };
 
 }  // namespace kestrix::sim

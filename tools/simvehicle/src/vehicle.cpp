@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "command_handler.h"
+#include "event_server.h"
 #include "flight_model.h"
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
@@ -54,7 +55,8 @@ struct Vehicle::Impl {
         params(core),
         telemetry(core, flight, missions),
         streams(core, telemetry),
-        commands(core, flight, telemetry, streams) {}
+        commands(core, flight, telemetry, streams),
+        events(core) {}
 
   void item_reached(std::uint16_t seq) {
     MissionItemReached m;
@@ -88,7 +90,7 @@ struct Vehicle::Impl {
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
     ++received_counts[f.msgid];
-    if (params.receive(f) || missions.receive(f) || commands.receive(f)) return;
+    if (params.receive(f) || missions.receive(f) || commands.receive(f) || events.receive(f)) return;
     switch (f.msgid) {
       case TimeSync::kId:
         on_timesync(f);
@@ -118,6 +120,7 @@ struct Vehicle::Impl {
     missions.advance();
     commands.advance();
     streams.advance();
+    events.advance();
   }
 
   VehicleCore core;
@@ -128,6 +131,7 @@ struct Vehicle::Impl {
   Telemetry telemetry;
   TelemetryStreams streams;
   CommandHandler commands;
+  EventServer events;
   std::map<std::uint32_t, std::size_t> received_counts;
 };
 
@@ -162,6 +166,26 @@ SimTime Vehicle::now() const { return impl_->core.now; }
 void Vehicle::script_command(std::uint16_t command, ScriptedAnswer answer) { impl_->commands.script(command, std::move(answer)); }
 void Vehicle::clear_command_script(std::uint16_t command) { impl_->commands.clear_script(command); }
 void Vehicle::send_status_text(std::uint8_t severity, std::string_view text) { impl_->status.send(severity, text); }
+
+void Vehicle::set_sensor_health(std::uint32_t present, std::uint32_t enabled, std::uint32_t health) {
+  impl_->telemetry.set_sensor_masks(present, enabled, health);
+}
+
+std::uint16_t Vehicle::send_event(std::uint32_t id, std::span<const std::uint8_t> arguments, std::uint8_t log_levels) {
+  return impl_->events.send(id, arguments, log_levels);
+}
+
+std::uint16_t Vehicle::send_arming_summary(std::uint32_t errors, std::uint32_t warnings, std::uint32_t can_arm_modes) {
+  constexpr std::uint32_t kArmingSummaryEvent = 27825120;
+  return send_event(kArmingSummaryEvent, arming_summary_arguments(errors, warnings, can_arm_modes));
+}
+
+std::uint16_t Vehicle::send_health_summary(std::uint32_t errors, std::uint32_t warnings) {
+  constexpr std::uint32_t kHealthSummaryEvent = 18691879;
+  return send_event(kHealthSummaryEvent, health_summary_arguments(errors, warnings));
+}
+
+void Vehicle::withhold_events(std::size_t count) { impl_->events.withhold(count); }
 
 void Vehicle::set_mission_behaviour(const MissionBehaviour& behaviour) { impl_->missions.set_behaviour(behaviour); }
 void Vehicle::set_param_range(std::string_view name, double min, double max) { impl_->params.set_range(name, min, max); }

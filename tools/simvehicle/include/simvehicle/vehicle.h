@@ -61,6 +61,19 @@ class Vehicle {
   void clear_command_script(std::uint16_t command);
   void send_status_text(std::uint8_t severity, std::string_view text);
 
+  // SYS_STATUS reports these sensor masks from now on (bit set in health = healthy).
+  void set_sensor_health(std::uint32_t present, std::uint32_t enabled, std::uint32_t health);
+  // Sends an EVENT with the next sequence number (arguments beyond 40 bytes are cut); returns
+  // the number. Every vehicle can send them; PX4 vehicles also announce their latest number.
+  std::uint16_t send_event(std::uint32_t id, std::span<const std::uint8_t> arguments, std::uint8_t log_levels = 0);
+  // The PX4 arming-check summary event (errors, warnings, navigation states that may arm) and
+  // the health summary event.
+  std::uint16_t send_arming_summary(std::uint32_t errors, std::uint32_t warnings, std::uint32_t can_arm_modes);
+  std::uint16_t send_health_summary(std::uint32_t errors, std::uint32_t warnings);
+  // The next `count` events are numbered but not sent: a gap the ground station can only fill
+  // with REQUEST_EVENT.
+  void withhold_events(std::size_t count);
+
   // Departures from the usual mission protocol (see MissionBehaviour).
   void set_mission_behaviour(const MissionBehaviour& behaviour);
   // Writes of the parameter are clamped into [min, max].
