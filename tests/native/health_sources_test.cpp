@@ -27,7 +27,10 @@ TEST(SysHealthModel, UnhealthySensorsArePresentEnabledAndNotHealthy) {
         {"gps failing", 0x21, 0x21, 0x01, {VehicleSensor::gps}},
         {"gps not enabled", 0x21, 0x01, 0, {VehicleSensor::gyro}},
         {"pre-arm bit is no sensor", 1u << 28, 1u << 28, 0, {}},
-        {"the sensors above the pre-arm bit", 0x60000000, 0x60000000, 0,
+        {"the sensors above the pre-arm bit",
+         0x60000000,
+         0x60000000,
+         0,
          {VehicleSensor::obstacleAvoidance, VehicleSensor::propulsion}},
         {"all healthy", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {}},
     };
@@ -121,7 +124,9 @@ TEST(HealthSourceGates, EachSourceNeedsItsFeature) {
         SysHealthFfiDataSource source(session);
         FAIL();
     } catch (const KestrixUnsupportedException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("sensor health and pre-arm checks needs ABI 0.18; the loaded library is 0.17"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("sensor health and pre-arm checks needs ABI 0.18; the loaded library is 0.17"));
     }
     try {
         AutopilotEventFfiDataSource source(session);
@@ -140,8 +145,9 @@ TEST(HealthSourceGates, EachSourceNeedsItsFeature) {
         StatusTextFfiDataSource source(oldSession);
         FAIL();
     } catch (const KestrixUnsupportedException& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("sensor calibration and status text needs ABI 0.13; the loaded library is 0.12"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("sensor calibration and status text needs ABI 0.13; the loaded library is 0.12"));
     }
     EXPECT_EQ(oldest->count("kestrix_status_text_set_callback set"), 0);
 }
