@@ -21,7 +21,6 @@ constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::max();
 
 MissionTransfers::Settings settings() {
     MissionTransfers::Settings s;
-    s.retry = {100ms, 20ms, 100ms};
     s.attempts = 3;
     s.downloadTimeout = 1s;
     return s;
@@ -74,7 +73,8 @@ struct Fixture {
 
     ManualTime time;
     RecordingSink sink;
-    MissionTransfers transfers{sink, 255, 190, settings()};
+    RoundTrips roundTrips{{100ms, 20ms, 100ms}};
+    MissionTransfers transfers{sink, roundTrips, 255, 190, settings()};
 };
 
 TEST(MissionUpload, AnswersEachRequestAndSucceedsOnlyOnTheFinalAcceptance) {

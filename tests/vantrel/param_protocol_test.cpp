@@ -92,7 +92,8 @@ struct ListFixture {
 
     ManualTime time;
     RecordingSink sink;
-    ParamDownloads downloads{sink, ParamDownloads::Settings{{100ms, 20ms, 100ms}, 3, 2}};
+    RoundTrips roundTrips{{100ms, 20ms, 100ms}};
+    ParamDownloads downloads{sink, roundTrips, ParamDownloads::Settings{3, 2}};
 };
 
 TEST(ParamList, ReadsWhatTheStreamLeftOutAndCompletes) {

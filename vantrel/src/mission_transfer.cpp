@@ -81,11 +81,9 @@ std::string missionResultText(std::uint8_t missionResult) {
     }
 }
 
-MissionTransfers::MissionTransfers(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent,
-                                   Settings settings)
-    : _sink(sink), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
-
-MissionTransfers::Transfer::Transfer(const RetryTimeout::Limits& limits) : timeout(limits) {}
+MissionTransfers::MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem,
+                                   std::uint8_t ourComponent, Settings settings)
+    : _sink(sink), _roundTrips(roundTrips), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
 
 void MissionTransfers::refuseWhileRunning(VehicleKey key) const {
     const auto it = _transfers.find(key);
@@ -100,7 +98,7 @@ void MissionTransfers::startUpload(const CommandTarget& target, std::vector<Kest
     refuseWhileRunning(target.key());
     checkMissionCount(static_cast<std::uint32_t>(std::min<std::size_t>(items.size(), kMaxMissionItems + 1)));
     checkMissionCoordinates(items);
-    Transfer t(_settings.retry);
+    Transfer t(_roundTrips.of(target.key()));
     t.target = target;
     t.kind = items.empty() ? MissionOutcome::Kind::clear : MissionOutcome::Kind::upload;
     t.requestId = requestId;
@@ -116,7 +114,7 @@ void MissionTransfers::startUpload(const CommandTarget& target, std::vector<Kest
 
 void MissionTransfers::startDownload(const CommandTarget& target, std::uint64_t requestId, TimePoint now) {
     refuseWhileRunning(target.key());
-    Transfer t(_settings.retry);
+    Transfer t(_roundTrips.of(target.key()));
     t.target = target;
     t.kind = MissionOutcome::Kind::download;
     t.requestId = requestId;
@@ -132,11 +130,11 @@ bool MissionTransfers::addressedToUs(std::uint8_t system, std::uint8_t component
     return (system == 0 || system == _ourSystem) && (component == 0 || component == _ourComponent);
 }
 
-void MissionTransfers::armTimer(Transfer& t, TimePoint now) { t.deadline = now + t.timeout.current(); }
+void MissionTransfers::armTimer(Transfer& t, TimePoint now) { t.deadline = now + t.timeout->current(); }
 
 void MissionTransfers::progressed(Transfer& t, TimePoint now) {
     if (t.attempt == 0) {
-        t.timeout.measured(now - t.sentAt);
+        t.timeout->measured(now - t.sentAt);
     }
     t.attempt = 0;
 }
@@ -194,7 +192,7 @@ void MissionTransfers::resend(Transfer& t) {
 
 void MissionTransfers::answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now) {
     const bool fresh = !t.highestRequested || seq > *t.highestRequested;
-    if (!fresh && t.sentSeq == seq && now - t.sentAt < t.timeout.current()) {
+    if (!fresh && t.sentSeq == seq && now - t.sentAt < t.timeout->current()) {
         // The vehicle asks again for the item we just sent, most likely because a copy we sent
         // earlier reached it late; answering would keep a second copy of every exchange going.
         return;
@@ -403,7 +401,7 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
             continue;
         }
         ++t.attempt;
-        t.timeout.timedOut();
+        t.timeout->timedOut();
         resend(t);
         t.sentAt = now;
         armTimer(t, now);

@@ -11,7 +11,7 @@
 #include "kestrix_core.h"
 #include "mavlink/frame.h"
 #include "message_sink.h"
-#include "retry_timeout.h"
+#include "round_trips.h"
 #include "vehicle_registry.h"
 
 namespace vantrel {
@@ -41,12 +41,13 @@ struct MissionOutcome {
 class MissionTransfers {
 public:
     struct Settings {
-        RetryTimeout::Limits retry;
         int attempts = 6;
         Duration downloadTimeout = std::chrono::seconds(30);
     };
 
-    MissionTransfers(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent, Settings settings);
+    // `roundTrips` says how long to wait for each vehicle's answers.
+    MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem, std::uint8_t ourComponent,
+                     Settings settings);
 
     // Start a transfer; throw CoreError: 5 while the vehicle has one running, 1 for items that
     // do not fit the protocol. No items: clear the vehicle's mission.
@@ -69,7 +70,7 @@ public:
 private:
     enum class Waiting { request, ack, count, item };
     struct Transfer {
-        explicit Transfer(const RetryTimeout::Limits& limits);
+        explicit Transfer(RetryTimeout& timeout) : timeout(&timeout) {}
         CommandTarget target;
         MissionOutcome::Kind kind = MissionOutcome::Kind::upload;
         std::uint64_t requestId = 0;
@@ -83,7 +84,7 @@ private:
         TimePoint sentAt{};                     // when the exchange we wait on began
         TimePoint deadline{};
         int attempt = 0;
-        RetryTimeout timeout;
+        RetryTimeout* timeout;  // the vehicle's
     };
 
     void refuseWhileRunning(VehicleKey key) const;
@@ -99,6 +100,7 @@ private:
     MissionOutcome finish(Transfer& t, std::int32_t status, std::string text) const;
 
     MessageSink& _sink;
+    RoundTrips& _roundTrips;
     std::uint8_t _ourSystem;
     std::uint8_t _ourComponent;
     Settings _settings;

@@ -13,16 +13,17 @@ namespace {
 constexpr std::uint16_t kNoIndex = 0xFFFF;
 }
 
-ParamDownloads::ParamDownloads(MessageSink& sink, Settings settings) : _sink(sink), _settings(settings) {}
+ParamDownloads::ParamDownloads(MessageSink& sink, RoundTrips& roundTrips, Settings settings)
+    : _sink(sink), _roundTrips(roundTrips), _settings(settings) {}
 
 void ParamDownloads::start(const CommandTarget& target, TimePoint now) {
     if (running(target.key())) {
         fail(KESTRIX_ERR_BUSY, describeVehicle(target.key()) + " is already sending its parameters");
     }
-    Download d(_settings.retry);
+    Download d(_roundTrips.of(target.key()));
     d.target = target;
     d.requestedAt = now;
-    d.deadline = now + d.timeout.current();
+    d.deadline = now + d.timeout->current();
     requestList(d);
     _downloads.emplace(target.key(), std::move(d));
 }
@@ -42,7 +43,7 @@ void ParamDownloads::read(Download& d, std::uint16_t index, TimePoint now) {
     _sink.sendMessage(Route{d.target.link, d.target.system}, m);
     Read& r = d.reads[index];
     r.sentAt = now;
-    r.deadline = now + d.timeout.current();
+    r.deadline = now + d.timeout->current();
 }
 
 void ParamDownloads::fillWindow(Download& d, TimePoint now) {
@@ -57,7 +58,7 @@ void ParamDownloads::fillWindow(Download& d, TimePoint now) {
 // How long the stream may pause before we take it as over: a few of its longest gaps, and at
 // least a round trip.
 Duration ParamDownloads::pauseLimit(const Download& d) const {
-    return std::max(d.timeout.current(), d.longestGap * 3);
+    return std::max(d.timeout->current(), d.longestGap * 3);
 }
 
 KestrixParamListResult ParamDownloads::result(const Download& d, std::int32_t status) const {
@@ -95,7 +96,7 @@ std::vector<KestrixParamListResult> ParamDownloads::onValue(const CommandTarget&
     if (!d.streaming) {
         d.streaming = true;
         if (d.listAttempts == 1) {
-            d.timeout.measured(now - d.requestedAt);
+            d.timeout->measured(now - d.requestedAt);
         }
     } else if (!d.fetching) {
         d.longestGap = std::max(d.longestGap, now - d.lastValue);
@@ -103,7 +104,7 @@ std::vector<KestrixParamListResult> ParamDownloads::onValue(const CommandTarget&
     d.lastValue = now;
     if (const auto read = d.reads.find(value.param_index); read != d.reads.end()) {
         if (read->second.attempts == 1) {
-            d.timeout.measured(now - read->second.sentAt);
+            d.timeout->measured(now - read->second.sentAt);
         }
         d.reads.erase(read);
     }
@@ -133,9 +134,9 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
                     failed = true;
                 } else {
                     ++d.listAttempts;
-                    d.timeout.timedOut();
+                    d.timeout->timedOut();
                     requestList(d);
-                    d.deadline = now + d.timeout.current();
+                    d.deadline = now + d.timeout->current();
                 }
             }
         } else {
@@ -143,6 +144,8 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
                 d.fetching = true;
             }
             if (d.fetching) {
+                // Reads that went unanswered together count as one time-out of the link.
+                bool backedOff = false;
                 for (auto& [index, r] : d.reads) {
                     if (now < r.deadline) {
                         continue;
@@ -152,7 +155,10 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
                         break;
                     }
                     ++r.attempts;
-                    d.timeout.timedOut();
+                    if (!backedOff) {
+                        d.timeout->timedOut();
+                        backedOff = true;
+                    }
                     const int attempts = r.attempts;
                     read(d, index, now);
                     d.reads[index].attempts = attempts;

@@ -10,7 +10,7 @@
 #include "kestrix_core.h"
 #include "mavlink/messages.h"
 #include "message_sink.h"
-#include "retry_timeout.h"
+#include "round_trips.h"
 #include "vehicle_registry.h"
 
 namespace vantrel {
@@ -26,12 +26,12 @@ namespace vantrel {
 class ParamDownloads {
 public:
     struct Settings {
-        RetryTimeout::Limits retry;
         int attempts = 6;
         std::size_t window = 8;  // reads in flight at once
     };
 
-    ParamDownloads(MessageSink& sink, Settings settings);
+    // `roundTrips` says how long to wait for each vehicle's answers.
+    ParamDownloads(MessageSink& sink, RoundTrips& roundTrips, Settings settings);
 
     // Sends PARAM_REQUEST_LIST; throws CoreError (5) while the vehicle's download runs.
     void start(const CommandTarget& target, TimePoint now);
@@ -52,7 +52,7 @@ private:
         int attempts = 1;
     };
     struct Download {
-        explicit Download(const RetryTimeout::Limits& limits) : timeout(limits) {}
+        explicit Download(RetryTimeout& timeout) : timeout(&timeout) {}
         CommandTarget target;
         std::uint16_t total = 0;         // 0 until the first value says
         std::vector<bool> received;      // by index
@@ -67,7 +67,7 @@ private:
         std::map<std::uint16_t, Read> reads;
         // Reads go out in rising index order: every missing index below this one is being read.
         std::uint32_t nextRead = 0;
-        RetryTimeout timeout;
+        RetryTimeout* timeout;  // the vehicle's
     };
 
     void requestList(const Download& d);
@@ -77,6 +77,7 @@ private:
     KestrixParamListResult result(const Download& d, std::int32_t status) const;
 
     MessageSink& _sink;
+    RoundTrips& _roundTrips;
     Settings _settings;
     std::map<VehicleKey, Download> _downloads;
 };

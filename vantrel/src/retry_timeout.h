@@ -12,7 +12,7 @@ class RetryTimeout {
 public:
     struct Limits {
         Duration initial = std::chrono::milliseconds(1500);
-        Duration minimum = std::chrono::milliseconds(20);
+        Duration minimum = std::chrono::milliseconds(10);
         Duration maximum = std::chrono::milliseconds(1500);
     };
 

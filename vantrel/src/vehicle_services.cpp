@@ -29,8 +29,9 @@ RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
 VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log)
     : _events(events),
       _log(std::move(log)),
-      _missions(sink, settings.gcsSystemId, settings.gcsComponentId, MissionTransfers::Settings{retryLimits(settings)}),
-      _paramLists(sink, ParamDownloads::Settings{retryLimits(settings)}),
+      _roundTrips(retryLimits(settings)),
+      _missions(sink, _roundTrips, settings.gcsSystemId, settings.gcsComponentId, MissionTransfers::Settings{}),
+      _paramLists(sink, _roundTrips, ParamDownloads::Settings{}),
       _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
       _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
                   VehicleIdentities::Settings{settings.commandTimeout}) {}
@@ -120,6 +121,7 @@ void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const 
     report(_paramLists.endVehicle(vehicle, status));
     report(_paramWrites.endVehicle(vehicle, status));
     _identities.forget(vehicle);
+    _roundTrips.forget(vehicle);  // after the transfers that used it
 }
 
 void VehicleServices::close() {

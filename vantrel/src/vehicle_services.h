@@ -16,6 +16,7 @@
 #include "mission_transfer.h"
 #include "param_list.h"
 #include "param_write.h"
+#include "round_trips.h"
 #include "vehicle_info.h"
 #include "vehicle_registry.h"
 
@@ -68,6 +69,7 @@ private:
     EventSink& _events;
     Log _log;
     bool _closed = false;
+    RoundTrips _roundTrips;
     MissionTransfers _missions;
     ParamDownloads _paramLists;
     ParamWrites _paramWrites;
