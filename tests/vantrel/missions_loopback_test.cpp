@@ -289,6 +289,11 @@ TEST(MissionUpload, SilenceOrALostLinkEndItWithTheirStatusAndText) {
     EXPECT_EQ(f.core.lastError(), "vehicle 1 on link " + std::to_string(f.link) +
                                       " did not answer the mission upload (no request for the first item)");
 
+    // On the core's own thread (a callback) it would wait on itself: refused at once.
+    std::int32_t onCoreThread = KESTRIX_OK;
+    vantrel::testing::runOnIoThread(f.core.handle(), [&] { onCoreThread = f.upload(mission, 5); });
+    EXPECT_EQ(onCoreThread, KESTRIX_ERR_INVALID_STATE);
+
     // A worker waits on the upload while the event loop goes on calling.
     auto worker = std::async(std::launch::async, [&] {
         const std::int32_t status = f.upload(mission, 2);

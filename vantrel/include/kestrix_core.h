@@ -6,7 +6,9 @@
  * application relies on is pinned by a static assertion below. Usable from C11 and C++.
  *
  * Calling rules in short:
- *  - every call returns promptly; outcomes arrive later through callbacks;
+ *  - every call returns promptly; outcomes arrive later through callbacks. The one exception is
+ *    kestrix_mission_upload, which returns when the vehicle has taken (or refused) the mission:
+ *    call it from a worker thread, never from a callback;
  *  - request records are valid only during the call; the core never keeps the pointer;
  *  - after a non-zero status, kestrix_last_error_message tells why (with a null handle after a
  *    failed kestrix_create);
@@ -818,6 +820,10 @@ KESTRIX_API int32_t kestrix_calibration_continue(KestrixHandle* handle, const Ke
 KESTRIX_API int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle);
 
 /* Missions */
+/* Uploads `count` items (none: clears the vehicle's mission) and returns when the transfer has
+ * ended: 0 once the vehicle acknowledged the whole mission, else the failure's status (1 items
+ * refused, 2 vehicle or link lost, 3 no answer, 5 another transfer runs, 7 from a callback, ...)
+ * with its text for kestrix_last_error_message on the calling thread. */
 KESTRIX_API int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* vehicle,
                                            const KestrixMissionItem* items, uint32_t count, uint64_t request_id);
 KESTRIX_API int32_t kestrix_mission_download(KestrixHandle* handle, const KestrixVehicleId* vehicle,
