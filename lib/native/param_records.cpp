@@ -20,7 +20,8 @@ ParamValue ParamValue::fromNative(const KestrixParamValue& record) {
 }
 
 ParamListResult ParamListResult::fromNative(const KestrixParamListResult& record) {
-    return ParamListResult{VehicleId::fromNative(record.vehicle), record.status, record.received, record.total};
+    return ParamListResult{VehicleId::fromNative(record.vehicle), record.status, record.received,
+                           record.total};
 }
 
 ParamWriteResult ParamWriteResult::fromNative(const KestrixParamWriteResult& record) {

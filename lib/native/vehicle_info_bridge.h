@@ -23,7 +23,7 @@ struct VehicleInfoRecords {
 // parameters feature (KestrixUnsupportedException, nothing sent) and throw for a non-zero
 // status.
 class VehicleInfoBridge final : public RecordBridge<VehicleInfoRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 
     // Asks the vehicle for its version information; the answer arrives on events().

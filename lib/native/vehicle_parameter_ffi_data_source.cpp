@@ -21,8 +21,8 @@ Stream<ParamListDoneModel> VehicleParameterFfiDataSource::paramListDone() {
     return _session->paramBridge().listResults().map(&paramListDoneModel);
 }
 
-void VehicleParameterFfiDataSource::writeParam(const QString& name, int linkId, int systemId, ParameterType type,
-                                               double value) {
+void VehicleParameterFfiDataSource::writeParam(const QString& name, int linkId, int systemId,
+                                               ParameterType type, double value) {
     _session->paramBridge().write(VehicleId{linkId, systemId, 0}, name, toParamType(type), value);
 }
 

@@ -63,7 +63,8 @@ class RunningDownload final : public std::enable_shared_from_this<RunningDownloa
         if (!_snapshotTimer.isActive()) {
             _snapshotTimer = _clock.singleShot(_timing.snapshotInterval, [weak = weak_from_this()] {
                 auto self = weak.lock();
-                if (self && !self->_output.isClosed()) self->emitSnapshot(ParameterSyncStatus::loading, std::nullopt);
+                if (self && !self->_output.isClosed())
+                    self->emitSnapshot(ParameterSyncStatus::loading, std::nullopt);
             });
         }
     }
@@ -155,7 +156,8 @@ class DownloadSource final : public Stream<ParameterSet>::Source {
     Subscription listen(StreamHandlers<ParameterSet> handlers) override {
         if (_listened) throw std::logic_error("Stream has already been listened to.");
         _listened = true;
-        auto download = std::make_shared<RunningDownload>(std::move(_source), _linkId, _systemId, _timing, _clock);
+        auto download =
+            std::make_shared<RunningDownload>(std::move(_source), _linkId, _systemId, _timing, _clock);
         Subscription inner = download->stream().listen(std::move(handlers));
         download->begin();
         return Subscription(std::make_shared<DownloadSubscription>(std::move(inner), std::move(download)));
@@ -175,7 +177,8 @@ class DownloadSource final : public Stream<ParameterSet>::Source {
 
 Stream<ParameterSet> parameterDownload(std::shared_ptr<VehicleParameterDataSource> source, int linkId,
                                        int systemId, ParameterDownloadTiming timing, Clock& clock) {
-    return Stream<ParameterSet>(std::make_shared<DownloadSource>(std::move(source), linkId, systemId, timing, clock));
+    return Stream<ParameterSet>(
+        std::make_shared<DownloadSource>(std::move(source), linkId, systemId, timing, clock));
 }
 
 }  // namespace kestrix

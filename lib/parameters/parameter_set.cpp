@@ -7,9 +7,10 @@ namespace kestrix {
 
 ParameterSet::ParameterSet() : _data(std::make_shared<const Data>()) {}
 
-ParameterSet::ParameterSet(ParameterValues values, QHash<QString, ParameterType> types, int received, int total,
-                           ParameterSyncStatus status)
-    : _data(std::make_shared<const Data>(Data{std::move(values), std::move(types), received, total, status})) {}
+ParameterSet::ParameterSet(ParameterValues values, QHash<QString, ParameterType> types, int received,
+                           int total, ParameterSyncStatus status)
+    : _data(
+          std::make_shared<const Data>(Data{std::move(values), std::move(types), received, total, status})) {}
 
 std::optional<long long> ParameterSet::integer(const QString& name) const {
     const auto value = _data->values.value(name);

@@ -37,7 +37,9 @@ class ParameterSet {
     std::optional<double> operator[](const QString& name) const { return _data->values.value(name); }
     bool has(const QString& name) const { return _data->values.contains(name); }
     // The parameter's type, real32 when the set holds none for it.
-    ParameterType typeOf(const QString& name) const { return _data->types.value(name, kDefaultParameterType); }
+    ParameterType typeOf(const QString& name) const {
+        return _data->types.value(name, kDefaultParameterType);
+    }
     // The value rounded to the nearest integer, halves away from zero; none when absent or not
     // finite.
     std::optional<long long> integer(const QString& name) const;

@@ -11,15 +11,14 @@ namespace {
 
 QCoro::Task<Result<double>> writeAndCheck(std::shared_ptr<VehicleParameterRepository> repository,
                                           WriteParameterParams params) {
-    const Result<double> kept = co_await repository->writeParameter(params.name, params.target.linkId,
-                                                                     params.target.systemId, params.type,
-                                                                     params.value);
+    const Result<double> kept = co_await repository->writeParameter(
+        params.name, params.target.linkId, params.target.systemId, params.type, params.value);
     if (!kept) co_return fail(kept.error());
     if (sameParameterValue(*kept, params.value, params.type)) co_return double(*kept);
-    co_return fail(Failure::parameterMismatch(params.name + QStringLiteral(": sent ") +
-                                                  roundTripNumberText(params.value) +
-                                                  QStringLiteral(", autopilot kept ") + roundTripNumberText(*kept),
-                                              params.name, params.value, *kept));
+    co_return fail(Failure::parameterMismatch(
+        params.name + QStringLiteral(": sent ") + roundTripNumberText(params.value) +
+            QStringLiteral(", autopilot kept ") + roundTripNumberText(*kept),
+        params.name, params.value, *kept));
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ QCoro::Task<Result<void>> sendAndAwait(std::shared_ptr<VehicleMaintenanceDataSou
     if (error) co_return fail(mapTransportError(error));
     if (!ack) co_return fail(Failure::timeout(QStringLiteral("no answer to ") + name));
     if (!ack->success) {
-        co_return fail(Failure::commandRejected(name + QLatin1Char(' ') + ack->result, ack->result, systemId, 0));
+        co_return fail(
+            Failure::commandRejected(name + QLatin1Char(' ') + ack->result, ack->result, systemId, 0));
     }
     co_return Result<void>{};
 }
@@ -75,17 +76,20 @@ QCoro::Task<Result<void>> VehicleMaintenanceRepositoryImpl::setRcCalibrating(Veh
     if (target.autopilot != AutopilotKind::arduPilot) {
         co_return Result<void>{};
     }
-    co_return co_await send(target, on ? MaintenanceCommand::rcCalibrationStart : MaintenanceCommand::rcCalibrationEnd);
+    co_return co_await send(
+        target, on ? MaintenanceCommand::rcCalibrationStart : MaintenanceCommand::rcCalibrationEnd);
 }
 
-QCoro::Task<Result<void>> VehicleMaintenanceRepositoryImpl::send(VehicleTarget target, MaintenanceCommand command) {
+QCoro::Task<Result<void>> VehicleMaintenanceRepositoryImpl::send(VehicleTarget target,
+                                                                 MaintenanceCommand command) {
     std::shared_ptr<VehicleMaintenanceDataSource> source;
     try {
         source = _provider();
     } catch (...) {
         co_return fail(mapTransportError(std::current_exception()));
     }
-    co_return co_await sendAndAwait(std::move(source), target.linkId, target.systemId, command, _ackWait, &_clock);
+    co_return co_await sendAndAwait(std::move(source), target.linkId, target.systemId, command, _ackWait,
+                                    &_clock);
 }
 
 }  // namespace kestrix

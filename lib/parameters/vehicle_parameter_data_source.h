@@ -21,7 +21,8 @@ class VehicleParameterDataSource {
     virtual Stream<ParamListDoneModel> paramListDone() = 0;
 
     // Sends one write; its outcome arrives on paramWrites.
-    virtual void writeParam(const QString& name, int linkId, int systemId, ParameterType type, double value) = 0;
+    virtual void writeParam(const QString& name, int linkId, int systemId, ParameterType type,
+                            double value) = 0;
     virtual Stream<ParamWriteModel> paramWrites() = 0;
 
     // Asks the vehicle for its version information; the answer arrives on identities.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include "core/result.h"
 #include "core/stream.h"
@@ -21,8 +21,8 @@ class VehicleParameterRepository {
     // listened to (see parameterDownload), or the failure of obtaining the data source.
     virtual Result<Stream<ParameterSet>> syncParameters(int linkId, int systemId) = 0;
     // The value the vehicle holds after the write, which may differ from the one sent.
-    virtual QCoro::Task<Result<double>> writeParameter(QString name, int linkId, int systemId, ParameterType type,
-                                                       double value) = 0;
+    virtual QCoro::Task<Result<double>> writeParameter(QString name, int linkId, int systemId,
+                                                       ParameterType type, double value) = 0;
     // The vehicle's identity, asking the vehicle for its version when the core knows none yet;
     // without version fields when the vehicle does not report one in time.
     virtual QCoro::Task<Result<VehicleIdentity>> getIdentity(int linkId, int systemId) = 0;

@@ -35,7 +35,8 @@ QCoro::Task<Result<double>> writeAndConfirm(std::shared_ptr<VehicleParameterData
     std::exception_ptr error;
     try {
         source->writeParam(name, linkId, systemId, type, value);
-        auto wait = AwaitedReply<ParamWriteModel>::within(reply, *clock, VehicleParameterRepositoryImpl::kWriteWait);
+        auto wait =
+            AwaitedReply<ParamWriteModel>::within(reply, *clock, VehicleParameterRepositoryImpl::kWriteWait);
         result = co_await wait;
     } catch (...) {
         error = std::current_exception();
@@ -44,7 +45,8 @@ QCoro::Task<Result<double>> writeAndConfirm(std::shared_ptr<VehicleParameterData
     if (error) co_return fail(mapTransportError(error));
     if (!result) co_return fail(Failure::timeout(QStringLiteral("no write result for ") + name));
     if (!result->ok) {
-        co_return fail(Failure::timeout(QStringLiteral("PARAM_SET ") + name + QStringLiteral(" was not confirmed")));
+        co_return fail(
+            Failure::timeout(QStringLiteral("PARAM_SET ") + name + QStringLiteral(" was not confirmed")));
     }
     co_return result->value;
 }
@@ -68,8 +70,8 @@ QCoro::Task<Result<VehicleIdentity>> readOrAskIdentity(std::shared_ptr<VehiclePa
                 },
                 [reply](std::exception_ptr e) { reply->fail(std::move(e)); });
             source->requestIdentity(linkId, systemId);
-            auto wait =
-                AwaitedReply<VehicleIdentityModel>::within(reply, *clock, VehicleParameterRepositoryImpl::kIdentityWait);
+            auto wait = AwaitedReply<VehicleIdentityModel>::within(
+                reply, *clock, VehicleParameterRepositoryImpl::kIdentityWait);
             answer = co_await wait;
         }
     } catch (...) {
@@ -87,7 +89,10 @@ QCoro::Task<Result<VehicleIdentity>> readOrAskIdentity(std::shared_ptr<VehiclePa
 VehicleParameterRepositoryImpl::VehicleParameterRepositoryImpl(DataSourceProvider provider,
                                                                Clock::Duration snapshotInterval,
                                                                Clock::Duration idleLimit, Clock& clock)
-    : _provider(std::move(provider)), _snapshotInterval(snapshotInterval), _idleLimit(idleLimit), _clock(clock) {}
+    : _provider(std::move(provider)),
+      _snapshotInterval(snapshotInterval),
+      _idleLimit(idleLimit),
+      _clock(clock) {}
 
 Result<std::shared_ptr<VehicleParameterDataSource>> VehicleParameterRepositoryImpl::dataSource() {
     if (!_dataSource) {
@@ -103,12 +108,13 @@ Result<std::shared_ptr<VehicleParameterDataSource>> VehicleParameterRepositoryIm
 Result<Stream<ParameterSet>> VehicleParameterRepositoryImpl::syncParameters(int linkId, int systemId) {
     auto source = dataSource();
     if (!source) return fail(source.error());
-    return parameterDownload(*source, linkId, systemId, ParameterDownloadTiming{_snapshotInterval, _idleLimit},
-                             _clock);
+    return parameterDownload(*source, linkId, systemId,
+                             ParameterDownloadTiming{_snapshotInterval, _idleLimit}, _clock);
 }
 
-QCoro::Task<Result<double>> VehicleParameterRepositoryImpl::writeParameter(QString name, int linkId, int systemId,
-                                                                           ParameterType type, double value) {
+QCoro::Task<Result<double>> VehicleParameterRepositoryImpl::writeParameter(QString name, int linkId,
+                                                                           int systemId, ParameterType type,
+                                                                           double value) {
     auto source = dataSource();
     if (!source) co_return fail(source.error());
     co_return co_await writeAndConfirm(*source, std::move(name), linkId, systemId, type, value, &_clock);

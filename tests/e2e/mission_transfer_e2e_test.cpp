@@ -55,7 +55,8 @@ class MissionTransferEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
     }
 
     MissionParamRig rig;
-    std::shared_ptr<MissionRepositoryImpl> repository = std::make_shared<MissionRepositoryImpl>(rig.missions());
+    std::shared_ptr<MissionRepositoryImpl> repository =
+        std::make_shared<MissionRepositoryImpl>(rig.missions());
 };
 
 TEST_P(MissionTransferEndToEnd, AnUploadedPlanComesBackTheSame) {
@@ -68,7 +69,8 @@ TEST_P(MissionTransferEndToEnd, AnUploadedPlanComesBackTheSame) {
     EXPECT_EQ(missionCount(), missionPlanToItems(smallPlan(), isArduPilot()).size());
 
     const auto download = outcomeOf(repository->download(link, 1, kind()));
-    ASSERT_TRUE(download.value && download.value->has_value()) << textOf(download.value->error()).toStdString();
+    ASSERT_TRUE(download.value && download.value->has_value())
+        << textOf(download.value->error()).toStdString();
     EXPECT_EQ(**download.value, smallPlan());
 }
 
@@ -84,10 +86,12 @@ TEST_P(MissionTransferEndToEnd, AThousandItemMissionRoundTripsAndClearEmptiesIt)
     const qint64 uploadMs = timer.restart();
     EXPECT_EQ(missionCount(), missionPlanToItems(plan, isArduPilot()).size());
     const auto download = outcomeOf(repository->download(link, 1, kind()));
-    ASSERT_TRUE(download.value && download.value->has_value()) << textOf(download.value->error()).toStdString();
+    ASSERT_TRUE(download.value && download.value->has_value())
+        << textOf(download.value->error()).toStdString();
     EXPECT_EQ(**download.value, plan);
-    std::printf("%zu items: upload %lld ms, download %lld ms\n", missionPlanToItems(plan, isArduPilot()).size(),
-                static_cast<long long>(uploadMs), static_cast<long long>(timer.elapsed()));
+    std::printf("%zu items: upload %lld ms, download %lld ms\n",
+                missionPlanToItems(plan, isArduPilot()).size(), static_cast<long long>(uploadMs),
+                static_cast<long long>(timer.elapsed()));
 
     const auto cleared = outcomeOf(repository->clearVehicle(link, 1));
     ASSERT_TRUE(cleared.value && cleared.value->has_value()) << textOf(cleared.value->error()).toStdString();
@@ -158,9 +162,9 @@ TEST_P(MissionTransferEndToEnd, ConcurrentDownloadsOfTwoVehiclesEachGetTheirOwnM
 TEST_P(MissionTransferEndToEnd, ThePlanningStateHolderRoundTripsItsPlan) {
     const int link = rig.addVehicle(vehicle());
     ASSERT_TRUE(rig.startAndWaitForVehicles());
-    MissionPlanningBloc bloc(std::make_shared<UploadMission>(repository), std::make_shared<UploadReconMission>(repository),
-                             std::make_shared<DownloadMission>(repository),
-                             std::make_shared<ClearVehicleMission>(repository));
+    MissionPlanningBloc bloc(
+        std::make_shared<UploadMission>(repository), std::make_shared<UploadReconMission>(repository),
+        std::make_shared<DownloadMission>(repository), std::make_shared<ClearVehicleMission>(repository));
 
     bloc.add(MissionPlanImported{smallPlan()});
     bloc.add(MissionUploadRequested{link, 1, kind()});

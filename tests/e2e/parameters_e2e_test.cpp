@@ -26,11 +26,14 @@ class ParametersEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
         return config;
     }
     // A real32 parameter of the vehicle's built-in table.
-    QString realParameter() const { return isPx4() ? QStringLiteral("MPC_XY_CRUISE") : QStringLiteral("WPNAV_SPEED"); }
+    QString realParameter() const {
+        return isPx4() ? QStringLiteral("MPC_XY_CRUISE") : QStringLiteral("WPNAV_SPEED");
+    }
 
     std::shared_ptr<VehicleParameterRepositoryImpl> repositoryOver(MissionParamRig& rig, Clock& clock) {
         auto source = rig.parameters();
-        return std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s, clock);
+        return std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
+                                                                clock);
     }
 
     MissionParamRig rig;
@@ -49,8 +52,8 @@ TEST_P(ParametersEndToEnd, TheWholeListArrivesOverALossyLink) {
     bool done = false;
     QElapsedTimer timer;
     timer.start();
-    Subscription subscription = stream->listen([&](const ParameterSet& set) { snapshots.push_back(set); }, {},
-                                               [&] { done = true; });
+    Subscription subscription =
+        stream->listen([&](const ParameterSet& set) { snapshots.push_back(set); }, {}, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }, 30s));
     std::printf("%d parameters with 5 %% loss in %lld ms, %zu snapshots\n", snapshots.back().values().size(),
                 static_cast<long long>(timer.elapsed()), snapshots.size());
@@ -76,14 +79,16 @@ TEST_P(ParametersEndToEnd, AWriteTheVehicleClampsIsAMismatchNamingBothValues) {
     WriteVehicleParameter write(repositoryOver(rig, systemClock()));
 
     const VehicleTarget target{link, 1, AutopilotKind::unknown, {}};
-    const auto clamped = outcomeOf(write.call(WriteParameterParams{target, name, 1000, ParameterType::real32}));
+    const auto clamped =
+        outcomeOf(write.call(WriteParameterParams{target, name, 1000, ParameterType::real32}));
     ASSERT_TRUE(clamped.value);
     ASSERT_FALSE(clamped.value->has_value());
     EXPECT_EQ(clamped.value->error(),
-              Failure::parameterMismatch(name + QStringLiteral(": sent 1000.0, autopilot kept 1000.002"), name, 1000,
-                                         1000.002));
+              Failure::parameterMismatch(name + QStringLiteral(": sent 1000.0, autopilot kept 1000.002"),
+                                         name, 1000, 1000.002));
 
-    const auto kept = outcomeOf(write.call(WriteParameterParams{target, name, 1500.5, ParameterType::real32}));
+    const auto kept =
+        outcomeOf(write.call(WriteParameterParams{target, name, 1500.5, ParameterType::real32}));
     ASSERT_TRUE(kept.value && kept.value->has_value());
     EXPECT_EQ(**kept.value, 1500.5);
 }
@@ -98,8 +103,8 @@ TEST_P(ParametersEndToEnd, AWriteWithoutAnswerReportsNoWriteResult) {
     rig.simulator().set_faults(0, silent);
 
     const QString name = realParameter();
-    auto pending = settle(write.call(WriteParameterParams{VehicleTarget{link, 1, AutopilotKind::unknown, {}}, name,
-                                                          7, ParameterType::real32}));
+    auto pending = settle(write.call(WriteParameterParams{VehicleTarget{link, 1, AutopilotKind::unknown, {}},
+                                                          name, 7, ParameterType::real32}));
     waitUntil([] { return false; }, 100ms);
     EXPECT_FALSE(pending.isReady());
     clock.advance(15s);

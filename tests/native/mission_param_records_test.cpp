@@ -118,11 +118,13 @@ TEST(ParamResultRecords, OkIsAZeroStatusAndCountsAreKept) {
     list.vehicle = {1, 3, 1, 0};
     list.received = 812;
     list.total = 812;
-    EXPECT_EQ(paramListDoneModel(ParamListResult::fromNative(list)), (ParamListDoneModel{1, 3, true, 812, 812}));
+    EXPECT_EQ(paramListDoneModel(ParamListResult::fromNative(list)),
+              (ParamListDoneModel{1, 3, true, 812, 812}));
     list.status = 3;
     list.received = 480;
     list.total = 500;
-    EXPECT_EQ(paramListDoneModel(ParamListResult::fromNative(list)), (ParamListDoneModel{1, 3, false, 480, 500}));
+    EXPECT_EQ(paramListDoneModel(ParamListResult::fromNative(list)),
+              (ParamListDoneModel{1, 3, false, 480, 500}));
 
     KestrixParamWriteResult write{};
     write.vehicle = {0, 1, 1, 0};
@@ -133,7 +135,8 @@ TEST(ParamResultRecords, OkIsAZeroStatusAndCountsAreKept) {
               (ParamWriteModel{0, 1, QStringLiteral("MPC_XY_VEL_MAX"), false, 12.5}));
 }
 
-KestrixVehicleInfo infoWith(std::uint32_t version, std::initializer_list<std::uint8_t> custom, bool valid = true) {
+KestrixVehicleInfo infoWith(std::uint32_t version, std::initializer_list<std::uint8_t> custom,
+                            bool valid = true) {
     KestrixVehicleInfo record{};
     record.vehicle = {3, 9, 1, 0};
     record.autopilot = 2;
@@ -175,7 +178,8 @@ TEST(VehicleInfoRecord, CustomVersionTextIsPrintableTextOrHexadecimal) {
 }
 
 TEST(VehicleInfoRecord, IdentityModelFromAFullRecordAndFromOneWithoutVersion) {
-    const VehicleIdentityModel full = vehicleIdentityModel(VehicleInfo::fromNative(infoWith(0x04050100u, {1, 12, 4})));
+    const VehicleIdentityModel full =
+        vehicleIdentityModel(VehicleInfo::fromNative(infoWith(0x04050100u, {1, 12, 4})));
     EXPECT_EQ(full.linkId, 3);
     EXPECT_EQ(full.identity.systemId, 9);
     EXPECT_EQ(full.identity.autopilot, AutopilotKind::px4);

@@ -68,7 +68,8 @@ class MissionTransferTest : public ::testing::Test {
     void answerDownload(std::uint64_t requestId, std::int32_t status, const std::vector<MissionItem>& items) {
         KestrixMissionItem* records = nullptr;
         if (!items.empty()) {
-            records = static_cast<KestrixMissionItem*>(core->allocate(items.size() * sizeof(KestrixMissionItem)));
+            records =
+                static_cast<KestrixMissionItem*>(core->allocate(items.size() * sizeof(KestrixMissionItem)));
             for (std::size_t i = 0; i < items.size(); ++i) writeMissionItem(items[i], records[i]);
         }
         core->missionDownload(core->handle, requestId, KestrixVehicleId{1, 2, 1, 0}, status, records,
@@ -187,9 +188,9 @@ TEST_F(MissionTransferTest, DownloadStatusesBecomeTheirErrors) {
         int expectedStatus;
         const char* message;
     } cases[] = {
-        {1, 1, "mission download failed"}, {2, 2, "mission download failed"},
+        {1, 1, "mission download failed"},    {2, 2, "mission download failed"},
         {3, 3, "mission download timed out"}, {4, 4, "mission download failed"},
-        {5, 5, "mission download failed"}, {7, 7, "mission download failed"},
+        {5, 5, "mission download failed"},    {7, 7, "mission download failed"},
         {42, 42, "mission download failed"},
     };
     std::uint64_t requestId = 0;

@@ -96,10 +96,11 @@ TEST_F(ParameterSourceTest, StreamsCarryModelsOfEveryRecord) {
     core->vehicleInfo(core->handle, info, nullptr);
     test::drainEvents();
 
-    EXPECT_EQ(values.values, (std::vector<ParamValueModel>{
-                                 {1, 4, QStringLiteral("BAT1_CAPACITY"), 5000, 900, 3, ParameterType::real32}}));
+    EXPECT_EQ(values.values, (std::vector<ParamValueModel>{{1, 4, QStringLiteral("BAT1_CAPACITY"), 5000, 900,
+                                                            3, ParameterType::real32}}));
     EXPECT_EQ(lists.values, (std::vector<ParamListDoneModel>{{1, 4, true, 900, 900}}));
-    EXPECT_EQ(writes.values, (std::vector<ParamWriteModel>{{1, 4, QStringLiteral("BAT1_CAPACITY"), true, 5000.5}}));
+    EXPECT_EQ(writes.values,
+              (std::vector<ParamWriteModel>{{1, 4, QStringLiteral("BAT1_CAPACITY"), true, 5000.5}}));
     ASSERT_EQ(identities.values.size(), 1u);
     EXPECT_EQ(identities.values[0].linkId, 1);
     EXPECT_EQ(identities.values[0].identity.autopilot, AutopilotKind::arduPilot);

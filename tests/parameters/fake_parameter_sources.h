@@ -42,13 +42,16 @@ class FakeParameterDataSource final : public VehicleParameterDataSource {
     }
     Stream<ParamValueModel> paramValues() override { return values.stream(); }
     Stream<ParamListDoneModel> paramListDone() override { return listsDone.stream(); }
-    void writeParam(const QString& name, int linkId, int systemId, ParameterType type, double value) override {
+    void writeParam(const QString& name, int linkId, int systemId, ParameterType type,
+                    double value) override {
         writes.push_back({name, linkId, systemId, type, value});
         if (writeError) std::rethrow_exception(writeError);
         if (onWrite) onWrite(writes.back());
     }
     Stream<ParamWriteModel> paramWrites() override { return writeResults.stream(); }
-    void requestIdentity(int linkId, int systemId) override { identityRequests.emplace_back(linkId, systemId); }
+    void requestIdentity(int linkId, int systemId) override {
+        identityRequests.emplace_back(linkId, systemId);
+    }
     Stream<VehicleIdentityModel> identities() override { return identityReports.stream(); }
     VehicleIdentityModel readIdentity(int, int) override {
         if (readError) std::rethrow_exception(readError);

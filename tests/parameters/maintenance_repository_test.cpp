@@ -70,11 +70,13 @@ TEST_F(MaintenanceTest, RcCalibrationIsSentOnlyToArduPilot) {
 
 TEST_F(MaintenanceTest, ARefusalIsARejectionNamingCommandAndResult) {
     answerWith(false, "unsupported");
-    EXPECT_EQ(outcomeOf(repository.reboot(arduPilot)).error(),
-              Failure::commandRejected(QStringLiteral("reboot unsupported"), QStringLiteral("unsupported"), 7, 0));
+    EXPECT_EQ(
+        outcomeOf(repository.reboot(arduPilot)).error(),
+        Failure::commandRejected(QStringLiteral("reboot unsupported"), QStringLiteral("unsupported"), 7, 0));
     answerWith(false, "denied");
-    EXPECT_EQ(outcomeOf(repository.resetParametersToDefaults(arduPilot)).error(),
-              Failure::commandRejected(QStringLiteral("resetParameters denied"), QStringLiteral("denied"), 7, 0));
+    EXPECT_EQ(
+        outcomeOf(repository.resetParametersToDefaults(arduPilot)).error(),
+        Failure::commandRejected(QStringLiteral("resetParameters denied"), QStringLiteral("denied"), 7, 0));
 }
 
 TEST_F(MaintenanceTest, OnlyItsOwnRequestIdAnswersACommand) {
@@ -91,13 +93,15 @@ TEST_F(MaintenanceTest, OnlyItsOwnRequestIdAnswersACommand) {
 }
 
 TEST_F(MaintenanceTest, ErrorsOfTheLookupAndTheSendAreMappedFailures) {
-    source->sendError = std::make_exception_ptr(KestrixNotConnectedException(QStringLiteral("link 1 is down")));
-    EXPECT_EQ(outcomeOf(repository.reboot(arduPilot)).error(), Failure::link(QStringLiteral("link 1 is down")));
+    source->sendError =
+        std::make_exception_ptr(KestrixNotConnectedException(QStringLiteral("link 1 is down")));
+    EXPECT_EQ(outcomeOf(repository.reboot(arduPilot)).error(),
+              Failure::link(QStringLiteral("link 1 is down")));
     EXPECT_FALSE(source->ackStream.hasListener());
 
     VehicleMaintenanceRepositoryImpl missing{[]() -> std::shared_ptr<VehicleMaintenanceDataSource> {
-                                                 throw KestrixUnsupportedException(
-                                                     QStringLiteral("reboot and parameter reset commands needs ABI 0.16"));
+                                                 throw KestrixUnsupportedException(QStringLiteral(
+                                                     "reboot and parameter reset commands needs ABI 0.16"));
                                              },
                                              6s, clock};
     EXPECT_EQ(outcomeOf(missing.reboot(arduPilot)).error(),

@@ -41,8 +41,8 @@ class ParameterDownloadTest : public ::testing::Test {
         EXPECT_TRUE(stream.has_value());
         return stream.value_or(Stream<ParameterSet>());
     }
-    void value(const QString& name, double v, std::optional<int> index = std::nullopt, int count = 0, int linkId = 1,
-               int systemId = 2, std::optional<ParameterType> type = ParameterType::real32) {
+    void value(const QString& name, double v, std::optional<int> index = std::nullopt, int count = 0,
+               int linkId = 1, int systemId = 2, std::optional<ParameterType> type = ParameterType::real32) {
         source->values.add(ParamValueModel{linkId, systemId, name, v, count, index, type});
     }
 };
@@ -69,8 +69,7 @@ TEST_F(ParameterDownloadTest, AVehicleThatNeverAnswersEndsIncompleteAfterTheIdle
     clock.advance(1ms);
     drainEvents();
     ASSERT_EQ(listener.snapshots.size(), 2u);
-    EXPECT_EQ(listener.snapshots[1],
-              ParameterSet({}, {}, 0, 0, ParameterSyncStatus::incomplete));
+    EXPECT_EQ(listener.snapshots[1], ParameterSet({}, {}, 0, 0, ParameterSyncStatus::incomplete));
     EXPECT_TRUE(listener.done);
     EXPECT_FALSE(source->values.hasListener());
     EXPECT_FALSE(source->listsDone.hasListener());
@@ -164,7 +163,8 @@ TEST_F(ParameterDownloadTest, ABusyCoreIsIgnoredAnyOtherRefusalEndsTheDownload) 
     EXPECT_TRUE(busy.errors.empty());
     EXPECT_EQ(busy.snapshots.back().status(), ParameterSyncStatus::complete);
 
-    source->listError = std::make_exception_ptr(KestrixNotConnectedException(QStringLiteral("link 1 is down")));
+    source->listError =
+        std::make_exception_ptr(KestrixNotConnectedException(QStringLiteral("link 1 is down")));
     Listener refused(sync());
     drainEvents();
     EXPECT_EQ(refused.errors, std::vector<Failure>{Failure::link(QStringLiteral("link 1 is down"))});
@@ -183,14 +183,14 @@ TEST_F(ParameterDownloadTest, CancellingStopsTimersAndListening) {
 
 TEST_F(ParameterDownloadTest, AFailingDataSourceIsAFailureAndIsAskedAgainNextTime) {
     int calls = 0;
-    VehicleParameterRepositoryImpl failing{[&]() -> std::shared_ptr<VehicleParameterDataSource> {
-                                               if (++calls == 1) {
-                                                   throw KestrixUnsupportedException(
-                                                       QStringLiteral("parameters needs ABI 0.10"));
-                                               }
-                                               return source;
-                                           },
-                                           150ms, 30s, clock};
+    VehicleParameterRepositoryImpl failing{
+        [&]() -> std::shared_ptr<VehicleParameterDataSource> {
+            if (++calls == 1) {
+                throw KestrixUnsupportedException(QStringLiteral("parameters needs ABI 0.10"));
+            }
+            return source;
+        },
+        150ms, 30s, clock};
     const auto first = failing.syncParameters(1, 2);
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error(), Failure::unsupported(QStringLiteral("parameters needs ABI 0.10")));

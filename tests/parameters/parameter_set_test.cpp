@@ -49,9 +49,12 @@ TEST(ParameterSet, OverlayReplacesInPlaceAppendsNewNamesAndKeepsTheRest) {
     EXPECT_EQ(repeated, set);
     EXPECT_FALSE(repeated.isSameSnapshot(set));
 
-    const ParameterSet edited = set.overlay({{QStringLiteral("Z"), 9}, {QStringLiteral("A"), 7}, {QStringLiteral("C"), 3}});
-    std::vector<ParameterValues::Entry> expected{
-        {QStringLiteral("A"), 7}, {QStringLiteral("B"), 2}, {QStringLiteral("Z"), 9}, {QStringLiteral("C"), 3}};
+    const ParameterSet edited =
+        set.overlay({{QStringLiteral("Z"), 9}, {QStringLiteral("A"), 7}, {QStringLiteral("C"), 3}});
+    std::vector<ParameterValues::Entry> expected{{QStringLiteral("A"), 7},
+                                                 {QStringLiteral("B"), 2},
+                                                 {QStringLiteral("Z"), 9},
+                                                 {QStringLiteral("C"), 3}};
     EXPECT_EQ(edited.values().entries(), expected);
     EXPECT_EQ(edited.types(), set.types());
     EXPECT_EQ(edited.received(), 2);

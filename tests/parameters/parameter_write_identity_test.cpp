@@ -59,8 +59,9 @@ TEST_F(ParameterWriteTest, AClampedValueIsAMismatchNamingBothNumbers) {
     answerWith(1000.002);
     const Result<double> result = written(QStringLiteral("NAME"), 1000, ParameterType::real32);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), Failure::parameterMismatch(QStringLiteral("NAME: sent 1000.0, autopilot kept 1000.002"),
-                                                         QStringLiteral("NAME"), 1000, 1000.002));
+    EXPECT_EQ(result.error(),
+              Failure::parameterMismatch(QStringLiteral("NAME: sent 1000.0, autopilot kept 1000.002"),
+                                         QStringLiteral("NAME"), 1000, 1000.002));
     answerWith(0);
     EXPECT_EQ(written(QStringLiteral("HALF"), 0.5, ParameterType::real32).error().message,
               QStringLiteral("HALF: sent 0.5, autopilot kept 0.0"));
@@ -72,7 +73,8 @@ TEST_F(ParameterWriteTest, UnconfirmedAndUnansweredWritesAreTimeouts) {
               Failure::timeout(QStringLiteral("PARAM_SET BAT1_N_CELLS was not confirmed")));
 
     source->onWrite = nullptr;
-    auto pending = settle(write.call(WriteParameterParams{target, QStringLiteral("NAME"), 1, ParameterType::real32}));
+    auto pending =
+        settle(write.call(WriteParameterParams{target, QStringLiteral("NAME"), 1, ParameterType::real32}));
     // Answers for another vehicle, link or name are not this write's.
     source->writeResults.add(ParamWriteModel{1, 3, QStringLiteral("NAME"), true, 1});
     source->writeResults.add(ParamWriteModel{2, 2, QStringLiteral("NAME"), true, 1});
@@ -87,7 +89,8 @@ TEST_F(ParameterWriteTest, UnconfirmedAndUnansweredWritesAreTimeouts) {
 }
 
 TEST_F(ParameterWriteTest, ASendThatThrowsIsItsMappedFailure) {
-    source->writeError = std::make_exception_ptr(KestrixInvalidArgumentException(QStringLiteral("name too long")));
+    source->writeError =
+        std::make_exception_ptr(KestrixInvalidArgumentException(QStringLiteral("name too long")));
     EXPECT_EQ(written(QStringLiteral("A_VERY_LONG_NAME_X"), 1, ParameterType::real32).error(),
               Failure::invalidInput(QStringLiteral("name too long")));
     EXPECT_FALSE(source->writeResults.hasListener());
@@ -97,10 +100,17 @@ TEST(RoundTripNumberText, ShortestTextThatReadsBack) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{1000, "1000.0"},   {1000.002, "1000.002"}, {0.5, "0.5"}, {0, "0.0"},
-                 {-3, "-3.0"},       {0.1, "0.1"},           {static_cast<float>(0.1), "0.10000000149011612"},
-                 {1e-7, "1e-07"},    {123456789.125, "123456789.125"}};
-    for (const auto& c : cases) EXPECT_EQ(roundTripNumberText(c.value), QString::fromLatin1(c.text)) << c.text;
+    } cases[] = {{1000, "1000.0"},
+                 {1000.002, "1000.002"},
+                 {0.5, "0.5"},
+                 {0, "0.0"},
+                 {-3, "-3.0"},
+                 {0.1, "0.1"},
+                 {static_cast<float>(0.1), "0.10000000149011612"},
+                 {1e-7, "1e-07"},
+                 {123456789.125, "123456789.125"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roundTripNumberText(c.value), QString::fromLatin1(c.text)) << c.text;
 }
 
 class IdentityTest : public ParameterWriteTest {
@@ -129,7 +139,7 @@ TEST_F(IdentityTest, AnUnknownVersionIsAskedForAndTheFirstMatchingAnswerCounts) 
     source->known = model(1, 2, std::nullopt);
     auto pending = settle(getIdentity.call(target));
     EXPECT_EQ(source->identityRequests, (std::vector<std::pair<int, int>>{{1, 2}}));
-    source->identityReports.add(model(1, 2, std::nullopt));          // still without version
+    source->identityReports.add(model(1, 2, std::nullopt));             // still without version
     source->identityReports.add(model(3, 2, QStringLiteral("9.9.9")));  // another link
     source->identityReports.add(model(1, 2, QStringLiteral("4.6.0rc")));
     const auto outcome = QCoro::waitFor(std::move(pending));
@@ -144,7 +154,8 @@ TEST_F(IdentityTest, WithoutAnAnswerInThreeSecondsTheIdentityAsKnownIsASuccess) 
     const auto outcome = QCoro::waitFor(std::move(pending));
     EXPECT_EQ(outcome.value->value(), source->known.identity);
 
-    source->readError = std::make_exception_ptr(KestrixInvalidStateException(QStringLiteral("unknown vehicle 2")));
+    source->readError =
+        std::make_exception_ptr(KestrixInvalidStateException(QStringLiteral("unknown vehicle 2")));
     EXPECT_EQ(QCoro::waitFor(settle(getIdentity.call(target))).value->error(),
               Failure::invalidInput(QStringLiteral("unknown vehicle 2")));
 }
