@@ -28,6 +28,8 @@ class LoopbackRig {
     void stopVehicle();
 
     MavlinkFfiDataSource& source() { return *_source; }
+    // The session, for the feature data sources a test builds over it.
+    const std::shared_ptr<KestrixSession>& session() const { return _session; }
     sim::Simulator& simulator() { return _simulator; }
     sim::VehicleSnapshot snapshot();
     std::vector<sim::ReceivedCommand> receivedCommands();
