@@ -310,7 +310,12 @@ void MapPage::updateMenu(bool force) {
     // Telemetry arrives many times a second; the menu is rebuilt only when a row changes.
     if (!force && look == _menuLook && (_menuFrame || items.empty())) return;
     _menuLook = std::move(look);
-    if (_menuFrame) _menuFrame->deleteLater();
+    if (_menuFrame) {
+        // A row's action may be running: the old menu goes at once from the screen and later
+        // from memory.
+        _menuFrame->hide();
+        _menuFrame->deleteLater();
+    }
     _menuFrame = nullptr;
     if (!items.empty()) {
         _menuFrame = new LogoMenuFrame(items, _body);

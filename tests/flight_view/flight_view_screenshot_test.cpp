@@ -13,6 +13,7 @@
 #include "fake_holders.h"
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/flight_instrument_readings.h"
+#include "flight_view/hud_flight_mode_selector.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_page.h"
 #include "flight_view/six_pack_instruments.h"
@@ -143,6 +144,13 @@ TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     page.showMenu(LogoMenu::main);
     QApplication::processEvents();
     save(page.grab().toImage(), "main_screen.png");
+
+    page.closeMenu();
+    page.strip()->modeSelector()->toggle();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.strip()->modeSelector()->isMenuShown());
+    save(page.grab().toImage(), "main_screen_mode_menu.png");
+    page.strip()->modeSelector()->close();
 }
 
 }  // namespace
