@@ -190,6 +190,24 @@ TEST(MissionUpload, SilenceRepeatsTheLastMessageThenTimesOut) {
     EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 3u);  // three attempts in all
 }
 
+TEST(MissionUpload, AnOldItemAskedForAgainIsSentOnlyOnceItsCopyCouldHaveBeenLost) {
+    Fixture f;
+    f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
+    f.time.advance(5ms);
+    f.feed(requestInt(0));
+    f.time.advance(1ms);
+    f.feed(requestInt(1));
+    f.feed(requestInt(0));  // item 0 went out 1 ms ago
+    f.time.advance(19ms);
+    f.feed(requestInt(0));  // a round trip's wait later it may well have been lost
+    f.transfers.poll(f.time.advance(1ms));  // silence: the newest item goes again
+    std::vector<std::uint16_t> seqs;
+    for (const auto& item : f.sink.all<mav::MissionItemInt>()) {
+        seqs.push_back(item.seq);
+    }
+    EXPECT_EQ(seqs, (std::vector<std::uint16_t>{0, 1, 0, 1}));
+}
+
 TEST(MissionUpload, NoItemsClearsTheMissionAndOneTransferRunsPerVehicle) {
     Fixture f;
     f.transfers.startUpload(kVehicle, {}, 7, f.time.now);

@@ -105,9 +105,9 @@ void MissionTransfers::startUpload(const CommandTarget& target, std::vector<Kest
     t.started = now;
     t.count = static_cast<std::uint16_t>(items.size());
     t.items = std::move(items);
+    t.itemSentAt.assign(t.items.size(), TimePoint{});
     t.waiting = t.kind == MissionOutcome::Kind::clear ? Waiting::ack : Waiting::request;
-    resend(t);
-    t.sentAt = now;
+    resend(t, now);
     armTimer(t, now);
     _transfers.emplace(target.key(), std::move(t));
 }
@@ -120,8 +120,7 @@ void MissionTransfers::startDownload(const CommandTarget& target, std::uint64_t 
     t.requestId = requestId;
     t.started = now;
     t.waiting = Waiting::count;
-    resend(t);
-    t.sentAt = now;
+    resend(t, now);
     armTimer(t, now);
     _transfers.emplace(target.key(), std::move(t));
 }
@@ -140,7 +139,8 @@ void MissionTransfers::progressed(Transfer& t, TimePoint now) {
 }
 
 // Sends what the transfer waits on an answer to: the first message, or the last one again.
-void MissionTransfers::resend(Transfer& t) {
+void MissionTransfers::resend(Transfer& t, TimePoint now) {
+    t.sentAt = now;
     const Route route{t.target.link, t.target.system};
     switch (t.waiting) {
         case Waiting::count: {
@@ -177,13 +177,21 @@ void MissionTransfers::resend(Transfer& t) {
         m.count = t.count;
         m.mission_type = mav::MavMissionType::MISSION;
         _sink.sendMessage(route, m);
-    } else if (t.sentAsInt) {
-        auto m = toItemInt(t.items[*t.sentSeq], *t.sentSeq);
+    } else {
+        sendItem(t, *t.sentSeq, t.sentAsInt, now);
+    }
+}
+
+void MissionTransfers::sendItem(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now) {
+    t.itemSentAt[seq] = now;
+    const Route route{t.target.link, t.target.system};
+    if (asInt) {
+        auto m = toItemInt(t.items[seq], seq);
         m.target_system = t.target.system;
         m.target_component = t.target.component;
         _sink.sendMessage(route, m);
     } else {
-        auto m = toItemFloat(t.items[*t.sentSeq], *t.sentSeq);
+        auto m = toItemFloat(t.items[seq], seq);
         m.target_system = t.target.system;
         m.target_component = t.target.component;
         _sink.sendMessage(route, m);
@@ -192,24 +200,23 @@ void MissionTransfers::resend(Transfer& t) {
 
 void MissionTransfers::answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now) {
     const bool fresh = !t.highestRequested || seq > *t.highestRequested;
-    if (!fresh && t.sentSeq == seq && now - t.sentAt < t.timeout->current()) {
-        // The vehicle asks again for the item we just sent, most likely because a copy we sent
-        // earlier reached it late; answering would keep a second copy of every exchange going.
+    if (!fresh && now - t.itemSentAt[seq] < t.timeout->current()) {
+        // The vehicle asks again for an item we have just sent, most likely because a copy we
+        // sent reached it late; answering would keep a second copy of every exchange going.
         return;
     }
-    if (fresh) {
-        progressed(t, now);
-        t.highestRequested = seq;
-        t.waiting = seq + 1 == t.count ? Waiting::ack : Waiting::request;
+    if (!fresh) {
+        // An old item asked for again answers the vehicle but buys the transfer no time.
+        sendItem(t, seq, asInt, now);
+        return;
     }
+    progressed(t, now);
+    t.highestRequested = seq;
+    t.waiting = seq + 1 == t.count ? Waiting::ack : Waiting::request;
     t.sentSeq = seq;
     t.sentAsInt = asInt;
-    resend(t);
-    t.sentAt = now;
-    // An old item asked for again answers the vehicle but buys the transfer no time.
-    if (fresh) {
-        armTimer(t, now);
-    }
+    resend(t, now);
+    armTimer(t, now);
 }
 
 void MissionTransfers::sendAck(const Transfer& t) {
@@ -345,8 +352,7 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
 }
 
 void MissionTransfers::requestItem(Transfer& t, TimePoint now) {
-    resend(t);
-    t.sentAt = now;
+    resend(t, now);
     armTimer(t, now);
 }
 
@@ -402,8 +408,7 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
         }
         ++t.attempt;
         t.timeout->timedOut();
-        resend(t);
-        t.sentAt = now;
+        resend(t, now);
         armTimer(t, now);
         ++it;
     }

@@ -78,10 +78,11 @@ private:
         std::vector<KestrixMissionItem> items;  // to send, or received
         std::uint16_t count = 0;                // items in the transfer
         Waiting waiting = Waiting::request;
-        std::optional<std::uint16_t> sentSeq;   // upload: the item sent last
+        std::optional<std::uint16_t> sentSeq;   // upload: the newest item asked for, sent again on silence
         bool sentAsInt = true;
         std::optional<std::uint16_t> highestRequested;
         TimePoint sentAt{};                     // when the exchange we wait on began
+        std::vector<TimePoint> itemSentAt;      // upload: when each item went out last
         TimePoint deadline{};
         int attempt = 0;
         RetryTimeout* timeout;  // the vehicle's
@@ -92,7 +93,8 @@ private:
     std::optional<MissionOutcome> onDownloadFrame(Transfer& t, const kestrix::mavlink::Frame& frame, TimePoint now);
     void answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
     void requestItem(Transfer& t, TimePoint now);
-    void resend(Transfer& t);
+    void resend(Transfer& t, TimePoint now);
+    void sendItem(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
     void sendAck(const Transfer& t);
     void armTimer(Transfer& t, TimePoint now);
     void progressed(Transfer& t, TimePoint now);
