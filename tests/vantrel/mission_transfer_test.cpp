@@ -186,7 +186,7 @@ TEST(MissionUpload, SilenceRepeatsTheLastMessageThenTimesOut) {
     }
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not answer the mission upload after item 0 of 3");
+    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 stopped answering the mission upload after asking for item 0 of 3");
     EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 3u);  // three attempts in all
 }
 

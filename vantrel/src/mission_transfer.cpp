@@ -377,8 +377,8 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
     std::vector<MissionOutcome> out;
     for (auto it = _transfers.begin(); it != _transfers.end();) {
         Transfer& t = it->second;
-        const std::string who = describeVehicle(t.target.key());
         if (t.kind == MissionOutcome::Kind::download && now - t.started >= _settings.downloadTimeout) {
+            const std::string who = describeVehicle(t.target.key());
             out.push_back(finish(t, KESTRIX_ERR_TIMEOUT, "mission download timed out: " + who + " sent " +
                                                              std::to_string(t.items.size()) + " of " +
                                                              (t.waiting == Waiting::count ? std::string("?")
@@ -392,15 +392,15 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
             continue;
         }
         if (t.kind != MissionOutcome::Kind::download && t.attempt + 1 >= _settings.attempts) {
+            const std::string who = describeVehicle(t.target.key());
             std::string text = who + " did not answer the " + kindName(t.kind);
-            if (t.kind == MissionOutcome::Kind::upload) {
-                if (!t.highestRequested) {
-                    text += " (no request for the first item)";
-                } else if (t.waiting == Waiting::ack) {
-                    text += " (no MISSION_ACK after the last item)";
-                } else {
-                    text += " after item " + std::to_string(*t.highestRequested) + " of " + std::to_string(t.count);
-                }
+            if (t.kind == MissionOutcome::Kind::upload && !t.highestRequested) {
+                text += " (no request for the first item)";
+            } else if (t.kind == MissionOutcome::Kind::upload && t.waiting == Waiting::ack) {
+                text = who + " did not acknowledge the mission upload after its last item";
+            } else if (t.kind == MissionOutcome::Kind::upload) {
+                text = who + " stopped answering the mission upload after asking for item " +
+                       std::to_string(*t.highestRequested) + " of " + std::to_string(t.count);
             }
             out.push_back(finish(t, KESTRIX_ERR_TIMEOUT, std::move(text)));
             it = _transfers.erase(it);
