@@ -1,16 +1,18 @@
 #include "shell/main_screen_slot.h"
 
-#include "shell/main_screen_placeholder.h"
+#include "flight_view/map_page.h"
+#include "link/link_bloc.h"
+#include "mission/mission_planning_bloc.h"
+#include "telemetry/messages_bloc.h"
+#include "telemetry/telemetry_bloc.h"
+#include "telemetry/vehicle_health_bloc.h"
 #include "shell/monitoring_root.h"
 
 namespace kestrix {
 
 QWidget* createMainScreen(MonitoringRoot& root) {
-    // Until the flight view's screen takes this place, start what it would read, so the links
-    // open and telemetry flows from the start.
-    root.linkBloc();
-    root.telemetryBloc();
-    return new MainScreenPlaceholder;
+    return new MapPage(root.telemetryBloc(), root.linkBloc(), root.missionPlanningBloc(), root.vehicleHealthBloc(),
+                       root.messagesBloc());
 }
 
 }  // namespace kestrix

@@ -29,10 +29,10 @@ class MonitoringRootTest : public test::ShellTest {
 
 TEST_F(MonitoringRootTest, HoldersAreMadeAtFirstLookupOncePerRootAndGetTheirStartEvent) {
     auto root = std::make_unique<MonitoringRoot>();
-    // The main screen asks for the link and telemetry holders as it is built.
+    // The main screen asks for its holders as it is built.
     EXPECT_TRUE(root->hasLinkBloc());
     EXPECT_TRUE(root->hasTelemetryBloc());
-    EXPECT_FALSE(root->hasMissionPlanningBloc());
+    EXPECT_TRUE(root->hasMissionPlanningBloc());
     EXPECT_EQ(root->telemetryBloc(), root->telemetryBloc());
     EXPECT_EQ(root->linkBloc(), root->linkBloc());
 
