@@ -72,7 +72,7 @@ TEST(MessageBell, RedWithMessagesOutlinedWhiteAfterClearingWithThePanelFollowing
     MessagePanel* panel = ui.bell->panel();
     EXPECT_EQ(panel->title(), QStringLiteral("訊息（1）"));
     EXPECT_TRUE(panel->clearButton()->isEnabled());
-    ASSERT_EQ(panel->tiles().size(), 1);
+    ASSERT_EQ(panel->list()->count(), 1);
     EXPECT_EQ(panel->width(), 420);
     // Below the bell, right edges aligned.
     const QPoint bellCorner = ui.bell->mapTo(&ui.window, QPoint(ui.bell->width(), ui.bell->height()));
@@ -84,7 +84,8 @@ TEST(MessageBell, RedWithMessagesOutlinedWhiteAfterClearingWithThePanelFollowing
     EXPECT_EQ(ui.bell->icon().pixmap(24, 24).toImage().pixelColor(5, 12).rgba(), QColor(Qt::white).rgba());
     EXPECT_EQ(panel->title(), QStringLiteral("訊息"));
     EXPECT_FALSE(panel->clearButton()->isEnabled());
-    EXPECT_TRUE(panel->tiles().isEmpty());
+    EXPECT_EQ(panel->list()->count(), 0);
+    EXPECT_TRUE(panel->list()->isHidden());
     EXPECT_FALSE(panel->emptyNote()->isHidden());
     EXPECT_EQ(panel->emptyNote()->text(), QStringLiteral("目前沒有訊息"));
 }
@@ -101,7 +102,8 @@ TEST(MessageBell, ThePanelClosesOnTheBellOnEscapeAndOnAPressOutsideButNotInside)
     EXPECT_FALSE(ui.bell->isPanelOpen());
 
     QTest::mouseClick(ui.bell, Qt::LeftButton);
-    QTest::mouseClick(ui.bell->panel()->tiles()[0], Qt::LeftButton);
+    MessageListView* list = ui.bell->panel()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
     EXPECT_TRUE(ui.bell->isPanelOpen());
     QTest::keyClick(ui.bell->panel(), Qt::Key_Escape);
     EXPECT_FALSE(ui.bell->isPanelOpen());
@@ -112,7 +114,7 @@ TEST(MessageBell, ThePanelClosesOnTheBellOnEscapeAndOnAPressOutsideButNotInside)
     runPostedEvents();
 }
 
-TEST(MessageTile, TapCopiesTheTextAndSaysSoErrorsAloneCarryTheDisabledAiButton) {
+TEST(MessageList, TapCopiesTheTextAndSaysSoErrorsAloneCarryTheDisabledAiButton) {
     FakeClock clock;
     auto messages = std::make_shared<test::FakeMessagesHolder>();
     messages->push({
@@ -121,38 +123,74 @@ TEST(MessageTile, TapCopiesTheTextAndSaysSoErrorsAloneCarryTheDisabledAiButton) 
     });
     BellWindow ui(messages, clock);
     QTest::mouseClick(ui.bell, Qt::LeftButton);
-    const QList<MessageTile*> tiles = ui.bell->panel()->tiles();
-    ASSERT_EQ(tiles.size(), 2);
-    EXPECT_EQ(tiles[0]->message().id, 1);  // newest first
+    MessageListView* list = ui.bell->panel()->list();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->messageAt(0).id, 1);  // newest first
 
-    EXPECT_EQ(tiles[0]->askAiButton(), nullptr);
-    QTest::mouseClick(tiles[0], Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(list->askAiRect(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Low battery"));
     ASSERT_EQ(ui.snacks.size(), 1u);
     EXPECT_EQ(ui.snacks[0].first, QStringLiteral("已複製訊息內容"));
     EXPECT_EQ(ui.snacks[0].second, 2000ms);
 
-    AskAiButton* ai = tiles[1]->askAiButton();
-    ASSERT_NE(ai, nullptr);
-    EXPECT_FALSE(ai->isEnabled());
-    EXPECT_EQ(ai->text(), QStringLiteral("AI"));
-    EXPECT_EQ(ai->toolTip(), AskAiButton::kNoKeyTooltip);
-    EXPECT_EQ(tiles[1]->findChild<QLabel*>(QStringLiteral("messageTime"))->text(), QStringLiteral("2026-01-05 07:08:09"));
-    EXPECT_EQ(tiles[1]->findChild<QLabel*>(QStringLiteral("levelBadge"))->text(), QStringLiteral("錯誤"));
-    EXPECT_EQ(tiles[0]->findChild<QLabel*>(QStringLiteral("messageVehicle"))->text(), QStringLiteral("機 #2"));
+    // The error's AI button does nothing yet: no copy, no diagnosis.
+    const auto ai = list->askAiRect(1);
+    ASSERT_TRUE(ai);
+    EXPECT_TRUE(list->rowRect(1).contains(*ai));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, ai->center());
+    EXPECT_EQ(ui.snacks.size(), 1u);
+    EXPECT_TRUE(ui.bell->isPanelOpen());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).topLeft() + QPoint(20, 12));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("PreArm: Need 3D Fix"));
 }
 
-TEST(MessagePanel, ANewMessageAddsOneTileAndKeepsTheOthers) {
+TEST(MessageList, AnAvailableDiagnosisClosesThePanelAndGetsTheMessage) {
+    FakeClock clock;
+    auto messages = std::make_shared<test::FakeMessagesHolder>();
+    messages->push({message(0, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), test::at(7, 8, 9))});
+    QWidget window;
+    std::vector<int> asked;
+    auto* bell = new MessageBellButton(messages, {}, [&asked](const VehicleMessage& m) { asked.push_back(m.id); },
+                                       clock, &window);
+    window.show();
+    QTest::mouseClick(bell, Qt::LeftButton);
+    MessageListView* list = bell->panel()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->askAiRect(0)->center());
+    EXPECT_EQ(asked, std::vector<int>{0});
+    EXPECT_FALSE(bell->isPanelOpen());
+    runPostedEvents();
+}
+
+TEST(MessageList, HoveringARowShowsTheCopyHintAfter600ms) {
+    FakeClock clock;
+    MessageListView list({}, {}, clock);
+    list.resize(418, 300);
+    list.setMessages({message(0, MessageLevel::info, QStringLiteral("Takeoff detected"), test::at(7, 8, 9))});
+    list.show();
+    QTest::mouseMove(list.viewport(), list.rowRect(0).center());
+    clock.advance(599ms);
+    EXPECT_FALSE(QToolTip::isVisible());
+    clock.advance(1ms);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("點擊複製"));
+    QToolTip::hideText();
+}
+
+TEST(MessagePanel, IsAsHighAsItsMessagesUpTo480) {
     FakeClock clock;
     auto messages = std::make_shared<test::FakeMessagesHolder>();
     messages->push({message(0, MessageLevel::info, QStringLiteral("first"), test::at(7, 8, 9))});
     MessagePanel panel(messages, {}, {}, {}, clock);
-    MessageTile* first = panel.tiles()[0];
-    messages->push({message(1, MessageLevel::info, QStringLiteral("second"), test::at(7, 8, 10)),
-                    message(0, MessageLevel::info, QStringLiteral("first"), test::at(7, 8, 9))});
-    ASSERT_EQ(panel.tiles().size(), 2);
-    EXPECT_EQ(panel.tiles()[1], first);
-    EXPECT_EQ(panel.tiles()[0]->message().text, QStringLiteral("second"));
+    EXPECT_GT(panel.list()->height(), 40);
+    EXPECT_LT(panel.list()->height(), 100);
+    std::vector<VehicleMessage> many;
+    for (int i = 499; i >= 0; --i) {
+        many.push_back(message(i, MessageLevel::error, QStringLiteral("PreArm: %1").arg(i), test::at(7, 8, 9)));
+    }
+    messages->push(many);
+    EXPECT_EQ(panel.list()->height(), 480);
+    EXPECT_EQ(panel.title(), QStringLiteral("訊息（500）"));
 }
 
 VehicleHealthState healthWith(VehicleHealth health) {
