@@ -62,7 +62,7 @@ std::string writeParamFile() {
 
 // One core with one UDP link, and one simulated PX4 vehicle on it, heard.
 class Rig {
-public:
+  public:
     Rig(double lossPercent, const std::string& paramFile) {
         KestrixConfig config{};
         kestrix_config_init(&config);
@@ -112,7 +112,7 @@ public:
         return _list;
     }
 
-private:
+  private:
     static void onValue(KestrixHandle*, KestrixParamValue* value, void*) { kestrix_free_buffer(value); }
     static void onList(KestrixHandle*, KestrixParamListResult* result, void* user) {
         auto* rig = static_cast<Rig*>(user);
@@ -146,7 +146,8 @@ void BM_ParamDownload(benchmark::State& state) {
             const double took = seconds(Clock::now() - started);
             state.SetIterationTime(took);
             worst = std::max(worst, took);
-            if (!result || result->status != KESTRIX_OK || result->received != kParams || result->total != kParams) {
+            if (!result || result->status != KESTRIX_OK || result->received != kParams ||
+                result->total != kParams) {
                 ++incomplete;
             }
         }
@@ -176,7 +177,8 @@ void BM_MissionUpload(benchmark::State& state) {
     std::uint64_t request = 1;
     for (auto _ : state) {
         const auto started = Clock::now();
-        const std::int32_t status = kestrix_mission_upload(rig.handle(), &id, items.data(), kItems, request++);
+        const std::int32_t status =
+            kestrix_mission_upload(rig.handle(), &id, items.data(), kItems, request++);
         const double took = seconds(Clock::now() - started);
         state.SetIterationTime(took);
         worst = std::max(worst, took);

@@ -140,12 +140,13 @@ TEST(MissionUpload, ARefusalEndsItWithTheStatusOfWhatWasRefused) {
         std::int32_t status;
         const char* named;
     };
-    for (const Case c : {Case{mav::MavMissionResult::NO_SPACE, KESTRIX_ERR_INVALID_ARGUMENT, "MAV_MISSION_NO_SPACE"},
-                         Case{mav::MavMissionResult::INVALID_PARAM1, KESTRIX_ERR_INVALID_ARGUMENT, "param1 is invalid"},
-                         Case{mav::MavMissionResult::UNSUPPORTED_FRAME, KESTRIX_ERR_INVALID_ARGUMENT, "frame"},
-                         Case{mav::MavMissionResult::DENIED, KESTRIX_ERR_INVALID_STATE, "MAV_MISSION_DENIED"},
-                         Case{mav::MavMissionResult::OPERATION_CANCELLED, KESTRIX_ERR_CANCELED, "cancelled"},
-                         Case{77, KESTRIX_ERR_INVALID_ARGUMENT, "mission result 77"}}) {
+    for (const Case c :
+         {Case{mav::MavMissionResult::NO_SPACE, KESTRIX_ERR_INVALID_ARGUMENT, "MAV_MISSION_NO_SPACE"},
+          Case{mav::MavMissionResult::INVALID_PARAM1, KESTRIX_ERR_INVALID_ARGUMENT, "param1 is invalid"},
+          Case{mav::MavMissionResult::UNSUPPORTED_FRAME, KESTRIX_ERR_INVALID_ARGUMENT, "frame"},
+          Case{mav::MavMissionResult::DENIED, KESTRIX_ERR_INVALID_STATE, "MAV_MISSION_DENIED"},
+          Case{mav::MavMissionResult::OPERATION_CANCELLED, KESTRIX_ERR_CANCELED, "cancelled"},
+          Case{77, KESTRIX_ERR_INVALID_ARGUMENT, "mission result 77"}}) {
         Fixture f;
         f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
         f.feed(requestInt(0));
@@ -186,7 +187,8 @@ TEST(MissionUpload, SilenceRepeatsTheLastMessageThenTimesOut) {
     }
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 stopped answering the mission upload after asking for item 0 of 3");
+    EXPECT_EQ(done[0].text,
+              "vehicle 1 on link 0 stopped answering the mission upload after asking for item 0 of 3");
     EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 3u);  // three attempts in all
 }
 
@@ -199,7 +201,7 @@ TEST(MissionUpload, AnOldItemAskedForAgainIsSentOnlyOnceItsCopyCouldHaveBeenLost
     f.feed(requestInt(1));
     f.feed(requestInt(0));  // item 0 went out 1 ms ago
     f.time.advance(19ms);
-    f.feed(requestInt(0));  // a round trip's wait later it may well have been lost
+    f.feed(requestInt(0));                  // a round trip's wait later it may well have been lost
     f.transfers.poll(f.time.advance(1ms));  // silence: the newest item goes again
     std::vector<std::uint16_t> seqs;
     for (const auto& item : f.sink.all<mav::MissionItemInt>()) {
@@ -231,7 +233,8 @@ TEST(MissionUpload, NoItemsClearsTheMissionAndOneTransferRunsPerVehicle) {
     EXPECT_EQ(done[0].status, KESTRIX_OK);
     EXPECT_EQ(done[0].requestId, 7u);
 
-    const auto lost = f.transfers.endVehicle(kOther.key(), KESTRIX_ERR_NOT_CONNECTED, "vehicle 2 on link 0 fell silent");
+    const auto lost =
+        f.transfers.endVehicle(kOther.key(), KESTRIX_ERR_NOT_CONNECTED, "vehicle 2 on link 0 fell silent");
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].status, KESTRIX_ERR_NOT_CONNECTED);
     EXPECT_EQ(lost[0].requestId, 9u);

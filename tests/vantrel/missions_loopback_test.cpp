@@ -50,7 +50,8 @@ struct Field {
 
     KestrixVehicleId vehicle(std::uint8_t system = 1) const { return KestrixVehicleId{link, system, 0, 0}; }
 
-    std::int32_t upload(const std::vector<KestrixMissionItem>& items, std::uint64_t requestId, std::uint8_t system = 1) {
+    std::int32_t upload(const std::vector<KestrixMissionItem>& items, std::uint64_t requestId,
+                        std::uint8_t system = 1) {
         const KestrixVehicleId id = vehicle(system);
         return kestrix_mission_upload(core.handle(), &id, items.empty() ? nullptr : items.data(),
                                       static_cast<std::uint32_t>(items.size()), requestId);
@@ -73,7 +74,8 @@ struct Field {
     Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
-KestrixMissionItem waypoint(double lat, double lon, float alt, std::uint16_t command = mav::MavCmd::NAV_WAYPOINT) {
+KestrixMissionItem waypoint(double lat, double lon, float alt,
+                            std::uint16_t command = mav::MavCmd::NAV_WAYPOINT) {
     KestrixMissionItem item{};
     item.command = command;
     item.frame = mav::MavFrame::GLOBAL_RELATIVE_ALT_INT;
@@ -95,7 +97,8 @@ std::vector<KestrixMissionItem> missionOf(Autopilot autopilot, std::size_t count
     }
     while (items.size() < count) {
         const double step = static_cast<double>(items.size());
-        items.push_back(waypoint(24.0 + north + step * 1e-5, 121.0 + step * 2e-5, 20.0f + static_cast<float>(step)));
+        items.push_back(
+            waypoint(24.0 + north + step * 1e-5, 121.0 + step * 2e-5, 20.0f + static_cast<float>(step)));
     }
     if (autopilot == Autopilot::px4) {
         items.front().command = mav::MavCmd::NAV_TAKEOFF;
@@ -271,7 +274,8 @@ MissionBehaviour silentToUploads() {
 // Waits until the vehicle has heard `count` MISSION_COUNTs: an upload is under way.
 bool heardCounts(Simulator& sim, std::size_t count) {
     for (int i = 0; i < 500; ++i) {
-        if (sim.with_vehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionCount::kId); }) >= count) {
+        if (sim.with_vehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionCount::kId); }) >=
+            count) {
             return true;
         }
         std::this_thread::sleep_for(2ms);
@@ -338,9 +342,8 @@ TEST(MissionUpload, DestroyingTheCoreEndsAWaitingUpload) {
     sim.with_vehicle(0, [](Vehicle& v) { v.set_mission_behaviour(silentToUploads()); });
 
     const auto items = missionOf(Autopilot::px4, 3);
-    auto worker = std::async(std::launch::async, [&] {
-        return kestrix_mission_upload(handle, &vehicle, items.data(), 3, 1);
-    });
+    auto worker = std::async(std::launch::async,
+                             [&] { return kestrix_mission_upload(handle, &vehicle, items.data(), 3, 1); });
     ASSERT_TRUE(heardCounts(sim, 1));
     EXPECT_EQ(kestrix_destroy(handle), KESTRIX_OK);
     ASSERT_EQ(worker.wait_for(0s), std::future_status::ready);  // the destroy waited for it

@@ -19,7 +19,8 @@ const CommandTarget kVehicle{0, 1, 1};
 const CommandTarget kOther{0, 2, 1};
 constexpr KestrixVehicleId kVehicleId{0, 1, 1, 0};
 
-mav::ParamValue valueOf(const char* name, float wire, std::uint8_t type, std::uint16_t index, std::uint16_t count) {
+mav::ParamValue valueOf(const char* name, float wire, std::uint8_t type, std::uint16_t index,
+                        std::uint16_t count) {
     mav::ParamValue v;
     mav::set_text(v.param_id, name);
     v.param_value = wire;
@@ -30,8 +31,8 @@ mav::ParamValue valueOf(const char* name, float wire, std::uint8_t type, std::ui
 }
 
 mav::ParamValue listValue(std::uint16_t index, std::uint16_t count) {
-    return valueOf(("P" + std::to_string(index)).c_str(), static_cast<float>(index), mav::MavParamType::REAL32, index,
-                   count);
+    return valueOf(("P" + std::to_string(index)).c_str(), static_cast<float>(index),
+                   mav::MavParamType::REAL32, index, count);
 }
 
 TEST(ParamValues, RecordsCarryTheValueEachAutopilotMeant) {
@@ -43,9 +44,12 @@ TEST(ParamValues, RecordsCarryTheValueEachAutopilotMeant) {
         double value;
     };
     for (const Case c : {
-             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::int32_t{4001}), mav::MavParamType::INT32, 4001},
-             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::int32_t{-7}), mav::MavParamType::INT32, -7},
-             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::uint32_t{200}), mav::MavParamType::UINT8, 200},
+             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::int32_t{4001}), mav::MavParamType::INT32,
+                  4001},
+             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::int32_t{-7}), mav::MavParamType::INT32,
+                  -7},
+             Case{ParamEncoding::bytewise, std::bit_cast<float>(std::uint32_t{200}), mav::MavParamType::UINT8,
+                  200},
              Case{ParamEncoding::cast, 2500.0f, mav::MavParamType::INT32, 2500},
              // Reals read as their shortest decimal, for both encodings.
              Case{ParamEncoding::bytewise, 1000.002f, mav::MavParamType::REAL32, 1000.002},
@@ -59,8 +63,8 @@ TEST(ParamValues, RecordsCarryTheValueEachAutopilotMeant) {
     EXPECT_TRUE(std::isnan(nan));
 
     // A name of the full 16 bytes arrives without NUL on the wire and gets one in the record.
-    const auto full = paramValueRecord(kVehicleId, valueOf("ABCDEFGHIJKLMNOP", 1, 9, 0xFFFF, 1200),
-                                       ParamEncoding::cast);
+    const auto full =
+        paramValueRecord(kVehicleId, valueOf("ABCDEFGHIJKLMNOP", 1, 9, 0xFFFF, 1200), ParamEncoding::cast);
     EXPECT_STREQ(full.name, "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(full.index, 0xFFFF);
     EXPECT_EQ(full.count, 1200);
@@ -79,7 +83,8 @@ TEST(ParamValues, TheEncodingFollowsTheCapabilitiesThenTheAutopilot) {
 }
 
 struct ListFixture {
-    std::vector<KestrixParamListResult> feed(const mav::ParamValue& value, const CommandTarget& from = kVehicle) {
+    std::vector<KestrixParamListResult> feed(const mav::ParamValue& value,
+                                             const CommandTarget& from = kVehicle) {
         return downloads.onValue(from, value, time.now);
     }
     std::vector<std::int16_t> readIndexes() const {

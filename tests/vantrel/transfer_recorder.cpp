@@ -31,7 +31,8 @@ void TransferRecorder::keep(std::vector<Record> TransferDeliveries::*list, Recor
 }
 
 void TransferRecorder::onDownload(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId vehicle,
-                                  std::int32_t status, KestrixMissionItem* items, std::uint32_t count, void* user) {
+                                  std::int32_t status, KestrixMissionItem* items, std::uint32_t count,
+                                  void* user) {
     auto* self = static_cast<TransferRecorder*>(user);
     MissionDownloadResult result{requestId, vehicle, status, items != nullptr, {}};
     if (items != nullptr) {

@@ -32,7 +32,7 @@ struct TransferDeliveries {
 };
 
 class TransferRecorder {
-public:
+  public:
     // Installs the five callbacks on `handle`; removes them when destroyed.
     explicit TransferRecorder(KestrixHandle* handle);
     ~TransferRecorder();
@@ -44,16 +44,16 @@ public:
                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
     TransferDeliveries snapshot() const;
 
-    std::optional<MissionDownloadResult> download(std::uint64_t requestId,
-                                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    std::optional<KestrixParamListResult> listResult(std::uint8_t system,
-                                                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    std::optional<KestrixParamWriteResult> writeResult(std::uint8_t system, const char* name,
-                                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<MissionDownloadResult> download(
+        std::uint64_t requestId, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<KestrixParamListResult> listResult(
+        std::uint8_t system, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<KestrixParamWriteResult> writeResult(
+        std::uint8_t system, const char* name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-private:
-    static void onDownload(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId vehicle, std::int32_t status,
-                           KestrixMissionItem* items, std::uint32_t count, void* user);
+  private:
+    static void onDownload(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId vehicle,
+                           std::int32_t status, KestrixMissionItem* items, std::uint32_t count, void* user);
     static void onValue(KestrixHandle*, KestrixParamValue* record, void* user);
     static void onList(KestrixHandle*, KestrixParamListResult* record, void* user);
     static void onWrite(KestrixHandle*, KestrixParamWriteResult* record, void* user);

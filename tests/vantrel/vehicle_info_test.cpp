@@ -21,7 +21,8 @@ Vehicle px4Quad() {
 
 mav::AutopilotVersion version() {
     mav::AutopilotVersion m;
-    m.capabilities = mav::MavProtocolCapability::MISSION_INT | mav::MavProtocolCapability::PARAM_ENCODE_BYTEWISE;
+    m.capabilities =
+        mav::MavProtocolCapability::MISSION_INT | mav::MavProtocolCapability::PARAM_ENCODE_BYTEWISE;
     m.flight_sw_version = 0x010F02FFu;
     m.middleware_sw_version = 0x01020300u;
     m.os_sw_version = 0x0B0300FFu;
@@ -105,7 +106,7 @@ TEST(VehicleIdentity, AsksWithRequestMessageThenTheOlderCommandAndStopsOnceAnswe
     EXPECT_EQ(f.commandsSent().size(), 1u);
     f.identities.onFrame(vehicle, FrameOf(refusal(mav::MavCmd::REQUEST_MESSAGE)), f.time.now);
     EXPECT_EQ(f.commandsSent(), (std::vector<std::uint16_t>{mav::MavCmd::REQUEST_MESSAGE,
-                                                             mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES}));
+                                                            mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES}));
     EXPECT_EQ(f.sink.all<mav::CommandLong>()[1].param1, 1.0f);
 
     f.identities.onFrame(vehicle, FrameOf(version()), f.time.now);
@@ -119,9 +120,9 @@ TEST(VehicleIdentity, SilenceAlternatesTheTwoRequestsUntilTheAttemptsAreUsed) {
     for (int i = 0; i < 5; ++i) {
         f.identities.poll(f.time.advance(100ms));
     }
-    EXPECT_EQ(f.commandsSent(),
-              (std::vector<std::uint16_t>{mav::MavCmd::REQUEST_MESSAGE, mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES,
-                                          mav::MavCmd::REQUEST_MESSAGE}));
+    EXPECT_EQ(f.commandsSent(), (std::vector<std::uint16_t>{mav::MavCmd::REQUEST_MESSAGE,
+                                                            mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES,
+                                                            mav::MavCmd::REQUEST_MESSAGE}));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace vantrel {
 // Counts the calls that wait for the vehicle (a mission upload) on a thread of the application,
 // so that destroying the core lets them finish with the core still there.
 class BlockingCalls {
-public:
+  public:
     class Pass {
-    public:
+      public:
         explicit Pass(BlockingCalls& calls) : _calls(calls) {
             std::lock_guard lock(_calls._mutex);
             ++_calls._active;
@@ -24,7 +24,7 @@ public:
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
 
-    private:
+      private:
         BlockingCalls& _calls;
     };
 
@@ -34,7 +34,7 @@ public:
         _idle.wait(lock, [this] { return _active == 0; });
     }
 
-private:
+  private:
     std::mutex _mutex;
     std::condition_variable _idle;
     int _active = 0;

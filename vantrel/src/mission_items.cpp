@@ -92,7 +92,8 @@ bool isGlobalFrame(std::uint8_t frame) {
 
 void checkMissionCount(std::uint32_t count) {
     if (count > kMaxMissionItems) {
-        fail(KESTRIX_ERR_INVALID_ARGUMENT, "a mission holds at most 65535 items, got " + std::to_string(count));
+        fail(KESTRIX_ERR_INVALID_ARGUMENT,
+             "a mission holds at most 65535 items, got " + std::to_string(count));
     }
 }
 

@@ -61,9 +61,9 @@ std::string missionResultText(std::uint8_t missionResult) {
         case mav::MavMissionResult::INVALID_PARAM2:
         case mav::MavMissionResult::INVALID_PARAM3:
         case mav::MavMissionResult::INVALID_PARAM4:
-            return "MAV_MISSION_INVALID_PARAM" + std::to_string(missionResult - mav::MavMissionResult::INVALID_PARAM1 + 1) +
-                   " (param" + std::to_string(missionResult - mav::MavMissionResult::INVALID_PARAM1 + 1) +
-                   " is invalid)";
+            return "MAV_MISSION_INVALID_PARAM" +
+                   std::to_string(missionResult - mav::MavMissionResult::INVALID_PARAM1 + 1) + " (param" +
+                   std::to_string(missionResult - mav::MavMissionResult::INVALID_PARAM1 + 1) + " is invalid)";
         case mav::MavMissionResult::INVALID_PARAM5_X:
             return "MAV_MISSION_INVALID_PARAM5_X (x is invalid)";
         case mav::MavMissionResult::INVALID_PARAM6_Y:
@@ -83,13 +83,17 @@ std::string missionResultText(std::uint8_t missionResult) {
 
 MissionTransfers::MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem,
                                    std::uint8_t ourComponent, Settings settings)
-    : _sink(sink), _roundTrips(roundTrips), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
+    : _sink(sink),
+      _roundTrips(roundTrips),
+      _ourSystem(ourSystem),
+      _ourComponent(ourComponent),
+      _settings(settings) {}
 
 void MissionTransfers::refuseWhileRunning(VehicleKey key) const {
     const auto it = _transfers.find(key);
     if (it != _transfers.end()) {
-        fail(KESTRIX_ERR_BUSY, describeVehicle(key) + " is busy with a " + kindName(it->second.kind) + " (request " +
-                                   std::to_string(it->second.requestId) + ")");
+        fail(KESTRIX_ERR_BUSY, describeVehicle(key) + " is busy with a " + kindName(it->second.kind) +
+                                   " (request " + std::to_string(it->second.requestId) + ")");
     }
 }
 
@@ -241,7 +245,8 @@ MissionOutcome MissionTransfers::finish(Transfer& t, std::int32_t status, std::s
     return out;
 }
 
-std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const mav::Frame& frame, TimePoint now) {
+std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const mav::Frame& frame,
+                                                              TimePoint now) {
     switch (frame.msgid) {
         case mav::MissionRequestInt::kId:
         case mav::MissionRequest::kId: {
@@ -256,7 +261,8 @@ std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const
             } else {
                 m = *frame.decode<mav::MissionRequest>();
             }
-            if (t.kind != MissionOutcome::Kind::upload || !addressedToUs(m.target_system, m.target_component) ||
+            if (t.kind != MissionOutcome::Kind::upload ||
+                !addressedToUs(m.target_system, m.target_component) ||
                 m.mission_type != mav::MavMissionType::MISSION || m.seq >= t.count) {
                 return std::nullopt;
             }
@@ -265,7 +271,8 @@ std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const
         }
         case mav::MissionAck::kId: {
             const auto m = *frame.decode<mav::MissionAck>();
-            if (!addressedToUs(m.target_system, m.target_component) || m.mission_type != mav::MavMissionType::MISSION) {
+            if (!addressedToUs(m.target_system, m.target_component) ||
+                m.mission_type != mav::MavMissionType::MISSION) {
                 return std::nullopt;
             }
             if (m.type == mav::MavMissionResult::ACCEPTED) {
@@ -338,13 +345,13 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
         }
         case mav::MissionAck::kId: {
             const auto m = *frame.decode<mav::MissionAck>();
-            if (!addressedToUs(m.target_system, m.target_component) || m.mission_type != mav::MavMissionType::MISSION ||
-                m.type == mav::MavMissionResult::ACCEPTED) {
+            if (!addressedToUs(m.target_system, m.target_component) ||
+                m.mission_type != mav::MavMissionType::MISSION || m.type == mav::MavMissionResult::ACCEPTED) {
                 return std::nullopt;
             }
             return finish(t, missionRefusalStatus(m.type),
-                          describeVehicle(t.target.key()) + " refused the mission download: " +
-                              missionResultText(m.type));
+                          describeVehicle(t.target.key()) +
+                              " refused the mission download: " + missionResultText(m.type));
         }
         default:
             return std::nullopt;
@@ -379,11 +386,10 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
         Transfer& t = it->second;
         if (t.kind == MissionOutcome::Kind::download && now - t.started >= _settings.downloadTimeout) {
             const std::string who = describeVehicle(t.target.key());
-            out.push_back(finish(t, KESTRIX_ERR_TIMEOUT, "mission download timed out: " + who + " sent " +
-                                                             std::to_string(t.items.size()) + " of " +
-                                                             (t.waiting == Waiting::count ? std::string("?")
-                                                                                          : std::to_string(t.count)) +
-                                                             " items"));
+            out.push_back(finish(
+                t, KESTRIX_ERR_TIMEOUT,
+                "mission download timed out: " + who + " sent " + std::to_string(t.items.size()) + " of " +
+                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.count)) + " items"));
             it = _transfers.erase(it);
             continue;
         }

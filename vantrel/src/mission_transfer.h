@@ -23,7 +23,7 @@ struct MissionOutcome {
     std::uint64_t requestId = 0;
     KestrixVehicleId vehicle{};
     std::int32_t status = KESTRIX_OK;
-    std::string text;                        // why it failed; empty on success
+    std::string text;                       // why it failed; empty on success
     std::vector<KestrixMissionItem> items;  // a download's items, in order
 };
 
@@ -39,24 +39,25 @@ struct MissionOutcome {
 // Download: MISSION_REQUEST_LIST, then MISSION_REQUEST_INT for each item in turn, and MISSION_ACK
 // when all are in. Requests are repeated on silence until the download time-out (status 3).
 class MissionTransfers {
-public:
+  public:
     struct Settings {
         int attempts = 6;
         Duration downloadTimeout = std::chrono::seconds(30);
     };
 
     // `roundTrips` says how long to wait for each vehicle's answers.
-    MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem, std::uint8_t ourComponent,
-                     Settings settings);
+    MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem,
+                     std::uint8_t ourComponent, Settings settings);
 
     // Start a transfer; throw CoreError: 5 while the vehicle has one running, 1 for items that
     // do not fit the protocol. No items: clear the vehicle's mission.
-    void startUpload(const CommandTarget& target, std::vector<KestrixMissionItem> items, std::uint64_t requestId,
-                     TimePoint now);
+    void startUpload(const CommandTarget& target, std::vector<KestrixMissionItem> items,
+                     std::uint64_t requestId, TimePoint now);
     void startDownload(const CommandTarget& target, std::uint64_t requestId, TimePoint now);
 
     // A frame of the vehicle's autopilot; the transfers it ended.
-    std::vector<MissionOutcome> onFrame(const CommandTarget& from, const kestrix::mavlink::Frame& frame, TimePoint now);
+    std::vector<MissionOutcome> onFrame(const CommandTarget& from, const kestrix::mavlink::Frame& frame,
+                                        TimePoint now);
     // Retransmissions and time-outs that are due.
     std::vector<MissionOutcome> poll(TimePoint now);
     // Ends the vehicle's transfer with `status` (it is gone, its link closed...).
@@ -67,7 +68,7 @@ public:
     void setDownloadTimeout(Duration timeout) { _settings.downloadTimeout = timeout; }
     bool running(VehicleKey vehicle) const { return _transfers.contains(vehicle); }
 
-private:
+  private:
     enum class Waiting { request, ack, count, item };
     struct Transfer {
         explicit Transfer(RetryTimeout& timeout) : timeout(&timeout) {}
@@ -78,19 +79,21 @@ private:
         std::vector<KestrixMissionItem> items;  // to send, or received
         std::uint16_t count = 0;                // items in the transfer
         Waiting waiting = Waiting::request;
-        std::optional<std::uint16_t> sentSeq;   // upload: the newest item asked for, sent again on silence
+        std::optional<std::uint16_t> sentSeq;  // upload: the newest item asked for, sent again on silence
         bool sentAsInt = true;
         std::optional<std::uint16_t> highestRequested;
-        TimePoint sentAt{};                     // when the exchange we wait on began
-        std::vector<TimePoint> itemSentAt;      // upload: when each item went out last
+        TimePoint sentAt{};                 // when the exchange we wait on began
+        std::vector<TimePoint> itemSentAt;  // upload: when each item went out last
         TimePoint deadline{};
         int attempt = 0;
         RetryTimeout* timeout;  // the vehicle's
     };
 
     void refuseWhileRunning(VehicleKey key) const;
-    std::optional<MissionOutcome> onUploadFrame(Transfer& t, const kestrix::mavlink::Frame& frame, TimePoint now);
-    std::optional<MissionOutcome> onDownloadFrame(Transfer& t, const kestrix::mavlink::Frame& frame, TimePoint now);
+    std::optional<MissionOutcome> onUploadFrame(Transfer& t, const kestrix::mavlink::Frame& frame,
+                                                TimePoint now);
+    std::optional<MissionOutcome> onDownloadFrame(Transfer& t, const kestrix::mavlink::Frame& frame,
+                                                  TimePoint now);
     void answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
     void requestItem(Transfer& t, TimePoint now);
     void resend(Transfer& t, TimePoint now);

@@ -70,8 +70,8 @@ KestrixParamListResult ParamDownloads::result(const Download& d, std::int32_t st
     return r;
 }
 
-std::vector<KestrixParamListResult> ParamDownloads::onValue(const CommandTarget& from, const mav::ParamValue& value,
-                                                            TimePoint now) {
+std::vector<KestrixParamListResult> ParamDownloads::onValue(const CommandTarget& from,
+                                                            const mav::ParamValue& value, TimePoint now) {
     std::vector<KestrixParamListResult> out;
     const auto it = _downloads.find(from.key());
     if (it == _downloads.end() || it->second.target.component != from.component) {

@@ -24,7 +24,7 @@ namespace vantrel {
 // arrived, or with status 3 when the vehicle sends nothing at all or leaves an index unanswered
 // `attempts` times.
 class ParamDownloads {
-public:
+  public:
     struct Settings {
         int attempts = 6;
         std::size_t window = 8;  // reads in flight at once
@@ -38,14 +38,14 @@ public:
     bool running(VehicleKey vehicle) const { return _downloads.contains(vehicle); }
 
     // A PARAM_VALUE from the vehicle's autopilot; the downloads it completed.
-    std::vector<KestrixParamListResult> onValue(const CommandTarget& from, const kestrix::mavlink::ParamValue& value,
-                                                TimePoint now);
+    std::vector<KestrixParamListResult> onValue(const CommandTarget& from,
+                                                const kestrix::mavlink::ParamValue& value, TimePoint now);
     // Re-requests and time-outs that are due.
     std::vector<KestrixParamListResult> poll(TimePoint now);
     std::vector<KestrixParamListResult> endVehicle(VehicleKey vehicle, std::int32_t status);
     std::vector<KestrixParamListResult> endAll(std::int32_t status);
 
-private:
+  private:
     struct Read {
         TimePoint sentAt{};
         TimePoint deadline{};
@@ -54,16 +54,16 @@ private:
     struct Download {
         explicit Download(RetryTimeout& timeout) : timeout(&timeout) {}
         CommandTarget target;
-        std::uint16_t total = 0;         // 0 until the first value says
-        std::vector<bool> received;      // by index
+        std::uint16_t total = 0;     // 0 until the first value says
+        std::vector<bool> received;  // by index
         std::size_t receivedCount = 0;
-        bool streaming = false;          // a value has come
-        bool fetching = false;           // reading what the stream left out
+        bool streaming = false;  // a value has come
+        bool fetching = false;   // reading what the stream left out
         TimePoint requestedAt{};
-        TimePoint deadline{};            // for the list request
+        TimePoint deadline{};  // for the list request
         int listAttempts = 1;
         TimePoint lastValue{};
-        Duration longestGap{};           // between two values of the stream
+        Duration longestGap{};  // between two values of the stream
         std::map<std::uint16_t, Read> reads;
         // Reads go out in rising index order: every missing index below this one is being read.
         std::uint32_t nextRead = 0;

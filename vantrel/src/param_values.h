@@ -13,7 +13,8 @@ namespace vantrel {
 // How a vehicle carries integer parameters in the float field of PARAM_VALUE and PARAM_SET: as
 // its AUTOPILOT_VERSION says when we have it, otherwise as its autopilot does (PX4 copies the
 // bytes, ArduPilot and others convert the number).
-kestrix::mavlink::ParamEncoding paramEncodingOf(std::uint8_t mavAutopilot, std::optional<std::uint64_t> capabilities);
+kestrix::mavlink::ParamEncoding paramEncodingOf(std::uint8_t mavAutopilot,
+                                                std::optional<std::uint64_t> capabilities);
 
 // The value a PARAM_VALUE's float field stands for. A real travels as a 32-bit float; it is
 // widened to the 64-bit number with the float's shortest decimal form, so 1000.002 reads 1000.002
@@ -21,7 +22,8 @@ kestrix::mavlink::ParamEncoding paramEncodingOf(std::uint8_t mavAutopilot, std::
 double decodeParamValue(kestrix::mavlink::ParamEncoding encoding, float wire, std::uint8_t type);
 
 // The record of a PARAM_VALUE.
-KestrixParamValue paramValueRecord(const KestrixVehicleId& vehicle, const kestrix::mavlink::ParamValue& message,
+KestrixParamValue paramValueRecord(const KestrixVehicleId& vehicle,
+                                   const kestrix::mavlink::ParamValue& message,
                                    kestrix::mavlink::ParamEncoding encoding);
 
 // Throws CoreError (status 1) for a value an integer type cannot hold at all (not a number).

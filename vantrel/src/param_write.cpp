@@ -39,8 +39,8 @@ KestrixParamWriteResult ParamWrites::result(const Write& write, std::int32_t sta
     return r;
 }
 
-std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from, const mav::ParamValue& value,
-                                                          double decoded) {
+std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from,
+                                                          const mav::ParamValue& value, double decoded) {
     std::vector<KestrixParamWriteResult> out;
     const auto it = _writes.find(Key{from.key(), std::string(mav::text_view(value.param_id))});
     if (it == _writes.end() || it->second.target.component != from.component) {

@@ -21,7 +21,7 @@ namespace vantrel {
 // whatever was sent (a vehicle may round or clamp it); without an answer after `attempts` sends
 // it has status 3. A new write of a name that is still waiting replaces the old one.
 class ParamWrites {
-public:
+  public:
     struct Settings {
         Duration retryTimeout = std::chrono::milliseconds(1500);
         int attempts = 5;
@@ -34,15 +34,15 @@ public:
                kestrix::mavlink::ParamEncoding encoding, TimePoint now);
 
     // A PARAM_VALUE from the vehicle's autopilot and the value it stands for; the writes it answers.
-    std::vector<KestrixParamWriteResult> onValue(const CommandTarget& from, const kestrix::mavlink::ParamValue& value,
-                                                 double decoded);
+    std::vector<KestrixParamWriteResult> onValue(const CommandTarget& from,
+                                                 const kestrix::mavlink::ParamValue& value, double decoded);
     std::vector<KestrixParamWriteResult> poll(TimePoint now);
     std::vector<KestrixParamWriteResult> endVehicle(VehicleKey vehicle, std::int32_t status);
     std::vector<KestrixParamWriteResult> endAll(std::int32_t status);
 
     std::size_t pending() const { return _writes.size(); }
 
-private:
+  private:
     struct Write {
         CommandTarget target;
         kestrix::mavlink::ParamSet message;

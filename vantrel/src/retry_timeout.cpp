@@ -7,7 +7,9 @@ namespace vantrel {
 
 namespace {
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
-Duration fromSeconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
+Duration fromSeconds(double s) {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+}
 }  // namespace
 
 RetryTimeout::RetryTimeout(Limits limits)

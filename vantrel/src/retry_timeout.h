@@ -9,7 +9,7 @@ namespace vantrel {
 // is not flooded: smoothed round trip plus four times its variation, within [minimum, maximum].
 // Before the first measurement, and after every time-out (doubled), it leans towards maximum.
 class RetryTimeout {
-public:
+  public:
     struct Limits {
         Duration initial = std::chrono::milliseconds(1500);
         Duration minimum = std::chrono::milliseconds(10);
@@ -26,7 +26,7 @@ public:
 
     Duration current() const { return _current; }
 
-private:
+  private:
     Limits _limits;
     Duration _current;
     bool _measured = false;

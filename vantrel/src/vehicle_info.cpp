@@ -80,9 +80,9 @@ std::optional<KestrixVehicleInfo> VehicleIdentities::onFrame(const Vehicle& vehi
             return std::nullopt;
         }
         Asking& asking = it->second;
-        const std::uint16_t asked = asking.attempt % 2 == 0 ? static_cast<std::uint16_t>(mav::MavCmd::REQUEST_MESSAGE)
-                                                            : static_cast<std::uint16_t>(
-                                                                  mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES);
+        const std::uint16_t asked =
+            asking.attempt % 2 == 0 ? static_cast<std::uint16_t>(mav::MavCmd::REQUEST_MESSAGE)
+                                    : static_cast<std::uint16_t>(mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES);
         if (ack.command != asked) {
             return std::nullopt;
         }

@@ -19,13 +19,14 @@ namespace vantrel {
 // MAV_CMD_REQUEST_MESSAGE, and with the older MAV_CMD_REQUEST_AUTOPILOT_CAPABILITIES when the
 // vehicle refuses that or stays silent, alternating up to `attempts` sends.
 class VehicleIdentities {
-public:
+  public:
     struct Settings {
         Duration retryTimeout = std::chrono::milliseconds(1500);
         int attempts = 3;
     };
 
-    VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent, Settings settings);
+    VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent,
+                      Settings settings);
 
     // The record as known now; version_valid stays 0 until AUTOPILOT_VERSION has come.
     KestrixVehicleInfo record(const Vehicle& vehicle) const;
@@ -39,7 +40,7 @@ public:
     void poll(TimePoint now);
     void forget(VehicleKey vehicle);
 
-private:
+  private:
     struct Asking {
         CommandTarget target;
         int attempt = 0;

@@ -30,7 +30,8 @@ VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const Cor
     : _events(events),
       _log(std::move(log)),
       _roundTrips(retryLimits(settings)),
-      _missions(sink, _roundTrips, settings.gcsSystemId, settings.gcsComponentId, MissionTransfers::Settings{}),
+      _missions(sink, _roundTrips, settings.gcsSystemId, settings.gcsComponentId,
+                MissionTransfers::Settings{}),
       _paramLists(sink, _roundTrips, ParamDownloads::Settings{}),
       _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
       _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
@@ -63,8 +64,8 @@ void VehicleServices::requestParamList(const Vehicle& vehicle, TimePoint now) {
     _paramLists.start(targetOf(vehicle), now);
 }
 
-void VehicleServices::writeParam(const Vehicle& vehicle, const std::string& name, double value, std::uint8_t type,
-                                 TimePoint now) {
+void VehicleServices::writeParam(const Vehicle& vehicle, const std::string& name, double value,
+                                 std::uint8_t type, TimePoint now) {
     requireOpen();
     _paramWrites.start(targetOf(vehicle), name, value, type,
                        paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key)), now);
@@ -75,7 +76,9 @@ void VehicleServices::requestVehicleInfo(const Vehicle& vehicle, TimePoint now) 
     _identities.request(targetOf(vehicle), now);
 }
 
-KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const { return _identities.record(vehicle); }
+KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
+    return _identities.record(vehicle);
+}
 
 bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
     const CommandTarget from = targetOf(vehicle);
@@ -90,9 +93,11 @@ bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, T
             return true;
         case mav::ParamValue::kId: {
             const auto message = *frame.decode<mav::ParamValue>();
-            const auto encoding = paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
-            const KestrixParamValue value = paramValueRecord(
-                KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0}, message, encoding);
+            const auto encoding =
+                paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
+            const KestrixParamValue value =
+                paramValueRecord(KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0},
+                                 message, encoding);
             _events.paramValue(value);
             report(_paramWrites.onValue(from, message, value.value));
             report(_paramLists.onValue(from, message, now));

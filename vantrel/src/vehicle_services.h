@@ -33,7 +33,7 @@ struct UploadResult {
 // frames of each vehicle's autopilot and the ticks; outcomes go to the event sink, except an
 // upload's, which goes to whoever waits on it.
 class VehicleServices {
-public:
+  public:
     using Log = std::function<void(const std::string&)>;
 
     VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log);
@@ -42,11 +42,13 @@ public:
     VehicleServices& operator=(const VehicleServices&) = delete;
 
     // Requests for a vehicle the caller has checked. Each throws CoreError when refused.
-    std::future<UploadResult> startMissionUpload(const Vehicle& vehicle, std::vector<KestrixMissionItem> items,
+    std::future<UploadResult> startMissionUpload(const Vehicle& vehicle,
+                                                 std::vector<KestrixMissionItem> items,
                                                  std::uint64_t requestId, TimePoint now);
     void startMissionDownload(const Vehicle& vehicle, std::uint64_t requestId, TimePoint now);
     void requestParamList(const Vehicle& vehicle, TimePoint now);
-    void writeParam(const Vehicle& vehicle, const std::string& name, double value, std::uint8_t type, TimePoint now);
+    void writeParam(const Vehicle& vehicle, const std::string& name, double value, std::uint8_t type,
+                    TimePoint now);
     void requestVehicleInfo(const Vehicle& vehicle, TimePoint now);
     KestrixVehicleInfo vehicleInfo(const Vehicle& vehicle) const;
 
@@ -60,7 +62,7 @@ public:
 
     void setMissionDownloadTimeout(Duration timeout) { _missions.setDownloadTimeout(timeout); }
 
-private:
+  private:
     void requireOpen() const;
     void report(std::vector<MissionOutcome> outcomes);
     void report(const std::vector<KestrixParamListResult>& results);
