@@ -23,7 +23,8 @@ MonitoringRoot::MonitoringRoot(QWidget* parent) : QWidget(parent) {
     _messages = sl().get<MessagesBloc>();
     _messages->add(MessagesSubscriptionRequested{});
     _mainScreen = createMainScreen(*this);
-    _alertListener = new CriticalAlertListener(telemetryBloc(), std::make_shared<SystemAlertSound>(), _mainScreen);
+    _alertListener =
+        new CriticalAlertListener(telemetryBloc(), std::make_shared<SystemAlertSound>(), _mainScreen);
     layout->addWidget(_alertListener);
 }
 

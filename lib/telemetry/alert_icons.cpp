@@ -111,7 +111,8 @@ void paintAlertIcon(QPainter& painter, AlertIcon icon, const QRectF& box, const 
             painter.drawLine(QPointF(19, 3), QPointF(13, 11));
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
-            painter.drawPolygon(QPolygonF({QPointF(9, 10), QPointF(16, 14), QPointF(13, 21), QPointF(3, 17)}));
+            painter.drawPolygon(
+                QPolygonF({QPointF(9, 10), QPointF(16, 14), QPointF(13, 21), QPointF(3, 17)}));
             break;
         case AlertIcon::sparkle:
             painter.fillPath(sparklePath(QPointF(10, 14), 8), color);

@@ -12,9 +12,11 @@ std::optional<std::uint32_t> currentCustomMode(const DroneStatus& status) {
     return std::nullopt;
 }
 
-ArmingReadiness armingReadinessOf(std::optional<std::uint32_t> customMode, const VehicleHealth* health, bool armed) {
+ArmingReadiness armingReadinessOf(std::optional<std::uint32_t> customMode, const VehicleHealth* health,
+                                  bool armed) {
     if (armed) return ArmingReadiness::armed;
-    if (health && health->armingReport && customMode && health->armingReport->knownModes.contains(*customMode)) {
+    if (health && health->armingReport && customMode &&
+        health->armingReport->knownModes.contains(*customMode)) {
         const ArmingCheckReport& report = *health->armingReport;
         if (!report.armableModes.contains(*customMode)) return ArmingReadiness::notReady;
         return report.problems.empty() ? ArmingReadiness::ready : ArmingReadiness::readyWithWarnings;
@@ -29,15 +31,16 @@ ArmingReadiness watchArmingReadiness(const Cubit<VehicleHealthState>* health, co
     return armingReadinessOf(currentCustomMode(status), entry, status.armed);
 }
 
-std::vector<VehicleMessage> armingProblemMessages(const std::vector<VehicleMessage>& messages, const QDateTime& now,
-                                                  int systemId) {
+std::vector<VehicleMessage> armingProblemMessages(const std::vector<VehicleMessage>& messages,
+                                                  const QDateTime& now, int systemId) {
     static const QRegularExpression kArmingText(QStringLiteral("^(PreArm|Arm(ing)?\\b|Preflight|Pre-flight)"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QDateTime cutoff = now.addSecs(-90);
     std::vector<VehicleMessage> taken;
     QSet<QString> texts;
     for (const VehicleMessage& message : messages) {
-        if (message.systemId != systemId || message.level == MessageLevel::info || message.time < cutoff) continue;
+        if (message.systemId != systemId || message.level == MessageLevel::info || message.time < cutoff)
+            continue;
         if (!kArmingText.match(message.text).hasMatch() || texts.contains(message.text)) continue;
         texts.insert(message.text);
         taken.push_back(message);

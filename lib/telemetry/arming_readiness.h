@@ -27,7 +27,8 @@ std::optional<std::uint32_t> currentCustomMode(const DroneStatus& status);
 
 // Armed wins; then PX4's arming report when it covers the current mode; else the pre-arm bit
 // with the unhealthy sensors.
-ArmingReadiness armingReadinessOf(std::optional<std::uint32_t> customMode, const VehicleHealth* health, bool armed);
+ArmingReadiness armingReadinessOf(std::optional<std::uint32_t> customMode, const VehicleHealth* health,
+                                  bool armed);
 
 // The readiness of a vehicle as a screen shows it, with the health holder's state (none
 // without a holder). A screen that shows it listens to the holder's stream as well.
@@ -35,7 +36,7 @@ ArmingReadiness watchArmingReadiness(const Cubit<VehicleHealthState>* health, co
 
 // The vehicle's recent warning and error texts about arming (within 90 s of now), newest
 // first, each text once.
-std::vector<VehicleMessage> armingProblemMessages(const std::vector<VehicleMessage>& messages, const QDateTime& now,
-                                                  int systemId);
+std::vector<VehicleMessage> armingProblemMessages(const std::vector<VehicleMessage>& messages,
+                                                  const QDateTime& now, int systemId);
 
 }  // namespace kestrix

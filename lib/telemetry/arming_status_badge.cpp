@@ -15,9 +15,11 @@ const QString kCaption = QStringLiteral("狀態");
 
 ArmingStatusBadge::ArmingStatusBadge(std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                      std::shared_ptr<Cubit<VehicleHealthState>> health,
-                                     std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock, QWidget* parent)
-    : HudBadge(HudBadgeContent{kCaption, QStringLiteral("—"), status_colors::color(status_colors::kMuted), kWidth},
-               {}, parent),
+                                     std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock,
+                                     QWidget* parent)
+    : HudBadge(
+          HudBadgeContent{kCaption, QStringLiteral("—"), status_colors::color(status_colors::kMuted), kWidth},
+          {}, parent),
       _telemetry(std::move(telemetry)),
       _health(std::move(health)),
       _messages(std::move(messages)),
@@ -31,7 +33,8 @@ ArmingStatusBadge::ArmingStatusBadge(std::shared_ptr<Cubit<TelemetryState>> tele
         follow(_telemetry->state());
         _telemetrySubscription = _telemetry->stream().listen(follow);
     }
-    if (_health) _healthSubscription = _health->stream().listen([this](const VehicleHealthState&) { refresh(); });
+    if (_health)
+        _healthSubscription = _health->stream().listen([this](const VehicleHealthState&) { refresh(); });
     refresh();
 }
 

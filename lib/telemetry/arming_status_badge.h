@@ -25,7 +25,8 @@ class ArmingStatusBadge : public HudBadge {
 
     // Follows the telemetry holder's selected vehicle when one is given; otherwise shows what
     // setStatus() gives. The health and message holders may be null.
-    ArmingStatusBadge(std::shared_ptr<Cubit<TelemetryState>> telemetry, std::shared_ptr<Cubit<VehicleHealthState>> health,
+    ArmingStatusBadge(std::shared_ptr<Cubit<TelemetryState>> telemetry,
+                      std::shared_ptr<Cubit<VehicleHealthState>> health,
                       std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock = systemClock(),
                       QWidget* parent = nullptr);
 

@@ -47,7 +47,8 @@ QLabel* iconLabel(AlertIcon icon, const QColor& color, int size, QWidget* parent
 // coloured left edge.
 class ReadinessBanner : public QFrame {
   public:
-    ReadinessBanner(ArmingReadiness readiness, QWidget* parent) : QFrame(parent), _look(armingReadinessLook(readiness)) {
+    ReadinessBanner(ArmingReadiness readiness, QWidget* parent)
+        : QFrame(parent), _look(armingReadinessLook(readiness)) {
         setObjectName(QStringLiteral("readinessBanner"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 10, 12, 10);
@@ -90,7 +91,8 @@ QWidget* issueRow(const ArmingIssue& issue, QWidget* parent) {
     layout->setSpacing(8);
     layout->addWidget(iconLabel(error ? AlertIcon::error : AlertIcon::warning, tint, 18, row));
     layout->addWidget(textLabel(issue.label, color(kWhite), 14, false, row), 1);
-    layout->addWidget(textLabel(error ? QStringLiteral("錯誤") : QStringLiteral("警告"), tint, 12, true, row));
+    layout->addWidget(
+        textLabel(error ? QStringLiteral("錯誤") : QStringLiteral("警告"), tint, 12, true, row));
     return row;
 }
 
@@ -108,7 +110,8 @@ QWidget* problemRow(const VehicleMessage& message, QWidget* parent) {
     column->addWidget(text);
     layout->addLayout(column, 1);
     // The AI diagnosis is not available yet: the button says why.
-    if (message.level == MessageLevel::error) layout->addWidget(new AskAiButton({}, row), 0, Qt::AlignVCenter);
+    if (message.level == MessageLevel::error)
+        layout->addWidget(new AskAiButton({}, row), 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -117,7 +120,8 @@ const QString kUnsupportedCore = QStringLiteral("目前的原生核心不支援�
 }  // namespace
 
 ArmingCheckView armingCheckView(const DroneStatus& status, const TelemetryState* telemetry,
-                                const VehicleHealthState* health, const MessagesState* messages, const QDateTime& now) {
+                                const VehicleHealthState* health, const MessagesState* messages,
+                                const QDateTime& now) {
     ArmingCheckView view;
     view.systemId = status.systemId;
     const DroneStatus* tabled = telemetry ? telemetry->vehicles.find(status.systemId) : nullptr;
@@ -144,7 +148,8 @@ ArmingCheckView armingCheckView(const DroneStatus& status, const TelemetryState*
 
 ArmingStatusDialog::ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                        std::shared_ptr<Cubit<VehicleHealthState>> health,
-                                       std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock, QWidget* parent)
+                                       std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock,
+                                       QWidget* parent)
     : QDialog(parent),
       _status(std::move(status)),
       _telemetry(std::move(telemetry)),
@@ -168,7 +173,8 @@ ArmingStatusDialog::ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit
     _shield = new QLabel(this);
     _shield->setFixedSize(24, 24);
     header->addWidget(_shield);
-    _title = textLabel(QStringLiteral("解鎖檢查　機 #%1").arg(_status.systemId), color(kWhite), 17, true, this);
+    _title =
+        textLabel(QStringLiteral("解鎖檢查　機 #%1").arg(_status.systemId), color(kWhite), 17, true, this);
     _title->setObjectName(QStringLiteral("armingDialogTitle"));
     header->addWidget(_title, 1);
     auto* close = new QToolButton(this);
@@ -191,7 +197,8 @@ ArmingStatusDialog::ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(_scroll, 1);
 
     auto onChange = [this](const auto&) { refresh(); };
@@ -213,9 +220,9 @@ QStringList ArmingStatusDialog::bodyTexts() const {
 }
 
 void ArmingStatusDialog::refresh() {
-    ArmingCheckView view = armingCheckView(_status, _telemetry ? &_telemetry->state() : nullptr,
-                                           _health ? &_health->state() : nullptr,
-                                           _messages ? &_messages->state() : nullptr, localTimeOf(_clock.wallNow()));
+    ArmingCheckView view = armingCheckView(
+        _status, _telemetry ? &_telemetry->state() : nullptr, _health ? &_health->state() : nullptr,
+        _messages ? &_messages->state() : nullptr, localTimeOf(_clock.wallNow()));
     if (_rendered && view == _view) return;
     _view = std::move(view);
     _rendered = true;
@@ -243,10 +250,12 @@ void ArmingStatusDialog::render() {
         column->addWidget(sectionTitle(QStringLiteral("飛控回報的原因"), body));
         for (const VehicleMessage& message : _view.reasons) column->addWidget(problemRow(message, body));
         if (_view.reasons.empty()) {
-            column->addWidget(note(_view.readiness == ArmingReadiness::notReady
-                                       ? QStringLiteral("最近沒有收到說明原因的訊息。嘗試解鎖時，飛控通常會送出未通過的檢查項目。")
-                                       : QStringLiteral("最近沒有收到解鎖檢查失敗的訊息。"),
-                                   body));
+            column->addWidget(
+                note(_view.readiness == ArmingReadiness::notReady
+                         ? QStringLiteral(
+                               "最近沒有收到說明原因的訊息。嘗試解鎖時，飛控通常會送出未通過的檢查項目。")
+                         : QStringLiteral("最近沒有收到解鎖檢查失敗的訊息。"),
+                     body));
         }
     }
     column->addStretch(1);
@@ -262,8 +271,8 @@ ArmingStatusDialog* showArmingStatusDialog(QWidget* parent, const DroneStatus& s
                                            std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                            std::shared_ptr<Cubit<VehicleHealthState>> health,
                                            std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock) {
-    auto* dialog = new ArmingStatusDialog(status, std::move(telemetry), std::move(health), std::move(messages), clock,
-                                          parent);
+    auto* dialog = new ArmingStatusDialog(status, std::move(telemetry), std::move(health),
+                                          std::move(messages), clock, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -42,7 +42,8 @@ struct ArmingCheckView {
 
 // The view of `status`'s vehicle from whichever holders' states are given (null: none).
 ArmingCheckView armingCheckView(const DroneStatus& status, const TelemetryState* telemetry,
-                                const VehicleHealthState* health, const MessagesState* messages, const QDateTime& now);
+                                const VehicleHealthState* health, const MessagesState* messages,
+                                const QDateTime& now);
 
 // The arming-check dialog of one vehicle: a verdict banner, the faulty components or sensors
 // and the recent arming texts, kept up to date from the holders it was given (any may be null).
@@ -54,8 +55,9 @@ class ArmingStatusDialog : public QDialog {
     static constexpr int kMaxHeight = 640;
 
     ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit<TelemetryState>> telemetry,
-                       std::shared_ptr<Cubit<VehicleHealthState>> health, std::shared_ptr<Cubit<MessagesState>> messages,
-                       Clock& clock = systemClock(), QWidget* parent = nullptr);
+                       std::shared_ptr<Cubit<VehicleHealthState>> health,
+                       std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock = systemClock(),
+                       QWidget* parent = nullptr);
 
     const ArmingCheckView& view() const { return _view; }
     QString title() const;
@@ -86,6 +88,7 @@ class ArmingStatusDialog : public QDialog {
 ArmingStatusDialog* showArmingStatusDialog(QWidget* parent, const DroneStatus& status,
                                            std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                            std::shared_ptr<Cubit<VehicleHealthState>> health,
-                                           std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock = systemClock());
+                                           std::shared_ptr<Cubit<MessagesState>> messages,
+                                           Clock& clock = systemClock());
 
 }  // namespace kestrix

@@ -7,7 +7,11 @@ namespace kestrix {
 CriticalAlertListener::CriticalAlertListener(std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                              std::shared_ptr<AlertSound> sound, QWidget* child, Clock& clock,
                                              QWidget* parent)
-    : QWidget(parent), _telemetry(std::move(telemetry)), _sound(std::move(sound)), _clock(clock), _child(child) {
+    : QWidget(parent),
+      _telemetry(std::move(telemetry)),
+      _sound(std::move(sound)),
+      _clock(clock),
+      _child(child) {
     setObjectName(QStringLiteral("criticalAlertListener"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -37,7 +37,8 @@ class CriticalAlertMonitor {
     using FreshnessOf = std::function<VehicleFreshness(int systemId)>;
 
     // The new alerts of this table, in table order; vehicles no longer in it are forgotten.
-    std::vector<CriticalAlert> observe(const SharedMap<int, DroneStatus>& vehicles, const FreshnessOf& freshnessOf);
+    std::vector<CriticalAlert> observe(const SharedMap<int, DroneStatus>& vehicles,
+                                       const FreshnessOf& freshnessOf);
 
   private:
     std::map<int, std::uint32_t> _flags;

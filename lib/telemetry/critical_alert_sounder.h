@@ -15,9 +15,11 @@ class CriticalAlertSounder {
   public:
     static constexpr Clock::Duration kMinimumGap{2000};
 
-    CriticalAlertSounder(std::shared_ptr<AlertSound> sound, Clock& clock, Clock::Duration minimumGap = kMinimumGap);
+    CriticalAlertSounder(std::shared_ptr<AlertSound> sound, Clock& clock,
+                         Clock::Duration minimumGap = kMinimumGap);
 
-    void observe(const SharedMap<int, DroneStatus>& vehicles, const CriticalAlertMonitor::FreshnessOf& freshnessOf);
+    void observe(const SharedMap<int, DroneStatus>& vehicles,
+                 const CriticalAlertMonitor::FreshnessOf& freshnessOf);
     // A deferred sound is dropped.
     void dispose() { _pending.cancel(); }
 

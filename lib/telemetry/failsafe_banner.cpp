@@ -78,7 +78,8 @@ double FailsafeBannerRow::place(double width, std::vector<Placed>* placed) const
     double x = left;
     double y = 0;
     for (FailsafeReason reason : _reasons) {
-        const double w = kChipPad + kChipIcon + 4 + chipMetrics.horizontalAdvance(failsafeText(reason)) + kChipPad;
+        const double w =
+            kChipPad + kChipIcon + 4 + chipMetrics.horizontalAdvance(failsafeText(reason)) + kChipPad;
         if (x > left && x + w > width) {
             x = left;
             y += kChipHeight + kRunGap;
@@ -89,7 +90,9 @@ double FailsafeBannerRow::place(double width, std::vector<Placed>* placed) const
     return y + kChipHeight;
 }
 
-int FailsafeBannerRow::heightForWidth(int width) const { return static_cast<int>(std::ceil(place(width, nullptr))); }
+int FailsafeBannerRow::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(place(width, nullptr)));
+}
 
 QSize FailsafeBannerRow::sizeHint() const { return {400, heightForWidth(400)}; }
 
@@ -100,7 +103,8 @@ void FailsafeBannerRow::paintEvent(QPaintEvent*) {
     paintAlertIcon(painter, AlertIcon::warning, QRectF(0, (kChipHeight - kIcon) / 2, kIcon, kIcon), red);
     painter.setFont(titleFont(font()));
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(kIcon + kIconGap, 0, width(), kChipHeight), Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.drawText(QRectF(kIcon + kIconGap, 0, width(), kChipHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     title());
 
     std::vector<Placed> chips;
     place(width(), &chips);

@@ -36,7 +36,8 @@ MessageBellButton::~MessageBellButton() {
 void MessageBellButton::showMessages(bool hasMessages) {
     if (hasMessages == _hasMessages && !icon().isNull()) return;
     _hasMessages = hasMessages;
-    setIcon(hasMessages ? alertIcon(AlertIcon::bell, color(kPinkRed)) : alertIcon(AlertIcon::bellOutlined, Qt::white));
+    setIcon(hasMessages ? alertIcon(AlertIcon::bell, color(kPinkRed))
+                        : alertIcon(AlertIcon::bellOutlined, Qt::white));
 }
 
 void MessageBellButton::togglePanel() {
@@ -52,7 +53,8 @@ void MessageBellButton::openPanel() {
     _host = window();
     AskAiAction ask;
     if (_onAskAi) ask = [this](const VehicleMessage& message) { askAi(message); };
-    _panel = new MessagePanel(_messages, std::move(ask), _showSnack, [this] { closePanel(); }, _clock, _host);
+    _panel = new MessagePanel(
+        _messages, std::move(ask), _showSnack, [this] { closePanel(); }, _clock, _host);
     _host->installEventFilter(this);
     qApp->installEventFilter(this);
     placePanel();
@@ -84,13 +86,14 @@ void MessageBellButton::placePanel() {
 }
 
 bool MessageBellButton::eventFilter(QObject* watched, QEvent* event) {
-    if (_panel && watched == _host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (_panel && watched == _host &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         placePanel();
     }
     if (_panel && event->type() == QEvent::MouseButtonPress) {
         auto* target = qobject_cast<QWidget*>(watched);
-        if (target && target != _panel && !_panel->isAncestorOf(target) && target != this && !isAncestorOf(target) &&
-            target->window() == _host) {
+        if (target && target != _panel && !_panel->isAncestorOf(target) && target != this &&
+            !isAncestorOf(target) && target->window() == _host) {
             closePanel();
         }
     }

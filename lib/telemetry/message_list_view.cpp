@@ -43,7 +43,10 @@ QFont sized(const QFont& base, int pixelSize, bool bold) {
 }  // namespace
 
 MessageListView::MessageListView(AskAiAction onAskAi, ShowSnack showSnack, Clock& clock, QWidget* parent)
-    : QAbstractScrollArea(parent), _onAskAi(std::move(onAskAi)), _showSnack(std::move(showSnack)), _clock(clock) {
+    : QAbstractScrollArea(parent),
+      _onAskAi(std::move(onAskAi)),
+      _showSnack(std::move(showSnack)),
+      _clock(clock) {
     setObjectName(QStringLiteral("messageList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -76,14 +79,17 @@ int MessageListView::rowHeight(std::size_t index, int width) const {
     auto it = heights.find(message.id);
     if (it == heights.end()) {
         int textWidth = width - kLeft - kRight;
-        if (message.level == MessageLevel::error) textWidth -= AskAiButton::paintedSize(font()).width() + kAiGap;
+        if (message.level == MessageLevel::error)
+            textWidth -= AskAiButton::paintedSize(font()).width() + kAiGap;
         const QFontMetrics metrics(sized(font(), 14, false));
         const int height =
-            metrics.boundingRect(QRect(0, 0, std::max(textWidth, 1), 1 << 20), Qt::TextWordWrap, message.text).height();
+            metrics.boundingRect(QRect(0, 0, std::max(textWidth, 1), 1 << 20), Qt::TextWordWrap, message.text)
+                .height();
         it = heights.emplace(message.id, height).first;
     }
     int line = it->second;
-    if (message.level == MessageLevel::error) line = std::max(line, AskAiButton::paintedSize(font()).height());
+    if (message.level == MessageLevel::error)
+        line = std::max(line, AskAiButton::paintedSize(font()).height());
     return kTop + kHeadHeight + kLineGap + line + kBottom;
 }
 
@@ -122,8 +128,8 @@ std::optional<QRect> MessageListView::askAiRect(int index) const {
     if (index < 0 || index >= count() || messageAt(index).level != MessageLevel::error) return std::nullopt;
     const QRect row = rowRect(index);
     const QSize size = AskAiButton::paintedSize(font());
-    return QRect(row.right() + 1 - kRight - size.width(), row.top() + kTop + kHeadHeight + kLineGap, size.width(),
-                 size.height());
+    return QRect(row.right() + 1 - kRight - size.width(), row.top() + kTop + kHeadHeight + kLineGap,
+                 size.width(), size.height());
 }
 
 int MessageListView::rowAt(int y) const {
@@ -228,7 +234,8 @@ void MessageListView::paintEvent(QPaintEvent* event) {
         if (row.top() > area.bottom()) break;
         if (row.bottom() < area.top()) continue;
         paintRow(painter, static_cast<std::size_t>(i), row);
-        if (i + 1 < count()) painter.fillRect(QRect(0, row.bottom() + 1, row.width(), kDivider), color(kPanelBorder));
+        if (i + 1 < count())
+            painter.fillRect(QRect(0, row.bottom() + 1, row.width(), kDivider), color(kPanelBorder));
     }
 }
 
@@ -237,7 +244,8 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
     const QColor tint = messageLevelColor(message.level);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (static_cast<int>(index) == _hoveredRow && !_hoveredAi) painter.fillRect(row, withOpacity(kWhite, 0.04));
+    if (static_cast<int>(index) == _hoveredRow && !_hoveredAi)
+        painter.fillRect(row, withOpacity(kWhite, 0.04));
     painter.fillRect(QRect(row.left(), row.top(), kBar, row.height()), tint);
 
     // The level badge, the time and the vehicle.
@@ -272,8 +280,9 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
     }
     painter.setFont(sized(font(), 14, false));
     painter.setPen(tint);
-    painter.drawText(QRect(row.left() + kLeft, lineTop, textRight - row.left() - kLeft, row.bottom() - lineTop),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message.text);
+    painter.drawText(
+        QRect(row.left() + kLeft, lineTop, textRight - row.left() - kLeft, row.bottom() - lineTop),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message.text);
     painter.restore();
 }
 

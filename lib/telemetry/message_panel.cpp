@@ -37,8 +37,9 @@ MessagePanel::MessagePanel(std::shared_ptr<MessagesHolder> messages, AskAiAction
     setObjectName(QStringLiteral("messagePanel"));
     setFixedWidth(kWidth);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral("#messagePanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(cssRgba(color(kPanel)), cssRgba(color(kPanelBorder))));
+    setStyleSheet(
+        QStringLiteral("#messagePanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(cssRgba(color(kPanel)), cssRgba(color(kPanelBorder))));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
@@ -53,11 +54,11 @@ MessagePanel::MessagePanel(std::shared_ptr<MessagesHolder> messages, AskAiAction
     _clear->setObjectName(QStringLiteral("clearMessages"));
     _clear->setIconSize(QSize(18, 18));
     _clear->setCursor(Qt::PointingHandCursor);
-    _clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }"
-                                         "QPushButton:disabled { color: %2; }"
-                                         "QPushButton:hover { background: %3; border-radius: 6px; }")
-                              .arg(cssRgba(color(kCyan)), cssRgba(withOpacity(kMuted, 0.5)),
-                                   cssRgba(withOpacity(kCyan, 0.1))));
+    _clear->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }"
+                       "QPushButton:disabled { color: %2; }"
+                       "QPushButton:hover { background: %3; border-radius: 6px; }")
+            .arg(cssRgba(color(kCyan)), cssRgba(withOpacity(kMuted, 0.5)), cssRgba(withOpacity(kCyan, 0.1))));
     connect(_clear, &QPushButton::clicked, this, [this] { _messages->add(MessagesCleared{}); });
     header->addWidget(_clear);
     column->addLayout(header);
@@ -86,9 +87,11 @@ QString MessagePanel::title() const { return _title->text(); }
 
 void MessagePanel::render(const MessagesState& state) {
     const auto& messages = state.messages;
-    _title->setText(messages.empty() ? QStringLiteral("訊息") : QStringLiteral("訊息（%1）").arg(messages.size()));
+    _title->setText(messages.empty() ? QStringLiteral("訊息")
+                                     : QStringLiteral("訊息（%1）").arg(messages.size()));
     _clear->setEnabled(!messages.empty());
-    _clear->setIcon(alertIcon(AlertIcon::sweep, _clear->isEnabled() ? color(kCyan) : withOpacity(kMuted, 0.5), 18));
+    _clear->setIcon(
+        alertIcon(AlertIcon::sweep, _clear->isEnabled() ? color(kCyan) : withOpacity(kMuted, 0.5), 18));
     _list->setMessages(messages);
     _list->setFixedHeight(std::min(_list->contentHeight(), kMaxListHeight));
     _empty->setVisible(messages.empty());

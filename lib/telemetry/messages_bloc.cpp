@@ -18,13 +18,16 @@ QCoro::Task<void> MessagesBloc::onSubscriptionRequested(MessagesSubscriptionRequ
         next.messages.reserve(std::min(current.size() + 1, kMaxMessages));
         next.messages.push_back(message);
         const std::size_t kept = std::min(current.size(), kMaxMessages - 1);
-        next.messages.insert(next.messages.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(kept));
+        next.messages.insert(next.messages.end(), current.begin(),
+                             current.begin() + static_cast<std::ptrdiff_t>(kept));
         emitter(std::move(next));
     };
     auto ignoreError = [](std::exception_ptr) {};
     co_await emitter.onEach(std::move(*messages), onMessage, ignoreError);
 }
 
-void MessagesBloc::onCleared(const MessagesCleared&, Emitter<MessagesState> emitter) { emitter(MessagesState{}); }
+void MessagesBloc::onCleared(const MessagesCleared&, Emitter<MessagesState> emitter) {
+    emitter(MessagesState{});
+}
 
 }  // namespace kestrix

@@ -38,7 +38,8 @@ class MessagesBloc final : public Bloc<MessagesState, MessagesEvent> {
     explicit MessagesBloc(std::shared_ptr<VehicleMessageRepository> repository);
 
   private:
-    QCoro::Task<void> onSubscriptionRequested(MessagesSubscriptionRequested event, Emitter<MessagesState> emitter);
+    QCoro::Task<void> onSubscriptionRequested(MessagesSubscriptionRequested event,
+                                              Emitter<MessagesState> emitter);
     void onCleared(const MessagesCleared& event, Emitter<MessagesState> emitter);
 
     std::shared_ptr<VehicleMessageRepository> _repository;

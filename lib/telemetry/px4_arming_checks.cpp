@@ -7,7 +7,9 @@ namespace kestrix::px4_arming_checks {
 
 namespace {
 
-constexpr std::uint32_t customMode(std::uint32_t main, std::uint32_t sub) { return main * 65536 + sub * 16777216; }
+constexpr std::uint32_t customMode(std::uint32_t main, std::uint32_t sub) {
+    return main * 65536 + sub * 16777216;
+}
 
 // Navigation-state bit of the can-arm mask → the PX4 custom mode it stands for.
 constexpr std::array<std::pair<int, std::uint32_t>, 23> kModes{{
@@ -27,13 +29,8 @@ constexpr std::array<std::pair<int, std::uint32_t>, 23> kModes{{
     {21, customMode(3, 1)},   // POSCTL ORBIT
     {22, customMode(4, 10)},  // AUTO VTOL TAKEOFF
     {23, customMode(4, 11)},  // external modes 1 to 8
-    {24, customMode(4, 12)},
-    {25, customMode(4, 13)},
-    {26, customMode(4, 14)},
-    {27, customMode(4, 15)},
-    {28, customMode(4, 16)},
-    {29, customMode(4, 17)},
-    {30, customMode(4, 18)},
+    {24, customMode(4, 12)}, {25, customMode(4, 13)}, {26, customMode(4, 14)}, {27, customMode(4, 15)},
+    {28, customMode(4, 16)}, {29, customMode(4, 17)}, {30, customMode(4, 18)},
 }};
 
 std::uint32_t u32At(const QByteArray& bytes, int offset) {

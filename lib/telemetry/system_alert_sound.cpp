@@ -17,7 +17,8 @@ const char* const kBellFiles[] = {
 }  // namespace
 
 SystemAlertSound::SystemAlertSound() {
-    if (QString canberra = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play")); !canberra.isEmpty()) {
+    if (QString canberra = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
+        !canberra.isEmpty()) {
         _program = canberra;
         _arguments = {QStringLiteral("-i"), QStringLiteral("bell")};
         return;

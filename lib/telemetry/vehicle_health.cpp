@@ -5,7 +5,8 @@ namespace kestrix {
 const std::array<HealthComponent, 30>& allHealthComponents() {
     static const std::array<HealthComponent, 30> all = [] {
         std::array<HealthComponent, 30> components{};
-        for (int i = 0; i < 30; ++i) components[static_cast<std::size_t>(i)] = static_cast<HealthComponent>(i);
+        for (int i = 0; i < 30; ++i)
+            components[static_cast<std::size_t>(i)] = static_cast<HealthComponent>(i);
         return components;
     }();
     return all;

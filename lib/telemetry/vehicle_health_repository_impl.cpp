@@ -35,8 +35,8 @@ class HealthMerge {
             },
             onError);
         if (_events) {
-            _eventSubscription = _events->listen([this](const AutopilotEventModel& event) { onEvent(event); },
-                                                 onError);
+            _eventSubscription =
+                _events->listen([this](const AutopilotEventModel& event) { onEvent(event); }, onError);
         }
     }
 

@@ -20,7 +20,8 @@ Result<Stream<VehicleMessage>> VehicleMessageRepositoryImpl::watch() {
         Clock* clock = &_clock;
         auto messages = texts.where(&hasText).map([clock, nextId = _nextId](const StatusTextModel& text) {
             return VehicleMessage{(*nextId)++, localTimeOf(clock->wallNow()),
-                                  messageLevelFromSeverity(text.severity), text.text.trimmed(), text.systemId};
+                                  messageLevelFromSeverity(text.severity), text.text.trimmed(),
+                                  text.systemId};
         });
         return withFailures(std::move(messages));
     } catch (...) {

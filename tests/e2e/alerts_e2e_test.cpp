@@ -64,18 +64,21 @@ class AlertsEndToEnd : public ::testing::Test {
     FakeClock clock;
     // The rig owns the main data source and outlives everything below.
     std::shared_ptr<MavlinkDataSource> source{&rig.source(), [](MavlinkDataSource*) {}};
-    std::shared_ptr<TelemetryRepository> repository = std::make_shared<TelemetryRepositoryImpl>(source, clock);
+    std::shared_ptr<TelemetryRepository> repository =
+        std::make_shared<TelemetryRepositoryImpl>(source, clock);
     std::shared_ptr<TelemetryBloc> telemetry = std::make_shared<TelemetryBloc>(
         std::make_shared<GetTelemetryStream>(repository), std::make_shared<GetFlightModeStream>(repository),
         std::make_shared<SetFlightMode>(repository), std::make_shared<SendMissionRun>(repository),
         std::make_shared<GetMissionRunAckStream>(repository), clock);
     std::shared_ptr<StatusTextDataSource> texts = std::make_shared<StatusTextFfiDataSource>(rig.session());
     std::shared_ptr<SysHealthDataSource> sysHealth = std::make_shared<SysHealthFfiDataSource>(rig.session());
-    std::shared_ptr<AutopilotEventDataSource> events = std::make_shared<AutopilotEventFfiDataSource>(rig.session());
-    std::shared_ptr<MessagesBloc> messages =
-        std::make_shared<MessagesBloc>(std::make_shared<VehicleMessageRepositoryImpl>([this] { return texts; }));
-    std::shared_ptr<VehicleHealthBloc> health = std::make_shared<VehicleHealthBloc>(
-        std::make_shared<VehicleHealthRepositoryImpl>([this] { return sysHealth; }, [this] { return events; }));
+    std::shared_ptr<AutopilotEventDataSource> events =
+        std::make_shared<AutopilotEventFfiDataSource>(rig.session());
+    std::shared_ptr<MessagesBloc> messages = std::make_shared<MessagesBloc>(
+        std::make_shared<VehicleMessageRepositoryImpl>([this] { return texts; }));
+    std::shared_ptr<VehicleHealthBloc> health =
+        std::make_shared<VehicleHealthBloc>(std::make_shared<VehicleHealthRepositoryImpl>(
+            [this] { return sysHealth; }, [this] { return events; }));
     QWidget window;
     MessageBellButton* bell;
     ArmingStatusBadge* badge;
@@ -95,7 +98,8 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
         vehicle.send_arming_summary(kGps, 0, 0);  // may arm in no mode
         return 0;
     });
-    ASSERT_TRUE(pumpUntil([&] { return bell->hasMessages() && badge->content().text == QStringLiteral("未就緒"); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return bell->hasMessages() && badge->content().text == QStringLiteral("未就緒"); }));
     EXPECT_EQ(badge->content().color.rgba(), kPinkRed);
     QTest::mouseClick(bell, Qt::LeftButton);
     ASSERT_TRUE(bell->isPanelOpen());

@@ -60,8 +60,10 @@ class FakeHealthHolder final : public Cubit<VehicleHealthState> {
 class FakeMessagesHolder final : public Bloc<MessagesState, MessagesEvent> {
   public:
     FakeMessagesHolder() : Bloc(MessagesState{}) {
-        on<MessagesSubscriptionRequested>([](const MessagesSubscriptionRequested&, Emitter<MessagesState>) {});
-        on<MessagesCleared>([](const MessagesCleared&, Emitter<MessagesState> emitter) { emitter(MessagesState{}); });
+        on<MessagesSubscriptionRequested>(
+            [](const MessagesSubscriptionRequested&, Emitter<MessagesState>) {});
+        on<MessagesCleared>(
+            [](const MessagesCleared&, Emitter<MessagesState> emitter) { emitter(MessagesState{}); });
     }
     void push(std::vector<VehicleMessage> messages) { emitState(MessagesState{std::move(messages)}); }
 };
@@ -91,9 +93,12 @@ inline AutopilotEventModel healthSummaryEvent(int systemId, std::uint32_t errors
     return {systemId, 0x11D3727, arguments};
 }
 
-inline QDateTime at(int hour, int minute, int second) { return QDateTime(QDate(2026, 1, 5), QTime(hour, minute, second)); }
+inline QDateTime at(int hour, int minute, int second) {
+    return QDateTime(QDate(2026, 1, 5), QTime(hour, minute, second));
+}
 
-inline VehicleMessage message(int id, MessageLevel level, const QString& text, const QDateTime& time, int systemId = 1) {
+inline VehicleMessage message(int id, MessageLevel level, const QString& text, const QDateTime& time,
+                              int systemId = 1) {
     return VehicleMessage{id, time, level, text, systemId};
 }
 

@@ -65,10 +65,12 @@ QWidget* page(QWidget* parent = nullptr) {
 std::vector<VehicleMessage> sampleMessages(const QDateTime& now) {
     return {
         message(4, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), now),
-        message(3, MessageLevel::warning, QStringLiteral("Low battery: 19% remaining, land soon"), now.addSecs(-12), 2),
+        message(3, MessageLevel::warning, QStringLiteral("Low battery: 19% remaining, land soon"),
+                now.addSecs(-12), 2),
         message(2, MessageLevel::info, QStringLiteral("Takeoff detected"), now.addSecs(-40)),
         message(1, MessageLevel::error,
-                QStringLiteral("Preflight Fail: Accel inconsistent, recalibrate the accelerometers before flight"),
+                QStringLiteral(
+                    "Preflight Fail: Accel inconsistent, recalibrate the accelerometers before flight"),
                 now.addSecs(-65), 3),
         message(0, MessageLevel::info, QStringLiteral("[cal] calibration done: mag"), now.addSecs(-80)),
     };
@@ -177,7 +179,8 @@ TEST(AlertScreenshots, ArmingDialogs) {
     runPostedEvents();
     save(notReady.grab().toImage(), "arming_dialog_not_ready.png");
 
-    ArmingStatusDialog unknown(test::px4Vehicle(7), nullptr, std::make_shared<test::FakeHealthHolder>(), nullptr, clock);
+    ArmingStatusDialog unknown(test::px4Vehicle(7), nullptr, std::make_shared<test::FakeHealthHolder>(),
+                               nullptr, clock);
     unknown.show();
     runPostedEvents();
     save(unknown.grab().toImage(), "arming_dialog_unknown.png");

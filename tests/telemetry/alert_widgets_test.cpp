@@ -38,11 +38,10 @@ struct BellWindow {
         auto* column = new QVBoxLayout(&window);
         auto* bar = new QHBoxLayout;
         bar->addStretch(1);
-        bell = new MessageBellButton(messages,
-                                     [this](const QString& text, Clock::Duration duration) {
-                                         snacks.emplace_back(text, duration);
-                                     },
-                                     {}, clock);
+        bell = new MessageBellButton(
+            messages,
+            [this](const QString& text, Clock::Duration duration) { snacks.emplace_back(text, duration); },
+            {}, clock);
         bar->addWidget(bell);
         column->addLayout(bar);
         other = new QPushButton(QStringLiteral("elsewhere"));
@@ -63,7 +62,8 @@ TEST(MessageBell, RedWithMessagesOutlinedWhiteAfterClearingWithThePanelFollowing
     EXPECT_FALSE(ui.bell->hasMessages());
     EXPECT_EQ(ui.bell->toolTip(), QStringLiteral("訊息"));
 
-    messages->push({message(0, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), test::at(7, 8, 9))});
+    messages->push(
+        {message(0, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), test::at(7, 8, 9))});
     EXPECT_TRUE(ui.bell->hasMessages());
     EXPECT_EQ(ui.bell->icon().pixmap(24, 24).toImage().pixelColor(12, 14).rgba(), kPinkRed);
 
@@ -148,11 +148,12 @@ TEST(MessageList, TapCopiesTheTextAndSaysSoErrorsAloneCarryTheDisabledAiButton) 
 TEST(MessageList, AnAvailableDiagnosisClosesThePanelAndGetsTheMessage) {
     FakeClock clock;
     auto messages = std::make_shared<test::FakeMessagesHolder>();
-    messages->push({message(0, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), test::at(7, 8, 9))});
+    messages->push(
+        {message(0, MessageLevel::error, QStringLiteral("PreArm: Need 3D Fix"), test::at(7, 8, 9))});
     QWidget window;
     std::vector<int> asked;
-    auto* bell = new MessageBellButton(messages, {}, [&asked](const VehicleMessage& m) { asked.push_back(m.id); },
-                                       clock, &window);
+    auto* bell = new MessageBellButton(
+        messages, {}, [&asked](const VehicleMessage& m) { asked.push_back(m.id); }, clock, &window);
     window.show();
     QTest::mouseClick(bell, Qt::LeftButton);
     MessageListView* list = bell->panel()->list();
@@ -186,7 +187,8 @@ TEST(MessagePanel, IsAsHighAsItsMessagesUpTo480) {
     EXPECT_LT(panel.list()->height(), 100);
     std::vector<VehicleMessage> many;
     for (int i = 499; i >= 0; --i) {
-        many.push_back(message(i, MessageLevel::error, QStringLiteral("PreArm: %1").arg(i), test::at(7, 8, 9)));
+        many.push_back(
+            message(i, MessageLevel::error, QStringLiteral("PreArm: %1").arg(i), test::at(7, 8, 9)));
     }
     messages->push(many);
     EXPECT_EQ(panel.list()->height(), 480);
@@ -276,10 +278,10 @@ TEST(ArmingStatusDialog, WithoutHealthItSaysNothingArrivedYet) {
     ArmingStatusDialog dialog(test::px4Vehicle(), f.telemetry, f.health, f.messages, f.clock);
     EXPECT_EQ(dialog.view().readiness, ArmingReadiness::unknown);
     EXPECT_THAT(dialog.bodyTexts(),
-                ::testing::ElementsAre(QStringLiteral("未解鎖"), QStringLiteral("尚未收到飛控的解鎖前檢查結果。"),
-                                       QStringLiteral("異常的項目"), QStringLiteral("尚未收到飛控的檢查結果。"),
-                                       QStringLiteral("飛控回報的原因"),
-                                       QStringLiteral("最近沒有收到解鎖檢查失敗的訊息。")));
+                ::testing::ElementsAre(
+                    QStringLiteral("未解鎖"), QStringLiteral("尚未收到飛控的解鎖前檢查結果。"),
+                    QStringLiteral("異常的項目"), QStringLiteral("尚未收到飛控的檢查結果。"),
+                    QStringLiteral("飛控回報的原因"), QStringLiteral("最近沒有收到解鎖檢查失敗的訊息。")));
 }
 
 TEST(ArmingStatusDialog, APrearmFailureWithoutReasonsExplainsHowToGetThem) {
@@ -300,11 +302,13 @@ TEST(ArmingStatusDialog, ListsErrorsBeforeWarningsAndFollowsNewArmingMessages) {
     BadgeFixture f;
     VehicleHealth health;
     health.systemId = 1;
-    health.armingReport = px4_arming_checks::report({1U << 11, 1U << 3, 0}, std::nullopt);  // battery error, gps warning
+    health.armingReport =
+        px4_arming_checks::report({1U << 11, 1U << 3, 0}, std::nullopt);  // battery error, gps warning
     f.health->push(healthWith(health));
     ArmingStatusDialog dialog(test::px4Vehicle(), f.telemetry, f.health, f.messages, f.clock);
-    EXPECT_EQ(dialog.view().issues, (std::vector<ArmingIssue>{{QStringLiteral("電池"), CheckSeverity::error},
-                                                              {QStringLiteral("GPS"), CheckSeverity::warning}}));
+    EXPECT_EQ(dialog.view().issues,
+              (std::vector<ArmingIssue>{{QStringLiteral("電池"), CheckSeverity::error},
+                                        {QStringLiteral("GPS"), CheckSeverity::warning}}));
     EXPECT_TRUE(dialog.bodyTexts().contains(QStringLiteral("錯誤")));
     EXPECT_TRUE(dialog.bodyTexts().contains(QStringLiteral("警告")));
     EXPECT_TRUE(dialog.view().reasons.empty());
@@ -322,9 +326,10 @@ TEST(ArmingStatusDialog, AnArmedVehicleShowsOnlyTheBannerAndTheUnsupportedCoreNo
     DroneStatus vehicle = test::px4Vehicle();
     vehicle.armed = true;
     ArmingStatusDialog dialog(vehicle, nullptr, f.health, nullptr, f.clock);
-    EXPECT_THAT(dialog.bodyTexts(),
-                ::testing::ElementsAre(QStringLiteral("已解鎖"), QStringLiteral("載具已解鎖。"),
-                                       QStringLiteral("目前的原生核心不支援解鎖前檢查回報，只能顯示是否已解鎖。")));
+    EXPECT_THAT(
+        dialog.bodyTexts(),
+        ::testing::ElementsAre(QStringLiteral("已解鎖"), QStringLiteral("載具已解鎖。"),
+                               QStringLiteral("目前的原生核心不支援解鎖前檢查回報，只能顯示是否已解鎖。")));
 }
 
 TEST(ArmingStatusDialog, TakesTheVehicleFromTheTableWhenItIsThere) {

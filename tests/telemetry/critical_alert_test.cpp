@@ -51,8 +51,8 @@ TEST(CriticalAlertMonitor, BatteryAlertsAtTwentyOnceAndAgainOnlyAfterRisingAbove
         bool alerts;
     };
     const Step steps[] = {
-        {50, false}, {21, false}, {20, true}, {19, false}, {std::nullopt, false}, {24, false},
-        {20, false}, {25, false}, {20, true}, {100, false}, {5, true},
+        {50, false}, {21, false}, {20, true},   {19, false}, {std::nullopt, false}, {24, false}, {20, false},
+        {25, false}, {20, true},  {100, false}, {5, true},
     };
     int index = 0;
     for (const Step& step : steps) {
@@ -219,7 +219,8 @@ TEST(FailsafeBanner, ListsVehiclesInOrderWithoutRcLossAndHidesWhenNothingIsLeft)
     EXPECT_EQ(banner.rows()[0]->reasons(), std::vector<FailsafeReason>{FailsafeReason::gps});
     EXPECT_EQ(banner.rows()[1]->systemId(), 5);
     EXPECT_EQ(banner.rows()[1]->reasons(),
-              (std::vector<FailsafeReason>{FailsafeReason::battery, FailsafeReason::emergency, FailsafeReason::critical}));
+              (std::vector<FailsafeReason>{FailsafeReason::battery, FailsafeReason::emergency,
+                                           FailsafeReason::critical}));
 
     banner.setVehicles({});
     EXPECT_TRUE(banner.isHidden());

@@ -8,8 +8,8 @@
 #include "alert_fakes.h"
 #include "core/kestrix_exception.h"
 #include "printers.h"
-#include "telemetry/failure_stream.h"
 #include "telemetry/arming_readiness.h"
+#include "telemetry/failure_stream.h"
 #include "telemetry/px4_arming_checks.h"
 #include "telemetry/vehicle_health_bloc.h"
 #include "telemetry/vehicle_health_repository_impl.h"
@@ -21,7 +21,7 @@ using kestrix::test::healthSummaryEvent;
 namespace {
 
 constexpr std::uint32_t kPosctlBit = 1U << 2;
-constexpr std::uint32_t kGpsBit = 1U << 3;      // HealthComponent::gps
+constexpr std::uint32_t kGpsBit = 1U << 3;       // HealthComponent::gps
 constexpr std::uint32_t kBatteryBit = 1U << 11;  // HealthComponent::battery
 constexpr std::uint32_t kPrearm = 1U << 28;
 constexpr std::uint32_t kPosctl = 196608;
@@ -55,7 +55,8 @@ TEST(Px4ArmingChecks, ReportMergesBothSummariesErrorsWinningAndMapsCanArmBitsToM
                                }));
 }
 
-VehicleHealth px4Health(std::uint32_t errors, std::uint32_t warnings, std::uint32_t canArm, bool prearm = true) {
+VehicleHealth px4Health(std::uint32_t errors, std::uint32_t warnings, std::uint32_t canArm,
+                        bool prearm = true) {
     VehicleHealth health;
     health.systemId = 1;
     health.prearmPassed = prearm;
@@ -84,7 +85,8 @@ TEST(ArmingReadiness, FollowsArmedThenThePx4ReportForTheCurrentModeThenThePrearm
     };
     const Case cases[] = {
         {"armed whatever the health", kPosctl, &canArmClear, true, ArmingReadiness::armed},
-        {"can-arm bit clear beats a passed pre-arm bit", kPosctl, &canArmClear, false, ArmingReadiness::notReady},
+        {"can-arm bit clear beats a passed pre-arm bit", kPosctl, &canArmClear, false,
+         ArmingReadiness::notReady},
         {"can arm with a warning", kPosctl, &gpsWarning, false, ArmingReadiness::readyWithWarnings},
         {"can arm, nothing reported", kPosctl, &clean, false, ArmingReadiness::ready},
         {"mode outside the report: pre-arm bit", 12345, &canArmClear, false, ArmingReadiness::ready},
@@ -93,7 +95,8 @@ TEST(ArmingReadiness, FollowsArmedThenThePx4ReportForTheCurrentModeThenThePrearm
         {"no pre-arm bit", kPosctl, &noPrearm, false, ArmingReadiness::unknown},
         {"pre-arm failed", kPosctl, &prearmFailed, false, ArmingReadiness::notReady},
         {"pre-arm passed", kPosctl, &prearmOnly, false, ArmingReadiness::ready},
-        {"pre-arm passed, sensor unhealthy", kPosctl, &prearmWithSensor, false, ArmingReadiness::readyWithWarnings},
+        {"pre-arm passed, sensor unhealthy", kPosctl, &prearmWithSensor, false,
+         ArmingReadiness::readyWithWarnings},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(armingReadinessOf(c.mode, c.health, c.armed), c.expected) << c.name;
@@ -179,8 +182,8 @@ TEST(VehicleHealthRepository, ErrorsArriveAsFailuresAndTheLastListenerEndsTheSou
     auto watched = sources.repository()->watch();
     ASSERT_TRUE(watched);
     std::vector<Failure> failures;
-    Subscription subscription = watched->listen([](const VehicleHealth&) {},
-                                                [&failures](std::exception_ptr e) { failures.push_back(asFailure(e)); });
+    Subscription subscription = watched->listen(
+        [](const VehicleHealth&) {}, [&failures](std::exception_ptr e) { failures.push_back(asFailure(e)); });
     EXPECT_TRUE(sources.sysHealth->controller.hasListener());
     EXPECT_TRUE(sources.events->controller.hasListener());
     sources.events->controller.addError(std::runtime_error("boom"));

@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(VehicleMessage, TimeReadsAsLocalDateAndTimeWithLeadingZeros) {
-    EXPECT_EQ(formatMessageTime(QDateTime(QDate(2026, 1, 5), QTime(7, 8, 9))), QStringLiteral("2026-01-05 07:08:09"));
+    EXPECT_EQ(formatMessageTime(QDateTime(QDate(2026, 1, 5), QTime(7, 8, 9))),
+              QStringLiteral("2026-01-05 07:08:09"));
     EXPECT_EQ(formatMessageTime(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
               QStringLiteral("2025-12-31 23:59:59"));
 }
@@ -29,7 +30,8 @@ TEST(VehicleMessage, SeverityGivesTheLevel) {
         {0, MessageLevel::error}, {3, MessageLevel::error}, {4, MessageLevel::warning},
         {5, MessageLevel::info},  {6, MessageLevel::info},  {7, MessageLevel::info},
     };
-    for (const auto& [severity, level] : cases) EXPECT_EQ(messageLevelFromSeverity(severity), level) << severity;
+    for (const auto& [severity, level] : cases)
+        EXPECT_EQ(messageLevelFromSeverity(severity), level) << severity;
 }
 
 class RepositoryTest : public ::testing::Test {
@@ -61,7 +63,8 @@ TEST_F(RepositoryTest, NumbersTrimmedTextsInArrivalOrderAndSkipsBlankOnes) {
 
 TEST_F(RepositoryTest, ALookupThatThrowsIsAFailureAndStreamErrorsBecomeFailures) {
     VehicleMessageRepositoryImpl failing(
-        []() -> std::shared_ptr<StatusTextDataSource> { throw KestrixUnsupportedException("calibration"); }, clock);
+        []() -> std::shared_ptr<StatusTextDataSource> { throw KestrixUnsupportedException("calibration"); },
+        clock);
     auto result = failing.watch();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, FailureKind::Unsupported);
@@ -69,8 +72,9 @@ TEST_F(RepositoryTest, ALookupThatThrowsIsAFailureAndStreamErrorsBecomeFailures)
     auto watched = repository.watch();
     ASSERT_TRUE(watched);
     std::vector<Failure> failures;
-    Subscription subscription = watched->listen([](const VehicleMessage&) {},
-                                                [&failures](std::exception_ptr e) { failures.push_back(asFailure(e)); });
+    Subscription subscription =
+        watched->listen([](const VehicleMessage&) {},
+                        [&failures](std::exception_ptr e) { failures.push_back(asFailure(e)); });
     source->controller.addError(std::runtime_error("broken"));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].kind, FailureKind::UnknownNative);
