@@ -29,6 +29,8 @@ class MonitoringRootTest : public test::ShellTest {
 
 TEST_F(MonitoringRootTest, HoldersAreMadeAtFirstLookupOncePerRootAndGetTheirStartEvent) {
     auto root = std::make_unique<MonitoringRoot>();
+    // The message holder exists as soon as the root does.
+    EXPECT_NE(root->messagesBloc(), nullptr);
     // The main screen asks for its holders as it is built.
     EXPECT_TRUE(root->hasLinkBloc());
     EXPECT_TRUE(root->hasTelemetryBloc());
