@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "native/mission_run_request.h"
+#include "native/parameter_models.h"
 
 namespace kestrix {
 
@@ -45,18 +46,6 @@ RcStatus rcStatusOf(const VehicleTelemetry& telemetry) {
         }
     }
     return rc;
-}
-
-AutopilotKind autopilotKindOf(AutopilotType type) {
-    switch (type) {
-        case AutopilotType::arduPilot:
-            return AutopilotKind::arduPilot;
-        case AutopilotType::px4:
-            return AutopilotKind::px4;
-        case AutopilotType::unknown:
-            break;
-    }
-    return AutopilotKind::unknown;
 }
 
 MissionRunAckResult ackResultOf(CommandResult result) {
@@ -123,7 +112,7 @@ FlightModeUpdate flightModeUpdateFromNative(const FlightModeReport& report) {
     update.systemId = report.info.vehicle.system;
     update.linkId = report.info.vehicle.link;
     update.flightMode = report.info.name;
-    update.autopilot = autopilotKindOf(report.info.autopilot);
+    update.autopilot = toAutopilotKind(report.info.autopilot);
     update.availableModes.reserve(static_cast<std::size_t>(report.availableModes.size()));
     for (const FlightModeOption& option : report.availableModes) {
         update.availableModes.push_back(FlightModeChoice{option.name, static_cast<int>(option.customMode)});
