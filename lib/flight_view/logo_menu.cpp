@@ -27,24 +27,24 @@ class MenuDivider : public QWidget {
 
 }  // namespace
 
-LogoMenuRow::LogoMenuRow(LogoMenuRowSpec spec, QWidget* parent) : QWidget(parent), _spec(std::move(spec)) {
+LogoMenuRow::LogoMenuRow(LogoMenuEntry entry, QWidget* parent) : QWidget(parent), _entry(std::move(entry)) {
     setObjectName(QStringLiteral("logo-menu-row"));
     setFixedHeight(kRowHeight);
     setAttribute(Qt::WA_Hover);
-    if (_spec.enabled) setCursor(Qt::PointingHandCursor);
+    if (_entry.enabled) setCursor(Qt::PointingHandCursor);
 }
 
 void LogoMenuRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
-    QColor text = _spec.enabled ? color(kWhite) : color(kMuted);
-    if (_spec.selected && _spec.enabled) {
+    QColor text = _entry.enabled ? color(kWhite) : color(kMuted);
+    if (_entry.selected && _entry.enabled) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color(kYellow));
         painter.drawRoundedRect(box, 4, 4);
         text = color(kPage);
-    } else if (_spec.enabled && (underMouse() || _pressed)) {
+    } else if (_entry.enabled && (underMouse() || _pressed)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(kWhite, _pressed ? 0.12 : 0.06));
         painter.drawRoundedRect(box, 4, 4);
@@ -54,12 +54,12 @@ void LogoMenuRow::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(text);
     painter.drawText(box.adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     _spec.label);
+                     _entry.label);
 }
 
 void LogoMenuRow::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (!_spec.enabled || event->button() != Qt::LeftButton) return;
+    if (!_entry.enabled || event->button() != Qt::LeftButton) return;
     _pressed = true;
     update();
 }
@@ -69,9 +69,9 @@ void LogoMenuRow::mouseReleaseEvent(QMouseEvent* event) {
     if (!_pressed) return;
     _pressed = false;
     update();
-    if (!rect().contains(event->position().toPoint()) || !_spec.action) return;
+    if (!rect().contains(event->position().toPoint()) || !_entry.action) return;
     // The action may rebuild the menu and delete this row.
-    auto action = _spec.action;
+    auto action = _entry.action;
     action();
 }
 

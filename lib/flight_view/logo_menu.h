@@ -16,14 +16,14 @@ enum class LogoMenu {
     missionExecution,
 };
 
-// One row of a logo menu; a row without a spec is a divider.
-struct LogoMenuRowSpec {
+// One row of a logo menu; a row without an entry is a divider.
+struct LogoMenuEntry {
     QString label;
     std::function<void()> action;
     bool selected = false;
     bool enabled = true;
 };
-using LogoMenuItem = std::optional<LogoMenuRowSpec>;
+using LogoMenuItem = std::optional<LogoMenuEntry>;
 
 // A row of a logo menu: white when enabled, muted when not; an enabled and selected row is
 // highlighted in the accent yellow; only an enabled row reacts to a tap.
@@ -31,11 +31,11 @@ class LogoMenuRow : public QWidget {
     Q_OBJECT
 
   public:
-    explicit LogoMenuRow(LogoMenuRowSpec spec, QWidget* parent = nullptr);
+    explicit LogoMenuRow(LogoMenuEntry entry, QWidget* parent = nullptr);
 
-    const QString& label() const { return _spec.label; }
-    bool isRowEnabled() const { return _spec.enabled; }
-    bool isRowSelected() const { return _spec.selected; }
+    const QString& label() const { return _entry.label; }
+    bool isRowEnabled() const { return _entry.enabled; }
+    bool isRowSelected() const { return _entry.selected; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,7 +43,7 @@ class LogoMenuRow : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    LogoMenuRowSpec _spec;
+    LogoMenuEntry _entry;
     bool _pressed = false;
 };
 

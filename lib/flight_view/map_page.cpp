@@ -250,22 +250,22 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
     // The rows whose actions the planning tools and the mission-run control provide are
     // offered once those exist.
     auto later = [](const char* label) {
-        return LogoMenuRowSpec{QString::fromUtf8(label), {}, false, false};
+        return LogoMenuEntry{QString::fromUtf8(label), {}, false, false};
     };
     switch (_menu) {
         case LogoMenu::none:
             return {};
         case LogoMenu::main:
             return {
-                LogoMenuRowSpec{QStringLiteral("設定"), [this] { openSettings(); }},
-                LogoMenuRowSpec{QStringLiteral("任務規劃"), [this] { showMenu(LogoMenu::missionPlanning); }},
-                LogoMenuRowSpec{QStringLiteral("任務執行"), [this] { showMenu(LogoMenu::missionExecution); },
+                LogoMenuEntry{QStringLiteral("設定"), [this] { openSettings(); }},
+                LogoMenuEntry{QStringLiteral("任務規劃"), [this] { showMenu(LogoMenu::missionPlanning); }},
+                LogoMenuEntry{QStringLiteral("任務執行"), [this] { showMenu(LogoMenu::missionExecution); },
                                 false,
                                 selected && _bookkeeping.hasMissionRoute(selected, _planningState.plan)},
             };
         case LogoMenu::missionPlanning:
             return {
-                LogoMenuRowSpec{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
+                LogoMenuEntry{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
                 std::nullopt,
                 later("下載航點"),
                 later("上傳航點"),
@@ -281,10 +281,10 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
         case LogoMenu::missionExecution: {
             const MissionRunPhase phase =
                 selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;
-            LogoMenuRowSpec run = later("");
+            LogoMenuEntry run = later("");
             run.label = missionRunPhaseLabel(phase);
             return {
-                LogoMenuRowSpec{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
+                LogoMenuEntry{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
                 std::nullopt,
                 run,
                 later("變更高度"),
