@@ -34,17 +34,14 @@ double xy_scale(std::uint8_t frame) noexcept {
   if (frame == MavFrame::MISSION) return 1;
   return 1e4;
 }
-}  // namespace
 
-MissionItemInt to_int_item(const MissionItem& item) {
-  MissionItemInt out;
+// Everything the float and integer item messages share; only x/y differ in encoding.
+template <typename From, typename To>
+void copy_shared_fields(const From& item, To& out) {
   out.param1 = item.param1;
   out.param2 = item.param2;
   out.param3 = item.param3;
   out.param4 = item.param4;
-  const double scale = xy_scale(item.frame);
-  out.x = static_cast<std::int32_t>(std::lround(item.x * scale));
-  out.y = static_cast<std::int32_t>(std::lround(item.y * scale));
   out.z = item.z;
   out.seq = item.seq;
   out.command = item.command;
@@ -54,27 +51,24 @@ MissionItemInt to_int_item(const MissionItem& item) {
   out.current = item.current;
   out.autocontinue = item.autocontinue;
   out.mission_type = item.mission_type;
+}
+}  // namespace
+
+MissionItemInt to_int_item(const MissionItem& item) {
+  MissionItemInt out;
+  copy_shared_fields(item, out);
+  const double scale = xy_scale(item.frame);
+  out.x = static_cast<std::int32_t>(std::lround(item.x * scale));
+  out.y = static_cast<std::int32_t>(std::lround(item.y * scale));
   return out;
 }
 
 MissionItem to_float_item(const MissionItemInt& item) {
   MissionItem out;
-  out.param1 = item.param1;
-  out.param2 = item.param2;
-  out.param3 = item.param3;
-  out.param4 = item.param4;
+  copy_shared_fields(item, out);
   const double scale = xy_scale(item.frame);
   out.x = static_cast<float>(item.x / scale);
   out.y = static_cast<float>(item.y / scale);
-  out.z = item.z;
-  out.seq = item.seq;
-  out.command = item.command;
-  out.target_system = item.target_system;
-  out.target_component = item.target_component;
-  out.frame = item.frame;
-  out.current = item.current;
-  out.autocontinue = item.autocontinue;
-  out.mission_type = item.mission_type;
   return out;
 }
 
