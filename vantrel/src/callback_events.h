@@ -33,6 +33,7 @@ public:
     void statusText(const KestrixStatusText& text) override { deliver(_callbacks.statusText, text); }
     void sysHealth(const KestrixSysHealth& health) override { deliver(_callbacks.sysHealth, health); }
     void event(const KestrixEvent& event) override { deliver(_callbacks.event, event); }
+    void controlState(const KestrixControlState& state) override { deliver(_callbacks.controlState, state); }
 
     // A success carries an array even for no items; a failure carries none.
     void missionDownload(std::uint64_t requestId, const KestrixVehicleId& vehicle, std::int32_t status,

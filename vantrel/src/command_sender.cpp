@@ -103,6 +103,11 @@ std::vector<KestrixCommandAck> CommandSender::onAck(const CommandTarget& from, c
         return out;
     }
     Pending& pending = *it;
+    if (ack.result == mav::MavResult::IN_PROGRESS && pending.request.progressEnds) {
+        report(pending, KESTRIX_RESULT_IN_PROGRESS, ack.progress, out);
+        _requests.erase(it);
+        return out;
+    }
     if (ack.result == mav::MavResult::IN_PROGRESS) {
         pending.inProgress = true;
         pending.deadline = now + _settings.progressTimeout;

@@ -22,6 +22,10 @@ struct CommandTarget {
     VehicleKey key() const { return {link, system}; }
 };
 
+inline CommandTarget commandTargetOf(const Vehicle& vehicle) {
+    return CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component};
+}
+
 // One request: the steps that carry it out, how its outcome is reported, and whether it holds
 // the vehicle's single slot for tracked commands.
 struct CommandRequest {
@@ -30,6 +34,7 @@ struct CommandRequest {
     std::vector<CommandStep> steps;
     bool tracked = true;     // a vehicle waits for one tracked command at a time
     bool retransmit = true;  // repeated on silence (not for requests the application repeats itself)
+    bool progressEnds = false;  // IN_PROGRESS is the final answer (polls the application repeats)
 };
 
 // Sends commands and waits for their COMMAND_ACKs: an ack matches the oldest waiting request of

@@ -59,6 +59,8 @@ public:
 
     // Mission transfers, parameters and vehicle identity.
     VehicleServices& services() { return _services; }
+    // Requests outside the one-command-at-a-time rule (actuator tests, autotune, stream rates).
+    CommandSender& commands() { return _commands; }
     // Ends the running transfers and refuses new ones: the core is closing.
     void closeTransfers() { _services.close(); }
 

@@ -27,6 +27,7 @@ public:
     virtual void statusText(const KestrixStatusText& text) = 0;
     virtual void sysHealth(const KestrixSysHealth& health) = 0;
     virtual void event(const KestrixEvent& event) = 0;
+    virtual void controlState(const KestrixControlState& state) = 0;
 };
 
 }  // namespace vantrel

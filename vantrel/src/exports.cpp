@@ -5,12 +5,16 @@
 #include <system_error>
 #include <vector>
 
+#include "actuator_commands.h"
+#include "autotune_request.h"
 #include "call_guard.h"
+#include "control_state_streams.h"
 #include "core_error.h"
 #include "core_instance.h"
 #include "core_settings.h"
 #include "kestrix_core.h"
 #include "last_error.h"
+#include "mavlink/enums.h"
 #include "mission_items.h"
 #include "param_values.h"
 #include "records.h"
@@ -182,18 +186,26 @@ int32_t kestrix_command_set_ack_callback(KestrixHandle* handle, KestrixCommandAc
 }
 
 int32_t kestrix_actuator_test(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixActuatorTest* test) {
-    return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) {
         vantrel::checkActuatorTest(test);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_actuator_test");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.commands().start(vantrel::commandTargetOf(target),
+                                      vantrel::actuatorTestRequest(*test, target.mavAutopilot), vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_autotune_request(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
-    return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) {
         vantrel::checkRequestId(request_id);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_autotune_request");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.commands().start(vantrel::commandTargetOf(target), vantrel::autotuneRequest(request_id),
+                                      vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
@@ -390,10 +402,18 @@ int32_t kestrix_control_state_set_callback(KestrixHandle* handle, KestrixControl
 }
 
 int32_t kestrix_control_state_request_stream(KestrixHandle* handle, const KestrixVehicleId* vehicle, int32_t stream) {
-    return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) -> int32_t {
+    return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) {
         vantrel::checkControlStream(stream);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_control_state_request_stream");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            vantrel::CommandSender& commands = endpoint.commands();
+            // A newer selection replaces the interval requests still waiting for their answers.
+            commands.supersede(target.key, kestrix::mavlink::MavCmd::SET_MESSAGE_INTERVAL);
+            for (vantrel::CommandRequest& request : vantrel::controlStreamRequests(stream)) {
+                commands.start(vantrel::commandTargetOf(target), std::move(request), vantrel::Clock::now());
+            }
+        });
+        return KESTRIX_OK;
     });
 }
 

@@ -82,6 +82,10 @@ KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
 
 bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
     const CommandTarget from = targetOf(vehicle);
+    // Attitude and local position feed the telemetry record too, so they are not taken here.
+    if (auto state = _controlStates.onFrame(vehicle, frame)) {
+        _events.controlState(*state);
+    }
     switch (frame.msgid) {
         case mav::MissionRequestInt::kId:
         case mav::MissionRequest::kId:
@@ -126,6 +130,7 @@ void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const 
     report(_paramLists.endVehicle(vehicle, status));
     report(_paramWrites.endVehicle(vehicle, status));
     _identities.forget(vehicle);
+    _controlStates.forget(vehicle);
     _roundTrips.forget(vehicle);  // after the transfers that used it
 }
 

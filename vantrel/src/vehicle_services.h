@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "control_state_assembler.h"
 #include "core_settings.h"
 #include "event_sink.h"
 #include "kestrix_core.h"
@@ -29,9 +30,9 @@ struct UploadResult {
 };
 
 // The protocols a vehicle is served with beyond telemetry and commands: mission transfers,
-// parameters and its identity. Lives on the I/O thread with the endpoint, which hands it the
-// frames of each vehicle's autopilot and the ticks; outcomes go to the event sink, except an
-// upload's, which goes to whoever waits on it.
+// parameters, its identity and its controller state. Lives on the I/O thread with the
+// endpoint, which hands it the frames of each vehicle's autopilot and the ticks; outcomes go to
+// the event sink, except an upload's, which goes to whoever waits on it.
 class VehicleServices {
   public:
     using Log = std::function<void(const std::string&)>;
@@ -76,6 +77,7 @@ class VehicleServices {
     ParamDownloads _paramLists;
     ParamWrites _paramWrites;
     VehicleIdentities _identities;
+    ControlStateAssembler _controlStates;
     std::map<VehicleKey, std::promise<UploadResult>> _uploads;
 };
 

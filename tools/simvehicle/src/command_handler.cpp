@@ -24,7 +24,12 @@ bool relative_frame(std::uint8_t frame) {
 }  // namespace
 
 CommandHandler::CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams)
-    : core_(core), flight_(flight), telemetry_(telemetry), streams_(streams) {}
+    : core_(core),
+      flight_(flight),
+      telemetry_(telemetry),
+      streams_(streams),
+      actuators_(core, flight),
+      autotune_(core, flight) {}
 
 bool CommandHandler::receive(const Frame& f) {
   Command c;
@@ -66,6 +71,11 @@ bool CommandHandler::receive(const Frame& f) {
 void CommandHandler::handle(const Command& c) {
   const auto script = scripts_.find(c.id);
   if (script == scripts_.end()) {
+    if (c.id == MavCmd::DO_AUTOTUNE_ENABLE && core_.config.autopilot == Autopilot::px4) {
+      const auto answer = autotune_.request(c.param[0]);  // answers carry the progress
+      ack(c, answer.result, answer.progress);
+      return;
+    }
     ack(c, execute(c));
     return;
   }
@@ -176,8 +186,10 @@ std::uint8_t CommandHandler::execute(const Command& c) {
     case MavCmd::PREFLIGHT_STORAGE:
       return flight_.armed() ? MavResult::DENIED : MavResult::ACCEPTED;
 
-    default:
-      return MavResult::UNSUPPORTED;
+    default: {
+      const float params[5] = {c.param[0], c.param[1], c.param[2], c.param[3], static_cast<float>(c.lat)};
+      return actuators_.handle(c.id, params).value_or(MavResult::UNSUPPORTED);
+    }
   }
 }
 

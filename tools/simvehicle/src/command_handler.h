@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "actuator_test_behaviour.h"
+#include "autotune_behaviour.h"
 #include "flight_model.h"
 #include "mavlink/frame.h"
 #include "simvehicle/command_script.h"
@@ -59,6 +61,8 @@ class CommandHandler {
   FlightModel& flight_;
   Telemetry& telemetry_;
   TelemetryStreams& streams_;
+  ActuatorTestBehaviour actuators_;
+  AutotuneBehaviour autotune_;
   std::map<std::uint16_t, ScriptedAnswer> scripts_;
   std::deque<Pending> pending_;
   std::vector<ReceivedCommand> received_;
