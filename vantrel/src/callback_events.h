@@ -31,6 +31,7 @@ public:
     void paramWrite(const KestrixParamWriteResult& result) override { deliver(_callbacks.paramWrite, result); }
     void vehicleInfo(const KestrixVehicleInfo& info) override { deliver(_callbacks.vehicleInfo, info); }
     void statusText(const KestrixStatusText& text) override { deliver(_callbacks.statusText, text); }
+    void calibration(const KestrixCalibrationEvent& event) override { deliver(_callbacks.calibration, event); }
     void sysHealth(const KestrixSysHealth& health) override { deliver(_callbacks.sysHealth, health); }
     void event(const KestrixEvent& event) override { deliver(_callbacks.event, event); }
     void controlState(const KestrixControlState& state) override { deliver(_callbacks.controlState, state); }

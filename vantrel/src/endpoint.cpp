@@ -53,6 +53,7 @@ Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink
       _services(*this, events, settings, _log),
       _notices(*this, events, settings.gcsSystemId) {
     _healthSettings.window = settings.heartbeatWindow;
+    _notices.setTextListener([this](const KestrixStatusText& text) { _services.onStatusText(text, Clock::now()); });
 }
 
 Endpoint::~Endpoint() {

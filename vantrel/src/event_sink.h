@@ -25,6 +25,7 @@ public:
     virtual void paramWrite(const KestrixParamWriteResult& result) = 0;
     virtual void vehicleInfo(const KestrixVehicleInfo& info) = 0;
     virtual void statusText(const KestrixStatusText& text) = 0;
+    virtual void calibration(const KestrixCalibrationEvent& event) = 0;
     virtual void sysHealth(const KestrixSysHealth& health) = 0;
     virtual void event(const KestrixEvent& event) = 0;
     virtual void controlState(const KestrixControlState& state) = 0;

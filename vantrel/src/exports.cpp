@@ -223,22 +223,31 @@ int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId*
                                   const KestrixCalibrationRequest* request) {
     return withHandle(handle, "kestrix_calibration_start", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkCalibrationRequest(request);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_calibration_start");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().startCalibration(target, *request, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_calibration_continue", [&](KestrixHandle& core) -> int32_t {
-        core.requireVehicle(vehicle);
-        notYet("kestrix_calibration_continue");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().continueCalibration(target, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) -> int32_t {
-        core.requireVehicle(vehicle);
-        notYet("kestrix_calibration_cancel");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().cancelCalibration(target);
+        });
+        return KESTRIX_OK;
     });
 }
 

@@ -99,6 +99,9 @@ void VehicleNotices::endVehicle(VehicleKey vehicle) {
 void VehicleNotices::report(const Notices&, const std::vector<KestrixStatusText>& texts) {
     for (const KestrixStatusText& text : texts) {
         _events.statusText(text);
+        if (_textListener) {
+            _textListener(text);
+        }
     }
 }
 

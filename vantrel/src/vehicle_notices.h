@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,8 @@ class VehicleNotices {
     void poll(TimePoint now);
     // The vehicle is gone: held texts and events are handed on, the rest forgotten.
     void endVehicle(VehicleKey vehicle);
+    // Also told every whole status text (calibrations read their progress from them).
+    void setTextListener(std::function<void(const KestrixStatusText&)> listener) { _textListener = std::move(listener); }
 
   private:
     struct Notices {
@@ -58,6 +61,7 @@ class VehicleNotices {
     std::uint8_t _ourSystem;
     Settings _settings;
     std::map<VehicleKey, Notices> _vehicles;
+    std::function<void(const KestrixStatusText&)> _textListener;
 };
 
 }  // namespace vantrel

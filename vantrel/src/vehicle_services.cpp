@@ -27,7 +27,8 @@ RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
 }  // namespace
 
 VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log)
-    : _events(events),
+    : _sink(sink),
+      _events(events),
       _log(std::move(log)),
       _roundTrips(retryLimits(settings)),
       _missions(sink, _roundTrips, settings.gcsSystemId, settings.gcsComponentId,
@@ -35,7 +36,8 @@ VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const Cor
       _paramLists(sink, _roundTrips, ParamDownloads::Settings{}),
       _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
       _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
-                  VehicleIdentities::Settings{settings.commandTimeout}) {}
+                  VehicleIdentities::Settings{settings.commandTimeout}),
+      _calibrations(settings.gcsSystemId, settings.gcsComponentId) {}
 
 void VehicleServices::requireOpen() const {
     if (_closed) {
@@ -82,6 +84,13 @@ KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
 
 bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
     const CommandTarget from = targetOf(vehicle);
+    // A calibration's acknowledgements are its own, not an answer to a command.
+    CalibrationRun::Events calibration;
+    const bool forCalibration = _calibrations.onFrame(vehicle, frame, _sink, now, calibration);
+    report(calibration);
+    if (forCalibration) {
+        return true;
+    }
     // Attitude and local position feed the telemetry record too, so they are not taken here.
     if (auto state = _controlStates.onFrame(vehicle, frame)) {
         _events.controlState(*state);
@@ -123,6 +132,7 @@ void VehicleServices::poll(TimePoint now) {
     report(_paramLists.poll(now));
     report(_paramWrites.poll(now));
     _identities.poll(now);
+    report(_calibrations.poll(now));
 }
 
 void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const std::string& why) {
@@ -130,6 +140,7 @@ void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const 
     report(_paramLists.endVehicle(vehicle, status));
     report(_paramWrites.endVehicle(vehicle, status));
     _identities.forget(vehicle);
+    report(_calibrations.endVehicle(vehicle));
     _controlStates.forget(vehicle);
     _roundTrips.forget(vehicle);  // after the transfers that used it
 }
@@ -159,6 +170,30 @@ void VehicleServices::report(std::vector<MissionOutcome> outcomes) {
             waiter->second.set_value(UploadResult{outcome.status, std::move(outcome.text)});
             _uploads.erase(waiter);
         }
+    }
+}
+
+void VehicleServices::startCalibration(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
+                                       TimePoint now) {
+    requireOpen();
+    report(_calibrations.start(vehicle, request, _sink, now));
+}
+
+void VehicleServices::continueCalibration(const Vehicle& vehicle, TimePoint now) {
+    report(_calibrations.proceed(vehicle, _sink, now));
+}
+
+void VehicleServices::cancelCalibration(const Vehicle& vehicle) { report(_calibrations.cancel(vehicle, _sink)); }
+
+void VehicleServices::onStatusText(const KestrixStatusText& text, TimePoint now) {
+    CalibrationRun::Events events;
+    _calibrations.onStatusText(text, now, events);
+    report(events);
+}
+
+void VehicleServices::report(const CalibrationRun::Events& events) {
+    for (const KestrixCalibrationEvent& event : events) {
+        _events.calibration(event);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration_runs.h"
 #include "clock.h"
 #include "control_state_assembler.h"
 #include "core_settings.h"
@@ -53,6 +54,14 @@ class VehicleServices {
     void requestVehicleInfo(const Vehicle& vehicle, TimePoint now);
     KestrixVehicleInfo vehicleInfo(const Vehicle& vehicle) const;
 
+    // Sensor calibrations, one at a time per vehicle; each throws CoreError when refused.
+    void startCalibration(const Vehicle& vehicle, const KestrixCalibrationRequest& request, TimePoint now);
+    void continueCalibration(const Vehicle& vehicle, TimePoint now);
+    void cancelCalibration(const Vehicle& vehicle);
+    // A whole status text of a known vehicle: PX4 tells a calibration's progress in them.
+    void onStatusText(const KestrixStatusText& text, TimePoint now);
+    void setCalibrationSettings(const CalibrationRun::Settings& settings) { _calibrations.setSettings(settings); }
+
     // A frame of the vehicle's autopilot; true when it belonged to these protocols alone.
     bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
     void poll(TimePoint now);
@@ -68,7 +77,9 @@ class VehicleServices {
     void report(std::vector<MissionOutcome> outcomes);
     void report(const std::vector<KestrixParamListResult>& results);
     void report(const std::vector<KestrixParamWriteResult>& results);
+    void report(const CalibrationRun::Events& events);
 
+    MessageSink& _sink;
     EventSink& _events;
     Log _log;
     bool _closed = false;
@@ -79,6 +90,7 @@ class VehicleServices {
     VehicleIdentities _identities;
     ControlStateAssembler _controlStates;
     std::map<VehicleKey, std::promise<UploadResult>> _uploads;
+    Calibrations _calibrations;
 };
 
 }  // namespace vantrel
