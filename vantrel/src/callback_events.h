@@ -34,6 +34,32 @@ public:
     void calibration(const KestrixCalibrationEvent& event) override { deliver(_callbacks.calibration, event); }
     void sysHealth(const KestrixSysHealth& health) override { deliver(_callbacks.sysHealth, health); }
     void event(const KestrixEvent& event) override { deliver(_callbacks.event, event); }
+    void componentMetadata(const KestrixComponentMetadata& metadata) override {
+        deliver(_callbacks.componentMetadata, metadata);
+    }
+
+    // The file follows the head in the same record. When there is no memory for it, the end
+    // event says so instead (status 9).
+    void ftpEvent(const KestrixFtpEvent& head, std::span<const std::uint8_t> data) override {
+        if (!_callbacks.ftp.installed()) {
+            return;
+        }
+        std::unique_ptr<KestrixFtpEvent, Release> record;
+        try {
+            record.reset(newFtpEvent(data.size()));
+            *record = head;
+            record->data_size = static_cast<std::uint32_t>(data.size());
+            std::copy(data.begin(), data.end(), KESTRIX_FTP_EVENT_DATA(record.get()));
+        } catch (const std::bad_alloc&) {
+            record.reset(newFtpEvent(0));
+            *record = head;
+            record->status = KESTRIX_ERR_NO_MEMORY;
+            record->data_size = 0;
+        }
+        _queue.push([&slot = _callbacks.ftp, &core = _core, record = std::move(record)]() mutable {
+            deliverRecord(slot, handleOf(core), record.release());
+        });
+    }
     void controlState(const KestrixControlState& state) override { deliver(_callbacks.controlState, state); }
 
     // A success carries an array even for no items; a failure carries none.

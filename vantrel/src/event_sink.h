@@ -28,6 +28,9 @@ public:
     virtual void calibration(const KestrixCalibrationEvent& event) = 0;
     virtual void sysHealth(const KestrixSysHealth& health) = 0;
     virtual void event(const KestrixEvent& event) = 0;
+    // `data` is the whole file, only in a successful end event.
+    virtual void ftpEvent(const KestrixFtpEvent& head, std::span<const std::uint8_t> data) = 0;
+    virtual void componentMetadata(const KestrixComponentMetadata& metadata) = 0;
     virtual void controlState(const KestrixControlState& state) = 0;
 };
 

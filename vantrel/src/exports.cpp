@@ -379,14 +379,21 @@ int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehi
     return withHandle(handle, "kestrix_ftp_download", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkRequestId(request_id);
         vantrel::checkFtpPath(path);
-        core.requireVehicle(vehicle);
-        notYet("kestrix_ftp_download");
+        const std::string text(path);
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().ftp().startDownload(
+                vantrel::CommandTarget{target.key.link, target.key.system, target.component}, request_id, text,
+                vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 
 int32_t kestrix_ftp_cancel(KestrixHandle* handle, uint64_t request_id) {
-    return withHandle(handle, "kestrix_ftp_cancel", [&](KestrixHandle&) -> int32_t {
-        fail(KESTRIX_ERR_INVALID_ARGUMENT, "no FTP download with request id " + std::to_string(request_id));
+    return withHandle(handle, "kestrix_ftp_cancel", [&](KestrixHandle& core) -> int32_t {
+        core.onIo([&](Endpoint& endpoint) { endpoint.services().ftp().cancelDownload(request_id, vantrel::Clock::now()); });
+        return KESTRIX_OK;
     });
 }
 
@@ -398,8 +405,12 @@ int32_t kestrix_component_metadata_set_callback(KestrixHandle* handle, KestrixCo
 
 int32_t kestrix_component_metadata_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) -> int32_t {
-        core.requireVehicle(vehicle);
-        notYet("kestrix_component_metadata_request");
+        core.onIo([&](Endpoint& endpoint) {
+            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+            endpoint.services().ftp().requestMetadata(
+                vantrel::CommandTarget{target.key.link, target.key.system, target.component}, vantrel::Clock::now());
+        });
+        return KESTRIX_OK;
     });
 }
 

@@ -37,6 +37,7 @@ VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const Cor
       _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
       _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
                   VehicleIdentities::Settings{settings.commandTimeout}),
+      _ftp(sink, events, _roundTrips),
       _calibrations(settings.gcsSystemId, settings.gcsComponentId) {}
 
 void VehicleServices::requireOpen() const {
@@ -91,6 +92,9 @@ bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, T
     if (forCalibration) {
         return true;
     }
+    if (_ftp.onFrame(from, frame, now)) {
+        return true;
+    }
     // Attitude and local position feed the telemetry record too, so they are not taken here.
     if (auto state = _controlStates.onFrame(vehicle, frame)) {
         _events.controlState(*state);
@@ -133,6 +137,7 @@ void VehicleServices::poll(TimePoint now) {
     report(_paramWrites.poll(now));
     _identities.poll(now);
     report(_calibrations.poll(now));
+    _ftp.poll(now);
 }
 
 void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const std::string& why) {
@@ -141,6 +146,7 @@ void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const 
     report(_paramWrites.endVehicle(vehicle, status));
     _identities.forget(vehicle);
     report(_calibrations.endVehicle(vehicle));
+    _ftp.endVehicle(vehicle, status);
     _controlStates.forget(vehicle);
     _roundTrips.forget(vehicle);  // after the transfers that used it
 }
@@ -153,6 +159,7 @@ void VehicleServices::close() {
     report(_missions.endAll(KESTRIX_ERR_CANCELED, "the core shut down during the mission transfer"));
     report(_paramLists.endAll(KESTRIX_ERR_CANCELED));
     report(_paramWrites.endAll(KESTRIX_ERR_CANCELED));
+    _ftp.endAll(KESTRIX_ERR_CANCELED);
 }
 
 void VehicleServices::report(std::vector<MissionOutcome> outcomes) {

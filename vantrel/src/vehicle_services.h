@@ -12,6 +12,7 @@
 #include "control_state_assembler.h"
 #include "core_settings.h"
 #include "event_sink.h"
+#include "ftp_service.h"
 #include "kestrix_core.h"
 #include "mavlink/frame.h"
 #include "message_sink.h"
@@ -53,6 +54,11 @@ class VehicleServices {
                     TimePoint now);
     void requestVehicleInfo(const Vehicle& vehicle, TimePoint now);
     KestrixVehicleInfo vehicleInfo(const Vehicle& vehicle) const;
+    // File downloads and component metadata; throws CoreError (8) once closed.
+    FtpService& ftp() {
+        requireOpen();
+        return _ftp;
+    }
 
     // Sensor calibrations, one at a time per vehicle; each throws CoreError when refused.
     void startCalibration(const Vehicle& vehicle, const KestrixCalibrationRequest& request, TimePoint now);
@@ -88,6 +94,7 @@ class VehicleServices {
     ParamDownloads _paramLists;
     ParamWrites _paramWrites;
     VehicleIdentities _identities;
+    FtpService _ftp;
     ControlStateAssembler _controlStates;
     std::map<VehicleKey, std::promise<UploadResult>> _uploads;
     Calibrations _calibrations;

@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "command_handler.h"
+#include "component_metadata_server.h"
 #include "event_server.h"
 #include "flight_model.h"
+#include "ftp_server.h"
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
 #include "mission_server.h"
@@ -56,7 +58,9 @@ struct Vehicle::Impl {
         telemetry(core, flight, missions),
         streams(core, telemetry),
         commands(core, flight, telemetry, streams),
-        events(core) {}
+        events(core),
+        ftp(core),
+        metadata(core, ftp) {}
 
   void item_reached(std::uint16_t seq) {
     MissionItemReached m;
@@ -90,7 +94,9 @@ struct Vehicle::Impl {
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
     ++received_counts[f.msgid];
-    if (params.receive(f) || missions.receive(f) || commands.receive(f) || events.receive(f)) return;
+    if (params.receive(f) || missions.receive(f) || ftp.receive(f) || metadata.receive(f) || commands.receive(f) ||
+        events.receive(f))
+      return;
     switch (f.msgid) {
       case TimeSync::kId:
         on_timesync(f);
@@ -121,6 +127,7 @@ struct Vehicle::Impl {
     commands.advance();
     streams.advance();
     events.advance();
+    ftp.advance();
   }
 
   VehicleCore core;
@@ -132,6 +139,8 @@ struct Vehicle::Impl {
   TelemetryStreams streams;
   CommandHandler commands;
   EventServer events;
+  FtpServer ftp;
+  ComponentMetadataServer metadata;
   std::map<std::uint32_t, std::size_t> received_counts;
 };
 
@@ -188,6 +197,14 @@ std::uint16_t Vehicle::send_health_summary(std::uint32_t errors, std::uint32_t w
 void Vehicle::withhold_events(std::size_t count) { impl_->events.withhold(count); }
 
 void Vehicle::set_mission_behaviour(const MissionBehaviour& behaviour) { impl_->missions.set_behaviour(behaviour); }
+void Vehicle::set_ftp_behaviour(const FtpBehaviour& behaviour) { impl_->ftp.set_behaviour(behaviour); }
+void Vehicle::add_ftp_file(std::string path, std::vector<std::uint8_t> content) {
+  impl_->ftp.add_file(std::move(path), std::move(content));
+}
+std::size_t Vehicle::open_ftp_sessions() const { return impl_->ftp.open_sessions(); }
+void Vehicle::set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour) {
+  impl_->metadata.set_behaviour(behaviour);
+}
 void Vehicle::set_param_range(std::string_view name, double min, double max) { impl_->params.set_range(name, min, max); }
 
 std::vector<ReceivedCommand> Vehicle::received_commands() const { return impl_->commands.received(); }

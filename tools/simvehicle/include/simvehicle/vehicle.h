@@ -10,6 +10,7 @@
 
 #include "mavlink/frame.h"
 #include "simvehicle/command_script.h"
+#include "simvehicle/ftp_behaviour.h"
 #include "simvehicle/geo.h"
 #include "simvehicle/mission_behaviour.h"
 #include "simvehicle/param_table.h"
@@ -76,6 +77,11 @@ class Vehicle {
 
   // Departures from the usual mission protocol (see MissionBehaviour).
   void set_mission_behaviour(const MissionBehaviour& behaviour);
+  // The FTP server's manner, an extra file it serves, and its sessions still open.
+  void set_ftp_behaviour(const FtpBehaviour& behaviour);
+  void add_ftp_file(std::string path, std::vector<std::uint8_t> content);
+  std::size_t open_ftp_sessions() const;
+  void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
   // Writes of the parameter are clamped into [min, max].
   void set_param_range(std::string_view name, double min, double max);
 

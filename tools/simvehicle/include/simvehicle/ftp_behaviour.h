@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kestrix::sim {
+
+// How the vehicle's MAVLink FTP server answers, for tests of ground stations.
+struct FtpBehaviour {
+  bool bursts = true;              // answers BurstReadFile; otherwise refuses it as unknown
+  std::size_t burst_packets = 0;   // packets per burst before it reports complete; 0: to the end
+  std::size_t drop_every = 0;      // every Nth burst packet is lost on its first sending (0: none)
+  bool silent = false;             // ignores FTP altogether
+  double packets_per_second = 8000;  // the pace of bursts, in simulated time
+
+  bool operator==(const FtpBehaviour&) const = default;
+};
+
+// Which messages the vehicle answers a request for its component metadata with; a message it
+// does not offer is refused with MAV_RESULT_UNSUPPORTED.
+struct ComponentMetadataBehaviour {
+  bool metadata = true;     // COMPONENT_METADATA
+  bool information = true;  // COMPONENT_INFORMATION
+  bool silent = false;      // neither answers nor acknowledges
+
+  bool operator==(const ComponentMetadataBehaviour&) const = default;
+};
+
+// Files every simulated vehicle serves.
+inline constexpr std::string_view kFtpTestFilePath = "/sim/test-1mib.bin";
+inline constexpr std::size_t kFtpTestFileSize = 1024 * 1024;
+inline constexpr std::string_view kGeneralMetadataPath = "/etc/extras/component_general.json";
+// What a PX4 vehicle names as the location of its general metadata.
+inline constexpr std::string_view kGeneralMetadataUri = "mftp://[;comp=1]/etc/extras/component_general.json";
+
+// Deterministic content of `size` bytes (the test file's).
+std::vector<std::uint8_t> ftp_pattern(std::size_t size);
+// The CRC-32 (IEEE, as zlib) that metadata answers give for a file.
+std::uint32_t ftp_crc32(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace kestrix::sim

@@ -1,0 +1,222 @@
+#include "ftp_server.h"
+
+#include <algorithm>
+
+#include "mavlink/enums.h"
+#include "mavlink/messages.h"
+
+namespace kestrix::sim {
+
+using namespace mavlink;
+
+namespace {
+constexpr std::size_t kMaxSessions = 4;
+constexpr std::size_t kMaxData = 239;
+}  // namespace
+
+std::vector<std::uint8_t> ftp_pattern(std::size_t size) {
+  std::vector<std::uint8_t> out(size);
+  std::uint32_t x = 0x12345678u;
+  for (auto& byte : out) {
+    x = x * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+std::uint32_t ftp_crc32(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+FtpServer::FtpServer(VehicleCore& core) : core_(core) {
+  add_file(std::string(kFtpTestFilePath), ftp_pattern(kFtpTestFileSize));
+  const std::string general =
+      R"({"version":1,"metadataTypes":[{"type":1,"uri":"mftp://[;comp=1]/etc/extras/parameters.json"}]})";
+  add_file(std::string(kGeneralMetadataPath), std::vector<std::uint8_t>(general.begin(), general.end()));
+}
+
+void FtpServer::add_file(std::string path, std::vector<std::uint8_t> content) {
+  files_[std::move(path)] = std::move(content);
+}
+
+const std::vector<std::uint8_t>* FtpServer::file(const std::string& path) const {
+  const auto it = files_.find(path);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+FtpServer::Packet FtpServer::decode(const std::array<std::uint8_t, 251>& p) {
+  Packet packet;
+  packet.seq = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  packet.session = p[2];
+  packet.opcode = p[3];
+  packet.size = static_cast<std::uint8_t>(std::min<std::size_t>(p[4], kMaxData));
+  packet.req_opcode = p[5];
+  packet.burst_complete = p[6];
+  for (int i = 0; i < 4; ++i) packet.offset |= static_cast<std::uint32_t>(p[8 + i]) << (8 * i);
+  std::copy(p.begin() + 12, p.end(), packet.data.begin());
+  return packet;
+}
+
+void FtpServer::send(const Packet& reply, std::uint8_t to_system, std::uint8_t to_component) {
+  FileTransferProtocol m;
+  m.target_system = to_system;
+  m.target_component = to_component;
+  auto& p = m.payload;
+  p[0] = static_cast<std::uint8_t>(reply.seq & 0xFF);
+  p[1] = static_cast<std::uint8_t>(reply.seq >> 8);
+  p[2] = reply.session;
+  p[3] = reply.opcode;
+  p[4] = reply.size;
+  p[5] = reply.req_opcode;
+  p[6] = reply.burst_complete;
+  for (int i = 0; i < 4; ++i) p[8 + i] = static_cast<std::uint8_t>(reply.offset >> (8 * i));
+  std::copy(reply.data.begin(), reply.data.end(), p.begin() + 12);
+  core_.send(m);
+}
+
+FtpServer::Packet FtpServer::nak(const Packet& request, std::uint8_t error) {
+  Packet reply;
+  reply.seq = static_cast<std::uint16_t>(request.seq + 1);
+  reply.session = request.session;
+  reply.opcode = MavFtpOpcode::NAK;
+  reply.req_opcode = request.opcode;
+  reply.offset = request.offset;
+  reply.size = 1;
+  reply.data[0] = error;
+  return reply;
+}
+
+FtpServer::Packet FtpServer::answer(const Packet& request) {
+  Packet reply;
+  reply.seq = static_cast<std::uint16_t>(request.seq + 1);
+  reply.session = request.session;
+  reply.opcode = MavFtpOpcode::ACK;
+  reply.req_opcode = request.opcode;
+  reply.offset = request.offset;
+  switch (request.opcode) {
+    case MavFtpOpcode::OPENFILERO: {
+      std::string path(request.data.begin(), request.data.begin() + request.size);
+      path.erase(std::find(path.begin(), path.end(), '\0'), path.end());
+      const auto it = files_.find(path);
+      if (it == files_.end()) return nak(request, MavFtpErr::FILENOTFOUND);
+      if (sessions_.size() >= kMaxSessions) return nak(request, MavFtpErr::NOSESSIONSAVAILABLE);
+      std::uint8_t session = 0;
+      while (sessions_.contains(session)) ++session;
+      sessions_[session] = &it->second;
+      reply.session = session;
+      reply.size = 4;
+      const auto size = static_cast<std::uint32_t>(it->second.size());
+      for (int i = 0; i < 4; ++i) reply.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+      return reply;
+    }
+    case MavFtpOpcode::READFILE: {
+      const auto it = sessions_.find(request.session);
+      if (it == sessions_.end()) return nak(request, MavFtpErr::INVALIDSESSION);
+      const auto& content = *it->second;
+      if (request.offset >= content.size()) return nak(request, MavFtpErr::EOF_);
+      const std::size_t count = std::min<std::size_t>({request.size == 0 ? kMaxData : request.size, kMaxData,
+                                                        content.size() - request.offset});
+      std::copy_n(content.begin() + request.offset, count, reply.data.begin());
+      reply.size = static_cast<std::uint8_t>(count);
+      return reply;
+    }
+    case MavFtpOpcode::TERMINATESESSION:
+      if (sessions_.erase(request.session) == 0) return nak(request, MavFtpErr::INVALIDSESSION);
+      if (burst_ && burst_->session == request.session) burst_.reset();
+      return reply;
+    case MavFtpOpcode::RESETSESSION:
+      sessions_.clear();
+      burst_.reset();
+      return reply;
+    default:
+      return nak(request, MavFtpErr::UNKNOWNCOMMAND);
+  }
+}
+
+bool FtpServer::receive(const Frame& f) {
+  if (f.msgid != FileTransferProtocol::kId) return false;
+  const auto m = *f.decode<FileTransferProtocol>();
+  if (!core_.addressed_to_us(m.target_system, m.target_component) || behaviour_.silent) return true;
+  gcs_system_ = f.sysid;
+  gcs_component_ = f.compid;
+  const Packet request = decode(m.payload);
+  if (request.opcode == MavFtpOpcode::BURSTREADFILE) {
+    // Every burst request starts the burst afresh, a repeated one too.
+    const auto it = sessions_.find(request.session);
+    Packet refusal;
+    if (!behaviour_.bursts) {
+      refusal = nak(request, MavFtpErr::UNKNOWNCOMMAND);
+    } else if (it == sessions_.end()) {
+      refusal = nak(request, MavFtpErr::INVALIDSESSION);
+    } else if (request.offset >= it->second->size()) {
+      refusal = nak(request, MavFtpErr::EOF_);
+    } else {
+      burst_ = Burst{request.session, request.offset, static_cast<std::uint16_t>(request.seq + 1), 0};
+      last_seq_.reset();
+      return true;
+    }
+    burst_.reset();
+    send(refusal, f.sysid, f.compid);
+    return true;
+  }
+  // A repeated request (its answer was lost) gets the same answer again.
+  if (last_seq_ && *last_seq_ == request.seq) {
+    send(last_reply_, f.sysid, f.compid);
+    return true;
+  }
+  last_seq_ = request.seq;
+  last_reply_ = answer(request);
+  send(last_reply_, f.sysid, f.compid);
+  return true;
+}
+
+void FtpServer::send_burst_packet() {
+  Burst& b = *burst_;
+  const auto& content = *sessions_.at(b.session);
+  Packet packet;
+  packet.seq = b.seq++;
+  packet.session = b.session;
+  packet.opcode = MavFtpOpcode::ACK;
+  packet.req_opcode = MavFtpOpcode::BURSTREADFILE;
+  packet.offset = b.offset;
+  const std::size_t count = std::min<std::size_t>(kMaxData, content.size() - b.offset);
+  std::copy_n(content.begin() + b.offset, count, packet.data.begin());
+  packet.size = static_cast<std::uint8_t>(count);
+  b.offset += static_cast<std::uint32_t>(count);
+  ++b.sent;
+  const bool last = b.offset >= content.size() || (behaviour_.burst_packets != 0 && b.sent >= behaviour_.burst_packets);
+  packet.burst_complete = last ? 1 : 0;
+  if (last) burst_.reset();
+  ++burst_counter_;
+  if (behaviour_.drop_every != 0 && burst_counter_ % behaviour_.drop_every == 0 && dropped_.insert(packet.offset).second) {
+    return;  // lost on the way
+  }
+  send(packet, gcs_system_, gcs_component_);
+}
+
+void FtpServer::advance() {
+  const SimDuration elapsed = core_.now - last_advance_;
+  last_advance_ = core_.now;
+  if (!burst_) {
+    budget_ = 0;
+    return;
+  }
+  budget_ += std::chrono::duration<double>(elapsed).count() * behaviour_.packets_per_second;
+  // A burst's first packet goes out at once.
+  budget_ = std::max(budget_, 1.0);
+  while (burst_ && budget_ >= 1) {
+    budget_ -= 1;
+    if (!sessions_.contains(burst_->session)) {
+      burst_.reset();
+      break;
+    }
+    send_burst_packet();
+  }
+}
+
+}  // namespace kestrix::sim
