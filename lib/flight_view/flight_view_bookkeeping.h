@@ -11,6 +11,7 @@
 #include "mission/mission_plan.h"
 #include "mission/mission_vehicle_run.h"
 #include "mission/recon_mission.h"
+#include "flight_view/guided_flight_state.h"
 
 namespace kestrix {
 
@@ -26,6 +27,8 @@ struct FlightViewBookkeeping {
     std::set<int> missionTrackVehicles;
     // Published flown tracks.
     std::map<int, std::vector<GeoCoordinate>> historyTracks;
+    // Guided flights, in the order they were added.
+    GuideTable guides;
     // The take-off altitude last sent to a vehicle, in metres.
     std::map<int, double> takeoffAltitudes;
     std::map<int, ReconMission> recons;
@@ -35,6 +38,11 @@ struct FlightViewBookkeeping {
     // The plan has a route, or the vehicle (when given) has a reconnaissance mission.
     bool hasMissionRoute(std::optional<int> systemId, const MissionPlan& plan) const {
         return missionPlanHasRoute(plan) || (systemId && recons.contains(*systemId));
+    }
+    // The vehicle flies (or climbs for) a confirmed guided flight.
+    bool guidingVehicle(int systemId) const {
+        const VehicleGuide* guide = guides.find(systemId);
+        return guide && guide->flying;
     }
     // A vehicle without a record has the initial one.
     const MissionVehicleRun& runOf(int systemId) const {
