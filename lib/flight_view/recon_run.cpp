@@ -1,0 +1,217 @@
+#include "flight_view/recon_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "flight_view/flight_command_rules.h"
+#include "flight_view/mission_run_control.h"
+#include "mission/geodesy.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr double kInitialStandoffM = 100.0;
+
+GeoCoordinate coordinateOf(const GeoPosition& position) { return {position.latitude, position.longitude}; }
+
+}  // namespace
+
+std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack, const GeoCoordinate& position) {
+    if (racetrack.empty()) return std::nullopt;
+    std::size_t nearest = 0;
+    double best = vincentyDistanceM(position, racetrack[0]);
+    for (std::size_t i = 1; i < racetrack.size(); ++i) {
+        const double distance = vincentyDistanceM(position, racetrack[i]);
+        // Strictly nearer only: the first of equally near points wins.
+        if (distance < best || (std::isnan(best) && !std::isnan(distance))) {
+            best = distance;
+            nearest = i;
+        }
+    }
+    return static_cast<int>((nearest + 1) % racetrack.size());
+}
+
+ReconRunControl::ReconRunControl(FlightViewBookkeeping& books, MissionRunControl& runs, Hooks hooks)
+    : _books(books), _runs(runs), _hooks(std::move(hooks)) {}
+
+bool ReconRunControl::reconAllowed(const DroneStatus& vehicle) const {
+    const MissionVehicleRun& run = _books.runOf(vehicle.systemId);
+    return !isAirborne(vehicle, run, _books.guidingVehicle(vehicle.systemId)) && run.phase == MissionRunPhase::start &&
+           !run.pendingCommand && !_books.reconUpload;
+}
+
+bool ReconRunControl::guideMenuPointIs(int systemId, const GeoCoordinate& point) const {
+    return !_hooks.guideMenuPointIs || _hooks.guideMenuPointIs(systemId, point);
+}
+
+void ReconRunControl::setPreview(std::optional<ReconOverlay> preview) {
+    if (preview == _preview) return;
+    _preview = std::move(preview);
+    _hooks.rebuild();
+}
+
+QCoro::Task<void> ReconRunControl::onReconTap(int id) {
+    const VehicleGuide* guide = _books.guides.find(id);
+    if (!guide) co_return;
+    const GeoCoordinate point = guide->point;
+    {
+        const TelemetryState& state = _hooks.telemetry();
+        const DroneStatus* vehicle = state.selected();
+        if (!vehicle || vehicle->systemId != id) co_return;
+        if (!guideMenuPointIs(id, point) || !reconAllowed(*vehicle) || commandAwaitingAck(state, id)) co_return;
+        const QString number = QString::number(id);
+        if (vehicle->autopilot == AutopilotKind::unknown) {
+            _hooks.snack(QStringLiteral("尚未辨識 #") + number + QStringLiteral(" 號機的飛控，無法偵察"));
+            co_return;
+        }
+        if (vehicle->autopilot == AutopilotKind::px4 && !vehicle->home) {
+            _hooks.snack(QStringLiteral("尚未收到 Home 位置，無法起飛"));
+            co_return;
+        }
+        if (!vehicle->position) {
+            _hooks.snack(QStringLiteral("尚未收到 #") + number + QStringLiteral(" 號機的位置，無法規劃偵察航線"));
+            co_return;
+        }
+    }
+    const GeoCoordinate takeoff = coordinateOf(*_hooks.telemetry().selected()->position);
+    std::vector<GeoCoordinate> outline = reconRacetrackOutline(takeoff, point, kInitialStandoffM);
+    if (outline.empty()) {
+        _hooks.snack(QStringLiteral("P 點離飛機太近，無法規劃偵察航線"));
+        co_return;
+    }
+    setPreview(ReconOverlay{std::move(outline), true, id, point});
+
+    std::weak_ptr<int> alive = _alive;
+    ReconDialog::StandoffChanged onStandoff = [this, alive, takeoff, point, id](std::optional<double> standoff) {
+        if (alive.expired()) return;
+        std::vector<GeoCoordinate> drawn =
+            standoff ? reconRacetrackOutline(takeoff, point, *standoff) : std::vector<GeoCoordinate>{};
+        if (drawn.empty()) {
+            setPreview(std::nullopt);
+        } else {
+            setPreview(ReconOverlay{std::move(drawn), true, id, point});
+        }
+    };
+    AskSettings ask = _hooks.askSettings;
+    if (!ask) co_return;
+    QCoro::Task<std::optional<ReconSettings>> asking = ask(id, std::move(onStandoff));
+    const std::optional<ReconSettings> settings = co_await std::move(asking);
+    if (alive.expired()) co_return;
+    setPreview(std::nullopt);
+    if (!settings) co_return;
+
+    if (!_runs.commandStillAddressedTo(id)) co_return;
+    const TelemetryState& state = _hooks.telemetry();
+    const DroneStatus* again = state.selected();
+    if (!again || again->systemId != id) co_return;
+    if (!guideMenuPointIs(id, point) || !reconAllowed(*again) || commandAwaitingAck(state, id)) co_return;
+    if (_hooks.planning().transferring) {
+        _hooks.snack(QStringLiteral("任務傳輸進行中"));
+        co_return;
+    }
+    std::optional<std::vector<GeoCoordinate>> racetrack = reconRacetrack(takeoff, point, settings->standoffM);
+    if (!racetrack) co_return;
+
+    ReconMission mission{takeoff,
+                         point,
+                         std::move(*racetrack),
+                         settings->takeoffAltitudeM,
+                         settings->speedMps,
+                         settings->reconAltitudeM,
+                         settings->standoffM,
+                         std::nullopt};
+    const DroneStatus vehicle = *again;
+    _books.guides.remove(id);
+    _books.reconUpload = std::pair{id, mission};
+    _hooks.rebuild();
+    _hooks.sendPlanning(MissionReconUploadRequested{vehicle.linkId, id, vehicle.autopilot, std::move(mission)});
+}
+
+void ReconRunControl::onReconUploaded(bool accepted) {
+    if (!_books.reconUpload) return;
+    const auto [id, mission] = std::move(*_books.reconUpload);
+    _books.reconUpload.reset();
+    _hooks.rebuild();
+    const QString number = QString::number(id);
+
+    if (mission.startIndex) {
+        if (!accepted) {
+            _hooks.snack(QStringLiteral("#") + number + QStringLiteral(" 號機偵察高度未變更，維持原高度繞行"));
+            return;
+        }
+        if (_books.recons.contains(id)) {
+            _books.recons[id] = mission;
+            _hooks.rebuild();
+        }
+        _hooks.snack(QStringLiteral("#") + number + QStringLiteral(" 號機偵察高度改為 ") +
+                     QString::number(mission.reconAltitudeM, 'f', 0) + QStringLiteral(" m，繼續繞行"));
+        return;
+    }
+
+    // A refused upload is reported by the planning state holder.
+    if (!accepted) return;
+    const TelemetryState& state = _hooks.telemetry();
+    const DroneStatus* vehicle = state.vehicles.find(id);
+    if (!vehicle || !reconAllowed(*vehicle) || commandAwaitingAck(state, id)) {
+        _hooks.snack(QStringLiteral("#") + number + QStringLiteral(" 號機狀態已改變，偵察未開始"));
+        return;
+    }
+    const DroneStatus status = *vehicle;
+    _books.recons[id] = mission;
+    std::erase(_order, id);
+    _order.push_back(id);
+    _hooks.rebuild();
+    const MissionVehicleRun run = _books.runOf(id);
+    _runs.sendRun(status, run);
+}
+
+void ReconRunControl::dropFinishedRecons(const TelemetryState& state) {
+    bool dropped = false;
+    const std::map<int, ReconMission> snapshot = _books.recons;
+    for (const auto& [id, mission] : snapshot) {
+        const DroneStatus* vehicle = state.vehicles.find(id);
+        const MissionVehicleRun& run = _books.runOf(id);
+        if ((vehicle && vehicle->armed) || run.phase != MissionRunPhase::start || run.pendingCommand) continue;
+        _books.recons.erase(id);
+        std::erase(_order, id);
+        dropped = true;
+    }
+    if (dropped) _hooks.rebuild();
+}
+
+void ReconRunControl::changeReconAltitude(const DroneStatus& vehicle, const ReconMission& mission,
+                                          double altitudeM) {
+    if (_hooks.planning().transferring || _books.reconUpload) {
+        _hooks.snack(QStringLiteral("任務傳輸進行中"));
+        return;
+    }
+    if (!vehicle.position) return;
+    const std::optional<int> resume = reconResumeIndex(mission.racetrack, coordinateOf(*vehicle.position));
+    if (!resume) return;
+    ReconMission altered = mission.atAltitude(resume, altitudeM);
+    _books.reconUpload = std::pair{vehicle.systemId, altered};
+    _hooks.rebuild();
+    _hooks.sendPlanning(
+        MissionReconUploadRequested{vehicle.linkId, vehicle.systemId, vehicle.autopilot, std::move(altered)});
+}
+
+std::vector<ReconOverlay> ReconRunControl::overlays() const {
+    std::vector<int> order;
+    for (int id : _order)
+        if (_books.recons.contains(id)) order.push_back(id);
+    for (const auto& [id, mission] : _books.recons)
+        if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+
+    std::vector<ReconOverlay> overlays;
+    for (int id : order) {
+        const ReconMission& mission = _books.recons.at(id);
+        overlays.push_back(ReconOverlay{reconRacetrackOutline(mission.takeoff, mission.target, mission.standoffM),
+                                        false, id, mission.target});
+    }
+    if (_preview) overlays.push_back(*_preview);
+    return overlays;
+}
+
+}  // namespace kestrix
