@@ -15,6 +15,7 @@
 #include "flight_view/hud_texts.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/picture_in_picture_swap.h"
+#include "flight_view/planning_toolbar.h"
 #include "flight_view/right_edge_layout.h"
 #include "flight_view/six_pack_instruments.h"
 #include "flight_view/snack_bar_host.h"
@@ -134,6 +135,10 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _body->installEventFilter(this);
 
     _snackBar = new SnackBarHost(_clock, this);
+    _planningToolbar = new PlanningToolbar(
+        PlanningToolbarContext{_planning, _telemetry, _link, [this](const QString& text) { snack(text); },
+                               [this] { closeMenu(); }},
+        this);
 
     onLink(_linkState);
     onPlanning(_planningState);
@@ -263,21 +268,15 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
                                 false,
                                 selected && _bookkeeping.hasMissionRoute(selected, _planningState.plan)},
             };
-        case LogoMenu::missionPlanning:
-            return {
+        case LogoMenu::missionPlanning: {
+            std::vector<LogoMenuItem> rows{
                 LogoMenuEntry{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
                 std::nullopt,
-                later("下載航點"),
-                later("上傳航點"),
-                later("刪除航點"),
-                later("匯入"),
-                later("匯出"),
-                std::nullopt,
-                later("起飛點"),
-                later("一般航點"),
-                later("返家點"),
-                later("降落點"),
             };
+            const std::vector<LogoMenuItem> tools = _planningToolbar->rows();
+            rows.insert(rows.end(), tools.begin(), tools.end());
+            return rows;
+        }
         case LogoMenu::missionExecution: {
             const MissionRunPhase phase =
                 selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;

@@ -30,6 +30,7 @@ class FailureBanner;
 class MessageBellButton;
 class FlightInstrumentsOverlay;
 class LogoMenuFrame;
+class PlanningToolbar;
 class MainHudStrip;
 class MapView;
 class PictureInPictureSwap;
@@ -92,6 +93,8 @@ class MapPage : public QWidget {
     // The layer that closes the main menu on a tap outside it; hidden in the other modes.
     QWidget* menuBarrier() const { return _menuBarrier; }
     SnackBarHost* snackBar() const { return _snackBar; }
+    // The mission-planning menu's rows and actions; tests replace its dialogs.
+    PlanningToolbar* planningToolbar() const { return _planningToolbar; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,6 +153,7 @@ class MapPage : public QWidget {
                bool>
         _bannerLook;
     SnackBarHost* _snackBar = nullptr;
+    PlanningToolbar* _planningToolbar = nullptr;
 
     Subscription _telemetrySubscription;
     Subscription _linkSubscription;

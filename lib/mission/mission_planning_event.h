@@ -84,6 +84,13 @@ struct MissionDownloadRequested {
     AutopilotKind autopilot = AutopilotKind::unknown;
     bool operator==(const MissionDownloadRequested&) const = default;
 };
+// The operator's answer before the plan is deleted.
+enum class MissionDeleteChoice {
+    cancelled,
+    localOnly,
+    localAndVehicle,
+};
+
 // includeVehicle: the operator chose to delete the vehicle's mission as well.
 struct MissionDeleteRequested {
     bool includeVehicle = false;
