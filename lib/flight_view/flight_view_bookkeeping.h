@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "flight_view/flight_track.h"
 #include "mission/geo_coordinate.h"
 #include "mission/mission_plan.h"
 #include "mission/mission_vehicle_run.h"
@@ -25,6 +26,8 @@ struct FlightViewBookkeeping {
     std::map<int, std::vector<GeoCoordinate>> missionTracks;
     // Vehicles whose mission track is being recorded.
     std::set<int> missionTrackVehicles;
+    // Flown-track recorder per vehicle.
+    std::map<int, FlightTrack> flightTracks;
     // Published flown tracks.
     std::map<int, std::vector<GeoCoordinate>> historyTracks;
     // Guided flights, in the order they were added.

@@ -12,8 +12,10 @@
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/failure_banner.h"
 #include "flight_view/flight_instruments_overlay.h"
+#include "flight_view/flight_track_recording.h"
 #include "flight_view/hud_texts.h"
 #include "flight_view/main_hud_strip.h"
+#include "flight_view/map_area.h"
 #include "flight_view/picture_in_picture_swap.h"
 #include "flight_view/planning_toolbar.h"
 #include "flight_view/right_edge_layout.h"
@@ -95,11 +97,10 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _viewArea = new QWidget(_body);
     _viewArea->setObjectName(QStringLiteral("view-area"));
     bodyColumn->addWidget(_viewArea, 1);
-    _mapView = new MapView;
-    _mapView->setObjectName(QStringLiteral("map-view"));
-    // No base map yet: a plain background stands under the vehicles.
-    _mapView->setBackgroundColor(QColor(0x1B, 0x24, 0x30));
-    _mapSlot = new PictureInPictureSwap(_mapView, QStringLiteral("切換為主畫面地圖"), true, {}, _viewArea);
+    _mapArea = new MapArea(_planning, _clock);
+    _mapArea->setOnSelectVehicle([this](int systemId) { selectVehicle(systemId); });
+    _mapView = _mapArea->mapView();
+    _mapSlot = new PictureInPictureSwap(_mapArea, QStringLiteral("切換為主畫面地圖"), true, {}, _viewArea);
     _mapSlot->setObjectName(QStringLiteral("map-slot"));
 
     _bannerColumn = new QWidget(_viewArea);
@@ -194,6 +195,8 @@ QWidget* MapPage::buildAppBar() {
 
 void MapPage::onTelemetry(const TelemetryState& state) {
     const TelemetryState previous = std::exchange(_telemetryState, state);
+    recordFlightTracks(_bookkeeping, state);
+    updateMapArea();
     const DroneStatus* vehicle = state.selected();
     _strip->setTelemetry(state, flightModeLabel(vehicle, vehicle && guidingVehicle(vehicle->systemId)));
     _fleetPanel->setFleet(state.vehicles, state.selectedSystemId, state.freshness);
@@ -210,6 +213,7 @@ void MapPage::onTelemetry(const TelemetryState& state) {
 
 void MapPage::onLink(const LinkState& state) {
     _linkState = state;
+    updateMapArea();
     _strip->setLink(state);
     updateBanners();
 }
@@ -217,6 +221,23 @@ void MapPage::onLink(const LinkState& state) {
 void MapPage::onPlanning(const MissionPlanningState& state) {
     _planningState = state;
     updateMenu(false);
+}
+
+void MapPage::updateMapArea() {
+    const std::optional<int> selected = _telemetryState.selectedSystemId;
+    std::vector<GeoCoordinate> missionTrack;
+    if (selected) {
+        if (auto it = _bookkeeping.missionTracks.find(*selected); it != _bookkeeping.missionTracks.end()) {
+            missionTrack = it->second;
+        }
+    }
+    const TrackMap beside = historyTracksBesideMission(_bookkeeping.historyTracks, missionTrack, selected);
+    _mapArea->setTracks(historyTracksToAircraft(beside, _telemetryState.vehicles), std::move(missionTrack));
+    _mapArea->setShowVehicles(_linkState.phase == LinkPhase::Connected ||
+                              _linkState.phase == LinkPhase::Disconnected);
+    _mapArea->setFollowSelected(_menu != LogoMenu::missionPlanning);
+    _mapArea->setControlsInset(_menu == LogoMenu::none ? 8.0 : 180.0);
+    _mapArea->setTelemetry(_telemetryState);
 }
 
 void MapPage::selectVehicle(int systemId) { _telemetry->add(TelemetryVehicleSelected{systemId}); }
@@ -229,6 +250,7 @@ void MapPage::showMenu(LogoMenu menu) {
     if (menu == _menu) return;
     if (_menu == LogoMenu::missionPlanning) _planning->add(MissionPickingCancelled{});
     _menu = menu;
+    updateMapArea();
     // While planning the fleet panel steps aside and the banners span the full width.
     _fleetPanel->setOffered(_menu != LogoMenu::missionPlanning);
     updateMenu(true);

@@ -32,6 +32,7 @@ class FlightInstrumentsOverlay;
 class LogoMenuFrame;
 class PlanningToolbar;
 class MainHudStrip;
+class MapArea;
 class MapView;
 class PictureInPictureSwap;
 class RightEdgeLayout;
@@ -78,6 +79,7 @@ class MapPage : public QWidget {
 
     AppLogo* logo() const { return _logo; }
     MapView* mapView() const { return _mapView; }
+    MapArea* mapArea() const { return _mapArea; }
     MainHudStrip* strip() const { return _strip; }
     DroneFleetPanel* fleetPanel() const { return _fleetPanel; }
     FlightInstrumentsOverlay* instruments() const { return _instruments; }
@@ -104,6 +106,8 @@ class MapPage : public QWidget {
     void onTelemetry(const TelemetryState& state);
     void onLink(const LinkState& state);
     void onPlanning(const MissionPlanningState& state);
+    // Hands the map area what it draws and follows.
+    void updateMapArea();
 
     void selectVehicle(int systemId);
     QCoro::Task<void> openSettings();
@@ -133,6 +137,7 @@ class MapPage : public QWidget {
     AppLogo* _logo = nullptr;
     QWidget* _body = nullptr;
     QWidget* _viewArea = nullptr;
+    MapArea* _mapArea = nullptr;
     MapView* _mapView = nullptr;
     PictureInPictureSwap* _mapSlot = nullptr;
     QWidget* _bannerColumn = nullptr;

@@ -54,6 +54,15 @@ void MarkerLayer::removeMarker(MapMarker* marker) {
     emit repaintNeeded();
 }
 
+void MarkerLayer::takeMarker(MapMarker* marker) {
+    if (!m_markers.removeOne(marker)) {
+        return;
+    }
+    detach(marker);
+    marker->setParent(nullptr);
+    emit repaintNeeded();
+}
+
 void MarkerLayer::clear() {
     const QList<MapMarker*> markers = std::exchange(m_markers, {});
     m_looks.clear();

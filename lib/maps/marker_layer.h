@@ -21,6 +21,9 @@ public:
     // Removes the marker and deletes it once control returns to the event loop, so a marker
     // may be removed from one of its own signals.
     void removeMarker(MapMarker* marker);
+    // Removes the marker without deleting it: the caller owns it again (to add it back in
+    // another place of the order, say).
+    void takeMarker(MapMarker* marker);
     void clear();
     const QList<MapMarker*>& markers() const { return m_markers; }
 

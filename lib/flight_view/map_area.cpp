@@ -1,0 +1,633 @@
+#include "flight_view/map_area.h"
+
+#include <QEasingCurve>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "flight_view/guide_point_menu.h"
+#include "flight_view/map_overlay_lines.h"
+#include "flight_view/map_point_markers.h"
+#include "flight_view/map_zoom_buttons.h"
+#include "flight_view/vehicle_marker.h"
+#include "maps/map_view.h"
+#include "maps/marker_layer.h"
+#include "maps/polyline_layer.h"
+#include "mission/mission_item_codec.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr MapInteractions kDragInteractions =
+    kAllMapInteractions &
+    ~(MapInteractions(MapInteraction::DragPan) | MapInteraction::FlingPan | MapInteraction::PinchMove);
+
+// One mission marker as the layer should hold it.
+struct MissionMarkerSpec {
+    QString key;
+    GeoCoordinate point;
+    double side = 0.0;
+    // Identifies the look; the marker is painted again when it changes.
+    QString look;
+    MapMarker::Painter painter;
+    // Connects the marker's signals; given only when the marker is made.
+    std::function<void(MapMarker*)> wire;
+    bool interactive = false;
+    bool draggable = false;
+    bool dragging = false;
+};
+
+}  // namespace
+
+MapArea::MapArea(std::shared_ptr<PlanningHolder> planning, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      _planning(std::move(planning)),
+      _clock(clock),
+      _planningState(_planning->state()),
+      _followPause(clock, [this] { followVehicle(true); }),
+      _tapFilter(clock) {
+    setObjectName(QStringLiteral("map-area"));
+    _mapView = new MapView(this);
+    _mapView->setObjectName(QStringLiteral("map-view"));
+    _mapView->setBackgroundColor(QColor::fromRgba(0xFFE0E0E0));
+    // Only the zoom buttons stop at 3; the view itself goes as far out as the world allows.
+    _mapView->setZoomLimits(0.0, 21.0);
+    _mapView->setCamera(MapCamera{kDefaultCenter, kInitialZoom, 0.0});
+
+    _historyLines = new PolylineLayer(this);
+    _historyLines->setObjectName(QStringLiteral("history-tracks"));
+    _reconLines = new PolylineLayer(this);
+    _reconLines->setObjectName(QStringLiteral("recon-outlines"));
+    _reconTargets = new MarkerLayer(this);
+    _reconTargets->setObjectName(QStringLiteral("recon-targets"));
+    _vehicles = new MarkerLayer(this);
+    _vehicles->setObjectName(QStringLiteral("vehicle-markers"));
+    _missionLines = new PolylineLayer(this);
+    _missionLines->setObjectName(QStringLiteral("mission-lines"));
+    _missionMarkers = new MarkerLayer(this);
+    _missionMarkers->setObjectName(QStringLiteral("mission-markers"));
+    _guideMarkers = new MarkerLayer(this);
+    _guideMarkers->setObjectName(QStringLiteral("guide-markers"));
+    for (MapLayer* layer :
+         std::initializer_list<MapLayer*>{_historyLines, _reconLines, _reconTargets, _vehicles, _missionLines,
+                                          _missionMarkers, _guideMarkers}) {
+        _mapView->addLayer(layer);
+    }
+
+    _zoomButtons = new MapZoomButtons([this] { zoomBy(1.0); }, [this] { zoomBy(-1.0); }, this);
+
+    connect(_mapView, &MapView::ready, this, [this] { onMapReady(); });
+    connect(_mapView, &MapView::cameraChanged, this,
+            [this](const MapCamera& camera, bool byGesture) { onCameraChanged(camera, byGesture); });
+    connect(_mapView, &MapView::tapped, this,
+            [this](GeoCoordinate point, QPointF, QPointF global) { handleMapTap(point, global); });
+
+    rebuildMission();
+    _planningSubscription =
+        _planning->stream().listen([this](const MissionPlanningState& state) { onPlanning(state); });
+}
+
+MapArea::~MapArea() {
+    _followPause.cancel();
+    _planningSubscription = {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inputs
+
+MapArea::FollowInputs MapArea::followInputs() const {
+    FollowInputs inputs;
+    inputs.selectedSystemId = _telemetry.selectedSystemId;
+    if (const DroneStatus* selected = _telemetry.selected(); selected && selected->position) {
+        inputs.selectedPosition = GeoCoordinate{selected->position->latitude, selected->position->longitude};
+    }
+    inputs.showVehicles = _showVehicles;
+    inputs.followSelected = _followSelected;
+    return inputs;
+}
+
+void MapArea::setTelemetry(const TelemetryState& state) {
+    const FollowInputs before = followInputs();
+    const bool homeChanged = [&] {
+        const DroneStatus* a = _telemetry.selected();
+        const DroneStatus* b = state.selected();
+        return (a ? a->home : std::nullopt) != (b ? b->home : std::nullopt);
+    }();
+    _telemetry = state;
+    rebuildVehicles();
+    if (homeChanged) rebuildMission();
+    // The target discs carry vehicle numbers only while several vehicles are known.
+    if ((_telemetry.vehicles.size() > 1) != _reconSeveral) rebuildRecon();
+    reconcileFollow(before);
+}
+
+void MapArea::setShowVehicles(bool show) {
+    if (show == _showVehicles) return;
+    const FollowInputs before = followInputs();
+    _showVehicles = show;
+    rebuildVehicles();
+    rebuildMission();
+    reconcileFollow(before);
+}
+
+void MapArea::setFollowSelected(bool follow) {
+    if (follow == _followSelected) return;
+    const FollowInputs before = followInputs();
+    _followSelected = follow;
+    reconcileFollow(before);
+}
+
+void MapArea::reconcileFollow(const FollowInputs& before) {
+    const FollowInputs now = followInputs();
+    if (!now.followSelected) {
+        _followPause.cancel();
+        return;
+    }
+    const bool selectionChanged = now.selectedSystemId != before.selectedSystemId;
+    const bool followTurnedOn = !before.followSelected;
+    if (selectionChanged || followTurnedOn) _followPause.cancel();
+    if (now.showVehicles != before.showVehicles || selectionChanged || followTurnedOn) {
+        followVehicle(true);
+    } else if (now.selectedPosition != before.selectedPosition) {
+        followVehicle(false);
+    }
+}
+
+void MapArea::setMapIsMain(bool main) {
+    _mapIsMain = main;
+    _zoomButtons->setVisible(main);
+}
+
+void MapArea::setControlsInset(double inset) {
+    if (inset == _controlsInset) return;
+    _controlsInset = inset;
+    if (!_insetAnimation) {
+        _insetAnimation = new QVariantAnimation(this);
+        _insetAnimation->setDuration(150);
+        _insetAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(_insetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            _shownInset = value.toDouble();
+            placeControls(false);
+        });
+    }
+    _insetAnimation->stop();
+    _insetAnimation->setStartValue(_shownInset);
+    _insetAnimation->setEndValue(inset);
+    _insetAnimation->start();
+}
+
+void MapArea::setGuideDiscs(std::vector<GuideDisc> discs) {
+    if (discs == _guideDiscs) return;
+    _guideDiscs = std::move(discs);
+    rebuildGuides();
+}
+
+void MapArea::setReconOverlays(std::vector<ReconOverlay> overlays) {
+    if (overlays == _reconOverlays) return;
+    _reconOverlays = std::move(overlays);
+    rebuildRecon();
+}
+
+void MapArea::setTracks(TrackMap historyTracks, std::vector<GeoCoordinate> missionTrack) {
+    _historyTracks = std::move(historyTracks);
+    refreshHistory();
+    if (missionTrack != _missionTrack) {
+        _missionTrack = std::move(missionTrack);
+        rebuildMission();
+    }
+}
+
+void MapArea::onPlanning(const MissionPlanningState& state) {
+    const MissionPlanningState before = std::exchange(_planningState, state);
+    if (state.plan != before.plan || state.insertBeforeWaypointIndex != before.insertBeforeWaypointIndex ||
+        state.insertBeforeLanding != before.insertBeforeLanding) {
+        rebuildMission();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+
+void MapArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _mapView->setGeometry(rect());
+    placeControls(false);
+}
+
+void MapArea::placeControls(bool) {
+    _zoomButtons->adjustSize();
+    const int x = static_cast<int>(std::lround(_shownInset));
+    _zoomButtons->move(x, (height() - _zoomButtons->height()) / 2);
+    _zoomButtons->raise();
+}
+
+void MapArea::onMapReady() {
+    _mapReady = true;
+    followVehicle(true);
+}
+
+void MapArea::onCameraChanged(const MapCamera& camera, bool byGesture) {
+    _streetMode = streetRenderModeAt(camera.zoom, _streetMode);
+    if (byGesture && _followSelected) _followPause.gesture();
+}
+
+void MapArea::zoomBy(double delta) {
+    if (!_mapReady) return;
+    MapCamera camera = _mapView->camera();
+    camera.zoom = zoomButtonTarget(camera.zoom, delta);
+    _mapView->setCamera(camera);
+}
+
+std::optional<GeoCoordinate> MapArea::visibleVehiclePosition() const {
+    if (!_showVehicles) return std::nullopt;
+    const DroneStatus* selected = _telemetry.selected();
+    if (!selected || !selected->position) return std::nullopt;
+    return GeoCoordinate{selected->position->latitude, selected->position->longitude};
+}
+
+void MapArea::followVehicle(bool recenter) {
+    if (!_mapReady || _followPause.isPaused() || !_followSelected) return;
+    const std::optional<GeoCoordinate> vehicle = visibleVehiclePosition();
+    if (!vehicle) return;
+    if (recenter) {
+        _mapView->setCenter(*vehicle);
+        return;
+    }
+    const MapViewport viewport = _mapView->viewport();
+    const std::optional<QPointF> shift = followShift(viewport.toScreen(*vehicle), viewport.size());
+    if (!shift) return;
+    _mapView->setCenter(viewport.toCoordinate(viewport.viewCenter() + *shift));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taps and drags
+
+void MapArea::handleMapTap(const GeoCoordinate& point, const QPointF& globalPosition) {
+    if (_draggedWaypointIndex || _draggingLanding) return;
+    if (_tapFilter.shouldIgnore(globalPosition)) return;
+    if (_guideEnabled) {
+        if (_guideActions.onMapTap) {
+            auto onTap = _guideActions.onMapTap;
+            onTap(point);
+        }
+        return;
+    }
+    _planning->add(MissionMapTapped{point});
+}
+
+bool MapArea::captureDragGrab(const GeoCoordinate& point, const QPointF& globalPosition) {
+    if (!_mapReady || _mapView->size().isEmpty()) return false;
+    const QPointF local = _mapView->mapFromGlobal(globalPosition);
+    _dragGrab = _mapView->toScreen(point) - local;
+    return true;
+}
+
+std::optional<GeoCoordinate> MapArea::latLngAtPointer(const QPointF& globalPosition) const {
+    if (!_mapReady || _mapView->size().isEmpty()) return std::nullopt;
+    const QPointF local = _mapView->mapFromGlobal(globalPosition);
+    return _mapView->toCoordinate(local + _dragGrab);
+}
+
+void MapArea::updateInteractions() {
+    const bool dragging = _draggedWaypointIndex || _draggingLanding;
+    _mapView->setInteractions(dragging ? kDragInteractions : kAllMapInteractions);
+}
+
+void MapArea::beginWaypointDrag(int index, const QPointF& globalPosition) {
+    const MissionPlan& plan = _planningState.plan;
+    if (index < 0 || index >= static_cast<int>(plan.waypoints.size())) return;
+    if (!captureDragGrab(plan.waypoints[static_cast<std::size_t>(index)].position, globalPosition)) return;
+    _tapFilter.arm(globalPosition);
+    _draggedWaypointIndex = index;
+    _draggingLanding = false;
+    updateInteractions();
+    rebuildMission();
+}
+
+void MapArea::updateWaypointDrag(const QPointF& globalPosition) {
+    if (!_draggedWaypointIndex) return;
+    if (const std::optional<GeoCoordinate> point = latLngAtPointer(globalPosition)) {
+        _planning->add(MissionWaypointMoved{*_draggedWaypointIndex, *point});
+    }
+}
+
+void MapArea::endWaypointDrag() {
+    if (!_draggedWaypointIndex) return;
+    _draggedWaypointIndex.reset();
+    updateInteractions();
+    rebuildMission();
+}
+
+void MapArea::beginLandingDrag(const QPointF& globalPosition) {
+    const MissionPlan& plan = _planningState.plan;
+    if (!plan.landing) return;
+    if (!captureDragGrab(plan.landing->position, globalPosition)) return;
+    _tapFilter.arm(globalPosition);
+    _draggingLanding = true;
+    _draggedWaypointIndex.reset();
+    updateInteractions();
+    rebuildMission();
+}
+
+void MapArea::updateLandingDrag(const QPointF& globalPosition) {
+    if (!_draggingLanding) return;
+    if (const std::optional<GeoCoordinate> point = latLngAtPointer(globalPosition)) {
+        _planning->add(MissionLandingMoved{*point});
+    }
+}
+
+void MapArea::endLandingDrag() {
+    if (!_draggingLanding) return;
+    _draggingLanding = false;
+    updateInteractions();
+    rebuildMission();
+}
+
+void MapArea::tapWaypoint(int index, const QPointF& globalPosition) {
+    _tapFilter.arm(globalPosition);
+    _planning->add(MissionWaypointTapped{index});
+}
+
+void MapArea::tapLanding(const QPointF& globalPosition) {
+    _tapFilter.arm(globalPosition);
+    _planning->add(MissionLandingTapped{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layers
+
+void MapArea::rebuildVehicles() {
+    std::vector<DroneStatus> order =
+        _showVehicles ? vehicleMarkerOrder(_telemetry) : std::vector<DroneStatus>{};
+    std::vector<int> ids;
+    ids.reserve(order.size());
+    for (const DroneStatus& status : order) ids.push_back(status.systemId);
+    if (ids != _vehicleOrder) {
+        // The drawing order changed (a vehicle came or went, or the selection moved): lay the
+        // layer out again, keeping the marker objects.
+        const QList<MapMarker*> shown = _vehicles->markers();
+        for (MapMarker* marker : shown) _vehicles->takeMarker(marker);
+        std::map<int, QPointer<VehicleMapMarker>> kept;
+        for (int id : ids) {
+            VehicleMapMarker* marker = nullptr;
+            if (auto it = _vehicleMarkers.find(id); it != _vehicleMarkers.end() && it->second) {
+                marker = it->second;
+            } else {
+                marker = new VehicleMapMarker(id);
+                connect(marker, &MapMarker::tapped, this, [this, id](QPointF) {
+                    if (_onSelectVehicle) {
+                        auto select = _onSelectVehicle;
+                        select(id);
+                    }
+                });
+            }
+            _vehicles->addMarker(marker);
+            kept[id] = marker;
+        }
+        for (auto& [id, marker] : _vehicleMarkers) {
+            if (!kept.contains(id) && marker) marker->deleteLater();
+        }
+        _vehicleMarkers = std::move(kept);
+        _vehicleOrder = std::move(ids);
+    }
+    const bool several = _telemetry.vehicles.size() > 1;
+    for (const DroneStatus& status : order) {
+        VehicleMapMarker* marker = _vehicleMarkers[status.systemId];
+        if (!marker) continue;
+        const bool selected = _telemetry.selectedSystemId == status.systemId;
+        marker->setLook(
+            vehicleMarkerLook(status, _telemetry.freshnessOf(status.systemId), selected, several));
+        marker->setCoordinate(GeoCoordinate{status.position->latitude, status.position->longitude});
+    }
+    refreshHistory();
+}
+
+void MapArea::refreshHistory() {
+    // The selected vehicle's own track is drawn in its selected colour and on top.
+    if (_historyShown && _historyShown->first == _telemetry.selectedSystemId &&
+        _historyShown->second == _historyTracks) {
+        return;
+    }
+    _historyShown.emplace(_telemetry.selectedSystemId, _historyTracks);
+    _historyLines->setPolylines(historyPolylines(_historyTracks, _telemetry.selectedSystemId));
+}
+
+void MapArea::rebuildMission() {
+    const MissionPlan& plan = _planningState.plan;
+    std::optional<GeoCoordinate> home;
+    if (_showVehicles) {
+        if (const DroneStatus* selected = _telemetry.selected(); selected && selected->home) {
+            home = GeoCoordinate{selected->home->latitude, selected->home->longitude};
+        }
+    }
+    _missionLines->setPolylines(missionPolylines(plan, _missionTrack, home));
+
+    std::vector<MissionMarkerSpec> specs;
+    if (home) {
+        specs.push_back(
+            {QStringLiteral("vehicle-home"),
+             *home,
+             24.0,
+             QString(),
+             [](QPainter& painter, const QRectF& box, const MapViewport&) { paintHomePoint(painter, box); },
+             {}});
+    }
+    int wedgeIndex = 0;
+    for (const GimbalWedge& wedge : gimbalWedges(plan)) {
+        const double heading = wedge.headingDeg;
+        specs.push_back({QStringLiteral("gimbal-wedge-%1").arg(wedgeIndex++),
+                         wedge.point,
+                         52.0,
+                         QString::number(heading, 'g', 17),
+                         [heading](QPainter& painter, const QRectF& box, const MapViewport& viewport) {
+                             paintGimbalWedge(painter, box, heading, viewport.camera().rotation);
+                         },
+                         {}});
+    }
+    if (plan.takeoff) {
+        // Taken so that a tap on it never reaches the map.
+        MissionMarkerSpec takeoff{QStringLiteral("mission-takeoff"),
+                                  plan.takeoff->position,
+                                  32.0,
+                                  QString(),
+                                  [](QPainter& painter, const QRectF& box, const MapViewport&) {
+                                      paintMissionDisc(painter, box, QStringLiteral("T"), false);
+                                  },
+                                  {}};
+        takeoff.interactive = true;
+        specs.push_back(std::move(takeoff));
+    }
+    const std::vector<int> sequences = missionWaypointSequences(plan);
+    for (std::size_t i = 0; i < plan.waypoints.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const int number = i < sequences.size() ? sequences[i] : index + 2;
+        const QString text = QString::number(number);
+        MissionMarkerSpec waypoint{
+            QStringLiteral("mission-waypoint-%1").arg(index),
+            plan.waypoints[i].position,
+            48.0,
+            text,
+            [text](QPainter& painter, const QRectF& box, const MapViewport&) {
+                paintMissionDisc(painter, box, text, true);
+            },
+            [this, index](MapMarker* marker) {
+                connect(marker, &MapMarker::dragStarted, this,
+                        [this, index](GeoCoordinate, QPointF global) { beginWaypointDrag(index, global); });
+                connect(marker, &MapMarker::dragMoved, this,
+                        [this](GeoCoordinate, QPointF global) { updateWaypointDrag(global); });
+                connect(marker, &MapMarker::dragEnded, this, [this](GeoCoordinate) { endWaypointDrag(); });
+                connect(marker, &MapMarker::tapped, this,
+                        [this, index](QPointF global) { tapWaypoint(index, global); });
+            }};
+        waypoint.draggable = true;
+        waypoint.dragging = _draggedWaypointIndex == index;
+        specs.push_back(std::move(waypoint));
+    }
+    if (plan.landing) {
+        MissionMarkerSpec landing{
+            QStringLiteral("mission-landing"),
+            plan.landing->position,
+            48.0,
+            QString(),
+            [](QPainter& painter, const QRectF& box, const MapViewport&) {
+                paintMissionDisc(painter, box, QStringLiteral("L"), false);
+            },
+            [this](MapMarker* marker) {
+                connect(marker, &MapMarker::dragStarted, this,
+                        [this](GeoCoordinate, QPointF global) { beginLandingDrag(global); });
+                connect(marker, &MapMarker::dragMoved, this,
+                        [this](GeoCoordinate, QPointF global) { updateLandingDrag(global); });
+                connect(marker, &MapMarker::dragEnded, this, [this](GeoCoordinate) { endLandingDrag(); });
+                connect(marker, &MapMarker::tapped, this, [this](QPointF global) { tapLanding(global); });
+            }};
+        landing.draggable = true;
+        landing.dragging = _draggingLanding;
+        specs.push_back(std::move(landing));
+    }
+    if (const std::optional<GeoCoordinate> insert = insertMidpoint(
+            plan, _planningState.insertBeforeLanding, _planningState.insertBeforeWaypointIndex)) {
+        MissionMarkerSpec handle{
+            QStringLiteral("mission-insert-waypoint"),
+            *insert,
+            36.0,
+            QString(),
+            [](QPainter& painter, const QRectF& box, const MapViewport&) { paintInsertHandle(painter, box); },
+            [this](MapMarker* marker) {
+                connect(marker, &MapMarker::tapped, this,
+                        [this](QPointF) { _planning->add(MissionInsertWaypointPressed{}); });
+            }};
+        handle.interactive = true;
+        specs.push_back(std::move(handle));
+    }
+
+    std::vector<QString> keys;
+    keys.reserve(specs.size());
+    for (const MissionMarkerSpec& spec : specs) keys.push_back(spec.key);
+    if (keys != _missionKeys) {
+        // A marker being dragged keeps its object: the view tracks the drag on it.
+        const QList<MapMarker*> shown = _missionMarkers->markers();
+        for (MapMarker* marker : shown) {
+            const QString key = marker->objectName();
+            if (std::count(keys.begin(), keys.end(), key)) {
+                _missionMarkers->takeMarker(marker);
+            } else {
+                _missionMarkers->removeMarker(marker);
+                _missionMarkerByKey.erase(key);
+                _missionLookByKey.erase(key);
+            }
+        }
+        for (const MissionMarkerSpec& spec : specs) {
+            MapMarker* marker = _missionMarkerByKey[spec.key];
+            if (!marker) {
+                marker = new MapMarker(spec.point, QSizeF(spec.side, spec.side));
+                marker->setObjectName(spec.key);
+                marker->setInteractive(spec.interactive);
+                marker->setDraggable(spec.draggable);
+                if (spec.interactive && !spec.draggable) marker->setCursorShape(Qt::PointingHandCursor);
+                if (spec.wire) spec.wire(marker);
+                _missionMarkerByKey[spec.key] = marker;
+                _missionLookByKey.erase(spec.key);
+            }
+            _missionMarkers->addMarker(marker);
+        }
+        _missionKeys = std::move(keys);
+    }
+    for (const MissionMarkerSpec& spec : specs) {
+        MapMarker* marker = _missionMarkerByKey[spec.key];
+        if (!marker) continue;
+        marker->setCoordinate(spec.point);
+        if (spec.draggable) {
+            marker->setCursorShape(spec.dragging ? std::optional<Qt::CursorShape>(Qt::ClosedHandCursor)
+                                                 : std::nullopt);
+        }
+        auto look = _missionLookByKey.find(spec.key);
+        if (look == _missionLookByKey.end() || look->second != spec.look) {
+            marker->setPainter(spec.painter);
+            _missionLookByKey[spec.key] = spec.look;
+        }
+    }
+}
+
+void MapArea::rebuildRecon() {
+    _reconLines->setPolylines(reconPolylines(_reconOverlays));
+    _reconTargets->clear();
+    const bool several = _telemetry.vehicles.size() > 1;
+    _reconSeveral = several;
+    for (const ReconOverlay& overlay : _reconOverlays) {
+        if (overlay.preview) continue;
+        auto* marker = new MapMarker(overlay.target, QSizeF(36.0, 36.0));
+        marker->setObjectName(QStringLiteral("recon-target-%1").arg(overlay.systemId));
+        const QString label = several ? QString::number(overlay.systemId) : QString();
+        marker->setPainter([label](QPainter& painter, const QRectF& box, const MapViewport&) {
+            paintGuideDisc(painter, box, QStringLiteral("P"), label);
+        });
+        _reconTargets->addMarker(marker);
+    }
+}
+
+void MapArea::rebuildGuides() {
+    _guideMarkers->clear();
+    for (const GuideDisc& disc : _guideDiscs) {
+        const int systemId = disc.systemId;
+        const QString key =
+            QStringLiteral("%1-%2")
+                .arg(disc.isNext ? QStringLiteral("next-guide-point") : QStringLiteral("guide-point"))
+                .arg(systemId);
+        auto* marker = new MapMarker(disc.point, QSizeF(36.0, 36.0));
+        marker->setObjectName(key);
+        const QString letter = disc.canFly ? QStringLiteral("G") : QStringLiteral("P");
+        const QString label = disc.label.value_or(QString());
+        marker->setPainter([letter, label](QPainter& painter, const QRectF& box, const MapViewport&) {
+            paintGuideDisc(painter, box, letter, label);
+        });
+        _guideMarkers->addMarker(marker);
+        if (!disc.showMenu) continue;
+        // The menu stands 6 px right of the disc, centred on the point.
+        std::function<void()> fly;
+        if (disc.canFly) {
+            fly = [this, systemId] {
+                if (auto onFly = _guideActions.onFly) onFly(systemId);
+            };
+        }
+        std::function<void()> recon;
+        if (disc.canRecon) {
+            recon = [this, systemId] {
+                if (auto onRecon = _guideActions.onRecon) onRecon(systemId);
+            };
+        }
+        auto* menu = new GuidePointMenu(
+            std::move(fly), std::move(recon),
+            [this, systemId] {
+                if (auto onCancel = _guideActions.onCancel) onCancel(systemId);
+            },
+            [this](QPointF global) { _tapFilter.arm(global); });
+        auto* menuMarker = new MapMarker(disc.point, QSizeF(menu->size()));
+        menuMarker->setObjectName(key + QStringLiteral("-menu"));
+        menuMarker->setWidget(menu);
+        menuMarker->setAnchor(QPointF(-(18.0 + 6.0), menu->height() / 2.0));
+        _guideMarkers->addMarker(menuMarker);
+    }
+}
+
+}  // namespace kestrix

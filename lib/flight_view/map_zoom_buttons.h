@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+namespace kestrix {
+
+// A compact pair of buttons on the map: zoom in ("放大") above zoom out ("縮小").
+class MapZoomButtons : public QWidget {
+    Q_OBJECT
+
+  public:
+    MapZoomButtons(std::function<void()> onZoomIn, std::function<void()> onZoomOut,
+                   QWidget* parent = nullptr);
+
+    QToolButton* zoomIn() const { return _in; }
+    QToolButton* zoomOut() const { return _out; }
+
+  private:
+    QToolButton* _in = nullptr;
+    QToolButton* _out = nullptr;
+};
+
+}  // namespace kestrix

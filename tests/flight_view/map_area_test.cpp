@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "core/bloc.h"
+#include "core/fake_clock.h"
+#include "flight_view/map_area.h"
+#include "flight_view/map_follow.h"
+#include "flight_view/map_render_mode.h"
+#include "flight_view/map_tap_filter.h"
+#include "maps/map_view.h"
+#include "maps/marker_layer.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
+
+// Keeps every planning event the map area sends.
+class RecordingPlanningBloc : public Bloc<MissionPlanningState, MissionPlanningEvent> {
+  public:
+    RecordingPlanningBloc() : Bloc(MissionPlanningState{}) {
+        on<MissionMapTapped>(
+            [this](const MissionMapTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
+        on<MissionWaypointTapped>(
+            [this](const MissionWaypointTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
+        on<MissionWaypointMoved>(
+            [this](const MissionWaypointMoved& e, Emitter<MissionPlanningState>) { events.push_back(e); });
+        on<MissionLandingTapped>(
+            [this](const MissionLandingTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
+        on<MissionLandingMoved>(
+            [this](const MissionLandingMoved& e, Emitter<MissionPlanningState>) { events.push_back(e); });
+    }
+    void push(MissionPlanningState state) { emitState(std::move(state)); }
+    std::vector<MissionPlanningEvent> events;
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+double pixelDistance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+TEST(FollowShift, MovesOnlyWhatLiesBeyondTheDeadZone) {
+    const QSizeF view(800, 600);  // r = 120
+    EXPECT_FALSE(followShift(QPointF(400 + 120, 300), view));
+    EXPECT_FALSE(followShift(QPointF(400, 300 - 60), view));
+    const std::optional<QPointF> shift = followShift(QPointF(400 + 130, 300), view);
+    ASSERT_TRUE(shift);
+    EXPECT_NEAR(shift->x(), 10.0, 1e-9);
+    EXPECT_NEAR(shift->y(), 0.0, 1e-9);
+    const std::optional<QPointF> diagonal = followShift(QPointF(400 - 100, 300 - 100), view);
+    ASSERT_TRUE(diagonal);
+    EXPECT_NEAR(std::hypot(diagonal->x(), diagonal->y()), std::hypot(100.0, 100.0) - 120.0, 1e-9);
+}
+
+TEST(StreetRenderMode, KeepsItsModeBetween15Point5And16) {
+    struct Step {
+        double zoom;
+        StreetRenderMode expected;
+    };
+    StreetRenderMode mode = StreetRenderMode::raster;
+    const Step steps[] = {
+        {15.7, StreetRenderMode::raster}, {15.9, StreetRenderMode::raster}, {16.0, StreetRenderMode::vector},
+        {15.5, StreetRenderMode::vector}, {15.4, StreetRenderMode::raster}, {15.99, StreetRenderMode::raster},
+    };
+    for (const Step& step : steps) {
+        mode = streetRenderModeAt(step.zoom, mode);
+        EXPECT_EQ(mode, step.expected) << step.zoom;
+    }
+}
+
+TEST(MapTapFilter, SwallowsOneTapWithin8PixelsForOneSecond) {
+    FakeClock clock;
+    MapTapFilter filter(clock);
+    filter.arm(QPointF(100, 100));
+    EXPECT_FALSE(filter.shouldIgnore(QPointF(109, 100)));  // 9 px
+    EXPECT_TRUE(filter.shouldIgnore(QPointF(108, 100)));   // 8 px, inclusive
+    EXPECT_FALSE(filter.shouldIgnore(QPointF(100, 100)));  // used up
+
+    filter.arm(QPointF(100, 100));
+    clock.advance(std::chrono::milliseconds(1200));
+    EXPECT_FALSE(filter.shouldIgnore(QPointF(100, 100)));
+    EXPECT_EQ(filter.armedCount(), 0u);
+}
+
+class MapAreaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        planning = std::make_shared<RecordingPlanningBloc>();
+        area = std::make_unique<MapArea>(planning, clock);
+        area->resize(800, 600);
+        area->show();
+        settle();
+    }
+
+    QPointF screenOf(const GeoCoordinate& point) const { return area->mapView()->toScreen(point); }
+    QPointF screenOf(const DroneStatus& status) const {
+        return screenOf(GeoCoordinate{status.position->latitude, status.position->longitude});
+    }
+    // The vehicle moved so that it shows at a screen point of the current camera.
+    static DroneStatus at(DroneStatus status, const GeoCoordinate& point) {
+        status.position->latitude = point.latitude;
+        status.position->longitude = point.longitude;
+        return status;
+    }
+
+    FakeClock clock;
+    std::shared_ptr<RecordingPlanningBloc> planning;
+    std::unique_ptr<MapArea> area;
+};
+
+TEST_F(MapAreaTest, FollowsTheSelectedVehicleWithADeadZoneAndRecentresOnANewSelection) {
+    ASSERT_TRUE(area->isMapReady());
+    const DroneStatus one = flyingVehicle(1);
+    const DroneStatus two = flyingVehicle(2);
+    area->setShowVehicles(true);
+    area->setTelemetry(stateWith({{1, one}, {2, two}}, 1));
+    const QPointF centre(400, 300);
+    EXPECT_LT(pixelDistance(screenOf(one), centre), 1e-6);
+
+    // 10 px outside the 120 px circle: the camera moves 10 px, the vehicle ends on the circle.
+    const DroneStatus outside = at(one, area->mapView()->toCoordinate(centre + QPointF(130, 0)));
+    const MapCamera before = area->mapView()->camera();
+    area->setTelemetry(stateWith({{1, outside}, {2, two}}, 1));
+    EXPECT_NEAR(screenOf(outside).x(), 520.0, 1e-6);
+    EXPECT_NEAR(pixelDistance(area->mapView()->viewport().toScreen(before.center), centre), 10.0, 1e-6);
+
+    // Inside the circle nothing moves.
+    const MapCamera steady = area->mapView()->camera();
+    const DroneStatus inside = at(outside, area->mapView()->toCoordinate(centre + QPointF(50, 40)));
+    area->setTelemetry(stateWith({{1, inside}, {2, two}}, 1));
+    EXPECT_EQ(area->mapView()->camera(), steady);
+
+    auto* vehicles = area->findChild<MarkerLayer*>(QStringLiteral("vehicle-markers"));
+    const QList<MapMarker*> first = vehicles->markers();
+    area->setTelemetry(stateWith({{1, inside}, {2, two}}, 2));
+    EXPECT_LT(pixelDistance(screenOf(two), centre), 1e-6);
+    // The newly selected vehicle moves to the top; the markers themselves stay.
+    EXPECT_EQ(vehicles->markers(), (QList<MapMarker*>{first[1], first[0]}));
+}
+
+TEST_F(MapAreaTest, AGesturePausesFollowingFor5SecondsAndEachNewGestureRestartsThePause) {
+    DroneStatus vehicle = flyingVehicle(1);
+    area->setShowVehicles(true);
+    area->setTelemetry(stateWith({{1, vehicle}}, 1));
+    MapView* view = area->mapView();
+    const QPointF centre(400, 300);
+
+    emit view->cameraChanged(view->camera(), true);
+    EXPECT_TRUE(area->isFollowPaused());
+    vehicle = at(vehicle, view->toCoordinate(centre + QPointF(300, 200)));
+    area->setTelemetry(stateWith({{1, vehicle}}, 1));
+    const MapCamera paused = view->camera();
+    EXPECT_GT(pixelDistance(screenOf(vehicle), centre), 300);
+
+    clock.advance(std::chrono::seconds(4));
+    emit view->cameraChanged(view->camera(), true);  // a gesture at 4 s
+    clock.advance(std::chrono::milliseconds(4900));  // 8.9 s
+    EXPECT_TRUE(area->isFollowPaused());
+    EXPECT_EQ(view->camera(), paused);
+    clock.advance(std::chrono::milliseconds(100));  // 9 s: recentre
+    EXPECT_FALSE(area->isFollowPaused());
+    EXPECT_LT(pixelDistance(screenOf(vehicle), centre), 1e-6);
+}
+
+TEST_F(MapAreaTest, NoVehiclesNoHomeAndNoFollowWithoutALinkButTheMissionIsDrawn) {
+    DroneStatus vehicle = flyingVehicle(1);
+    vehicle.home = HomePosition{24.78, 120.99, 0};
+    MissionPlanningState planningState;
+    planningState.plan = MissionPlan::empty().placeTakeoff({24.79, 121.0}).addWaypoint({24.795, 121.0});
+    planning->push(planningState);
+    settle();
+    area->setShowVehicles(false);
+    const MapCamera before = area->mapView()->camera();
+    area->setTelemetry(stateWith({{1, vehicle}}, 1));
+    EXPECT_EQ(area->mapView()->camera(), before);
+    auto layer = [&](const char* name) { return area->findChild<MarkerLayer*>(QString::fromUtf8(name)); };
+    EXPECT_TRUE(layer("vehicle-markers")->markers().isEmpty());
+    QStringList missionKeys;
+    for (MapMarker* marker : layer("mission-markers")->markers()) missionKeys << marker->objectName();
+    EXPECT_EQ(missionKeys, (QStringList{"mission-takeoff", "mission-waypoint-0"}));
+
+    area->setShowVehicles(true);
+    EXPECT_EQ(layer("vehicle-markers")->markers().size(), 1);
+    EXPECT_EQ(layer("mission-markers")->markers().first()->objectName(), QStringLiteral("vehicle-home"));
+    EXPECT_LT(pixelDistance(screenOf(vehicle), QPointF(400, 300)), 1e-6);
+}
+
+TEST_F(MapAreaTest, ZoomButtonsStopAt3And21AndWaitForTheMap) {
+    MissionPlanningState none;
+    MapArea early(planning, clock);
+    const double initial = early.mapView()->camera().zoom;
+    early.zoomBy(1);
+    EXPECT_EQ(early.mapView()->camera().zoom, initial);
+
+    area->mapView()->setZoom(21);
+    area->zoomBy(1);
+    EXPECT_EQ(area->mapView()->camera().zoom, 21);
+    area->mapView()->setZoom(3);
+    area->zoomBy(-1);
+    EXPECT_EQ(area->mapView()->camera().zoom, 3);
+    area->zoomBy(1);
+    EXPECT_EQ(area->mapView()->camera().zoom, 4);
+
+    area->mapView()->setZoom(15.7);
+    const StreetRenderMode mode = area->streetMode();
+    area->mapView()->setZoom(15.9);
+    EXPECT_EQ(area->streetMode(), mode);
+    area->mapView()->setZoom(16);
+    EXPECT_EQ(area->streetMode(), StreetRenderMode::vector);
+    area->mapView()->setZoom(15.4);
+    EXPECT_EQ(area->streetMode(), StreetRenderMode::raster);
+}
+
+TEST_F(MapAreaTest, AWaypointTapSwallowsTheMapTapOfTheSamePointer) {
+    const QPointF pointer(500, 400);
+    area->tapWaypoint(2, pointer);
+    area->handleMapTap({24.0, 121.0}, pointer + QPointF(3, 3));
+    settle();
+    ASSERT_EQ(planning->events.size(), 1u);
+    EXPECT_EQ(std::get<MissionWaypointTapped>(planning->events[0]).index, 2);
+
+    // An entry no tap used expires after 1 s.
+    area->tapLanding(pointer);
+    clock.advance(std::chrono::milliseconds(1200));
+    area->handleMapTap({24.0, 121.0}, pointer);
+    settle();
+    ASSERT_EQ(planning->events.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<MissionLandingTapped>(planning->events[1]));
+    EXPECT_TRUE(std::holds_alternative<MissionMapTapped>(planning->events[2]));
+}
+
+TEST_F(MapAreaTest, MapTapsPlaceGuidePointsWhileGuidingIsEnabled) {
+    std::vector<GeoCoordinate> guided;
+    area->setGuideActions(MapGuideActions{[&](GeoCoordinate point) { guided.push_back(point); }, {}, {}, {}});
+    area->setGuideEnabled(true);
+    area->handleMapTap({24.5, 121.5}, QPointF(10, 10));
+    settle();
+    EXPECT_EQ(guided, (std::vector<GeoCoordinate>{{24.5, 121.5}}));
+    EXPECT_TRUE(planning->events.empty());
+}
+
+TEST_F(MapAreaTest, ADraggedWaypointKeepsItsOffsetFromThePointer) {
+    MissionPlanningState planningState;
+    const GeoCoordinate takeoff = area->mapView()->toCoordinate(QPointF(300, 300));
+    const GeoCoordinate waypoint = area->mapView()->toCoordinate(QPointF(400, 300));
+    planningState.plan = MissionPlan::empty().placeTakeoff(takeoff).addWaypoint(waypoint);
+    planning->push(planningState);
+    settle();
+    MapView* view = area->mapView();
+    // Pressed 5 px right of and 4 px below the waypoint's centre.
+    const QPointF press = view->mapToGlobal(QPointF(405, 304));
+    area->beginWaypointDrag(0, press);
+    EXPECT_EQ(area->draggedWaypointIndex(), 0);
+    EXPECT_FALSE(view->interactions().testFlag(MapInteraction::DragPan));
+    EXPECT_TRUE(view->interactions().testFlag(MapInteraction::PinchZoom));
+    area->updateWaypointDrag(view->mapToGlobal(QPointF(455, 354)));
+    area->endWaypointDrag();
+    EXPECT_FALSE(area->draggedWaypointIndex());
+    EXPECT_TRUE(view->interactions().testFlag(MapInteraction::DragPan));
+    // The drag's own release tap is swallowed.
+    area->handleMapTap(view->toCoordinate(QPointF(405, 304)), press);
+    settle();
+    ASSERT_EQ(planning->events.size(), 1u);
+    const auto& moved = std::get<MissionWaypointMoved>(planning->events[0]);
+    EXPECT_EQ(moved.index, 0);
+    EXPECT_LT(pixelDistance(view->toScreen(moved.position), QPointF(450, 350)), 1e-6);
+
+    // A drag of a waypoint that does not exist starts nothing.
+    area->beginWaypointDrag(5, press);
+    EXPECT_FALSE(area->draggedWaypointIndex());
+}
+
+}  // namespace
+}  // namespace kestrix
