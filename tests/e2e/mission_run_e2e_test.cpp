@@ -1,0 +1,203 @@
+// The whole program against a simulated PX4 vehicle over loopback UDP, driven through the main
+// screen's widgets: a mission is uploaded and started, paused, resumed and ended with a return
+// home from the execution menu, each step counted only once the vehicle's flight mode shows it;
+// a refused and an unanswered return are reported in the snack bar.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "core/app_logo.h"
+#include "core/application_entry.h"
+#include "core/preferences.h"
+#include "event_wait.h"
+#include "flight_view/dangerous_command_dialog.h"
+#include "flight_view/logo_menu.h"
+#include "flight_view/map_page.h"
+#include "flight_view/snack_bar_host.h"
+#include "mavlink/enums.h"
+#include "mission/mission_planning_bloc.h"
+#include "mission/mission_point.h"
+#include "shell/monitoring_root.h"
+#include "simvehicle/simulator.h"
+#include "telemetry/telemetry_bloc.h"
+
+namespace kestrix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The application window with its main screen, connected to one simulated PX4 copter.
+class MissionRunApp {
+  public:
+    MissionRunApp() {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(Preferences::defaultFilePath());
+        window = std::make_unique<QWidget>();
+        QWidget* view = createApplicationView(*window, {});
+        view->setParent(window.get());
+        window->resize(1400, 900);
+        window->show();
+    }
+    ~MissionRunApp() {
+        simulator.stop();
+        window->close();
+        waitUntil([&] { return !window->isVisible(); }, 5s);
+    }
+
+    // Everything is up and the vehicle is selected with its home known.
+    bool start() {
+        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+        telemetry = root->telemetryBloc();
+        planning = root->missionPlanningBloc();
+        if (!waitUntil([&] { return root->linkBloc()->state().openCount > 0; }, 5s)) return false;
+        simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+        simulator.start();
+        if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
+        return waitUntil(
+            [&] {
+                const DroneStatus* vehicle = telemetry->state().selected();
+                return vehicle && vehicle->home && vehicle->position && vehicle->autopilot == AutopilotKind::px4;
+            },
+            10s);
+    }
+
+    const DroneStatus& vehicle() const { return *telemetry->state().vehicles.find(1); }
+
+    LogoMenuRow* row(const QString& label) const {
+        return page->menuFrame() ? page->menuFrame()->row(label) : nullptr;
+    }
+    // Taps an enabled menu row; false when it is not there or not enabled.
+    bool tap(const QString& label) {
+        if (!waitUntil([&] { return row(label) && row(label)->isRowEnabled(); }, 10s)) return false;
+        QTest::mouseClick(row(label), Qt::LeftButton);
+        return true;
+    }
+    bool openExecutionMenu() {
+        if (page->menu() == LogoMenu::missionExecution) return true;
+        page->showMenu(LogoMenu::none);
+        QTest::mouseClick(page->logo(), Qt::LeftButton);
+        return tap(QStringLiteral("任務執行"));
+    }
+    // Answers the open confirmation with the button whose text is given.
+    bool answer(const QString& text) {
+        DangerousCommandDialog* dialog = nullptr;
+        if (!waitUntil([&] { return (dialog = page->findChild<DangerousCommandDialog*>()) != nullptr; }, 5s)) {
+            return false;
+        }
+        for (QPushButton* button : {dialog->confirmButton(), dialog->cancelButton()}) {
+            if (button->text() == text) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+    // Waits until the snack bar has shown the text, noting every text it showed meanwhile.
+    bool snackShown(const QString& text, std::chrono::milliseconds limit) {
+        return waitUntil(
+            [&] {
+                shown.insert(page->snackBar()->currentText());
+                return shown.contains(text);
+            },
+            limit);
+    }
+
+    sim::Simulator simulator{sim::SimulatorOptions{.speedup = 10}};
+    std::unique_ptr<QWidget> window;
+    MonitoringRoot* root = nullptr;
+    MapPage* page = nullptr;
+    std::shared_ptr<TelemetryBloc> telemetry;
+    std::shared_ptr<MissionPlanningBloc> planning;
+    std::set<QString> shown;
+};
+
+// Take-off over home and one waypoint far enough away that the mission is still flying while
+// the test pauses and resumes it.
+MissionPlan farMission() {
+    MissionPlan plan = MissionPlan::empty();
+    plan.takeoff = MissionPoint::at({24.0, 121.0}, 30.0);
+    plan.waypoints.push_back(MissionPoint::at({24.03, 121.0}, 30.0));
+    return plan;
+}
+
+bool armThroughTheCommandBar(MissionRunApp& app) {
+    QWidget* arm = nullptr;
+    if (!waitUntil([&] { return (arm = app.page->findChild<QWidget*>(QStringLiteral("flight-cmd-arm"))) != nullptr; },
+                   5s)) {
+        return false;
+    }
+    QTest::mouseClick(arm, Qt::LeftButton);
+    return app.answer(QStringLiteral("確認送出")) && waitUntil([&] { return app.vehicle().armed; }, 10s);
+}
+
+bool uploadThroughThePlanningMenu(MissionRunApp& app) {
+    app.planning->add(MissionPlanUpdated{farMission()});
+    app.page->showMenu(LogoMenu::missionPlanning);
+    if (!app.tap(QStringLiteral("上傳航點"))) return false;
+    return waitUntil([&] { return app.planning->state().transferSerial == 1; }, 20s) &&
+           app.planning->state().transferAccepted;
+}
+
+TEST(MissionRunEndToEnd, StartPauseResumeAndReturnFromTheExecutionMenu) {
+    MissionRunApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(uploadThroughThePlanningMenu(app));
+    ASSERT_TRUE(armThroughTheCommandBar(app));
+
+    ASSERT_TRUE(app.openExecutionMenu());
+    ASSERT_TRUE(app.tap(QStringLiteral("開始任務")));
+    // Disabled until the vehicle shows the mission running.
+    ASSERT_TRUE(app.row(QStringLiteral("開始任務")));
+    EXPECT_FALSE(app.row(QStringLiteral("開始任務"))->isRowEnabled());
+    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
+    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
+    EXPECT_TRUE(app.page->bookkeeping().missionRunTimers.empty());
+
+    ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
+    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
+    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("HOLD"));
+
+    ASSERT_TRUE(app.tap(QStringLiteral("繼續任務")));
+    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
+    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
+
+    ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
+    ASSERT_TRUE(app.answer(QStringLiteral("確定")));
+    ASSERT_TRUE(waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::returning; }, 5s));
+    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("RTL"));
+    EXPECT_FALSE(app.row(QStringLiteral("終止任務"))->isRowEnabled());
+    EXPECT_TRUE(app.row(QStringLiteral("繼續任務")));
+    EXPECT_FALSE(app.shown.contains(QStringLiteral("任務尚未開始")));
+}
+
+TEST(MissionRunEndToEnd, ARefusedAndAnUnansweredReturnAreReportedAndLeaveTheRunAsItWas) {
+    MissionRunApp app;
+    ASSERT_TRUE(app.start());
+    const std::uint16_t rtl = mavlink::MavCmd::NAV_RETURN_TO_LAUNCH;
+
+    app.simulator.with_vehicle(0, [&](sim::Vehicle& v) {
+        v.script_command(rtl, sim::ScriptedAnswer{{mavlink::MavResult::DENIED}});
+    });
+    // Without a plan "任務執行" is not offered; the menu itself still holds "終止任務".
+    app.page->showMenu(LogoMenu::missionExecution);
+    ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
+    ASSERT_TRUE(app.answer(QStringLiteral("確定")));
+    EXPECT_TRUE(app.snackShown(QStringLiteral("任務指令被拒絕：機體拒絕執行"), 10s));
+    EXPECT_FALSE(app.page->bookkeeping().runOf(1).pendingCommand);
+
+    app.simulator.with_vehicle(0, [&](sim::Vehicle& v) { v.script_command(rtl, sim::ScriptedAnswer{}); });
+    ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
+    ASSERT_TRUE(app.answer(QStringLiteral("確定")));
+    EXPECT_TRUE(app.snackShown(QStringLiteral("任務指令沒有回應：機體未在時限內回覆"), 20s));
+    EXPECT_TRUE(waitUntil([&] { return !app.page->bookkeeping().runOf(1).pendingCommand; }, 5s));
+    EXPECT_EQ(app.page->bookkeeping().runOf(1).phase, MissionRunPhase::start);
+}
+
+}  // namespace
+}  // namespace kestrix::e2e
