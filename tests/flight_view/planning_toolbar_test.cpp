@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "core/app_fonts.h"
+#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/logo_menu.h"
@@ -507,6 +512,35 @@ TEST(PlanningToolbarTest, TransfersAddressTheSelectionAndKeepTheMenuOpen) {
     EXPECT_EQ(eventsOf<MissionDownloadRequested>(*h.planning),
               (std::vector<MissionDownloadRequested>{{2, 3, AutopilotKind::arduPilot}}));
     EXPECT_EQ(h.page->menu(), LogoMenu::missionPlanning);
+}
+
+// With KESTRIX_SCREENSHOT_DIR set, the open planning menu is saved there for a person to look at.
+TEST(PlanningToolbarTest, PlanningMenuOnTheDarkTheme) {
+    const QPalette palette = QApplication::palette();
+    const QString styleSheet = qApp->styleSheet();
+    const QString style = QApplication::style()->name();
+    registerApplicationFonts();
+    AppTheme::applyDark(*qApp);
+    {
+        ToolbarHarness h;
+        MissionPlanningState picking;
+        picking.plan = MissionPlan::empty().placeTakeoff({24.0, 121.0});
+        picking.isPickingWaypoint = true;
+        h.planning->push(picking);
+        ToolbarHarness::settle();
+        h.tap("降落點");
+        EXPECT_EQ(h.snack(), "請先新增一般航點");
+        // Every row fits on the screen below the app bar.
+        const QRect menu = h.page->menuFrame()->geometry();
+        EXPECT_TRUE(h.page->menuFrame()->parentWidget()->rect().contains(menu));
+        if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(h.page->grab().toImage().save(
+                QDir(QString::fromLocal8Bit(folder)).filePath("planning_menu.png")));
+        }
+    }
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
 }
 
 }  // namespace
