@@ -15,8 +15,10 @@
 #include "native/kestrix_session.h"
 #include "native/mavlink_ffi_data_source.h"
 #include "native/mavlink_transport.h"
+#include "native/sensor_calibration_ffi_data_source.h"
 #include "native/status_text_ffi_data_source.h"
 #include "native/sys_health_ffi_data_source.h"
+#include "native/vehicle_maintenance_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
@@ -89,6 +91,9 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<SyncVehicleParameters, VehicleParameterRepository>();
     registerUseCase<GetVehicleIdentity, VehicleParameterRepository>();
     registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
+    // Maintenance commands use the command bridge, which always runs: nothing to switch on.
+    sl().registerLazySingleton<VehicleMaintenanceDataSource>(
+        [] { return std::make_shared<VehicleMaintenanceFfiDataSource>(sl().get<KestrixSession>()); });
     // Looks the maintenance data source up at every command.
     sl().registerLazySingleton<VehicleMaintenanceRepository>([] {
         return std::make_shared<VehicleMaintenanceRepositoryImpl>(
@@ -96,6 +101,8 @@ void registerVehicleSide(const TransportReady& ready) {
     });
 
     // Creating each switches its feature of the core on (status texts come with calibration).
+    sl().registerLazySingleton<SensorCalibrationDataSource>(
+        [] { return std::make_shared<SensorCalibrationFfiDataSource>(sl().get<KestrixSession>()); });
     sl().registerLazySingleton<StatusTextDataSource>(
         [] { return std::make_shared<StatusTextFfiDataSource>(sl().get<KestrixSession>()); });
     sl().registerLazySingleton<SysHealthDataSource>(

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "calibration_server.h"
 #include "command_handler.h"
 #include "component_metadata_server.h"
 #include "event_server.h"
@@ -94,6 +95,7 @@ struct Vehicle::Impl {
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
     ++received_counts[f.msgid];
+    if (calibrations.receive(f)) return;
     if (params.receive(f) || missions.receive(f) || ftp.receive(f) || metadata.receive(f) || commands.receive(f) ||
         events.receive(f))
       return;
@@ -127,6 +129,7 @@ struct Vehicle::Impl {
     commands.advance();
     streams.advance();
     events.advance();
+    calibrations.advance();
     ftp.advance();
   }
 
@@ -142,6 +145,7 @@ struct Vehicle::Impl {
   FtpServer ftp;
   ComponentMetadataServer metadata;
   std::map<std::uint32_t, std::size_t> received_counts;
+  CalibrationServer calibrations{core, status};
 };
 
 Vehicle::Vehicle(VehicleConfig config, Output output) : impl_(std::make_unique<Impl>(std::move(config), std::move(output))) {}
@@ -195,6 +199,10 @@ std::uint16_t Vehicle::send_health_summary(std::uint32_t errors, std::uint32_t w
 }
 
 void Vehicle::withhold_events(std::size_t count) { impl_->events.withhold(count); }
+
+void Vehicle::set_calibration_behaviour(const CalibrationBehaviour& behaviour) {
+  impl_->calibrations.set_behaviour(behaviour);
+}
 
 void Vehicle::set_mission_behaviour(const MissionBehaviour& behaviour) { impl_->missions.set_behaviour(behaviour); }
 void Vehicle::set_ftp_behaviour(const FtpBehaviour& behaviour) { impl_->ftp.set_behaviour(behaviour); }

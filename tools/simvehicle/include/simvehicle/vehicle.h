@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mavlink/frame.h"
+#include "simvehicle/calibration_behaviour.h"
 #include "simvehicle/command_script.h"
 #include "simvehicle/ftp_behaviour.h"
 #include "simvehicle/geo.h"
@@ -82,6 +83,8 @@ class Vehicle {
   void add_ftp_file(std::string path, std::vector<std::uint8_t> content);
   std::size_t open_ftp_sessions() const;
   void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
+  // Departures from a clean sensor calibration (see CalibrationBehaviour).
+  void set_calibration_behaviour(const CalibrationBehaviour& behaviour);
   // Writes of the parameter are clamped into [min, max].
   void set_param_range(std::string_view name, double min, double max);
 
