@@ -30,4 +30,22 @@ void CommandBridge::send(const VehicleId& vehicle, const CommandRequest& request
         context().bindings().kestrixCommandSend(context().handle(), &vehicleRecord, &commandRecord));
 }
 
+void CommandBridge::testActuator(const VehicleId& vehicle, const ActuatorTest& test) {
+    context().require(AbiFeature::actuatorTest);
+    KestrixVehicleId vehicleRecord{};
+    KestrixActuatorTest testRecord{};
+    vehicle.writeTo(vehicleRecord);
+    test.writeTo(testRecord);
+    requestContext().check(
+        context().bindings().kestrixActuatorTest(context().handle(), &vehicleRecord, &testRecord));
+}
+
+void CommandBridge::requestAutotune(const VehicleId& vehicle, std::uint64_t requestId) {
+    context().require(AbiFeature::controlState);
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    requestContext().check(
+        context().bindings().kestrixAutotuneRequest(context().handle(), &vehicleRecord, requestId));
+}
+
 }  // namespace kestrix

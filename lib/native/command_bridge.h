@@ -4,6 +4,7 @@
 
 #include "kestrix_core.h"
 #include "native/abi_feature.h"
+#include "native/actuator_test.h"
 #include "native/command.h"
 #include "native/record_bridge.h"
 
@@ -27,6 +28,12 @@ class CommandBridge final : public RecordBridge<CommandAckRecords> {
     // reboot and paramResetDefaults need maintenanceCommands, rcCalibration needs
     // rcCalibrationFlag (KestrixUnsupportedException, nothing sent).
     void send(const VehicleId& vehicle, const CommandRequest& request);
+    // Runs an actuator test; needs actuatorTest. An invalid test throws before the core is
+    // called. Acknowledged as CommandType::actuatorTest.
+    void testActuator(const VehicleId& vehicle, const ActuatorTest& test);
+    // Asks the vehicle to start or report its autotune; needs controlState. Acknowledged as
+    // CommandType::autotune.
+    void requestAutotune(const VehicleId& vehicle, std::uint64_t requestId);
 };
 
 }  // namespace kestrix

@@ -19,6 +19,7 @@
 #include "native/status_text_ffi_data_source.h"
 #include "native/sys_health_ffi_data_source.h"
 #include "native/vehicle_maintenance_ffi_data_source.h"
+#include "native/vehicle_file_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
@@ -91,6 +92,9 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<SyncVehicleParameters, VehicleParameterRepository>();
     registerUseCase<GetVehicleIdentity, VehicleParameterRepository>();
     registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
+    // Creating it switches the core's file transfer on; a core without it fails the lookup.
+    sl().registerLazySingleton<VehicleFileDataSource>(
+        [] { return std::make_shared<VehicleFileFfiDataSource>(sl().get<KestrixSession>()); });
     // Maintenance commands use the command bridge, which always runs: nothing to switch on.
     sl().registerLazySingleton<VehicleMaintenanceDataSource>(
         [] { return std::make_shared<VehicleMaintenanceFfiDataSource>(sl().get<KestrixSession>()); });

@@ -220,7 +220,7 @@ TEST_F(BridgeTest, MissionDownloadsReadTheArrayAndReleaseItOnce) {
 
 TEST_F(BridgeTest, FtpEventsCarryTheirDataAndStaleOnesAreOnlyReleased) {
     session->enableFileTransfer();
-    Collector<FtpEventValue> events(session->ftpBridge().events());
+    Collector<FtpEvent> events(session->ftpBridge().events());
     auto makeEvent = [&](std::uint32_t size) {
         auto* event = static_cast<KestrixFtpEvent*>(core->allocate(sizeof(KestrixFtpEvent) + size));
         event->kind = KESTRIX_FTP_DONE;

@@ -55,16 +55,16 @@ TEST(CoreStress, RestartingABridgeWhileCoreThreadsFireLosesNothingAndLeaksNothin
     long outOfOrder = 0;
     std::array<std::int64_t, 4> last{};
     const Subscription subscription =
-        session->controlStateBridge().events().listen([&](const KestrixControlState& state) {
+        session->controlStateBridge().events().listen([&](const ControlState& state) {
             ++received;
             if (!running) {
                 ++whileStopped;
             }
-            auto& previous = last[state.vehicle.system % last.size()];
-            if (state.time_us <= previous) {
+            auto& previous = last[static_cast<std::size_t>(state.vehicle.system) % last.size()];
+            if (state.timeUs <= previous) {
                 ++outOfOrder;
             }
-            previous = state.time_us;
+            previous = state.timeUs;
         });
 
     {

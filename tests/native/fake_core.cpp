@@ -177,6 +177,22 @@ std::int32_t FakeCore::kestrixMissionDownload(KestrixHandle*, const KestrixVehic
     return answer("kestrix_mission_download");
 }
 
+std::int32_t FakeCore::kestrixFtpDownload(KestrixHandle*, const KestrixVehicleId* vehicle, std::uint64_t requestId,
+                                          const char* path) {
+    ftpDownloads.push_back({*vehicle, requestId, path});
+    return answer("kestrix_ftp_download");
+}
+
+std::int32_t FakeCore::kestrixFtpCancel(KestrixHandle*, std::uint64_t requestId) {
+    ftpCancels.push_back(requestId);
+    return answer("kestrix_ftp_cancel");
+}
+
+std::int32_t FakeCore::kestrixComponentMetadataRequest(KestrixHandle*, const KestrixVehicleId* vehicle) {
+    metadataRequests.push_back(*vehicle);
+    return answer("kestrix_component_metadata_request");
+}
+
 std::int32_t FakeCore::kestrixParamRequestList(KestrixHandle*, const KestrixVehicleId* vehicle) {
     paramListRequests.push_back(*vehicle);
     return answer("kestrix_param_request_list");

@@ -101,6 +101,14 @@ class FakeCore : public KestrixCoreBindings {
     std::vector<SentParamWrite> paramWrites;
     std::vector<KestrixVehicleId> vehicleInfoRequests;
     std::vector<KestrixVehicleId> vehicleInfoQueries;
+    struct SentFtpDownload {
+        KestrixVehicleId vehicle;
+        std::uint64_t requestId;
+        std::string path;
+    };
+    std::vector<SentFtpDownload> ftpDownloads;
+    std::vector<std::uint64_t> ftpCancels;
+    std::vector<KestrixVehicleId> metadataRequests;
     // What kestrix_vehicle_info_get fills in (the vehicle field is the query's).
     KestrixVehicleInfo knownVehicleInfo{};
     // The threads that asked kestrix_last_error_message, in order.
@@ -147,6 +155,10 @@ class FakeCore : public KestrixCoreBindings {
     std::int32_t kestrixVehicleInfoRequest(KestrixHandle*, const KestrixVehicleId* vehicle) override;
     std::int32_t kestrixVehicleInfoGet(KestrixHandle*, const KestrixVehicleId* vehicle,
                                        KestrixVehicleInfo* out) override;
+    std::int32_t kestrixFtpDownload(KestrixHandle*, const KestrixVehicleId* vehicle, std::uint64_t requestId,
+                                    const char* path) override;
+    std::int32_t kestrixFtpCancel(KestrixHandle*, std::uint64_t requestId) override;
+    std::int32_t kestrixComponentMetadataRequest(KestrixHandle*, const KestrixVehicleId* vehicle) override;
 
     std::int32_t kestrixLinkSetEventCallback(KestrixHandle*, KestrixLinkStatusCallback, void*) override;
     std::int32_t kestrixTelemetrySetCallback(KestrixHandle*, KestrixTelemetryCallback, void*) override;

@@ -76,6 +76,8 @@ SimDuration TelemetryStreams::default_interval(std::uint32_t id) const {
     for (const auto& r : kPx4Defaults) {
       if (r.id == id) return hz(r.hz);
     }
+  } else if (const auto it = requested_.find(id); it != requested_.end()) {
+    return it->second;
   }
   return SimDuration::zero();
 }
@@ -85,11 +87,17 @@ void TelemetryStreams::request_data_stream(std::uint8_t stream_id, std::uint16_t
   if (stream_id == MavDataStream::ALL) {
     for (std::uint8_t s : {MavDataStream::EXTENDED_STATUS, MavDataStream::RC_CHANNELS, MavDataStream::POSITION,
                            MavDataStream::EXTRA1, MavDataStream::EXTRA2, MavDataStream::EXTRA3}) {
-      for (std::uint32_t id : stream_messages(s)) set(id, interval);
+      for (std::uint32_t id : stream_messages(s)) {
+        requested_[id] = interval;
+        set(id, interval);
+      }
     }
     return;
   }
-  for (std::uint32_t id : stream_messages(stream_id)) set(id, interval);
+  for (std::uint32_t id : stream_messages(stream_id)) {
+    requested_[id] = interval;
+    set(id, interval);
+  }
 }
 
 std::uint8_t TelemetryStreams::set_message_interval(std::uint32_t id, double interval_us) {

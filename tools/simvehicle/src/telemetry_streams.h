@@ -35,6 +35,8 @@ class TelemetryStreams {
   VehicleCore& core_;
   Telemetry& telemetry_;
   std::map<std::uint32_t, Stream> streams_;
+  // ArduPilot: what the stream requests asked for, the rate a message returns to on interval 0.
+  std::map<std::uint32_t, SimDuration> requested_;
 };
 
 }  // namespace kestrix::sim
