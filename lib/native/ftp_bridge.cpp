@@ -4,14 +4,6 @@
 
 namespace kestrix {
 
-FtpEventValue readFtpEvent(const KestrixFtpEvent& record) {
-    FtpEventValue value;
-    value.head = record;
-    value.data = QByteArray(reinterpret_cast<const char*>(KESTRIX_FTP_EVENT_DATA(&record)),
-                            static_cast<qsizetype>(record.data_size));
-    return value;
-}
-
 FtpBridge::FtpBridge(std::shared_ptr<const CoreContext> context)
     : StreamBridge(std::move(context)),
       _ftpLine(&KestrixCoreBindings::kestrixFtpSetCallback),
@@ -51,17 +43,42 @@ void FtpBridge::closeStreams() {
     _componentMetadata.close();
 }
 
+void FtpBridge::download(const VehicleId& vehicle, const FtpDownloadRequest& request) {
+    context().require(AbiFeature::fileTransfer);
+    request.validate();
+    const CoreContext& context = requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    const QByteArray path = request.path.toLatin1();  // printable ASCII, NUL-terminated
+    context.check(context.bindings().kestrixFtpDownload(context.handle(), &vehicleRecord, request.requestId,
+                                                        path.constData()));
+}
+
+void FtpBridge::cancel(std::uint64_t requestId) {
+    context().require(AbiFeature::fileTransfer);
+    const CoreContext& context = requestContext();
+    context.check(context.bindings().kestrixFtpCancel(context.handle(), requestId));
+}
+
+void FtpBridge::requestComponentMetadata(const VehicleId& vehicle) {
+    context().require(AbiFeature::fileTransfer);
+    const CoreContext& context = requestContext();
+    KestrixVehicleId vehicleRecord{};
+    vehicle.writeTo(vehicleRecord);
+    context.check(context.bindings().kestrixComponentMetadataRequest(context.handle(), &vehicleRecord));
+}
+
 void FtpBridge::onEvent(int generation, KestrixFtpEvent* record) {
     // A file may be large: a stale event is released unread.
     if (record != nullptr && !accepts(generation)) {
         releaseRecord(record);
         return;
     }
-    deliver(eventsController(), generation, record, readFtpEvent);
+    deliver(eventsController(), generation, record, &FtpEvent::fromNative);
 }
 
 void FtpBridge::onMetadata(int generation, KestrixComponentMetadata* record) {
-    deliver(_componentMetadata, generation, record, readComponentMetadata);
+    deliver(_componentMetadata, generation, record, &ComponentMetadata::fromNative);
 }
 
 }  // namespace kestrix

@@ -1,33 +1,33 @@
 #pragma once
 
-#include <QByteArray>
 #include <memory>
 
 #include "kestrix_core.h"
 #include "native/abi_feature.h"
+#include "native/component_metadata.h"
+#include "native/ftp_event.h"
 #include "native/record_callback_line.h"
 #include "native/stream_bridge.h"
+#include "native/vehicle_id.h"
 
 namespace kestrix {
 
-// The streams carry copies of the records until the FTP and metadata values and their readers
-// are written. An FTP event keeps the file data that follows the record's head.
-struct FtpEventValue {
-    KestrixFtpEvent head{};
-    QByteArray data;
-};
-using ComponentMetadataValue = KestrixComponentMetadata;
-FtpEventValue readFtpEvent(const KestrixFtpEvent& record);
-inline ComponentMetadataValue readComponentMetadata(const KestrixComponentMetadata& record) { return record; }
-
 // FTP progress and end events (events) and component-metadata answers (componentMetadata): two
 // callbacks installed and removed together, FTP first.
-class FtpBridge final : public StreamBridge<FtpEventValue> {
+class FtpBridge final : public StreamBridge<FtpEvent> {
 public:
     explicit FtpBridge(std::shared_ptr<const CoreContext> context);
     ~FtpBridge() override;
 
-    Stream<ComponentMetadataValue> componentMetadata() const { return _componentMetadata.stream(); }
+    Stream<ComponentMetadata> componentMetadata() const { return _componentMetadata.stream(); }
+
+    // Every request needs the file-transfer feature (KestrixUnsupportedException, nothing
+    // sent) and throws for a non-zero status.
+    // Starts a download after validating the request; its events arrive on events().
+    void download(const VehicleId& vehicle, const FtpDownloadRequest& request);
+    void cancel(std::uint64_t requestId);
+    // The answer arrives on componentMetadata().
+    void requestComponentMetadata(const VehicleId& vehicle);
 
 protected:
     void registerCallback() override;
@@ -40,7 +40,7 @@ private:
 
     RecordCallbackLine<CallbackId::ftp, KestrixFtpEvent> _ftpLine;
     RecordCallbackLine<CallbackId::componentMetadata, KestrixComponentMetadata> _metadataLine;
-    StreamController<ComponentMetadataValue> _componentMetadata{StreamOptions{.broadcast = true, .sync = true}};
+    StreamController<ComponentMetadata> _componentMetadata{StreamOptions{.broadcast = true, .sync = true}};
 };
 
 }  // namespace kestrix

@@ -11,6 +11,7 @@
 #include "link/serial_device_check.h"
 #include "mission/mission_repository_impl.h"
 #include "mission/mission_use_cases.h"
+#include "native/actuator_test_ffi_data_source.h"
 #include "native/autopilot_event_ffi_data_source.h"
 #include "native/kestrix_session.h"
 #include "native/mavlink_ffi_data_source.h"
@@ -18,8 +19,9 @@
 #include "native/sensor_calibration_ffi_data_source.h"
 #include "native/status_text_ffi_data_source.h"
 #include "native/sys_health_ffi_data_source.h"
-#include "native/vehicle_maintenance_ffi_data_source.h"
+#include "native/tuning_telemetry_ffi_data_source.h"
 #include "native/vehicle_file_ffi_data_source.h"
+#include "native/vehicle_maintenance_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
@@ -121,6 +123,13 @@ void registerVehicleSide(const TransportReady& ready) {
     sl().registerLazySingleton<VehicleMessageRepository>([] {
         return std::make_shared<VehicleMessageRepositoryImpl>([] { return sl().get<StatusTextDataSource>(); });
     });
+
+    // Actuator tests use the command bridge, which always runs: nothing to switch on.
+    sl().registerLazySingleton<ActuatorTestDataSource>(
+        [] { return std::make_shared<ActuatorTestFfiDataSource>(sl().get<KestrixSession>()); });
+    // Switches the control-state feature on with its first listener and off with its last.
+    sl().registerLazySingleton<TuningTelemetryDataSource>(
+        [] { return std::make_shared<TuningTelemetryFfiDataSource>(sl().get<KestrixSession>()); });
 
     sl().registerFactory<TelemetryBloc>([] {
         auto telemetry = sl().get<GetTelemetryStream>();

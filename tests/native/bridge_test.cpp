@@ -134,7 +134,7 @@ TEST(RecordBridgeReader, AFailingReaderBecomesAnErrorEventAndTheRecordIsStillRel
 
 TEST_F(BridgeTest, RestartDropsDeliveriesOfTheEarlierInstallation) {
     session->enableControlState();
-    Collector<KestrixControlState> collector(session->controlStateBridge().events());
+    Collector<ControlState> collector(session->controlStateBridge().events());
     auto* old = core->newRecord<KestrixControlState>();
     old->time_us = 1;
     core->controlState(core->handle, old, nullptr);  // queued, not yet handled
@@ -146,7 +146,7 @@ TEST_F(BridgeTest, RestartDropsDeliveriesOfTheEarlierInstallation) {
     test::drainEvents();
 
     ASSERT_EQ(collector.values.size(), 1u);
-    EXPECT_EQ(collector.values[0].time_us, 2);
+    EXPECT_EQ(collector.values[0].timeUs, 2);
     EXPECT_EQ(core->releasesOf(old), 1);
     EXPECT_EQ(core->releasesOf(fresh), 1);
     EXPECT_EQ(session->controlStateBridge().generation(), 1);

@@ -124,6 +124,24 @@ std::int32_t FakeCore::kestrixCommandSend(KestrixHandle*, const KestrixVehicleId
     return answer("kestrix_command_send");
 }
 
+std::int32_t FakeCore::kestrixActuatorTest(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                           const KestrixActuatorTest* test) {
+    actuatorTests.push_back({*vehicle, *test});
+    return answer("kestrix_actuator_test");
+}
+
+std::int32_t FakeCore::kestrixAutotuneRequest(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                              std::uint64_t requestId) {
+    autotuneRequests.push_back({*vehicle, requestId});
+    return answer("kestrix_autotune_request");
+}
+
+std::int32_t FakeCore::kestrixControlStateRequestStream(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                                        std::int32_t stream) {
+    streamRequests.push_back({*vehicle, stream});
+    return answer("kestrix_control_state_request_stream");
+}
+
 std::int32_t FakeCore::kestrixFlightModeSend(KestrixHandle*, const KestrixVehicleId* vehicle,
                                              std::uint32_t customMode) {
     modeChanges.push_back({*vehicle, customMode});

@@ -101,6 +101,21 @@ class FakeCore : public KestrixCoreBindings {
     std::vector<SentParamWrite> paramWrites;
     std::vector<KestrixVehicleId> vehicleInfoRequests;
     std::vector<KestrixVehicleId> vehicleInfoQueries;
+    struct SentActuatorTest {
+        KestrixVehicleId vehicle;
+        KestrixActuatorTest test;
+    };
+    struct SentAutotune {
+        KestrixVehicleId vehicle;
+        std::uint64_t requestId;
+    };
+    struct SentStreamRequest {
+        KestrixVehicleId vehicle;
+        std::int32_t stream;
+    };
+    std::vector<SentActuatorTest> actuatorTests;
+    std::vector<SentAutotune> autotuneRequests;
+    std::vector<SentStreamRequest> streamRequests;
     struct SentFtpDownload {
         KestrixVehicleId vehicle;
         std::uint64_t requestId;
@@ -159,6 +174,12 @@ class FakeCore : public KestrixCoreBindings {
                                     const char* path) override;
     std::int32_t kestrixFtpCancel(KestrixHandle*, std::uint64_t requestId) override;
     std::int32_t kestrixComponentMetadataRequest(KestrixHandle*, const KestrixVehicleId* vehicle) override;
+    std::int32_t kestrixActuatorTest(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                     const KestrixActuatorTest* test) override;
+    std::int32_t kestrixAutotuneRequest(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                        std::uint64_t requestId) override;
+    std::int32_t kestrixControlStateRequestStream(KestrixHandle*, const KestrixVehicleId* vehicle,
+                                                  std::int32_t stream) override;
 
     std::int32_t kestrixLinkSetEventCallback(KestrixHandle*, KestrixLinkStatusCallback, void*) override;
     std::int32_t kestrixTelemetrySetCallback(KestrixHandle*, KestrixTelemetryCallback, void*) override;
