@@ -27,11 +27,6 @@ using vantrel::withHandle;
 
 namespace {
 
-// A function whose protocol this core does not run yet.
-[[noreturn]] void notYet(const char* function) {
-    fail(KESTRIX_ERR_UNSUPPORTED, std::string(function) + " is not available in this core yet");
-}
-
 template <typename Fn>
 std::int32_t setCallback(KestrixHandle* handle, const char* function, vantrel::CallbackSlot<Fn> vantrel::Callbacks::*slot,
                          Fn callback, void* user) {
