@@ -14,7 +14,8 @@ class ActuatorTestFfiDataSource final : public ActuatorTestDataSource {
   public:
     static constexpr std::uint64_t kRequestIdBase = std::uint64_t{1} << 40;
 
-    explicit ActuatorTestFfiDataSource(std::shared_ptr<KestrixSession> session) : _session(std::move(session)) {}
+    explicit ActuatorTestFfiDataSource(std::shared_ptr<KestrixSession> session)
+        : _session(std::move(session)) {}
 
     void send(const ActuatorTestCommand& command, int linkId, int systemId) override;
     Stream<ActuatorTestAckModel> acks() override;

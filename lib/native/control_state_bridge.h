@@ -20,7 +20,7 @@ struct ControlStateRecords {
 
 // Controller state and set-point samples for tuning.
 class ControlStateBridge final : public RecordBridge<ControlStateRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 
     // Asks the core to have the vehicle stream that telemetry set. Needs controlState

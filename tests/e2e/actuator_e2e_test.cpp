@@ -32,7 +32,9 @@ class ActuatorEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
 
     bool waitForVehicle() {
         return waitUntil(
-            [&] { return rig.lastTelemetryWith({VehicleState::positionBit, VehicleState::homeBit}).has_value(); },
+            [&] {
+                return rig.lastTelemetryWith({VehicleState::positionBit, VehicleState::homeBit}).has_value();
+            },
             5s);
     }
 
@@ -47,7 +49,8 @@ class ActuatorEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
     }
 
     // Sends the test and waits for its answer; the answer, if one came.
-    std::optional<ActuatorTestAckModel> testMotor(int motor, double throttle, std::chrono::microseconds duration) {
+    std::optional<ActuatorTestAckModel> testMotor(int motor, double throttle,
+                                                  std::chrono::microseconds duration) {
         const std::size_t before = actuatorAcks.size();
         try {
             actuators.send(ActuatorTestCommand{ActuatorTestKind::motor, motor, throttle, duration}, link, 1);
@@ -115,13 +118,17 @@ TEST_P(ActuatorEndToEnd, TestsGoOnWhileACommandWaitsAndAnArmedVehicleRefuses) {
     EXPECT_EQ(armed->outcome, isPx4() ? ActuatorTestOutcome::denied : ActuatorTestOutcome::failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Autopilots, ActuatorEndToEnd, ::testing::Values(sim::Autopilot::px4, sim::Autopilot::ardupilot),
-                         [](const auto& info) { return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot"; });
+INSTANTIATE_TEST_SUITE_P(Autopilots, ActuatorEndToEnd,
+                         ::testing::Values(sim::Autopilot::px4, sim::Autopilot::ardupilot),
+                         [](const auto& info) {
+                             return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot";
+                         });
 
 class AutotuneEndToEnd : public ::testing::Test {
   protected:
     AutotuneEndToEnd() {
-        subscriptions.push_back(tuning.autotuneAcks().listen([this](const AutotuneAckModel& a) { acks.push_back(a); }));
+        subscriptions.push_back(
+            tuning.autotuneAcks().listen([this](const AutotuneAckModel& a) { acks.push_back(a); }));
         link = rig.connectAndStartVehicle();
     }
 
@@ -143,7 +150,10 @@ class AutotuneEndToEnd : public ::testing::Test {
 
 TEST_F(AutotuneEndToEnd, RefusedOnTheGroundThenRunningWithRisingProgressInFlight) {
     ASSERT_TRUE(waitUntil(
-        [&] { return rig.lastTelemetryWith({VehicleState::positionBit, VehicleState::homeBit}).has_value(); }, 5s));
+        [&] {
+            return rig.lastTelemetryWith({VehicleState::positionBit, VehicleState::homeBit}).has_value();
+        },
+        5s));
     const auto ground = poll();
     ASSERT_TRUE(ground.has_value());
     EXPECT_EQ(ground->outcome, AutotuneOutcome::refused);
@@ -151,7 +161,8 @@ TEST_F(AutotuneEndToEnd, RefusedOnTheGroundThenRunningWithRisingProgressInFlight
     ASSERT_TRUE(outcomeOf(rig.source().sendMissionRun(MissionRunCommand::arm, link, 1, 0, 0, 0, 0)).finished);
     ASSERT_TRUE(waitUntil([&] { return rig.snapshot().armed; }, 5s));
     ASSERT_TRUE(waitUntil([&] { return rig.finalAck(1).has_value(); }, 5s));
-    ASSERT_TRUE(outcomeOf(rig.source().sendMissionRun(MissionRunCommand::takeoff, link, 1, 0, 0, 20, 0)).finished);
+    ASSERT_TRUE(
+        outcomeOf(rig.source().sendMissionRun(MissionRunCommand::takeoff, link, 1, 0, 0, 20, 0)).finished);
     ASSERT_TRUE(waitUntil([&] { return rig.snapshot().landed_state == mav::MavLandedState::IN_AIR; }, 10s));
 
     const auto started = poll();

@@ -90,7 +90,9 @@ TEST_P(ControlStateEndToEnd, AttitudeThenPositionStreamsBringTheirGroups) {
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, ControlStateEndToEnd,
                          ::testing::Values(sim::Autopilot::px4, sim::Autopilot::ardupilot),
-                         [](const auto& info) { return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot"; });
+                         [](const auto& info) {
+                             return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot";
+                         });
 
 }  // namespace
 }  // namespace kestrix::e2e

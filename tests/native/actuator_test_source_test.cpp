@@ -93,8 +93,8 @@ TEST(ActuatorTestAckModel, OutcomesOfTheResults) {
     };
     for (const auto& [result, outcome] : cases) {
         SCOPED_TRACE(result);
-        const auto model =
-            ActuatorTestAckModel::fromNative(CommandAck::fromNative(ackRecord(KESTRIX_COMMAND_ACTUATOR_TEST, result)));
+        const auto model = ActuatorTestAckModel::fromNative(
+            CommandAck::fromNative(ackRecord(KESTRIX_COMMAND_ACTUATOR_TEST, result)));
         ASSERT_TRUE(model.has_value());
         EXPECT_EQ(*model, (ActuatorTestAckModel{3, 7, outcome}));
     }

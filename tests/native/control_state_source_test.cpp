@@ -57,9 +57,12 @@ TEST(ControllerStateModel, ValidGroupsAndFiniteValuesOnly) {
 
 TEST(ControllerStateModel, GroupComesFromASingleUpdatedBit) {
     const std::pair<std::uint32_t, std::optional<ControllerGroup>> cases[] = {
-        {1, ControllerGroup::attitude},   {2, ControllerGroup::attitudeSetpoint},
-        {4, ControllerGroup::localPosition}, {8, ControllerGroup::localSetpoint},
-        {3, std::nullopt},                {0, std::nullopt},
+        {1, ControllerGroup::attitude},
+        {2, ControllerGroup::attitudeSetpoint},
+        {4, ControllerGroup::localPosition},
+        {8, ControllerGroup::localSetpoint},
+        {3, std::nullopt},
+        {0, std::nullopt},
         {16, std::nullopt},
     };
     for (const auto& [updated, group] : cases) {
@@ -99,7 +102,8 @@ TEST(AutotuneAckModel, RunningFailedOrRefusedWithTheProgress) {
         record.command = KESTRIX_COMMAND_AUTOTUNE;
         record.result = c.result;
         record.progress = c.progress;
-        EXPECT_EQ(AutotuneAckModel::fromNative(CommandAck::fromNative(record)), (AutotuneAckModel{2, 3, c.reply}));
+        EXPECT_EQ(AutotuneAckModel::fromNative(CommandAck::fromNative(record)),
+                  (AutotuneAckModel{2, 3, c.reply}));
     }
     KestrixCommandAck other{};
     other.command = KESTRIX_COMMAND_ACTUATOR_TEST;
@@ -162,9 +166,9 @@ TEST_F(TuningSource, AnOlderCoreGivesTheListenerAnErrorAndTheStreamStaysOpen) {
     TuningTelemetryFfiDataSource source(MavlinkTransport::withApi(older).createSession());
     std::vector<std::exception_ptr> errors;
     bool done = false;
-    const Subscription s = source.states().listen([](const ControllerStateModel&) {},
-                                                  [&](std::exception_ptr e) { errors.push_back(e); },
-                                                  [&] { done = true; });
+    const Subscription s =
+        source.states().listen([](const ControllerStateModel&) {},
+                               [&](std::exception_ptr e) { errors.push_back(e); }, [&] { done = true; });
     test::drainEvents();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(errors[0]), KestrixUnsupportedException);
@@ -198,7 +202,8 @@ TEST_F(TuningSource, StreamChoiceAndAutotuneRequests) {
     EXPECT_THROW(source.selectStream(2, ControllerStream::attitude, 6), KestrixNotConnectedException);
 
     std::vector<AutotuneAckModel> acks;
-    const Subscription s = source.autotuneAcks().listen([&](const AutotuneAckModel& a) { acks.push_back(a); });
+    const Subscription s =
+        source.autotuneAcks().listen([&](const AutotuneAckModel& a) { acks.push_back(a); });
     for (const std::int32_t command : {KESTRIX_COMMAND_ACTUATOR_TEST, KESTRIX_COMMAND_AUTOTUNE}) {
         auto* record = core->newRecord<KestrixCommandAck>();
         record->vehicle = KestrixVehicleId{2, 6, 1, 0};

@@ -64,7 +64,7 @@ TEST(ControlStateAssembler, EachMessageUpdatesItsGroupAndKeepsTheOthers) {
     EXPECT_NEAR(second->attitude_setpoint[2], 2.0, 1e-5);
     EXPECT_FLOAT_EQ(second->attitude_setpoint[3], 0.7f);
     EXPECT_TRUE(std::isnan(second->attitude_setpoint[5]));  // ignored by the vehicle
-    EXPECT_FLOAT_EQ(second->attitude[1], -0.2f);             // kept from before
+    EXPECT_FLOAT_EQ(second->attitude[1], -0.2f);            // kept from before
 
     mav::PositionTargetLocalNed setpoint;
     setpoint.x = 4;
@@ -122,7 +122,8 @@ TEST(ControlStateStreams, EachStreamSetsItsPairFastAndTheOtherBack) {
         {KESTRIX_CONTROL_STREAM_DEFAULT_RATE, {0, 0, 0, 0}},
     };
     const std::array<std::uint32_t, 4> messages = {mav::Attitude::kId, mav::AttitudeTarget::kId,
-                                                   mav::LocalPositionNed::kId, mav::PositionTargetLocalNed::kId};
+                                                   mav::LocalPositionNed::kId,
+                                                   mav::PositionTargetLocalNed::kId};
     for (const auto& [stream, intervals] : cases) {
         SCOPED_TRACE(stream);
         const auto requests = controlStreamRequests(stream);

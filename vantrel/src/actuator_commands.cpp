@@ -51,7 +51,8 @@ CommandStep arduPilotStep(const KestrixActuatorTest& test, bool stop) {
     }
     step.command = mav::MavCmd::DO_SET_SERVO;
     step.param[0] = static_cast<float>(test.index);
-    step.param[1] = stop ? kServoCentreUs : kServoCentreUs + std::clamp(test.value, -1.0f, 1.0f) * kServoHalfRangeUs;
+    step.param[1] =
+        stop ? kServoCentreUs : kServoCentreUs + std::clamp(test.value, -1.0f, 1.0f) * kServoHalfRangeUs;
     return step;
 }
 

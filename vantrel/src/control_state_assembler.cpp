@@ -43,7 +43,8 @@ void eulerOf(const float (&q)[4], float& roll, float& pitch, float& yaw) {
     yaw = static_cast<float>(std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z)));
 }
 
-std::optional<KestrixControlState> ControlStateAssembler::onFrame(const Vehicle& vehicle, const mav::Frame& frame) {
+std::optional<KestrixControlState> ControlStateAssembler::onFrame(const Vehicle& vehicle,
+                                                                  const mav::Frame& frame) {
     std::uint32_t group = 0;
     std::uint32_t bootMs = 0;
     KestrixControlState next{};

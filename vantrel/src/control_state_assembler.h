@@ -15,12 +15,12 @@ namespace vantrel {
 // ignored are NaN. The time is the vehicle's own (time since boot), so set-points and responses
 // line up whatever the link delays.
 class ControlStateAssembler {
-public:
+  public:
     // The report a frame of the vehicle's autopilot brings; none for other messages.
     std::optional<KestrixControlState> onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame);
     void forget(VehicleKey vehicle) { _latest.erase(vehicle); }
 
-private:
+  private:
     std::map<VehicleKey, KestrixControlState> _latest;
 };
 
