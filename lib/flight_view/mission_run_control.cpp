@@ -88,6 +88,13 @@ bool MissionRunControl::terminateEnabled() const {
     return !run.pendingCommand && run.phase != MissionRunPhase::returning;
 }
 
+bool MissionRunControl::armedRowsEnabled() const {
+    const TelemetryState& state = _hooks.telemetry();
+    const DroneStatus* vehicle = state.selected();
+    if (!vehicle || commandAwaitingAck(state, vehicle->systemId)) return false;
+    return changeAltitudeEnabled(true, vehicle->armed, _books.runOf(vehicle->systemId));
+}
+
 void MissionRunControl::onRunTap(const MissionPlan& plan) {
     const TelemetryState& state = _hooks.telemetry();
     const DroneStatus* selected = state.selected();

@@ -61,6 +61,8 @@ class MissionRunControl {
     QString runRowLabel() const;
     bool runRowEnabled(const MissionPlan& plan) const;
     bool terminateEnabled() const;
+    // "變更高度", "變更速度" and "降落": an armed vehicle with nothing waiting.
+    bool armedRowsEnabled() const;
 
     // The run row's tap: the action of the selected vehicle's phase.
     void onRunTap(const MissionPlan& plan);
