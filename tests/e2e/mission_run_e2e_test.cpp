@@ -1,7 +1,8 @@
 // The whole program against a simulated PX4 vehicle over loopback UDP, driven through the main
 // screen's widgets: a mission is uploaded and started, paused, resumed and ended with a return
 // home from the execution menu, each step counted only once the vehicle's flight mode shows it;
-// a refused and an unanswered return are reported in the snack bar.
+// a refused and an unanswered return are reported in the snack bar; a reconnaissance run is
+// uploaded, started once the vehicle accepted it, and given a new altitude in flight.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -17,12 +18,15 @@
 #include "core/preferences.h"
 #include "event_wait.h"
 #include "flight_view/dangerous_command_dialog.h"
+#include "flight_view/guided_flight.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
+#include "flight_view/recon_run.h"
 #include "flight_view/snack_bar_host.h"
 #include "mavlink/enums.h"
 #include "mission/mission_planning_bloc.h"
 #include "mission/mission_point.h"
+#include "mission/recon_dialog.h"
 #include "shell/monitoring_root.h"
 #include "simvehicle/simulator.h"
 #include "telemetry/telemetry_bloc.h"
@@ -32,7 +36,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The application window with its main screen, connected to one simulated PX4 copter.
+// The application window with its main screen, connected to one simulated PX4 copter. The
+// program shuts down once per process, so each test runs in a process of its own (as ctest
+// runs them).
 class MissionRunApp {
   public:
     MissionRunApp() {
@@ -197,6 +203,42 @@ TEST(MissionRunEndToEnd, ARefusedAndAnUnansweredReturnAreReportedAndLeaveTheRunA
     EXPECT_TRUE(app.snackShown(QStringLiteral("任務指令沒有回應：機體未在時限內回覆"), 20s));
     EXPECT_TRUE(waitUntil([&] { return !app.page->bookkeeping().runOf(1).pendingCommand; }, 5s));
     EXPECT_EQ(app.page->bookkeeping().runOf(1).phase, MissionRunPhase::start);
+}
+
+TEST(MissionRunEndToEnd, AReconnaissanceRunStartsAfterTheAcceptedUploadAndTakesANewAltitude) {
+    MissionRunApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(armThroughTheCommandBar(app));
+
+    // A guide point about 400 m north, then "偵察" in its menu.
+    app.page->guidedFlight().onGuideMapTap({24.0036, 121.0});
+    ASSERT_TRUE(app.page->bookkeeping().guides.contains(1));
+    app.page->recons().onReconTap(1);
+    ReconDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app.page->findChild<ReconDialog*>()) != nullptr; }, 5s));
+    EXPECT_TRUE(app.page->recons().preview());
+    dialog->findChild<QPushButton*>(QStringLiteral("recon-confirm"))->click();
+
+    ASSERT_TRUE(waitUntil([&] { return app.planning->state().transferSerial == 1; }, 20s));
+    ASSERT_TRUE(app.planning->state().transferAccepted);
+    EXPECT_TRUE(app.planning->state().transferRecon);
+    ASSERT_TRUE(waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::pause; }, 5s));
+    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
+    ASSERT_TRUE(app.page->bookkeeping().recons.contains(1));
+    const std::size_t racetrack = app.page->bookkeeping().recons.at(1).racetrack.size();
+
+    // Paused on the racetrack, the altitude changes through the execution menu.
+    ASSERT_TRUE(waitUntil([&] { return app.vehicle().position && app.vehicle().position->altitude > 20; }, 20s));
+    ASSERT_TRUE(app.openExecutionMenu());
+    ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
+    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
+    app.page->recons().changeReconAltitude(app.vehicle(), app.page->bookkeeping().recons.at(1), 45.0);
+    ASSERT_TRUE(waitUntil([&] { return app.planning->state().transferSerial == 2; }, 20s));
+    EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機偵察高度改為 45 m，繼續繞行"), 10s));
+    const ReconMission& altered = app.page->bookkeeping().recons.at(1);
+    EXPECT_EQ(altered.reconAltitudeM, 45.0);
+    ASSERT_TRUE(altered.startIndex);
+    EXPECT_LT(*altered.startIndex, static_cast<int>(racetrack));
 }
 
 }  // namespace
