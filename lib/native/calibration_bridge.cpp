@@ -16,7 +16,8 @@ void CalibrationBridge::proceed(const VehicleId& vehicle) {
     context().require(AbiFeature::calibration);
     KestrixVehicleId vehicleRecord{};
     vehicle.writeTo(vehicleRecord);
-    requestContext().check(context().bindings().kestrixCalibrationContinue(context().handle(), &vehicleRecord));
+    requestContext().check(
+        context().bindings().kestrixCalibrationContinue(context().handle(), &vehicleRecord));
 }
 
 void CalibrationBridge::cancel(const VehicleId& vehicle) {

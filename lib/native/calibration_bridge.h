@@ -22,7 +22,7 @@ struct CalibrationEventRecords {
 // Sensor calibrations: started, stepped and cancelled here, their progress on events(). Each
 // operation needs the calibration feature.
 class CalibrationBridge final : public RecordBridge<CalibrationEventRecords> {
-public:
+  public:
     using RecordBridge::RecordBridge;
 
     void startCalibration(const VehicleId& vehicle, const CalibrationRequest& request);

@@ -9,14 +9,17 @@ namespace kestrix {
 
 namespace {
 
-constexpr CalibrationSide kSides[] = {CalibrationSide::down,     CalibrationSide::up,   CalibrationSide::noseDown,
-                                      CalibrationSide::tailDown, CalibrationSide::left, CalibrationSide::right};
+constexpr CalibrationSide kSides[] = {CalibrationSide::down,     CalibrationSide::up,
+                                      CalibrationSide::noseDown, CalibrationSide::tailDown,
+                                      CalibrationSide::left,     CalibrationSide::right};
 
 std::optional<double> finite(float value) {
     return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
 
-std::optional<int> percent(std::uint8_t value) { return value == 255 ? std::nullopt : std::optional<int>(value); }
+std::optional<int> percent(std::uint8_t value) {
+    return value == 255 ? std::nullopt : std::optional<int>(value);
+}
 
 }  // namespace
 

@@ -92,7 +92,7 @@ struct CalibrationEvent {
     std::vector<CalibrationSide> sidesAsked;
     std::vector<CalibrationSide> sidesCompleted;
     std::optional<CalibrationSide> currentSide;
-    std::vector<CompassCalibration> compasses;  // one for each compass reported, by index
+    std::vector<CompassCalibration> compasses;     // one for each compass reported, by index
     std::optional<double> compassMotInterference;  // percent
     std::optional<double> compassMotCurrent;       // amperes
     std::optional<int> severity;                   // MAVLink severity 0..7

@@ -6,12 +6,18 @@ namespace {
 
 VehicleSide vehicleSideOf(CalibrationSide side) {
     switch (side) {
-        case CalibrationSide::down: return VehicleSide::down;
-        case CalibrationSide::up: return VehicleSide::up;
-        case CalibrationSide::noseDown: return VehicleSide::noseDown;
-        case CalibrationSide::tailDown: return VehicleSide::tailDown;
-        case CalibrationSide::left: return VehicleSide::left;
-        case CalibrationSide::right: return VehicleSide::right;
+        case CalibrationSide::down:
+            return VehicleSide::down;
+        case CalibrationSide::up:
+            return VehicleSide::up;
+        case CalibrationSide::noseDown:
+            return VehicleSide::noseDown;
+        case CalibrationSide::tailDown:
+            return VehicleSide::tailDown;
+        case CalibrationSide::left:
+            return VehicleSide::left;
+        case CalibrationSide::right:
+            return VehicleSide::right;
     }
     return VehicleSide::down;
 }
@@ -26,34 +32,50 @@ std::set<VehicleSide> vehicleSidesOf(const std::vector<CalibrationSide>& sides) 
 
 CalibrationPhase phaseOf(CalibrationState state) {
     switch (state) {
-        case CalibrationState::starting: return CalibrationPhase::starting;
-        case CalibrationState::running: return CalibrationPhase::running;
-        case CalibrationState::waiting: return CalibrationPhase::waitingForSide;
-        case CalibrationState::succeeded: return CalibrationPhase::succeeded;
-        case CalibrationState::failed: return CalibrationPhase::failed;
-        case CalibrationState::cancelled: return CalibrationPhase::cancelled;
+        case CalibrationState::starting:
+            return CalibrationPhase::starting;
+        case CalibrationState::running:
+            return CalibrationPhase::running;
+        case CalibrationState::waiting:
+            return CalibrationPhase::waitingForSide;
+        case CalibrationState::succeeded:
+            return CalibrationPhase::succeeded;
+        case CalibrationState::failed:
+            return CalibrationPhase::failed;
+        case CalibrationState::cancelled:
+            return CalibrationPhase::cancelled;
     }
     return CalibrationPhase::failed;
 }
 
 CalibrationFailureReason reasonOf(std::optional<CalibrationFailure> failure) {
     switch (failure.value_or(CalibrationFailure::none)) {
-        case CalibrationFailure::none: return CalibrationFailureReason::none;
-        case CalibrationFailure::rejected: return CalibrationFailureReason::rejected;
-        case CalibrationFailure::autopilot: return CalibrationFailureReason::autopilot;
-        case CalibrationFailure::timeout: return CalibrationFailureReason::timeout;
-        case CalibrationFailure::linkLost: return CalibrationFailureReason::linkLost;
+        case CalibrationFailure::none:
+            return CalibrationFailureReason::none;
+        case CalibrationFailure::rejected:
+            return CalibrationFailureReason::rejected;
+        case CalibrationFailure::autopilot:
+            return CalibrationFailureReason::autopilot;
+        case CalibrationFailure::timeout:
+            return CalibrationFailureReason::timeout;
+        case CalibrationFailure::linkLost:
+            return CalibrationFailureReason::linkLost;
     }
     return CalibrationFailureReason::none;
 }
 
 CalibrationRejection rejectionOf(std::optional<CommandResult> result) {
     switch (result.value_or(CommandResult::unknown)) {
-        case CommandResult::temporarilyRejected: return CalibrationRejection::temporarilyRejected;
-        case CommandResult::denied: return CalibrationRejection::denied;
-        case CommandResult::unsupported: return CalibrationRejection::unsupported;
-        case CommandResult::failed: return CalibrationRejection::failed;
-        default: return CalibrationRejection::other;
+        case CommandResult::temporarilyRejected:
+            return CalibrationRejection::temporarilyRejected;
+        case CommandResult::denied:
+            return CalibrationRejection::denied;
+        case CommandResult::unsupported:
+            return CalibrationRejection::unsupported;
+        case CommandResult::failed:
+            return CalibrationRejection::failed;
+        default:
+            return CalibrationRejection::other;
     }
 }
 
@@ -61,15 +83,24 @@ CalibrationRejection rejectionOf(std::optional<CommandResult> result) {
 
 QString commandResultName(CommandResult result) {
     switch (result) {
-        case CommandResult::accepted: return QStringLiteral("accepted");
-        case CommandResult::temporarilyRejected: return QStringLiteral("temporarilyRejected");
-        case CommandResult::denied: return QStringLiteral("denied");
-        case CommandResult::unsupported: return QStringLiteral("unsupported");
-        case CommandResult::failed: return QStringLiteral("failed");
-        case CommandResult::inProgress: return QStringLiteral("inProgress");
-        case CommandResult::canceled: return QStringLiteral("canceled");
-        case CommandResult::timeout: return QStringLiteral("timeout");
-        case CommandResult::unknown: return QStringLiteral("unknown");
+        case CommandResult::accepted:
+            return QStringLiteral("accepted");
+        case CommandResult::temporarilyRejected:
+            return QStringLiteral("temporarilyRejected");
+        case CommandResult::denied:
+            return QStringLiteral("denied");
+        case CommandResult::unsupported:
+            return QStringLiteral("unsupported");
+        case CommandResult::failed:
+            return QStringLiteral("failed");
+        case CommandResult::inProgress:
+            return QStringLiteral("inProgress");
+        case CommandResult::canceled:
+            return QStringLiteral("canceled");
+        case CommandResult::timeout:
+            return QStringLiteral("timeout");
+        case CommandResult::unknown:
+            return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }

@@ -74,14 +74,16 @@ TEST(CalibrationProgressModel, RejectionComesFromTheStartResultOnlyWhenRejected)
         std::optional<CalibrationRejection> rejection;
     };
     const Case cases[] = {
-        {KESTRIX_CALIBRATION_FAILURE_REJECTED, 255, CalibrationFailureReason::rejected, CalibrationRejection::other},
+        {KESTRIX_CALIBRATION_FAILURE_REJECTED, 255, CalibrationFailureReason::rejected,
+         CalibrationRejection::other},
         {KESTRIX_CALIBRATION_FAILURE_REJECTED, KESTRIX_RESULT_DENIED, CalibrationFailureReason::rejected,
          CalibrationRejection::denied},
-        {KESTRIX_CALIBRATION_FAILURE_REJECTED, KESTRIX_RESULT_TEMPORARILY_REJECTED, CalibrationFailureReason::rejected,
-         CalibrationRejection::temporarilyRejected},
+        {KESTRIX_CALIBRATION_FAILURE_REJECTED, KESTRIX_RESULT_TEMPORARILY_REJECTED,
+         CalibrationFailureReason::rejected, CalibrationRejection::temporarilyRejected},
         {KESTRIX_CALIBRATION_FAILURE_REJECTED, KESTRIX_RESULT_ACCEPTED, CalibrationFailureReason::rejected,
          CalibrationRejection::other},
-        {KESTRIX_CALIBRATION_FAILURE_TIMEOUT, KESTRIX_RESULT_DENIED, CalibrationFailureReason::timeout, std::nullopt},
+        {KESTRIX_CALIBRATION_FAILURE_TIMEOUT, KESTRIX_RESULT_DENIED, CalibrationFailureReason::timeout,
+         std::nullopt},
         {KESTRIX_CALIBRATION_FAILURE_LINK_LOST, 255, CalibrationFailureReason::linkLost, std::nullopt},
         {99, 255, CalibrationFailureReason::none, std::nullopt},
     };
@@ -187,12 +189,15 @@ TEST(MaintenanceAcks, FinalAnswersOfMaintenanceCommandsOnly) {
 }
 
 TEST(FactoryResetAcks, OnlyFactoryResetsAndInProgressPassesUnaccepted) {
-    EXPECT_EQ(FactoryResetAckModel::fromNative(ackOf(CommandType::sensorFactoryReset, CommandResult::temporarilyRejected)),
+    EXPECT_EQ(FactoryResetAckModel::fromNative(
+                  ackOf(CommandType::sensorFactoryReset, CommandResult::temporarilyRejected)),
               (FactoryResetAckModel{42, 3, false, "temporarilyRejected"}));
-    EXPECT_EQ(FactoryResetAckModel::fromNative(ackOf(CommandType::sensorFactoryReset, CommandResult::inProgress)),
-              (FactoryResetAckModel{42, 3, false, "inProgress"}));
-    EXPECT_EQ(FactoryResetAckModel::fromNative(ackOf(CommandType::sensorFactoryReset, CommandResult::accepted)),
-              (FactoryResetAckModel{42, 3, true, "accepted"}));
+    EXPECT_EQ(
+        FactoryResetAckModel::fromNative(ackOf(CommandType::sensorFactoryReset, CommandResult::inProgress)),
+        (FactoryResetAckModel{42, 3, false, "inProgress"}));
+    EXPECT_EQ(
+        FactoryResetAckModel::fromNative(ackOf(CommandType::sensorFactoryReset, CommandResult::accepted)),
+        (FactoryResetAckModel{42, 3, true, "accepted"}));
     EXPECT_FALSE(FactoryResetAckModel::fromNative(ackOf(CommandType::reboot, CommandResult::accepted)));
 }
 
@@ -221,7 +226,8 @@ TEST_F(CalibrationSources, CalibrationAndFactoryResetShareOneCounterFromTwoToThe
 TEST_F(CalibrationSources, UpdatesLeaveOutEventsNotUnderstoodAndFreeEveryRecord) {
     SensorCalibrationFfiDataSource source(session);
     std::vector<CalibrationProgressModel> seen;
-    const Subscription s = source.updates().listen([&](const CalibrationProgressModel& m) { seen.push_back(m); });
+    const Subscription s =
+        source.updates().listen([&](const CalibrationProgressModel& m) { seen.push_back(m); });
     auto* good = core->newRecord<KestrixCalibrationEvent>();
     *good = eventRecord();
     auto* odd = core->newRecord<KestrixCalibrationEvent>();
@@ -263,9 +269,11 @@ TEST_F(CalibrationSources, MaintenanceCommandsFromTwoToThe43WithTheirParameters)
     std::vector<MaintenanceAck> acks;
     const Subscription s = source.acks().listen([&](const MaintenanceAck& a) { acks.push_back(a); });
     auto* progress = core->newRecord<KestrixCommandAck>();
-    *progress = KestrixCommandAck{base + 1, KestrixVehicleId{2, 5, 1, 0}, KESTRIX_COMMAND_REBOOT, KESTRIX_RESULT_IN_PROGRESS, 10, {}};
+    *progress = KestrixCommandAck{
+        base + 1, KestrixVehicleId{2, 5, 1, 0}, KESTRIX_COMMAND_REBOOT, KESTRIX_RESULT_IN_PROGRESS, 10, {}};
     auto* done = core->newRecord<KestrixCommandAck>();
-    *done = KestrixCommandAck{base + 1, KestrixVehicleId{2, 5, 1, 0}, KESTRIX_COMMAND_REBOOT, KESTRIX_RESULT_ACCEPTED, 255, {}};
+    *done = KestrixCommandAck{
+        base + 1, KestrixVehicleId{2, 5, 1, 0}, KESTRIX_COMMAND_REBOOT, KESTRIX_RESULT_ACCEPTED, 255, {}};
     core->commandAck(core->handle, progress, nullptr);
     core->commandAck(core->handle, done, nullptr);
     test::drainEvents();

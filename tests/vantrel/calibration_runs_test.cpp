@@ -30,7 +30,8 @@ Vehicle vehicleOf(std::uint8_t autopilot) {
 
 class CalibrationRunsTest : public ::testing::Test {
   protected:
-    explicit CalibrationRunsTest(std::uint8_t autopilot = mav::MavAutopilot::PX4) : vehicle(vehicleOf(autopilot)) {}
+    explicit CalibrationRunsTest(std::uint8_t autopilot = mav::MavAutopilot::PX4)
+        : vehicle(vehicleOf(autopilot)) {}
 
     void start(std::uint32_t kind, std::uint64_t id = 77) {
         const KestrixCalibrationRequest request{id, kind, 0};
@@ -162,7 +163,8 @@ TEST_F(CalibrationRunsTest, Px4FailureTextEndsTheRunAsAutopilotFailure) {
 TEST_F(CalibrationRunsTest, ARefusedStartFailsAsRejectedWithTheResult) {
     start(KESTRIX_CALIBRATION_LEVEL);
     ack(MavCmd::PREFLIGHT_CALIBRATION, mav::MavResult::TEMPORARILY_REJECTED);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{KESTRIX_CALIBRATION_STARTING, KESTRIX_CALIBRATION_FAILED}));
+    EXPECT_EQ(states(),
+              (std::vector<std::int32_t>{KESTRIX_CALIBRATION_STARTING, KESTRIX_CALIBRATION_FAILED}));
     EXPECT_EQ(last().failure, KESTRIX_CALIBRATION_FAILURE_REJECTED);
     EXPECT_EQ(last().command_result, KESTRIX_RESULT_TEMPORARILY_REJECTED);
     // The vehicle is free for the next one.
@@ -208,7 +210,8 @@ TEST_F(CalibrationRunsTest, CancelSendsPx4sCancelAndEndsAtOnce) {
     ASSERT_EQ(commands().size(), 2u);
     const auto cancel = commands()[1];
     EXPECT_EQ(cancel.command, MavCmd::PREFLIGHT_CALIBRATION);
-    EXPECT_EQ(cancel.param1 + cancel.param2 + cancel.param3 + cancel.param4 + cancel.param5 + cancel.param6, 0.0f);
+    EXPECT_EQ(cancel.param1 + cancel.param2 + cancel.param3 + cancel.param4 + cancel.param5 + cancel.param6,
+              0.0f);
     EXPECT_EQ(last().state, KESTRIX_CALIBRATION_CANCELLED);
     // The vehicle's own word on it comes too late to count.
     text("[cal] calibration cancelled");
@@ -270,8 +273,10 @@ TEST_F(ArduPilotCalibration, AccelAsksForEachPositionAndTakesEachPlacement) {
     ack(MavCmd::ACCELCAL_VEHICLE_POS, mav::MavResult::ACCEPTED);  // taken, no news
 
     const std::vector<std::pair<std::uint32_t, std::uint8_t>> next{
-        {mav::AccelcalVehiclePos::LEFT, KESTRIX_SIDE_LEFT},         {mav::AccelcalVehiclePos::RIGHT, KESTRIX_SIDE_RIGHT},
-        {mav::AccelcalVehiclePos::NOSEDOWN, KESTRIX_SIDE_NOSE_DOWN}, {mav::AccelcalVehiclePos::NOSEUP, KESTRIX_SIDE_TAIL_DOWN},
+        {mav::AccelcalVehiclePos::LEFT, KESTRIX_SIDE_LEFT},
+        {mav::AccelcalVehiclePos::RIGHT, KESTRIX_SIDE_RIGHT},
+        {mav::AccelcalVehiclePos::NOSEDOWN, KESTRIX_SIDE_NOSE_DOWN},
+        {mav::AccelcalVehiclePos::NOSEUP, KESTRIX_SIDE_TAIL_DOWN},
         {mav::AccelcalVehiclePos::BACK, KESTRIX_SIDE_UP}};
     std::uint8_t done = KESTRIX_SIDE_DOWN;
     for (const auto& [pos, side] : next) {
@@ -356,7 +361,8 @@ TEST_F(ArduPilotCalibration, OneShotCalibrationsEndWithTheirAnswer) {
         after(std::chrono::seconds(30));
         EXPECT_EQ(finals(), 0);
         ack(MavCmd::PREFLIGHT_CALIBRATION, mav::MavResult::ACCEPTED);
-        EXPECT_EQ(states(), (std::vector<std::int32_t>{KESTRIX_CALIBRATION_STARTING, KESTRIX_CALIBRATION_SUCCEEDED}));
+        EXPECT_EQ(states(),
+                  (std::vector<std::int32_t>{KESTRIX_CALIBRATION_STARTING, KESTRIX_CALIBRATION_SUCCEEDED}));
         EXPECT_EQ(last().command_result, KESTRIX_RESULT_ACCEPTED);
     }
     events.clear();

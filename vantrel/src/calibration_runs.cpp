@@ -21,13 +21,20 @@ constexpr std::uint8_t kAllSides = KESTRIX_SIDE_DOWN | KESTRIX_SIDE_UP | KESTRIX
 
 std::uint8_t sideOfPosition(std::uint32_t position) {
     switch (position) {
-        case mav::AccelcalVehiclePos::LEVEL: return KESTRIX_SIDE_DOWN;
-        case mav::AccelcalVehiclePos::LEFT: return KESTRIX_SIDE_LEFT;
-        case mav::AccelcalVehiclePos::RIGHT: return KESTRIX_SIDE_RIGHT;
-        case mav::AccelcalVehiclePos::NOSEDOWN: return KESTRIX_SIDE_NOSE_DOWN;
-        case mav::AccelcalVehiclePos::NOSEUP: return KESTRIX_SIDE_TAIL_DOWN;
-        case mav::AccelcalVehiclePos::BACK: return KESTRIX_SIDE_UP;
-        default: return 0;
+        case mav::AccelcalVehiclePos::LEVEL:
+            return KESTRIX_SIDE_DOWN;
+        case mav::AccelcalVehiclePos::LEFT:
+            return KESTRIX_SIDE_LEFT;
+        case mav::AccelcalVehiclePos::RIGHT:
+            return KESTRIX_SIDE_RIGHT;
+        case mav::AccelcalVehiclePos::NOSEDOWN:
+            return KESTRIX_SIDE_NOSE_DOWN;
+        case mav::AccelcalVehiclePos::NOSEUP:
+            return KESTRIX_SIDE_TAIL_DOWN;
+        case mav::AccelcalVehiclePos::BACK:
+            return KESTRIX_SIDE_UP;
+        default:
+            return 0;
     }
 }
 
@@ -39,11 +46,15 @@ std::string vehicleName(const Vehicle& vehicle) {
 
 CalibrationRun::CalibrationRun(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
                                std::uint8_t ourSystem, std::uint8_t ourComponent, Settings settings)
-    : _vehicle(vehicle), _request(request), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {
+    : _vehicle(vehicle),
+      _request(request),
+      _ourSystem(ourSystem),
+      _ourComponent(ourComponent),
+      _settings(settings) {
     if (request.kind == KESTRIX_CALIBRATION_COMPASS_MOT && !ardupilot()) {
         // Its start parameter means airspeed calibration to other autopilots.
-        fail(KESTRIX_ERR_UNSUPPORTED, "CompassMot calibration is an ArduPilot calibration; " + vehicleName(vehicle) +
-                                          " does not run ArduPilot");
+        fail(KESTRIX_ERR_UNSUPPORTED, "CompassMot calibration is an ArduPilot calibration; " +
+                                          vehicleName(vehicle) + " does not run ArduPilot");
     }
     _startCommand = request.kind == KESTRIX_CALIBRATION_COMPASS && ardupilot()
                         ? static_cast<std::uint16_t>(MavCmd::DO_START_MAG_CAL)
@@ -86,7 +97,9 @@ void CalibrationRun::sendLong(MessageSink& sink, std::uint16_t command, std::arr
 CalibrationRun::Events CalibrationRun::start(MessageSink& sink, TimePoint now) {
     std::array<float, 7> p{};
     switch (_request.kind) {
-        case KESTRIX_CALIBRATION_GYRO: p[0] = 1; break;
+        case KESTRIX_CALIBRATION_GYRO:
+            p[0] = 1;
+            break;
         case KESTRIX_CALIBRATION_COMPASS:
             if (ardupilot()) {
                 p[2] = 1;  // every compass, saved when good
@@ -94,13 +107,26 @@ CalibrationRun::Events CalibrationRun::start(MessageSink& sink, TimePoint now) {
                 p[1] = 1;
             }
             break;
-        case KESTRIX_CALIBRATION_ACCEL: p[4] = 1; break;
-        case KESTRIX_CALIBRATION_ACCEL_SIMPLE: p[4] = 4; break;
-        case KESTRIX_CALIBRATION_LEVEL: p[4] = 2; break;
-        case KESTRIX_CALIBRATION_AIRSPEED: p[5] = 2; break;
-        case KESTRIX_CALIBRATION_PRESSURE: p[2] = 1; break;
-        case KESTRIX_CALIBRATION_COMPASS_MOT: p[5] = 1; break;
-        default: break;
+        case KESTRIX_CALIBRATION_ACCEL:
+            p[4] = 1;
+            break;
+        case KESTRIX_CALIBRATION_ACCEL_SIMPLE:
+            p[4] = 4;
+            break;
+        case KESTRIX_CALIBRATION_LEVEL:
+            p[4] = 2;
+            break;
+        case KESTRIX_CALIBRATION_AIRSPEED:
+            p[5] = 2;
+            break;
+        case KESTRIX_CALIBRATION_PRESSURE:
+            p[2] = 1;
+            break;
+        case KESTRIX_CALIBRATION_COMPASS_MOT:
+            p[5] = 1;
+            break;
+        default:
+            break;
     }
     sendLong(sink, _startCommand, p);
     setState(KESTRIX_CALIBRATION_STARTING, now);
@@ -254,10 +280,11 @@ void CalibrationRun::onAck(const mav::CommandAck& ack, TimePoint now, Events& ou
         finish(KESTRIX_CALIBRATION_FAILED, KESTRIX_CALIBRATION_FAILURE_REJECTED, out);
         return;
     }
-    finish(ack.result == mav::MavResult::CANCELLED ? KESTRIX_CALIBRATION_CANCELLED : KESTRIX_CALIBRATION_FAILED,
-           ack.result == mav::MavResult::CANCELLED ? KESTRIX_CALIBRATION_FAILURE_NONE
-                                                   : KESTRIX_CALIBRATION_FAILURE_AUTOPILOT,
-           out);
+    finish(
+        ack.result == mav::MavResult::CANCELLED ? KESTRIX_CALIBRATION_CANCELLED : KESTRIX_CALIBRATION_FAILED,
+        ack.result == mav::MavResult::CANCELLED ? KESTRIX_CALIBRATION_FAILURE_NONE
+                                                : KESTRIX_CALIBRATION_FAILURE_AUTOPILOT,
+        out);
 }
 
 void CalibrationRun::onPositionRequest(std::uint32_t position, TimePoint now, Events& out) {
@@ -439,7 +466,8 @@ void CalibrationRun::proceed(MessageSink& sink, TimePoint now, Events& out) {
         return;
     }
     if (_state != KESTRIX_CALIBRATION_WAITING) {
-        fail(KESTRIX_ERR_INVALID_STATE, "the calibration of " + vehicleName(_vehicle) + " is not waiting for the vehicle to be placed");
+        fail(KESTRIX_ERR_INVALID_STATE,
+             "the calibration of " + vehicleName(_vehicle) + " is not waiting for the vehicle to be placed");
     }
     if (!ardupilot()) {
         return;  // PX4 finds out itself which side the vehicle lies on
@@ -477,11 +505,15 @@ void CalibrationRun::poll(TimePoint now, Events& out) {
     }
 }
 
-void CalibrationRun::linkLost(Events& out) { finish(KESTRIX_CALIBRATION_FAILED, KESTRIX_CALIBRATION_FAILURE_LINK_LOST, out); }
+void CalibrationRun::linkLost(Events& out) {
+    finish(KESTRIX_CALIBRATION_FAILED, KESTRIX_CALIBRATION_FAILURE_LINK_LOST, out);
+}
 
 // ---- every vehicle ---------------------------------------------------------------------------
 
-void Calibrations::dropFinished() { std::erase_if(_runs, [](const auto& entry) { return entry.second.finished(); }); }
+void Calibrations::dropFinished() {
+    std::erase_if(_runs, [](const auto& entry) { return entry.second.finished(); });
+}
 
 CalibrationRun::Events Calibrations::start(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
                                            MessageSink& sink, TimePoint now) {

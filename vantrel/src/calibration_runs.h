@@ -101,13 +101,13 @@ class Calibrations {
         : _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
 
     // Each throws CoreError: 5 while the vehicle runs one, 7 when none runs to continue or cancel.
-    CalibrationRun::Events start(const Vehicle& vehicle, const KestrixCalibrationRequest& request, MessageSink& sink,
-                                 TimePoint now);
+    CalibrationRun::Events start(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
+                                 MessageSink& sink, TimePoint now);
     CalibrationRun::Events proceed(const Vehicle& vehicle, MessageSink& sink, TimePoint now);
     CalibrationRun::Events cancel(const Vehicle& vehicle, MessageSink& sink);
 
-    bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, MessageSink& sink, TimePoint now,
-                 CalibrationRun::Events& out);
+    bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, MessageSink& sink,
+                 TimePoint now, CalibrationRun::Events& out);
     void onStatusText(const KestrixStatusText& text, TimePoint now, CalibrationRun::Events& out);
     CalibrationRun::Events poll(TimePoint now);
     CalibrationRun::Events endVehicle(VehicleKey vehicle);

@@ -21,7 +21,9 @@ std::uint8_t sideOf(std::string_view word) {
     return 0;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::string_view firstWord(std::string_view text) { return text.substr(0, text.find(' ')); }
 

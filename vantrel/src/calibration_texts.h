@@ -18,7 +18,7 @@ struct CalibrationText {
         done,
         failed,
         cancelled,
-        other,      // a calibration text without news for the state
+        other,  // a calibration text without news for the state
     };
     Kind kind = Kind::other;
     int percent = 0;
