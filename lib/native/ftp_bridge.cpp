@@ -35,7 +35,8 @@ void FtpBridge::registerCallback() {
 
 void FtpBridge::unregisterCallback() {
     removeCallbacks(
-        context(), [this](auto receiver) { releaseAfterDrain(std::move(receiver)); }, _ftpLine, _metadataLine);
+        context(), [this](auto receiver) { releaseAfterDrain(std::move(receiver)); }, _ftpLine,
+        _metadataLine);
 }
 
 void FtpBridge::closeStreams() {

@@ -15,7 +15,7 @@ namespace kestrix {
 // FTP progress and end events (events) and component-metadata answers (componentMetadata): two
 // callbacks installed and removed together, FTP first.
 class FtpBridge final : public StreamBridge<FtpEvent> {
-public:
+  public:
     explicit FtpBridge(std::shared_ptr<const CoreContext> context);
     ~FtpBridge() override;
 
@@ -29,12 +29,12 @@ public:
     // The answer arrives on componentMetadata().
     void requestComponentMetadata(const VehicleId& vehicle);
 
-protected:
+  protected:
     void registerCallback() override;
     void unregisterCallback() override;
     void closeStreams() override;
 
-private:
+  private:
     void onEvent(int generation, KestrixFtpEvent* record);
     void onMetadata(int generation, KestrixComponentMetadata* record);
 

@@ -25,14 +25,16 @@ void FtpDownloadRequest::validate() const {
             QStringLiteral("requestId must be non-zero so the events can be correlated"));
     }
     if (path.isEmpty() || path.size() > kMaxPathLength) {
-        throw KestrixInvalidArgumentException(QStringLiteral("path must be 1..") + QString::number(kMaxPathLength) +
-                                              QStringLiteral(" characters, got ") + QString::number(path.size()));
+        throw KestrixInvalidArgumentException(
+            QStringLiteral("path must be 1..") + QString::number(kMaxPathLength) +
+            QStringLiteral(" characters, got ") + QString::number(path.size()));
     }
     for (const QChar c : path) {
         const ushort code = c.unicode();
         if (code < 32 || code > 126) {
-            throw KestrixInvalidArgumentException(QStringLiteral("path must be printable ASCII; found code unit 0x") +
-                                                  QString::number(code, 16));
+            throw KestrixInvalidArgumentException(
+                QStringLiteral("path must be printable ASCII; found code unit 0x") +
+                QString::number(code, 16));
         }
     }
 }
@@ -42,7 +44,8 @@ FtpEvent FtpEvent::fromNative(const KestrixFtpEvent& record) {
     event.kind = ftpEventKindFromAbi(record.kind);
     if (event.kind == FtpEventKind::done && record.status == 0) {
         if (record.data_size > KESTRIX_FTP_MAX_FILE_SIZE) {
-            throw KestrixInternalException(QStringLiteral("FTP event reports ") + QString::number(record.data_size) +
+            throw KestrixInternalException(QStringLiteral("FTP event reports ") +
+                                           QString::number(record.data_size) +
                                            QStringLiteral(" bytes, more than KESTRIX_FTP_MAX_FILE_SIZE (") +
                                            QString::number(KESTRIX_FTP_MAX_FILE_SIZE) + QStringLiteral(")"));
         }

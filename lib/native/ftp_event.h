@@ -48,7 +48,9 @@ struct FtpEvent {
     bool operator==(const FtpEvent&) const = default;
 
     bool isSuccess() const { return kind == FtpEventKind::done && status == 0; }
-    bool isFileNotFound() const { return kind == FtpEventKind::done && status == 4 && nak == kFtpFileNotFound; }
+    bool isFileNotFound() const {
+        return kind == FtpEventKind::done && status == 4 && nak == kFtpFileNotFound;
+    }
 
     // Reads the record and, for a successful end, the file behind its head (the record must be
     // the core's whole allocation). A file above KESTRIX_FTP_MAX_FILE_SIZE is refused with

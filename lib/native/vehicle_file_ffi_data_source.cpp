@@ -14,7 +14,9 @@ std::uint64_t VehicleFileFfiDataSource::startDownload(int linkId, const QString&
     return requestId;
 }
 
-void VehicleFileFfiDataSource::cancelDownload(std::uint64_t requestId) { _session->ftpBridge().cancel(requestId); }
+void VehicleFileFfiDataSource::cancelDownload(std::uint64_t requestId) {
+    _session->ftpBridge().cancel(requestId);
+}
 
 Stream<FileTransferModel> VehicleFileFfiDataSource::transfers() {
     return _session->ftpBridge().events().map(&FileTransferModel::fromNative);

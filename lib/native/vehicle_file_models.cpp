@@ -12,10 +12,9 @@ QString describe(const FtpEvent& event) {
         case 3:
             return QStringLiteral("飛控沒有回應");
         case 4:
-            return event.nak == kFtpFileNotFound
-                       ? QStringLiteral("飛控沒有這個檔案")
-                       : QStringLiteral("飛控拒絕讀取（MAV_FTP_ERR ") + QString::number(event.nak) +
-                             QStringLiteral("）");
+            return event.nak == kFtpFileNotFound ? QStringLiteral("飛控沒有這個檔案")
+                                                 : QStringLiteral("飛控拒絕讀取（MAV_FTP_ERR ") +
+                                                       QString::number(event.nak) + QStringLiteral("）");
         case 6:
             return QStringLiteral("檔案太大");
         case 8:
@@ -43,8 +42,8 @@ FileTransferModel FileTransferModel::fromNative(const FtpEvent& event) {
 }
 
 ComponentMetadataModel ComponentMetadataModel::fromNative(const ComponentMetadata& metadata) {
-    return ComponentMetadataModel{metadata.vehicle.link, metadata.vehicle.system, metadata.status == 0, metadata.uri,
-                                  metadata.crc};
+    return ComponentMetadataModel{metadata.vehicle.link, metadata.vehicle.system, metadata.status == 0,
+                                  metadata.uri, metadata.crc};
 }
 
 }  // namespace kestrix

@@ -47,7 +47,8 @@ class FileTransferEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
     }
 
     LoopbackRig rig{GetParam()};
-    std::shared_ptr<VehicleFileFfiDataSource> files = std::make_shared<VehicleFileFfiDataSource>(rig.session());
+    std::shared_ptr<VehicleFileFfiDataSource> files =
+        std::make_shared<VehicleFileFfiDataSource>(rig.session());
     std::vector<FileTransferModel> transfers;
     std::vector<ComponentMetadataModel> metadata;
     std::vector<Subscription> subscriptions;
@@ -120,7 +121,9 @@ TEST_P(FileTransferEndToEnd, ComponentMetadataNamesAFileTheVehicleServes) {
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, FileTransferEndToEnd,
                          ::testing::Values(sim::Autopilot::px4, sim::Autopilot::ardupilot),
-                         [](const auto& info) { return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot"; });
+                         [](const auto& info) {
+                             return info.param == sim::Autopilot::px4 ? "Px4" : "ArduPilot";
+                         });
 
 }  // namespace
 }  // namespace kestrix::e2e

@@ -46,9 +46,12 @@ TEST(FtpDownloadRequest, PathsMustBeShortPrintableAscii) {
         {1, QString(239, QLatin1Char('a')), QStringLiteral("path must be 1..238 characters, got 239")},
         {1, QString(), QStringLiteral("path must be 1..238 characters, got 0")},
         {1, QStringLiteral("/a\tb"), QStringLiteral("path must be printable ASCII; found code unit 0x9")},
-        {1, QStringLiteral("/caf\u00e9"), QStringLiteral("path must be printable ASCII; found code unit 0xe9")},
-        {1, QStringLiteral("/a\u007fb"), QStringLiteral("path must be printable ASCII; found code unit 0x7f")},
-        {0, QStringLiteral("/x"), QStringLiteral("requestId must be non-zero so the events can be correlated")},
+        {1, QStringLiteral("/caf\u00e9"),
+         QStringLiteral("path must be printable ASCII; found code unit 0xe9")},
+        {1, QStringLiteral("/a\u007fb"),
+         QStringLiteral("path must be printable ASCII; found code unit 0x7f")},
+        {0, QStringLiteral("/x"),
+         QStringLiteral("requestId must be non-zero so the events can be correlated")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -98,8 +101,9 @@ TEST(FtpEvent, AFileOfTheLimitIsReadAndOneByteMoreIsRefused) {
         FAIL() << "accepted";
     } catch (const KestrixInternalException& e) {
         EXPECT_EQ(e.status(), 10);
-        EXPECT_EQ(e.message(), QStringLiteral("FTP event reports 16777217 bytes, more than KESTRIX_FTP_MAX_FILE_SIZE "
-                                              "(16777216)"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("FTP event reports 16777217 bytes, more than KESTRIX_FTP_MAX_FILE_SIZE "
+                                 "(16777216)"));
     }
 }
 
@@ -161,7 +165,8 @@ TEST(ComponentMetadata, ReadsTheRecordIntoTheModel) {
     record.vehicle = KestrixVehicleId{3, 5, 1, 0};
     record.crc = 0xCAFEF00D;
     std::memset(record.uri, 'u', 100);  // a full field with its NUL in byte 100
-    const ComponentMetadataModel model = ComponentMetadataModel::fromNative(ComponentMetadata::fromNative(record));
+    const ComponentMetadataModel model =
+        ComponentMetadataModel::fromNative(ComponentMetadata::fromNative(record));
     EXPECT_EQ(model.linkId, 3);
     EXPECT_EQ(model.systemId, 5);
     EXPECT_TRUE(model.ok);
@@ -271,10 +276,12 @@ TEST(FileSourceOldCore, ACoreWithoutFileTransferRefusesTheDataSource) {
     auto session = MavlinkTransport::withApi(core).createSession();
     EXPECT_THROW(VehicleFileFfiDataSource{session}, KestrixUnsupportedException);
     EXPECT_EQ(core->count("kestrix_ftp_set_callback set"), 0);
-    EXPECT_THROW(session->ftpBridge().download(VehicleId{0, 1, 0}, FtpDownloadRequest{1, QStringLiteral("/a")}),
-                 KestrixUnsupportedException);
+    EXPECT_THROW(
+        session->ftpBridge().download(VehicleId{0, 1, 0}, FtpDownloadRequest{1, QStringLiteral("/a")}),
+        KestrixUnsupportedException);
     EXPECT_THROW(session->ftpBridge().cancel(1), KestrixUnsupportedException);
-    EXPECT_THROW(session->ftpBridge().requestComponentMetadata(VehicleId{0, 1, 0}), KestrixUnsupportedException);
+    EXPECT_THROW(session->ftpBridge().requestComponentMetadata(VehicleId{0, 1, 0}),
+                 KestrixUnsupportedException);
     EXPECT_TRUE(core->ftpDownloads.empty());
     EXPECT_TRUE(core->metadataRequests.empty());
 }

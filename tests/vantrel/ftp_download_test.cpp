@@ -106,7 +106,8 @@ TEST(FtpDownloads, BurstsReReadsAHoleBurstsTheTailAndClosesTheSession) {
     f.start(7, "@PARAM/param.pck?withdefaults=1");
     const auto open = f.last();
     EXPECT_EQ(open.opcode, Op::OPENFILERO);
-    EXPECT_EQ(std::string(open.data.begin(), open.data.begin() + open.size), "@PARAM/param.pck?withdefaults=1");
+    EXPECT_EQ(std::string(open.data.begin(), open.data.begin() + open.size),
+              "@PARAM/param.pck?withdefaults=1");
 
     f.ackOpen(1000);
     ASSERT_EQ(f.reports.size(), 1u);
@@ -205,7 +206,8 @@ TEST(FtpDownloads, EndsWithTheOutcomeTheVehicleOrTheLinkGave) {
         bool terminated;
     };
     const Case cases[] = {
-        {"missing file", [](FtpField& f) { f.nak(Err::FILENOTFOUND); }, KESTRIX_ERR_UNSUPPORTED, 10, 0, false},
+        {"missing file", [](FtpField& f) { f.nak(Err::FILENOTFOUND); }, KESTRIX_ERR_UNSUPPORTED, 10, 0,
+         false},
         {"errno", [](FtpField& f) { f.nak(Err::FAILERRNO, 13); }, KESTRIX_ERR_UNSUPPORTED, 2, 13, false},
         {"refused read",
          [](FtpField& f) {
@@ -213,8 +215,8 @@ TEST(FtpDownloads, EndsWithTheOutcomeTheVehicleOrTheLinkGave) {
              f.nak(Err::FAIL);
          },
          KESTRIX_ERR_UNSUPPORTED, 1, 0, true},
-        {"too large", [](FtpField& f) { f.ackOpen(KESTRIX_FTP_MAX_FILE_SIZE + 1); }, KESTRIX_ERR_BUFFER_TOO_SMALL, 0, 0,
-         true},
+        {"too large", [](FtpField& f) { f.ackOpen(KESTRIX_FTP_MAX_FILE_SIZE + 1); },
+         KESTRIX_ERR_BUFFER_TOO_SMALL, 0, 0, true},
         {"silent",
          [](FtpField& f) {
              for (int i = 0; i < 10; ++i) {
@@ -223,14 +225,16 @@ TEST(FtpDownloads, EndsWithTheOutcomeTheVehicleOrTheLinkGave) {
              }
          },
          KESTRIX_ERR_TIMEOUT, 0, 0, false},
-        {"cancelled", [](FtpField& f) { f.reports = f.ftp.cancel(7, f.time.now); }, KESTRIX_ERR_CANCELED, 0, 0, false},
+        {"cancelled", [](FtpField& f) { f.reports = f.ftp.cancel(7, f.time.now); }, KESTRIX_ERR_CANCELED, 0,
+         0, false},
         {"cancelled reading",
          [](FtpField& f) {
              f.ackOpen(100);
              f.reports = f.ftp.cancel(7, f.time.now);
          },
          KESTRIX_ERR_CANCELED, 0, 0, true},
-        {"vehicle lost", [](FtpField& f) { f.reports = f.ftp.endVehicle(kVehicle.key(), KESTRIX_ERR_NOT_CONNECTED); },
+        {"vehicle lost",
+         [](FtpField& f) { f.reports = f.ftp.endVehicle(kVehicle.key(), KESTRIX_ERR_NOT_CONNECTED); },
          KESTRIX_ERR_NOT_CONNECTED, 0, 0, false},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,8 @@ class FileRecorder {
   public:
     explicit FileRecorder(KestrixHandle* handle) : _handle(handle) {
         EXPECT_EQ(kestrix_ftp_set_callback(handle, &FileRecorder::onFtp, this), KESTRIX_OK);
-        EXPECT_EQ(kestrix_component_metadata_set_callback(handle, &FileRecorder::onMetadata, this), KESTRIX_OK);
+        EXPECT_EQ(kestrix_component_metadata_set_callback(handle, &FileRecorder::onMetadata, this),
+                  KESTRIX_OK);
     }
     ~FileRecorder() {
         kestrix_ftp_set_callback(_handle, nullptr, nullptr);
@@ -40,7 +41,8 @@ class FileRecorder {
     }
 
     // Every event of the download up to its end, or none when it did not end in time.
-    std::optional<std::vector<FtpDelivery>> download(std::uint64_t requestId, std::chrono::milliseconds timeout) {
+    std::optional<std::vector<FtpDelivery>> download(std::uint64_t requestId,
+                                                     std::chrono::milliseconds timeout) {
         std::unique_lock lock(_mutex);
         std::vector<FtpDelivery> events;
         const bool ended = _changed.wait_for(lock, timeout, [&] {
@@ -174,15 +176,18 @@ TEST_P(Downloads, TheTestFileArrivesWholeWithProgressOnTheWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vehicles, Downloads,
-    ::testing::Values(Variant{"Px4Bursts", Autopilot::px4, FtpBehaviour{}, {}},
-                      Variant{"ArduPilotShortBursts", Autopilot::ardupilot, FtpBehaviour{.burst_packets = 80}, {}},
-                      Variant{"Px4LosingBurstPackets", Autopilot::px4, FtpBehaviour{.drop_every = 97}, {}},
-                      Variant{"ArduPilotLosingBurstPackets", Autopilot::ardupilot,
-                              FtpBehaviour{.burst_packets = 80, .drop_every = 80}, {}},
-                      Variant{"PlainReads", Autopilot::px4, FtpBehaviour{.bursts = false}, {}},
-                      Variant{"Px4OverALossyLink", Autopilot::px4, FtpBehaviour{}, FaultSettings{.loss_percent = 3}},
-                      Variant{"ArduPilotOverALossyLink", Autopilot::ardupilot, FtpBehaviour{.burst_packets = 80},
-                              FaultSettings{.loss_percent = 3}}),
+    ::testing::Values(
+        Variant{"Px4Bursts", Autopilot::px4, FtpBehaviour{}, {}},
+        Variant{"ArduPilotShortBursts", Autopilot::ardupilot, FtpBehaviour{.burst_packets = 80}, {}},
+        Variant{"Px4LosingBurstPackets", Autopilot::px4, FtpBehaviour{.drop_every = 97}, {}},
+        Variant{"ArduPilotLosingBurstPackets",
+                Autopilot::ardupilot,
+                FtpBehaviour{.burst_packets = 80, .drop_every = 80},
+                {}},
+        Variant{"PlainReads", Autopilot::px4, FtpBehaviour{.bursts = false}, {}},
+        Variant{"Px4OverALossyLink", Autopilot::px4, FtpBehaviour{}, FaultSettings{.loss_percent = 3}},
+        Variant{"ArduPilotOverALossyLink", Autopilot::ardupilot, FtpBehaviour{.burst_packets = 80},
+                FaultSettings{.loss_percent = 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Files : public ::testing::TestWithParam<Autopilot> {};

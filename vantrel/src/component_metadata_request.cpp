@@ -31,7 +31,8 @@ void ComponentMetadataRequests::send(Asking& asking, TimePoint now) {
     m.target_system = asking.target.system;
     m.target_component = asking.target.component;
     m.command = mav::MavCmd::REQUEST_MESSAGE;
-    m.param1 = static_cast<float>(asking.older ? mav::ComponentInformation::kId : mav::ComponentMetadata::kId);
+    m.param1 =
+        static_cast<float>(asking.older ? mav::ComponentInformation::kId : mav::ComponentMetadata::kId);
     m.confirmation = static_cast<std::uint8_t>(asking.attempt - 1);
     _sink.sendMessage(Route{asking.target.link, asking.target.system}, m);
     asking.deadline = now + _settings.retryTimeout;
@@ -48,7 +49,8 @@ bool ComponentMetadataRequests::fallBack(Asking& asking, TimePoint now) {
 }
 
 std::vector<KestrixComponentMetadata> ComponentMetadataRequests::onFrame(const CommandTarget& from,
-                                                                         const mav::Frame& frame, TimePoint now) {
+                                                                         const mav::Frame& frame,
+                                                                         TimePoint now) {
     std::vector<KestrixComponentMetadata> out;
     const auto it = _asking.find(from.key());
     if (it == _asking.end() || it->second.target.component != from.component) {
@@ -115,7 +117,8 @@ std::vector<KestrixComponentMetadata> ComponentMetadataRequests::poll(TimePoint 
     return out;
 }
 
-std::vector<KestrixComponentMetadata> ComponentMetadataRequests::endVehicle(VehicleKey vehicle, std::int32_t status) {
+std::vector<KestrixComponentMetadata> ComponentMetadataRequests::endVehicle(VehicleKey vehicle,
+                                                                            std::int32_t status) {
     std::vector<KestrixComponentMetadata> out;
     if (const auto it = _asking.find(vehicle); it != _asking.end()) {
         out.push_back(record(it->second.target, status));

@@ -30,8 +30,8 @@ class ComponentMetadataRequests {
 
     void request(const CommandTarget& target, TimePoint now);
     // A frame of the vehicle's autopilot: the answer it completed, if any.
-    std::vector<KestrixComponentMetadata> onFrame(const CommandTarget& from, const kestrix::mavlink::Frame& frame,
-                                                  TimePoint now);
+    std::vector<KestrixComponentMetadata> onFrame(const CommandTarget& from,
+                                                  const kestrix::mavlink::Frame& frame, TimePoint now);
     std::vector<KestrixComponentMetadata> poll(TimePoint now);
     std::vector<KestrixComponentMetadata> endVehicle(VehicleKey vehicle, std::int32_t status);
     std::vector<KestrixComponentMetadata> endAll(std::int32_t status);

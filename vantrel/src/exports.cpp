@@ -387,7 +387,9 @@ int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehi
 
 int32_t kestrix_ftp_cancel(KestrixHandle* handle, uint64_t request_id) {
     return withHandle(handle, "kestrix_ftp_cancel", [&](KestrixHandle& core) -> int32_t {
-        core.onIo([&](Endpoint& endpoint) { endpoint.services().ftp().cancelDownload(request_id, vantrel::Clock::now()); });
+        core.onIo([&](Endpoint& endpoint) {
+            endpoint.services().ftp().cancelDownload(request_id, vantrel::Clock::now());
+        });
         return KESTRIX_OK;
     });
 }

@@ -35,7 +35,8 @@ FtpDownloads::FtpDownloads(MessageSink& sink, RoundTrips& roundTrips, Settings s
     : _sink(sink), _roundTrips(roundTrips), _settings(settings) {}
 
 bool FtpDownloads::running(VehicleKey vehicle) const {
-    return std::ranges::any_of(_downloads, [&](const auto& entry) { return entry.second.target.key() == vehicle; });
+    return std::ranges::any_of(_downloads,
+                               [&](const auto& entry) { return entry.second.target.key() == vehicle; });
 }
 
 void FtpDownloads::start(const CommandTarget& target, std::uint64_t requestId, const std::string& path,
@@ -44,8 +45,8 @@ void FtpDownloads::start(const CommandTarget& target, std::uint64_t requestId, c
         fail(KESTRIX_ERR_BUSY, describeVehicle(target.key()) + " is already sending a file");
     }
     if (_downloads.contains(requestId)) {
-        fail(KESTRIX_ERR_INVALID_ARGUMENT, "an FTP download with request id " + std::to_string(requestId) +
-                                               " is already running");
+        fail(KESTRIX_ERR_INVALID_ARGUMENT,
+             "an FTP download with request id " + std::to_string(requestId) + " is already running");
     }
     Download d;
     d.target = target;
@@ -150,7 +151,8 @@ bool FtpDownloads::next(Download& d, TimePoint now) {
         d.burstHeard = false;
     } else {
         request.opcode = ftp::Opcode::READFILE;
-        request.size = static_cast<std::uint8_t>(std::min<std::uint32_t>(ftp::kMaxData, gapEnd - d.firstMissing));
+        request.size =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(ftp::kMaxData, gapEnd - d.firstMissing));
         d.phase = Phase::reading;
     }
     send(d, request, now);
@@ -217,7 +219,8 @@ FtpReport FtpDownloads::finish(Download& d, TimePoint now) {
     return report;
 }
 
-bool FtpDownloads::onReply(Download& d, const ftp::Payload& reply, TimePoint now, std::vector<FtpReport>& out) {
+bool FtpDownloads::onReply(Download& d, const ftp::Payload& reply, TimePoint now,
+                           std::vector<FtpReport>& out) {
     const bool nak = reply.opcode == ftp::Opcode::NAK;
     const std::uint8_t error = nak && reply.size >= 1 ? reply.data[0] : std::uint8_t{ftp::Error::FAIL};
     const std::uint8_t errnoByte = nak && reply.size >= 2 ? reply.data[1] : std::uint8_t{0};
@@ -308,8 +311,8 @@ bool FtpDownloads::onReply(Download& d, const ftp::Payload& reply, TimePoint now
     return false;
 }
 
-std::vector<FtpReport> FtpDownloads::onFrame(const CommandTarget& from, const mav::FileTransferProtocol& message,
-                                             TimePoint now) {
+std::vector<FtpReport> FtpDownloads::onFrame(const CommandTarget& from,
+                                             const mav::FileTransferProtocol& message, TimePoint now) {
     std::vector<FtpReport> out;
     const ftp::Payload reply = ftp::Payload::decode(message.payload);
     if (reply.reqOpcode == ftp::Opcode::TERMINATESESSION) {

@@ -53,8 +53,8 @@ class FtpDownloads {
     std::vector<FtpReport> cancel(std::uint64_t requestId, TimePoint now);
     bool running(VehicleKey vehicle) const;
 
-    std::vector<FtpReport> onFrame(const CommandTarget& from, const kestrix::mavlink::FileTransferProtocol& message,
-                                   TimePoint now);
+    std::vector<FtpReport> onFrame(const CommandTarget& from,
+                                   const kestrix::mavlink::FileTransferProtocol& message, TimePoint now);
     std::vector<FtpReport> poll(TimePoint now);
     std::vector<FtpReport> endVehicle(VehicleKey vehicle, std::int32_t status);
     std::vector<FtpReport> endAll(std::int32_t status);
@@ -68,21 +68,21 @@ class FtpDownloads {
         std::string path;
         RetryTimeout* timeout = nullptr;  // the vehicle's
         Phase phase = Phase::opening;
-        ftp::Payload request;             // the one awaiting its answer (sent again as it is)
+        ftp::Payload request;  // the one awaiting its answer (sent again as it is)
         TimePoint sentAt{};
         TimePoint deadline{};
         int attempts = 1;
-        bool burstHeard = false;          // the current burst has brought data
+        bool burstHeard = false;  // the current burst has brought data
         TimePoint lastPacket{};
-        Duration longestGap{};            // between two packets of a burst
-        bool plainReads = false;          // the vehicle refused bursts
+        Duration longestGap{};    // between two packets of a burst
+        bool plainReads = false;  // the vehicle refused bursts
         std::uint8_t session = 0;
         bool sessionOpen = false;
         std::uint32_t total = 0;
         std::vector<std::uint8_t> data;
-        std::vector<bool> received;       // by byte
+        std::vector<bool> received;  // by byte
         std::uint32_t done = 0;
-        std::uint32_t firstMissing = 0;   // every byte below it has come
+        std::uint32_t firstMissing = 0;  // every byte below it has come
         int reportedPercent = -1;
     };
 

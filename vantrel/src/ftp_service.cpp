@@ -16,9 +16,13 @@ void FtpService::startDownload(const CommandTarget& target, std::uint64_t reques
     _downloads.start(target, requestId, path, now);
 }
 
-void FtpService::cancelDownload(std::uint64_t requestId, TimePoint now) { report(_downloads.cancel(requestId, now)); }
+void FtpService::cancelDownload(std::uint64_t requestId, TimePoint now) {
+    report(_downloads.cancel(requestId, now));
+}
 
-void FtpService::requestMetadata(const CommandTarget& target, TimePoint now) { _metadata.request(target, now); }
+void FtpService::requestMetadata(const CommandTarget& target, TimePoint now) {
+    _metadata.request(target, now);
+}
 
 bool FtpService::onFrame(const CommandTarget& from, const mav::Frame& frame, TimePoint now) {
     switch (frame.msgid) {

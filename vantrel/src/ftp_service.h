@@ -22,7 +22,8 @@ class FtpService {
     FtpService(MessageSink& sink, EventSink& events, RoundTrips& roundTrips);
 
     // Throw CoreError when refused.
-    void startDownload(const CommandTarget& target, std::uint64_t requestId, const std::string& path, TimePoint now);
+    void startDownload(const CommandTarget& target, std::uint64_t requestId, const std::string& path,
+                       TimePoint now);
     void cancelDownload(std::uint64_t requestId, TimePoint now);
     void requestMetadata(const CommandTarget& target, TimePoint now);
 
