@@ -2,8 +2,15 @@
 // its recorder, and the tracks joined to the aircraft for the map.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+
 #include "flight_view/flight_track.h"
 #include "flight_view/flight_track_recording.h"
+#include "flight_view/map_area.h"
+#include "maps/map_view.h"
 #include "mission/geodesy.h"
 
 namespace kestrix {
@@ -64,7 +71,72 @@ void BM_TelemetryStateTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_TelemetryStateTracks)->Arg(2)->Arg(10);
 
+class PlanningHolder : public Bloc<MissionPlanningState, MissionPlanningEvent> {
+  public:
+    PlanningHolder() : Bloc(MissionPlanningState{}) {}
+};
+
+// The whole map side of one telemetry state: tracks recorded and handed over, the map area
+// updated (markers, lines, follow) and one frame painted, with `vehicles` vehicles whose tracks
+// hold 3600 points each.
+void BM_MapAreaTelemetryStateAndFrame(benchmark::State& state) {
+    const int vehicles = static_cast<int>(state.range(0));
+    auto planning = std::make_shared<PlanningHolder>();
+    MapArea area(planning);
+    area.resize(1280, 720);
+    area.show();
+    QApplication::processEvents();
+    area.setShowVehicles(true);
+    area.mapView()->setZoom(14);
+    FlightViewBookkeeping bookkeeping;
+    std::map<int, DroneStatus> table;
+    for (int id = 1; id <= vehicles; ++id) {
+        FlightTrack& track = bookkeeping.flightTracks[id];
+        for (int i = 0; i < 3600; ++i) {
+            const GeoCoordinate p = vincentyDestination({24.0 + id * 0.002, 121.0}, 2.0 * i, 90.0 + i * 0.1);
+            track.offer(i * kSecond, p.latitude, p.longitude);
+        }
+        bookkeeping.historyTracks[id] = track.points();
+        DroneStatus status;
+        status.systemId = id;
+        status.timestamp = 3600 * kSecond;
+        const GeoCoordinate last = track.points().back();
+        status.position = GeoPosition{last.latitude, last.longitude, 30};
+        status.heading = 90;
+        table[id] = status;
+    }
+    QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    std::int64_t t = 3600 * kSecond;
+    for (auto _ : state) {
+        t += kSecond / 50;
+        for (auto& [id, status] : table) {
+            status.timestamp = t;
+            status.position->longitude += 1e-6;
+        }
+        TelemetryState telemetry;
+        telemetry.vehicles = SharedMap<int, DroneStatus>(table);
+        telemetry.selectedSystemId = 1;
+        recordFlightTracks(bookkeeping, telemetry);
+        const TrackMap beside = historyTracksBesideMission(bookkeeping.historyTracks, {}, 1);
+        area.setTracks(historyTracksToAircraft(beside, telemetry.vehicles), {});
+        area.setTelemetry(telemetry);
+        QPainter painter(&frame);
+        area.mapView()->paintMap(painter);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MapAreaTelemetryStateAndFrame)->Arg(2)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace kestrix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

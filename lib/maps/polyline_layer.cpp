@@ -21,13 +21,17 @@ void PolylineLayer::setPolylines(std::vector<MapPolyline> polylines) {
         Projection& projection = projections[i];
         size_t reused = 0;
         if (i < m_lines.size()) {
+            // A track joined to its moving aircraft changes only its last point: the points it
+            // shares with the old line at its start keep their projection.
             const std::vector<GeoCoordinate>& old = m_lines[i].points;
-            if (old.size() <= points.size() && std::equal(old.begin(), old.end(), points.begin())) {
+            const size_t shared = static_cast<size_t>(
+                std::mismatch(old.begin(), old.end(), points.begin(), points.end()).first - old.begin());
+            if (shared > 0) {
                 projection = std::move(m_projections[i]);
-                reused = old.size();
+                reused = shared;
             }
         }
-        if (reused == points.size() && reused > 0) {
+        if (reused > 0 && reused == points.size() && reused == m_lines[i].points.size()) {
             continue;  // unchanged: projection and simplification stay
         }
         projection.unit.resize(points.size());

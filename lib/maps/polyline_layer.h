@@ -20,7 +20,8 @@ class PolylineLayer : public MapLayer {
 public:
     explicit PolylineLayer(QObject* parent = nullptr);
 
-    // A line that only grew at its end (a track) keeps the projection of its old points.
+    // The points a line shares at its start with the line it replaces keep their projection (a
+    // track that grew, or whose last point follows its aircraft).
     void setPolylines(std::vector<MapPolyline> polylines);
     const std::vector<MapPolyline>& polylines() const { return m_lines; }
     void clear();

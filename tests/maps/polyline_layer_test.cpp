@@ -117,6 +117,17 @@ TEST(PolylineLayerTest, TrackThatGrowsIsDrawnToItsNewEnd) {
     track.points.push_back(viewport.toCoordinate({140, 50}));
     layer.setPolylines({track});
     EXPECT_TRUE(looksLike(at(render(layer, viewport, 1.0), {100, 50}), QColor(Qt::red)));
+
+    // The end follows its aircraft: the line leaves its old last point and goes to the new one.
+    track.points.back() = viewport.toCoordinate({100, 90});
+    layer.setPolylines({track});
+    const QImage moved = render(layer, viewport, 1.0);
+    EXPECT_TRUE(looksLike(at(moved, {120, 50}), QColor(Qt::white)));
+    EXPECT_TRUE(looksLike(at(moved, {80, 70}), QColor(Qt::red)));
+    // And a shorter line drops the rest.
+    track.points.pop_back();
+    layer.setPolylines({track});
+    EXPECT_TRUE(looksLike(at(render(layer, viewport, 1.0), {80, 70}), QColor(Qt::white)));
 }
 
 }  // namespace
