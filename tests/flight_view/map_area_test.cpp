@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <cmath>
 
 #include "core/bloc.h"
 #include "core/fake_clock.h"
+#include "flight_view/guide_point_menu.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_follow.h"
 #include "flight_view/map_render_mode.h"
@@ -273,6 +276,61 @@ TEST_F(MapAreaTest, ADraggedWaypointKeepsItsOffsetFromThePointer) {
     // A drag of a waypoint that does not exist starts nothing.
     area->beginWaypointDrag(5, press);
     EXPECT_FALSE(area->draggedWaypointIndex());
+}
+
+TEST_F(MapAreaTest, GuidePointsCarryTheirMenuWhoseRowsCallTheMainScreen) {
+    std::vector<std::pair<QString, int>> calls;
+    area->setGuideActions(MapGuideActions{
+        {},
+        [&](int id) { calls.emplace_back("fly", id); },
+        [&](int id) { calls.emplace_back("recon", id); },
+        [&](int id) { calls.emplace_back("cancel", id); },
+    });
+    area->setGuideDiscs({
+        GuideDisc{false, true, false, std::nullopt, {24.0, 121.0}, true, 3},
+        GuideDisc{true, false, true, QStringLiteral("4"), {24.001, 121.0}, false, 4},
+    });
+    QStringList keys;
+    for (MapMarker* marker : area->findChild<MarkerLayer*>(QStringLiteral("guide-markers"))->markers()) {
+        keys << marker->objectName();
+    }
+    EXPECT_EQ(keys, (QStringList{"guide-point-3", "guide-point-3-menu", "next-guide-point-4"}));
+
+    auto* menu = area->findChild<GuidePointMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->buttonCount(), 2);  // no fly row without canFly
+    EXPECT_EQ(menu->height(), 2 * GuidePointMenu::kButtonHeight);
+    EXPECT_EQ(menu->findChild<QPushButton*>(QStringLiteral("guide-fly")), nullptr);
+    auto* recon = menu->findChild<QPushButton*>(QStringLiteral("guide-recon"));
+    ASSERT_NE(recon, nullptr);
+    QTest::mouseClick(recon, Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::pair<QString, int>>{{"recon", 3}}));
+    // The press on the menu armed the swallowing of the map tap beneath it.
+    EXPECT_EQ(area->tapFilter().armedCount(), 1u);
+}
+
+TEST_F(MapAreaTest, ATapOnAVehicleSelectsIt) {
+    std::vector<int> selected;
+    area->setOnSelectVehicle([&](int id) { selected.push_back(id); });
+    DroneStatus one = flyingVehicle(1);
+    DroneStatus two = flyingVehicle(2);
+    area->setShowVehicles(true);
+    area->setTelemetry(stateWith({{1, one}, {2, two}}, 1));
+    QTest::mouseClick(area->mapView(), Qt::LeftButton, {}, screenOf(two).toPoint());
+    settle();
+    EXPECT_EQ(selected, (std::vector<int>{2}));
+    EXPECT_TRUE(planning->events.empty());  // no map tap
+}
+
+TEST_F(MapAreaTest, ReconPatrolsDrawTargetsButAPreviewDoesNot) {
+    area->setTelemetry(stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, 1));
+    area->setReconOverlays({ReconOverlay{{{24.0, 121.0}, {24.001, 121.0}}, false, 2, {24.0005, 121.0}},
+                            ReconOverlay{{{24.0, 121.0}, {24.002, 121.0}}, true, 1, {24.001, 121.0}}});
+    QStringList keys;
+    for (MapMarker* marker : area->findChild<MarkerLayer*>(QStringLiteral("recon-targets"))->markers()) {
+        keys << marker->objectName();
+    }
+    EXPECT_EQ(keys, (QStringList{"recon-target-2"}));
 }
 
 }  // namespace
