@@ -262,6 +262,7 @@ namespace {
 
 TEST(CoreContextCalls, AMissingFunctionFailsOnlyItsOwnCallsAndOtherStatusesAreInternal) {
     auto core = std::make_shared<test::FakeCore>();
+    core->missing.insert("kestrix_ftp_download");
     auto session = MavlinkTransport::withApi(core).createSession();
     const CoreContext& context = session->context();
     const KestrixVehicleId vehicle{1, 1, 0, 0};
