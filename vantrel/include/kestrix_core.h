@@ -814,9 +814,14 @@ KESTRIX_API int32_t kestrix_status_text_set_callback(KestrixHandle* handle, Kest
                                                      void* user);
 KESTRIX_API int32_t kestrix_calibration_set_callback(KestrixHandle* handle, KestrixCalibrationCallback callback,
                                                      void* user);
+/* One calibration at a time per vehicle (5 while one runs; 4 for CompassMot on a vehicle that does not
+ * run ArduPilot). Its events follow: starting at once, then running or waiting, and exactly one final
+ * event: succeeded, failed (rejected, autopilot, timeout, link lost) or cancelled. */
 KESTRIX_API int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId* vehicle,
                                               const KestrixCalibrationRequest* request);
+/* The vehicle is placed on the side asked for, or CompassMot is to end; 7 when nothing waits for it. */
 KESTRIX_API int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle);
+/* Tells the vehicle to stop and reports cancelled at once; 7 when no calibration runs. */
 KESTRIX_API int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle);
 
 /* Missions */
