@@ -1,0 +1,121 @@
+// Sensor calibrations through the C interface against simulated vehicles over UDP: the statuses
+// of start, continue and cancel, and the calibration's acknowledgements kept out of the
+// command acknowledgements.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core_harness.h"
+#include "simvehicle/simulator.h"
+
+namespace vantrel::test {
+namespace {
+
+using kestrix::sim::Autopilot;
+using kestrix::sim::LinkConfig;
+using kestrix::sim::Simulator;
+using kestrix::sim::SimulatorOptions;
+using kestrix::sim::VehicleConfig;
+
+class CalibrationCollector {
+  public:
+    explicit CalibrationCollector(KestrixHandle* handle) : _handle(handle) {
+        kestrix_calibration_set_callback(handle, &CalibrationCollector::onEvent, this);
+    }
+    ~CalibrationCollector() { kestrix_calibration_set_callback(_handle, nullptr, nullptr); }
+
+    bool waitForFinal(std::uint64_t id, std::chrono::milliseconds timeout = 5s) {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, timeout, [&] {
+            for (const auto& e : _events) {
+                if (e.request_id == id && e.state >= KESTRIX_CALIBRATION_SUCCEEDED) return true;
+            }
+            return false;
+        });
+    }
+    std::vector<KestrixCalibrationEvent> events() const {
+        std::lock_guard lock(_mutex);
+        return _events;
+    }
+
+  private:
+    static void onEvent(KestrixHandle*, KestrixCalibrationEvent* record, void* user) {
+        auto* self = static_cast<CalibrationCollector*>(user);
+        {
+            std::lock_guard lock(self->_mutex);
+            self->_events.push_back(*record);
+        }
+        kestrix_free_buffer(record);
+        self->_changed.notify_all();
+    }
+
+    KestrixHandle* _handle;
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<KestrixCalibrationEvent> _events;
+};
+
+class CalibrationCalls : public ::testing::TestWithParam<Autopilot> {
+  protected:
+    CalibrationCalls() {
+        const std::uint16_t port = freeUdpPort();
+        link = core.connectUdp(port);
+        VehicleConfig config;
+        config.autopilot = GetParam();
+        LinkConfig udp;
+        udp.port = port;
+        sim.add_vehicle(config, udp);
+        sim.start();
+        EXPECT_TRUE(core.telemetryWhere(1, [](const auto&) { return true; }));
+    }
+
+    std::int32_t start(std::uint64_t id, std::uint32_t kind, std::uint8_t system = 1) {
+        const KestrixVehicleId vehicle{link, system, 0, 0};
+        const KestrixCalibrationRequest request{id, kind, 0};
+        return kestrix_calibration_start(core.handle(), &vehicle, &request);
+    }
+
+    CoreHarness core;
+    CalibrationCollector calibrations{core.handle()};
+    std::uint8_t link = 0;
+    Simulator sim{SimulatorOptions{.speedup = 20}};
+};
+
+TEST_P(CalibrationCalls, StatusesOfStartContinueAndCancel) {
+    const KestrixVehicleId vehicle{link, 1, 0, 0};
+    EXPECT_EQ(start(5, KESTRIX_CALIBRATION_GYRO, 9), KESTRIX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(kestrix_calibration_cancel(core.handle(), &vehicle), KESTRIX_ERR_INVALID_STATE);
+
+    ASSERT_EQ(start(5, KESTRIX_CALIBRATION_GYRO), KESTRIX_OK);
+    EXPECT_EQ(start(6, KESTRIX_CALIBRATION_LEVEL), KESTRIX_ERR_BUSY);
+    EXPECT_NE(core.lastError().find("already running a calibration"), std::string::npos);
+    EXPECT_EQ(kestrix_calibration_continue(core.handle(), &vehicle), KESTRIX_ERR_INVALID_STATE);
+    ASSERT_TRUE(calibrations.waitForFinal(5));
+    const auto events = calibrations.events();
+    EXPECT_EQ(events.front().state, KESTRIX_CALIBRATION_STARTING);
+    EXPECT_EQ(events.back().state, KESTRIX_CALIBRATION_SUCCEEDED);
+    EXPECT_EQ(events.back().vehicle.link, link);
+    EXPECT_EQ(events.back().vehicle.system, 1);
+    EXPECT_EQ(events.back().kind, KESTRIX_CALIBRATION_GYRO);
+
+    const std::int32_t compassMot = start(7, KESTRIX_CALIBRATION_COMPASS_MOT);
+    EXPECT_EQ(compassMot, GetParam() == Autopilot::px4 ? KESTRIX_ERR_UNSUPPORTED : KESTRIX_OK);
+    if (compassMot == KESTRIX_OK) {
+        EXPECT_EQ(kestrix_calibration_cancel(core.handle(), &vehicle), KESTRIX_OK);
+        ASSERT_TRUE(calibrations.waitForFinal(7));
+        EXPECT_EQ(calibrations.events().back().state, KESTRIX_CALIBRATION_CANCELLED);
+    }
+    // The calibration's own acknowledgements never reach the command acknowledgements.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(core.snapshot().acks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Autopilots, CalibrationCalls,
+                         ::testing::Values(Autopilot::px4, Autopilot::ardupilot),
+                         [](const auto& info) { return std::string(kestrix::sim::to_string(info.param)); });
+
+}  // namespace
+}  // namespace vantrel::test
