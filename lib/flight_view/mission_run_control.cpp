@@ -9,7 +9,9 @@ namespace kestrix {
 
 namespace {
 
-const DroneStatus* findVehicle(const TelemetryState& state, int systemId) { return state.vehicles.find(systemId); }
+const DroneStatus* findVehicle(const TelemetryState& state, int systemId) {
+    return state.vehicles.find(systemId);
+}
 
 // A vehicle missing from a state has neither a mode nor an armed flag.
 std::optional<std::pair<QString, bool>> modeAndArmed(const TelemetryState& state, int systemId) {
@@ -111,11 +113,10 @@ bool MissionRunControl::sendRun(const DroneStatus& vehicle, const MissionVehicle
     const MissionRunCommand command = missionRunPhaseCommand(run.phase);
     std::optional<FlightModeChoice> missionMode;
     if (run.phase == MissionRunPhase::landing || run.phase == MissionRunPhase::returning) {
-        auto found = std::find_if(vehicle.availableModes.begin(), vehicle.availableModes.end(),
-                                  [](const FlightModeChoice& mode) {
-                                      return mode.name == QLatin1String("AUTO") ||
-                                             mode.name == QLatin1String("MISSION");
-                                  });
+        auto found = std::find_if(
+            vehicle.availableModes.begin(), vehicle.availableModes.end(), [](const FlightModeChoice& mode) {
+                return mode.name == QLatin1String("AUTO") || mode.name == QLatin1String("MISSION");
+            });
         if (found == vehicle.availableModes.end()) {
             _hooks.snack(QStringLiteral("找不到任務模式，無法繼續任務"));
             return false;
@@ -146,7 +147,8 @@ bool MissionRunControl::sendRun(const DroneStatus& vehicle, const MissionVehicle
 bool MissionRunControl::beginPending(const DroneStatus& vehicle, MissionRunCommand command,
                                      const std::function<void()>& sameUpdate) {
     const int id = vehicle.systemId;
-    _books.missionRuns[id] = _books.runOf(id).beginPending(command).applyStatus(vehicle.flightMode, vehicle.armed);
+    _books.missionRuns[id] =
+        _books.runOf(id).beginPending(command).applyStatus(vehicle.flightMode, vehicle.armed);
     if (sameUpdate) sameUpdate();
     _hooks.rebuild();
     const bool pending = _books.runOf(id).pendingCommand.has_value();
@@ -178,8 +180,9 @@ QCoro::Task<void> MissionRunControl::onTerminateTap() {
     if (!again || again->systemId != id) co_return;
     if (_books.runOf(id).pendingCommand || commandAwaitingAck(state, id)) co_return;
     const DroneStatus vehicle = *again;
-    _books.missionRuns[id] =
-        _books.runOf(id).beginPending(MissionRunCommand::terminate).applyStatus(vehicle.flightMode, vehicle.armed);
+    _books.missionRuns[id] = _books.runOf(id)
+                                 .beginPending(MissionRunCommand::terminate)
+                                 .applyStatus(vehicle.flightMode, vehicle.armed);
     _books.guides.remove(id);
     _hooks.rebuild();
     _hooks.send(TelemetryMissionRunRequested{MissionRunCommand::terminate, vehicle.linkId, id});

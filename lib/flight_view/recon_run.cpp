@@ -18,7 +18,8 @@ GeoCoordinate coordinateOf(const GeoPosition& position) { return {position.latit
 
 }  // namespace
 
-std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack, const GeoCoordinate& position) {
+std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack,
+                                    const GeoCoordinate& position) {
     if (racetrack.empty()) return std::nullopt;
     std::size_t nearest = 0;
     double best = vincentyDistanceM(position, racetrack[0]);
@@ -38,8 +39,8 @@ ReconRunControl::ReconRunControl(FlightViewBookkeeping& books, MissionRunControl
 
 bool ReconRunControl::reconAllowed(const DroneStatus& vehicle) const {
     const MissionVehicleRun& run = _books.runOf(vehicle.systemId);
-    return !isAirborne(vehicle, run, _books.guidingVehicle(vehicle.systemId)) && run.phase == MissionRunPhase::start &&
-           !run.pendingCommand && !_books.reconUpload;
+    return !isAirborne(vehicle, run, _books.guidingVehicle(vehicle.systemId)) &&
+           run.phase == MissionRunPhase::start && !run.pendingCommand && !_books.reconUpload;
 }
 
 bool ReconRunControl::guideMenuPointIs(int systemId, const GeoCoordinate& point) const {
@@ -60,7 +61,8 @@ QCoro::Task<void> ReconRunControl::onReconTap(int id) {
         const TelemetryState& state = _hooks.telemetry();
         const DroneStatus* vehicle = state.selected();
         if (!vehicle || vehicle->systemId != id) co_return;
-        if (!guideMenuPointIs(id, point) || !reconAllowed(*vehicle) || commandAwaitingAck(state, id)) co_return;
+        if (!guideMenuPointIs(id, point) || !reconAllowed(*vehicle) || commandAwaitingAck(state, id))
+            co_return;
         const QString number = QString::number(id);
         if (vehicle->autopilot == AutopilotKind::unknown) {
             _hooks.snack(QStringLiteral("尚未辨識 #") + number + QStringLiteral(" 號機的飛控，無法偵察"));
@@ -71,7 +73,8 @@ QCoro::Task<void> ReconRunControl::onReconTap(int id) {
             co_return;
         }
         if (!vehicle->position) {
-            _hooks.snack(QStringLiteral("尚未收到 #") + number + QStringLiteral(" 號機的位置，無法規劃偵察航線"));
+            _hooks.snack(QStringLiteral("尚未收到 #") + number +
+                         QStringLiteral(" 號機的位置，無法規劃偵察航線"));
             co_return;
         }
     }
@@ -84,7 +87,8 @@ QCoro::Task<void> ReconRunControl::onReconTap(int id) {
     setPreview(ReconOverlay{std::move(outline), true, id, point});
 
     std::weak_ptr<int> alive = _alive;
-    ReconDialog::StandoffChanged onStandoff = [this, alive, takeoff, point, id](std::optional<double> standoff) {
+    ReconDialog::StandoffChanged onStandoff = [this, alive, takeoff, point,
+                                               id](std::optional<double> standoff) {
         if (alive.expired()) return;
         std::vector<GeoCoordinate> drawn =
             standoff ? reconRacetrackOutline(takeoff, point, *standoff) : std::vector<GeoCoordinate>{};
@@ -126,7 +130,8 @@ QCoro::Task<void> ReconRunControl::onReconTap(int id) {
     _books.guides.remove(id);
     _books.reconUpload = std::pair{id, mission};
     _hooks.rebuild();
-    _hooks.sendPlanning(MissionReconUploadRequested{vehicle.linkId, id, vehicle.autopilot, std::move(mission)});
+    _hooks.sendPlanning(
+        MissionReconUploadRequested{vehicle.linkId, id, vehicle.autopilot, std::move(mission)});
 }
 
 void ReconRunControl::onReconUploaded(bool accepted) {
@@ -138,7 +143,8 @@ void ReconRunControl::onReconUploaded(bool accepted) {
 
     if (mission.startIndex) {
         if (!accepted) {
-            _hooks.snack(QStringLiteral("#") + number + QStringLiteral(" 號機偵察高度未變更，維持原高度繞行"));
+            _hooks.snack(QStringLiteral("#") + number +
+                         QStringLiteral(" 號機偵察高度未變更，維持原高度繞行"));
             return;
         }
         if (_books.recons.contains(id)) {
@@ -173,7 +179,8 @@ void ReconRunControl::dropFinishedRecons(const TelemetryState& state) {
     for (const auto& [id, mission] : snapshot) {
         const DroneStatus* vehicle = state.vehicles.find(id);
         const MissionVehicleRun& run = _books.runOf(id);
-        if ((vehicle && vehicle->armed) || run.phase != MissionRunPhase::start || run.pendingCommand) continue;
+        if ((vehicle && vehicle->armed) || run.phase != MissionRunPhase::start || run.pendingCommand)
+            continue;
         _books.recons.erase(id);
         std::erase(_order, id);
         dropped = true;
@@ -207,8 +214,9 @@ std::vector<ReconOverlay> ReconRunControl::overlays() const {
     std::vector<ReconOverlay> overlays;
     for (int id : order) {
         const ReconMission& mission = _books.recons.at(id);
-        overlays.push_back(ReconOverlay{reconRacetrackOutline(mission.takeoff, mission.target, mission.standoffM),
-                                        false, id, mission.target});
+        overlays.push_back(
+            ReconOverlay{reconRacetrackOutline(mission.takeoff, mission.target, mission.standoffM), false, id,
+                         mission.target});
     }
     if (_preview) overlays.push_back(*_preview);
     return overlays;

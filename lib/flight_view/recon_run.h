@@ -78,6 +78,7 @@ class ReconRunControl {
 
 // The racetrack point after the one nearest to `position` (geodesic, unrounded; the first of
 // equally near points), where an altered run goes on. None for an empty racetrack.
-std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack, const GeoCoordinate& position);
+std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack,
+                                    const GeoCoordinate& position);
 
 }  // namespace kestrix

@@ -58,7 +58,8 @@ class MissionRunApp {
 
     // Everything is up and the vehicle is selected with its home known.
     bool start() {
-        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s))
+            return false;
         telemetry = root->telemetryBloc();
         planning = root->missionPlanningBloc();
         if (!waitUntil([&] { return root->linkBloc()->state().openCount > 0; }, 5s)) return false;
@@ -68,7 +69,8 @@ class MissionRunApp {
         return waitUntil(
             [&] {
                 const DroneStatus* vehicle = telemetry->state().selected();
-                return vehicle && vehicle->home && vehicle->position && vehicle->autopilot == AutopilotKind::px4;
+                return vehicle && vehicle->home && vehicle->position &&
+                       vehicle->autopilot == AutopilotKind::px4;
             },
             10s);
     }
@@ -93,7 +95,8 @@ class MissionRunApp {
     // Answers the open confirmation with the button whose text is given.
     bool answer(const QString& text) {
         DangerousCommandDialog* dialog = nullptr;
-        if (!waitUntil([&] { return (dialog = page->findChild<DangerousCommandDialog*>()) != nullptr; }, 5s)) {
+        if (!waitUntil([&] { return (dialog = page->findChild<DangerousCommandDialog*>()) != nullptr; },
+                       5s)) {
             return false;
         }
         for (QPushButton* button : {dialog->confirmButton(), dialog->cancelButton()}) {
@@ -134,8 +137,11 @@ MissionPlan farMission() {
 
 bool armThroughTheCommandBar(MissionRunApp& app) {
     QWidget* arm = nullptr;
-    if (!waitUntil([&] { return (arm = app.page->findChild<QWidget*>(QStringLiteral("flight-cmd-arm"))) != nullptr; },
-                   5s)) {
+    if (!waitUntil(
+            [&] {
+                return (arm = app.page->findChild<QWidget*>(QStringLiteral("flight-cmd-arm"))) != nullptr;
+            },
+            5s)) {
         return false;
     }
     QTest::mouseClick(arm, Qt::LeftButton);
@@ -175,7 +181,8 @@ TEST(MissionRunEndToEnd, StartPauseResumeAndReturnFromTheExecutionMenu) {
 
     ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
     ASSERT_TRUE(app.answer(QStringLiteral("確定")));
-    ASSERT_TRUE(waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::returning; }, 5s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::returning; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("RTL"));
     EXPECT_FALSE(app.row(QStringLiteral("終止任務"))->isRowEnabled());
     EXPECT_TRUE(app.row(QStringLiteral("繼續任務")));
@@ -222,13 +229,15 @@ TEST(MissionRunEndToEnd, AReconnaissanceRunStartsAfterTheAcceptedUploadAndTakesA
     ASSERT_TRUE(waitUntil([&] { return app.planning->state().transferSerial == 1; }, 20s));
     ASSERT_TRUE(app.planning->state().transferAccepted);
     EXPECT_TRUE(app.planning->state().transferRecon);
-    ASSERT_TRUE(waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::pause; }, 5s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::pause; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
     ASSERT_TRUE(app.page->bookkeeping().recons.contains(1));
     const std::size_t racetrack = app.page->bookkeeping().recons.at(1).racetrack.size();
 
     // Paused on the racetrack, the altitude changes through the execution menu.
-    ASSERT_TRUE(waitUntil([&] { return app.vehicle().position && app.vehicle().position->altitude > 20; }, 20s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.vehicle().position && app.vehicle().position->altitude > 20; }, 20s));
     ASSERT_TRUE(app.openExecutionMenu());
     ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
     ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));

@@ -64,7 +64,8 @@ class MissionRunControlTest : public ::testing::Test {
     std::vector<MissionRunCommand> runCommands() const {
         std::vector<MissionRunCommand> commands;
         for (const TelemetryEvent& event : sent)
-            if (auto* run = std::get_if<TelemetryMissionRunRequested>(&event)) commands.push_back(run->command);
+            if (auto* run = std::get_if<TelemetryMissionRunRequested>(&event))
+                commands.push_back(run->command);
         return commands;
     }
 
@@ -101,7 +102,8 @@ TEST_F(MissionRunControlTest, StartIsConfirmedByTheMissionModeWithinFiveSeconds)
     EXPECT_TRUE(snacks.empty());
 }
 
-TEST_F(MissionRunControlTest, StartWithoutEffectIsOfferedAgainAfterFiveSecondsAndALateConfirmationStillCounts) {
+TEST_F(MissionRunControlTest,
+       StartWithoutEffectIsOfferedAgainAfterFiveSecondsAndALateConfirmationStillCounts) {
     const MissionPlan plan = planWithRoute();
     control->onRunTap(plan);
     clock.advance(4999ms);
@@ -234,9 +236,7 @@ TEST_F(MissionRunControlTest, TerminateSendsNothingWhenDeclinedOrWhenTheSelectio
 
     // A command that started waiting during the dialog also stops it, silently.
     state.selectedSystemId = 1;
-    duringDialog = [this] {
-        state.ackBusySince = state.ackBusySince.with(1, clock.now());
-    };
+    duringDialog = [this] { state.ackBusySince = state.ackBusySince.with(1, clock.now()); };
     control->onTerminateTap();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(snacks.size(), 1u);

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <cstdlib>
 #include <vector>
@@ -52,8 +52,8 @@ class RecordingTelemetry : public FakeTelemetryBloc {
 class RecordingPlanning : public FakePlanningBloc {
   public:
     RecordingPlanning() {
-        on<MissionReconUploadRequested>(
-            [this](const MissionReconUploadRequested& e, Emitter<MissionPlanningState>) { uploads.push_back(e); });
+        on<MissionReconUploadRequested>([this](const MissionReconUploadRequested& e,
+                                               Emitter<MissionPlanningState>) { uploads.push_back(e); });
     }
     std::vector<MissionReconUploadRequested> uploads;
 };
@@ -184,7 +184,8 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     ASSERT_TRUE(terminate);
     EXPECT_EQ(terminate->messageLabel()->text(), QStringLiteral("確定要讓 #1 號機終止任務並返航嗎？"));
     EXPECT_EQ(terminate->cancelButton()->text(), QStringLiteral("否"));
-    EXPECT_TRUE(terminate->cancelButton()->hasFocus() || terminate->focusWidget() == terminate->cancelButton());
+    EXPECT_TRUE(terminate->cancelButton()->hasFocus() ||
+                terminate->focusWidget() == terminate->cancelButton());
     QApplication::processEvents();
     save(*terminate, "terminate_mission_dialog.png");
     terminate->cancelButton()->click();
@@ -199,7 +200,9 @@ TEST(ReconRunPageTest, ARejectedCommandIsToldInTheSnackBarAndFreesTheRunRow) {
     p.telemetry->push(stateWith({{1, vehicle}}, 1));
     p.page.showMenu(LogoMenu::missionExecution);
     QTest::mouseClick(p.page.menuFrame()->row(QStringLiteral("終止任務")), Qt::LeftButton);
-    p.page.findChild<DangerousCommandDialog*>(QStringLiteral("terminate-mission-dialog"))->confirmButton()->click();
+    p.page.findChild<DangerousCommandDialog*>(QStringLiteral("terminate-mission-dialog"))
+        ->confirmButton()
+        ->click();
     QApplication::processEvents();
     ASSERT_EQ(p.telemetry->runs.size(), 1u);
     EXPECT_EQ(p.telemetry->runs[0].command, MissionRunCommand::terminate);

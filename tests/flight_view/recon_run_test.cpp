@@ -65,8 +65,9 @@ class ReconRunTest : public ::testing::Test {
         hooks.sendPlanning = [this](MissionPlanningEvent event) { uploads.push_back(std::move(event)); };
         hooks.snack = [this](const QString& text) { snacks.push_back(text); };
         hooks.rebuild = [] {};
-        hooks.askSettings = [this](int, ReconDialog::StandoffChanged onStandoff)
-            -> QCoro::Task<std::optional<ReconSettings>> {
+        hooks.askSettings =
+            [this](int,
+                   ReconDialog::StandoffChanged onStandoff) -> QCoro::Task<std::optional<ReconSettings>> {
             ++dialog.opened;
             dialog.onStandoff = std::move(onStandoff);
             co_await DialogGate::Wait{&dialog};
@@ -118,9 +119,11 @@ TEST_F(ReconRunTest, WhatTheVehicleMustReportBeforeARunCanBePlanned) {
         QString text;
     };
     const std::vector<Case> cases{
-        {[](DroneStatus& v) { v.autopilot = AutopilotKind::unknown; }, QStringLiteral("尚未辨識 #1 號機的飛控，無法偵察")},
+        {[](DroneStatus& v) { v.autopilot = AutopilotKind::unknown; },
+         QStringLiteral("尚未辨識 #1 號機的飛控，無法偵察")},
         {[](DroneStatus& v) { v.home.reset(); }, QStringLiteral("尚未收到 Home 位置，無法起飛")},
-        {[](DroneStatus& v) { v.position.reset(); }, QStringLiteral("尚未收到 #1 號機的位置，無法規劃偵察航線")},
+        {[](DroneStatus& v) { v.position.reset(); },
+         QStringLiteral("尚未收到 #1 號機的位置，無法規劃偵察航線")},
     };
     for (const Case& c : cases) {
         DroneStatus vehicle = groundVehicle(1);
