@@ -20,13 +20,13 @@ struct FlightCommandBarContent {
 
 // The actions of the seven buttons, top to bottom.
 struct FlightCommandActions {
-    std::function<void()> arm;
-    std::function<void()> disarm;
-    std::function<void()> takeoff;
-    std::function<void()> changeAltitude;
-    std::function<void()> changeSpeed;
-    std::function<void()> land;
-    std::function<void()> returnHome;
+    std::function<void()> arm{};
+    std::function<void()> disarm{};
+    std::function<void()> takeoff{};
+    std::function<void()> changeAltitude{};
+    std::function<void()> changeSpeed{};
+    std::function<void()> land{};
+    std::function<void()> returnHome{};
 };
 
 // One button of the bar: centred text, white when enabled, muted when not; only an enabled
