@@ -1,0 +1,222 @@
+// The whole program against simulated PX4 copters, driven through the main screen's own widgets:
+// arm, take off to 30 m, fly to a tapped point, return; and a command whose vehicle was
+// switched while its dialog was open reaches no vehicle.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "core/application_entry.h"
+#include "core/preferences.h"
+#include "core/service_registry.h"
+#include "event_wait.h"
+#include "flight_view/command_bar.h"
+#include "flight_view/command_dialog.h"
+#include "flight_view/map_area.h"
+#include "flight_view/map_page.h"
+#include "flight_view/snack_bar_host.h"
+#include "maps/map_view.h"
+#include "mission/geodesy.h"
+#include "shell/monitoring_root.h"
+#include "simvehicle/simulator.h"
+#include "simvehicle/vehicle.h"
+#include "link/link_bloc.h"
+#include "telemetry/telemetry_bloc.h"
+
+namespace kestrix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's window with its main screen, and the snack bars it showed.
+struct ProgramUnderTest {
+    ProgramUnderTest() {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(Preferences::defaultFilePath());
+        window = std::make_unique<QWidget>();
+        QWidget* view = createApplicationView(*window, {});
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window->resize(1400, 900);
+        window->show();
+    }
+    ~ProgramUnderTest() {
+        window->close();
+        waitUntil([&] { return !window->isVisible(); }, 5s);
+    }
+
+    bool ready() {
+        MonitoringRoot* root = nullptr;
+        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+        telemetry = root->telemetryBloc();
+        links = root->linkBloc();
+        if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
+        // The default UDP profile is open before any vehicle talks.
+        return waitUntil([&] { return links->state().openCount > 0; }, 5s);
+    }
+
+    // Waits, noting every snack bar text on the way.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return waitUntil(
+            [&] {
+                const QString text = page->snackBar()->currentText();
+                if (!text.isEmpty()) snacks.insert(text);
+                return done();
+            },
+            limit);
+    }
+    ::testing::AssertionResult snackShown(const QString& text, std::chrono::milliseconds limit = 20s) {
+        if (waitFor([&] { return snacks.contains(text); }, limit)) return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "snack bars seen:";
+        for (const QString& seen : snacks) failure << " [" << seen.toStdString() << "]";
+        return failure;
+    }
+
+    const DroneStatus* vehicle(int systemId) const { return telemetry->state().vehicles.find(systemId); }
+
+    void tapCommand(const char* identity) {
+        CommandBarButton* button = page->commandBar()->button(QString::fromLatin1(identity));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isCommandEnabled()) << identity;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The open command dialog.
+    CommandDialog* dialog() {
+        CommandDialog* open = nullptr;
+        waitUntil(
+            [&] {
+                for (CommandDialog* candidate : page->findChildren<CommandDialog*>())
+                    if (!candidate->isAnswered() && candidate->isVisible()) open = candidate;
+                return open != nullptr;
+            },
+            5s);
+        return open;
+    }
+    void confirm(const QString& value = {}) {
+        CommandDialog* open = dialog();
+        ASSERT_NE(open, nullptr);
+        if (auto* valueDialog = qobject_cast<CommandValueDialog*>(open)) {
+            valueDialog->field()->clear();
+            QTest::keyClicks(valueDialog->field(), value);
+        }
+        QTest::mouseClick(open->confirmButton(), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<TelemetryBloc> telemetry;
+    std::shared_ptr<LinkBloc> links;
+    MapPage* page = nullptr;
+    std::set<QString> snacks;
+};
+
+::testing::AssertionResult commandBarReady(ProgramUnderTest& app, int systemId) {
+    const bool ready = app.waitFor(
+        [&] {
+            const DroneStatus* v = app.vehicle(systemId);
+            return v && v->home && v->position && !v->availableModes.empty() &&
+                   app.telemetry->state().selectedSystemId == systemId && app.page->commandBar()->isVisible();
+        },
+        20s);
+    if (ready) return ::testing::AssertionSuccess();
+    const DroneStatus* v = app.vehicle(systemId);
+    return ::testing::AssertionFailure() << "vehicle " << (v != nullptr) << " home " << (v && v->home) << " position "
+                                         << (v && v->position) << " modes " << (v ? v->availableModes.size() : 0)
+                                         << " selected " << app.telemetry->state().selectedSystemId.value_or(-1)
+                                         << " bar " << app.page->commandBar()->isVisible() << " links open "
+                                         << app.links->state().openCount << " connected "
+                                         << app.links->state().connectedCount;
+}
+
+TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
+    ProgramUnderTest app;
+    ASSERT_TRUE(app.ready());
+    sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
+    simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+    simulator.start();
+    ASSERT_TRUE(commandBarReady(app, 1));
+
+    app.tapCommand("flight-cmd-arm");
+    app.confirm();
+    ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1)->armed; }, 15s));
+    EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機已接受：解鎖")));
+
+    ASSERT_TRUE(app.waitFor([&] { return app.page->commandBar()->button("flight-cmd-takeoff")->isCommandEnabled(); }, 10s));
+    app.tapCommand("flight-cmd-takeoff");
+    app.confirm(QStringLiteral("30"));
+    EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機已接受：起飛")));
+    ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1)->position->altitude > 28.5; }, 60s));
+
+    // A tap on the map 60 m north of the vehicle, then "飛行到此" in the point's menu.
+    const GeoPosition here = *app.vehicle(1)->position;
+    const GeoCoordinate target = vincentyDestination({here.latitude, here.longitude}, 60.0, 0.0);
+    MapView* map = app.page->mapView();
+    map->setZoom(18);
+    const QPoint pixel = map->toScreen(target).toPoint();
+    ASSERT_TRUE(map->rect().contains(pixel)) << pixel.x() << "," << pixel.y() << " in " << map->width() << "x" << map->height() << " page " << app.page->width() << "x" << app.page->height() << " area " << app.page->mapArea()->width() << "x" << app.page->mapArea()->height() << " vehicle at " << map->toScreen({here.latitude, here.longitude}).x() << "," << map->toScreen({here.latitude, here.longitude}).y();
+    QTest::mouseClick(map, Qt::LeftButton, {}, pixel);
+    QPushButton* fly = nullptr;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            fly = app.page->findChild<QPushButton*>(QStringLiteral("guide-fly"));
+            return fly && fly->isVisible();
+        },
+        5s));
+    QTest::mouseClick(fly, Qt::LeftButton);
+    app.confirm();
+    // A guided flight counts by its effect, not its acknowledgement: the vehicle turns towards the point.
+    ASSERT_TRUE(app.page->bookkeeping().guidingVehicle(1));
+    const GeoCoordinate tapped = app.page->bookkeeping().guides.find(1)->point;
+    EXPECT_LE(vincentyDistanceM(tapped, target), 3.0);
+    // Released on arrival within 10 m.
+    ASSERT_TRUE(app.waitFor([&] { return !app.page->bookkeeping().guides.contains(1); }, 60s));
+    const GeoPosition arrived = *app.vehicle(1)->position;
+    EXPECT_LE(vincentyDistanceM({arrived.latitude, arrived.longitude}, tapped), 11.0);
+
+    app.tapCommand("flight-cmd-rtl");
+    app.confirm();
+    EXPECT_TRUE(app.waitFor([&] { return app.vehicle(1)->flightMode == QStringLiteral("RTL"); }, 15s));
+    simulator.stop();
+}
+
+TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReachesNoVehicle) {
+    ProgramUnderTest app;
+    ASSERT_TRUE(app.ready());
+    sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
+    simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+    sim::VehicleConfig second;
+    second.sysid = 2;
+    second.home = {24.001, 121.0, 50.0};
+    simulator.add_vehicle(second, sim::LinkConfig{});
+    simulator.start();
+    ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1) && app.vehicle(2); }, 20s));
+    app.telemetry->add(TelemetryVehicleSelected{1});
+    ASSERT_TRUE(commandBarReady(app, 1));
+
+    app.tapCommand("flight-cmd-arm");
+    ASSERT_NE(app.dialog(), nullptr);
+    app.telemetry->add(TelemetryVehicleSelected{2});
+    ASSERT_TRUE(app.waitFor([&] { return app.telemetry->state().selectedSystemId == 2; }, 5s));
+    app.confirm();
+    EXPECT_TRUE(app.snackShown(QStringLiteral("載具已切換，指令未送出"), 5s));
+
+    // Nothing reaches either vehicle, and neither arms.
+    app.waitFor([] { return false; }, 1500ms);
+    for (std::size_t index : {0u, 1u}) {
+        const auto received = simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.received_commands(); });
+        for (const sim::ReceivedCommand& command : received) EXPECT_NE(command.command, 400u) << index;  // ARM_DISARM
+        EXPECT_FALSE(simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.snapshot().armed; }));
+    }
+    simulator.stop();
+}
+
+}  // namespace
+}  // namespace kestrix::e2e
