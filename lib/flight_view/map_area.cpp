@@ -24,7 +24,7 @@ constexpr MapInteractions kDragInteractions =
     ~(MapInteractions(MapInteraction::DragPan) | MapInteraction::FlingPan | MapInteraction::PinchMove);
 
 // One mission marker as the layer should hold it.
-struct MissionMarkerSpec {
+struct WantedMarker {
     QString key;
     GeoCoordinate point;
     double side = 0.0;
@@ -423,9 +423,9 @@ void MapArea::rebuildMission() {
     }
     _missionLines->setPolylines(missionPolylines(plan, _missionTrack, home));
 
-    std::vector<MissionMarkerSpec> specs;
+    std::vector<WantedMarker> wanted;
     if (home) {
-        specs.push_back(
+        wanted.push_back(
             {QStringLiteral("vehicle-home"),
              *home,
              24.0,
@@ -436,7 +436,7 @@ void MapArea::rebuildMission() {
     int wedgeIndex = 0;
     for (const GimbalWedge& wedge : gimbalWedges(plan)) {
         const double heading = wedge.headingDeg;
-        specs.push_back({QStringLiteral("gimbal-wedge-%1").arg(wedgeIndex++),
+        wanted.push_back({QStringLiteral("gimbal-wedge-%1").arg(wedgeIndex++),
                          wedge.point,
                          52.0,
                          QString::number(heading, 'g', 17),
@@ -447,7 +447,7 @@ void MapArea::rebuildMission() {
     }
     if (plan.takeoff) {
         // Taken so that a tap on it never reaches the map.
-        MissionMarkerSpec takeoff{QStringLiteral("mission-takeoff"),
+        WantedMarker takeoff{QStringLiteral("mission-takeoff"),
                                   plan.takeoff->position,
                                   32.0,
                                   QString(),
@@ -456,14 +456,14 @@ void MapArea::rebuildMission() {
                                   },
                                   {}};
         takeoff.interactive = true;
-        specs.push_back(std::move(takeoff));
+        wanted.push_back(std::move(takeoff));
     }
     const std::vector<int> sequences = missionWaypointSequences(plan);
     for (std::size_t i = 0; i < plan.waypoints.size(); ++i) {
         const int index = static_cast<int>(i);
         const int number = i < sequences.size() ? sequences[i] : index + 2;
         const QString text = QString::number(number);
-        MissionMarkerSpec waypoint{
+        WantedMarker waypoint{
             QStringLiteral("mission-waypoint-%1").arg(index),
             plan.waypoints[i].position,
             48.0,
@@ -482,10 +482,10 @@ void MapArea::rebuildMission() {
             }};
         waypoint.draggable = true;
         waypoint.dragging = _draggedWaypointIndex == index;
-        specs.push_back(std::move(waypoint));
+        wanted.push_back(std::move(waypoint));
     }
     if (plan.landing) {
-        MissionMarkerSpec landing{
+        WantedMarker landing{
             QStringLiteral("mission-landing"),
             plan.landing->position,
             48.0,
@@ -503,11 +503,11 @@ void MapArea::rebuildMission() {
             }};
         landing.draggable = true;
         landing.dragging = _draggingLanding;
-        specs.push_back(std::move(landing));
+        wanted.push_back(std::move(landing));
     }
     if (const std::optional<GeoCoordinate> insert = insertMidpoint(
             plan, _planningState.insertBeforeLanding, _planningState.insertBeforeWaypointIndex)) {
-        MissionMarkerSpec handle{
+        WantedMarker handle{
             QStringLiteral("mission-insert-waypoint"),
             *insert,
             36.0,
@@ -518,12 +518,12 @@ void MapArea::rebuildMission() {
                         [this](QPointF) { _planning->add(MissionInsertWaypointPressed{}); });
             }};
         handle.interactive = true;
-        specs.push_back(std::move(handle));
+        wanted.push_back(std::move(handle));
     }
 
     std::vector<QString> keys;
-    keys.reserve(specs.size());
-    for (const MissionMarkerSpec& spec : specs) keys.push_back(spec.key);
+    keys.reserve(wanted.size());
+    for (const WantedMarker& want : wanted) keys.push_back(want.key);
     if (keys != _missionKeys) {
         // A marker being dragged keeps its object: the view tracks the drag on it.
         const QList<MapMarker*> shown = _missionMarkers->markers();
@@ -537,34 +537,34 @@ void MapArea::rebuildMission() {
                 _missionLookByKey.erase(key);
             }
         }
-        for (const MissionMarkerSpec& spec : specs) {
-            MapMarker* marker = _missionMarkerByKey[spec.key];
+        for (const WantedMarker& want : wanted) {
+            MapMarker* marker = _missionMarkerByKey[want.key];
             if (!marker) {
-                marker = new MapMarker(spec.point, QSizeF(spec.side, spec.side));
-                marker->setObjectName(spec.key);
-                marker->setInteractive(spec.interactive);
-                marker->setDraggable(spec.draggable);
-                if (spec.interactive && !spec.draggable) marker->setCursorShape(Qt::PointingHandCursor);
-                if (spec.wire) spec.wire(marker);
-                _missionMarkerByKey[spec.key] = marker;
-                _missionLookByKey.erase(spec.key);
+                marker = new MapMarker(want.point, QSizeF(want.side, want.side));
+                marker->setObjectName(want.key);
+                marker->setInteractive(want.interactive);
+                marker->setDraggable(want.draggable);
+                if (want.interactive && !want.draggable) marker->setCursorShape(Qt::PointingHandCursor);
+                if (want.wire) want.wire(marker);
+                _missionMarkerByKey[want.key] = marker;
+                _missionLookByKey.erase(want.key);
             }
             _missionMarkers->addMarker(marker);
         }
         _missionKeys = std::move(keys);
     }
-    for (const MissionMarkerSpec& spec : specs) {
-        MapMarker* marker = _missionMarkerByKey[spec.key];
+    for (const WantedMarker& want : wanted) {
+        MapMarker* marker = _missionMarkerByKey[want.key];
         if (!marker) continue;
-        marker->setCoordinate(spec.point);
-        if (spec.draggable) {
-            marker->setCursorShape(spec.dragging ? std::optional<Qt::CursorShape>(Qt::ClosedHandCursor)
+        marker->setCoordinate(want.point);
+        if (want.draggable) {
+            marker->setCursorShape(want.dragging ? std::optional<Qt::CursorShape>(Qt::ClosedHandCursor)
                                                  : std::nullopt);
         }
-        auto look = _missionLookByKey.find(spec.key);
-        if (look == _missionLookByKey.end() || look->second != spec.look) {
-            marker->setPainter(spec.painter);
-            _missionLookByKey[spec.key] = spec.look;
+        auto look = _missionLookByKey.find(want.key);
+        if (look == _missionLookByKey.end() || look->second != want.look) {
+            marker->setPainter(want.painter);
+            _missionLookByKey[want.key] = want.look;
         }
     }
 }
