@@ -17,12 +17,14 @@
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_area.h"
 #include "flight_view/picture_in_picture_swap.h"
+#include "flight_view/planning_hint.h"
 #include "flight_view/planning_toolbar.h"
 #include "flight_view/right_edge_layout.h"
 #include "flight_view/six_pack_instruments.h"
 #include "flight_view/snack_bar_host.h"
 #include "link/link_health_texts.h"
 #include "maps/map_view.h"
+#include "mission/mission_delete_dialog.h"
 #include "mission/mission_vehicle_run.h"
 #include "telemetry/arming_labels.h"
 #include "telemetry/arming_readiness.h"
@@ -117,6 +119,8 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     banners->addWidget(_failsafeBanner);
     banners->addWidget(_linkBanner);
     banners->addWidget(_telemetryBanner);
+    _planningHint = new PlanningHint;
+    banners->addWidget(_planningHint);
 
     _instruments = new FlightInstrumentsOverlay(*_telemetry, _viewArea);
     _fleetPanel = new DroneFleetPanel([this](int systemId) { selectVehicle(systemId); }, _viewArea);
@@ -140,6 +144,7 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
         PlanningToolbarContext{_planning, _telemetry, _link, [this](const QString& text) { snack(text); },
                                [this] { closeMenu(); }},
         this);
+    _planningToolbar->setDeleteAsk([this] { return showMissionDeleteDialog(this); });
 
     onLink(_linkState);
     onPlanning(_planningState);
@@ -221,6 +226,7 @@ void MapPage::onLink(const LinkState& state) {
 void MapPage::onPlanning(const MissionPlanningState& state) {
     _planningState = state;
     updateMenu(false);
+    updateBanners();
 }
 
 void MapPage::updateMapArea() {
@@ -357,14 +363,17 @@ void MapPage::updateBanners(bool force) {
     const bool fleetShown =
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
     auto look = std::make_tuple(std::move(failsafes), linkText, failureText, fleetShown);
+    const std::optional<QString> hint =
+        _menu == LogoMenu::missionPlanning ? planningHintText(_planningState) : std::nullopt;
     // Telemetry arrives many times a second; the banners change far less often.
-    if (!force && look == _bannerLook) return;
+    if (!force && look == _bannerLook && hint == _planningHint->text()) return;
     _bannerLook = std::move(look);
     _failsafeBanner->setVehicles(inFailsafe);
     _linkBanner->setMessage(linkText.value_or(QString()));
     _linkBanner->setVisible(linkText.has_value());
     _telemetryBanner->setMessage(failureText.value_or(QString()));
     _telemetryBanner->setVisible(failureText.has_value());
+    _planningHint->setText(hint);
     layoutViewArea();
 }
 
@@ -387,7 +396,8 @@ void MapPage::layoutViewArea() {
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
     const int bannerWidth = std::max(0, area.width() - (fleetShown ? kFleetClearance : 0));
     const bool anyBanner =
-        !_failsafeBanner->isHidden() || !_linkBanner->isHidden() || !_telemetryBanner->isHidden();
+        !_failsafeBanner->isHidden() || !_linkBanner->isHidden() || !_telemetryBanner->isHidden() ||
+        !_planningHint->isHidden();
     if (anyBanner) {
         QLayout* banners = _bannerColumn->layout();
         banners->activate();

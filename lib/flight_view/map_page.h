@@ -27,6 +27,7 @@ class ArmingStatusBadge;
 class DroneFleetPanel;
 class FailsafeBanner;
 class FailureBanner;
+class PlanningHint;
 class MessageBellButton;
 class FlightInstrumentsOverlay;
 class LogoMenuFrame;
@@ -90,6 +91,8 @@ class MapPage : public QWidget {
     // Null without a message holder.
     MessageBellButton* messageBell() const { return _messageBell; }
     FailureBanner* telemetryBanner() const { return _telemetryBanner; }
+    // The planning hint below the banners; shown only in mission planning with something to say.
+    PlanningHint* planningHint() const { return _planningHint; }
     // The open logo menu; null with none.
     LogoMenuFrame* menuFrame() const { return _menuFrame; }
     // The layer that closes the main menu on a tap outside it; hidden in the other modes.
@@ -144,6 +147,7 @@ class MapPage : public QWidget {
     FailsafeBanner* _failsafeBanner = nullptr;
     FailureBanner* _linkBanner = nullptr;
     FailureBanner* _telemetryBanner = nullptr;
+    PlanningHint* _planningHint = nullptr;
     FlightInstrumentsOverlay* _instruments = nullptr;
     DroneFleetPanel* _fleetPanel = nullptr;
     RightEdgeLayout* _rightEdge = nullptr;

@@ -1,0 +1,280 @@
+// The planning hint over the map: which text it shows, where it stands, that taps go through
+// it to the map; and the delete row of the planning menu asking with the real dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/app_fonts.h"
+#include "core/app_theme.h"
+#include "core/fake_clock.h"
+#include "fake_holders.h"
+#include "flight_view/failure_banner.h"
+#include "flight_view/logo_menu.h"
+#include "flight_view/map_page.h"
+#include "flight_view/planning_hint.h"
+#include "maps/map_view.h"
+#include "mission/mission_delete_dialog.h"
+#include "mission/mission_hint_banner.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using testing_support::FakeLinkBloc;
+using testing_support::FakeTelemetryBloc;
+using testing_support::flyingVehicle;
+using testing_support::stateWith;
+
+const QString kWaypointHint = QStringLiteral("請在地圖上點擊任一點以新增一般航點");
+const QString kTakeoffHint = QStringLiteral("請在地圖上點擊任一點作為起飛點");
+const QString kLandingHint = QStringLiteral("請在地圖上點擊任一點作為降落點");
+
+// Holds the state the test gives it and keeps the map taps and deletions it is sent; takes
+// every other event without a word.
+class PlanningRecorder : public Bloc<MissionPlanningState, MissionPlanningEvent> {
+  public:
+    PlanningRecorder() : Bloc(MissionPlanningState{}) {
+        acceptAll(std::make_index_sequence<std::variant_size_v<MissionPlanningEvent>>{});
+    }
+    void push(MissionPlanningState state) { emitState(std::move(state)); }
+    std::vector<MissionMapTapped> mapTaps;
+    std::vector<MissionDeleteRequested> deletes;
+
+  private:
+    template <std::size_t... I>
+    void acceptAll(std::index_sequence<I...>) {
+        (on<std::variant_alternative_t<I, MissionPlanningEvent>>(
+             [this](const auto& event, Emitter<MissionPlanningState>) { keep(event); }),
+         ...);
+    }
+    void keep(const MissionMapTapped& e) { mapTaps.push_back(e); }
+    void keep(const MissionDeleteRequested& e) { deletes.push_back(e); }
+    template <typename E>
+    void keep(const E&) {}
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct HintHarness {
+    std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
+    std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
+    std::shared_ptr<PlanningRecorder> planning = std::make_shared<PlanningRecorder>();
+    FakeClock clock;
+    std::unique_ptr<MapPage> page =
+        std::make_unique<MapPage>(telemetry, link, planning, nullptr, nullptr, clock);
+
+    HintHarness() {
+        page->resize(1280, 800);
+        page->show();
+        settle();
+    }
+    void push(std::optional<QString> notice, bool waypoint = false, bool takeoff = false,
+              bool landing = false) {
+        MissionPlanningState state;
+        state.plan = MissionPlan::empty().placeTakeoff({24.0, 121.0});
+        state.notice = std::move(notice);
+        state.isPickingWaypoint = waypoint;
+        state.isPickingTakeoff = takeoff;
+        state.isPickingLanding = landing;
+        planning->push(state);
+        settle();
+    }
+    PlanningHint* hint() const { return page->planningHint(); }
+    // The banner's rectangle in the page's coordinates.
+    QRect bannerOnPage() const {
+        MissionHintBanner* banner = hint()->banner();
+        return QRect(banner->mapTo(page.get(), QPoint(0, 0)), banner->size());
+    }
+};
+
+TEST(PlanningHintText, NoticeFirstThenWaypointTakeoffAndLanding) {
+    struct Case {
+        std::optional<QString> notice;
+        bool waypoint, takeoff, landing;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("航點已上傳"), true, true, true, QStringLiteral("航點已上傳")},
+        {std::nullopt, true, true, true, kWaypointHint},
+        {std::nullopt, false, true, true, kTakeoffHint},
+        {std::nullopt, false, false, true, kLandingHint},
+        {std::nullopt, false, false, false, std::nullopt},
+        {QStringLiteral("請先選擇飛機"), false, false, false, QStringLiteral("請先選擇飛機")},
+        // An empty notice would be an empty box: the tool's hint shows instead.
+        {QString(), false, true, false, kTakeoffHint},
+    };
+    for (const Case& c : cases) {
+        MissionPlanningState state;
+        state.notice = c.notice;
+        state.isPickingWaypoint = c.waypoint;
+        state.isPickingTakeoff = c.takeoff;
+        state.isPickingLanding = c.landing;
+        EXPECT_EQ(planningHintText(state), c.text)
+            << c.notice.value_or("-").toStdString() << c.waypoint << c.takeoff << c.landing;
+    }
+}
+
+TEST(PlanningHintOnThePage, ShownOnlyWhilePlanningAndFollowsTheState) {
+    HintHarness h;
+    h.push(std::nullopt, true);
+    // Not planning: no hint even with a picking tool.
+    EXPECT_FALSE(h.hint()->text());
+    EXPECT_TRUE(h.page->bannerColumn()->isHidden());
+
+    h.page->showMenu(LogoMenu::missionPlanning);
+    settle();
+    EXPECT_EQ(h.hint()->text(), kWaypointHint);
+    EXPECT_FALSE(h.page->bannerColumn()->isHidden());
+    EXPECT_TRUE(h.hint()->banner()->isVisible());
+    // 12 px below the top of the map, centred, as wide as its one line.
+    const QRect banner = h.bannerOnPage();
+    const QRect map(h.page->mapView()->mapTo(h.page.get(), QPoint(0, 0)), h.page->mapView()->size());
+    EXPECT_EQ(banner.top(), map.top() + 12);
+    EXPECT_NEAR(banner.center().x(), map.center().x(), 1);
+    EXPECT_EQ(banner.size(), h.hint()->banner()->sizeHint());
+
+    h.push(QStringLiteral("正在上傳航點…"), true);
+    EXPECT_EQ(h.hint()->text(), QStringLiteral("正在上傳航點…"));
+    h.push(std::nullopt, false, false, true);
+    EXPECT_EQ(h.hint()->text(), kLandingHint);
+    h.push(std::nullopt);
+    EXPECT_FALSE(h.hint()->text());
+    EXPECT_TRUE(h.page->bannerColumn()->isHidden());
+
+    h.push(QStringLiteral("航點已下載"));
+    EXPECT_EQ(h.hint()->text(), QStringLiteral("航點已下載"));
+    h.page->showMenu(LogoMenu::none);
+    settle();
+    EXPECT_FALSE(h.hint()->text());
+}
+
+TEST(PlanningHintOnThePage, StandsBelowTheOtherBanners) {
+    HintHarness h;
+    h.page->showMenu(LogoMenu::missionPlanning);
+    TelemetryState state = stateWith({{1, flyingVehicle(1)}}, 1);
+    state.failure = Failure::unknownNative("telemetry stream ended");
+    h.telemetry->push(state);
+    h.push(std::nullopt, false, true);
+    ASSERT_EQ(h.hint()->text(), kTakeoffHint);
+    FailureBanner* failure = h.page->telemetryBanner();
+    ASSERT_TRUE(failure->isVisible());
+    const int failureBottom = failure->mapTo(h.page.get(), QPoint(0, failure->height())).y();
+    EXPECT_EQ(h.bannerOnPage().top(), failureBottom + 12);
+    // The column is tall enough for the whole banner.
+    const QRect column(h.page->bannerColumn()->mapTo(h.page.get(), QPoint(0, 0)),
+                       h.page->bannerColumn()->size());
+    EXPECT_TRUE(column.contains(h.bannerOnPage()));
+}
+
+TEST(PlanningHintOnThePage, ATapOnTheBannerReachesTheMap) {
+    HintHarness h;
+    h.page->showMenu(LogoMenu::missionPlanning);
+    h.push(QStringLiteral("航點已上傳"), true);
+    const QPoint centre = h.bannerOnPage().center();
+    ASSERT_TRUE(h.hint()->banner()->isVisible());
+    // Through the window, as the operator's click goes: the page finds what lies under it.
+    QWindow* window = h.page->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    // The map waits a moment for a second tap before it reports one.
+    for (int waited = 0; waited < 2000 && h.planning->mapTaps.empty(); waited += 20) QTest::qWait(20);
+    ASSERT_EQ(h.planning->mapTaps.size(), 1u);
+    const GeoCoordinate expected =
+        h.page->mapView()->toCoordinate(QPointF(h.page->mapView()->mapFrom(h.page.get(), centre)));
+    EXPECT_NEAR(h.planning->mapTaps[0].position.latitude, expected.latitude, 1e-9);
+    EXPECT_NEAR(h.planning->mapTaps[0].position.longitude, expected.longitude, 1e-9);
+}
+
+TEST(PlanningDeleteRow, AsksWithTheDialogAndSendsOnlyAChoice) {
+    struct Case {
+        const char* button;  // none: a tap on the darkened area
+        std::optional<MissionDeleteRequested> sent;
+    };
+    const Case cases[] = {
+        {"mission-delete-local", MissionDeleteRequested{false, 1, 7}},
+        {"mission-delete-vehicle", MissionDeleteRequested{true, 1, 7}},
+        {"mission-delete-cancel", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HintHarness h;
+        h.telemetry->push(stateWith({{7, flyingVehicle(7)}}, 7));
+        h.page->showMenu(LogoMenu::missionPlanning);
+        settle();
+        LogoMenuRow* row = h.page->menuFrame()->row(QStringLiteral("刪除航點"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isRowEnabled());
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        auto* dialog = h.page->findChild<MissionDeleteDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(h.page->menu(), LogoMenu::none);
+        if (c.button) {
+            QTest::mouseClick(dialog->findChild<QAbstractButton*>(QString::fromUtf8(c.button)),
+                              Qt::LeftButton);
+        } else {
+            QTest::mouseClick(h.page->windowHandle(), Qt::LeftButton, {}, QPoint(5, 400));
+            QTest::qWait(600);  // long enough for the map to report a tap that reached it
+        }
+        settle();
+        EXPECT_EQ(h.page->findChild<MissionDeleteDialog*>(), nullptr);
+        if (c.sent) {
+            ASSERT_EQ(h.planning->deletes.size(), 1u);
+            EXPECT_EQ(h.planning->deletes[0], *c.sent);
+        } else {
+            EXPECT_TRUE(h.planning->deletes.empty());
+        }
+        EXPECT_TRUE(h.planning->mapTaps.empty());  // the darkened area took the tap
+    }
+}
+
+// With KESTRIX_SCREENSHOT_DIR set, the hint and the delete question are saved there.
+TEST(PlanningHintOnThePage, ScreenshotsOnTheDarkTheme) {
+    const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
+    if (!folder) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR not set";
+    const QPalette palette = QApplication::palette();
+    const QString styleSheet = qApp->styleSheet();
+    const QString style = QApplication::style()->name();
+    registerApplicationFonts();
+    AppTheme::applyDark(*qApp);
+    {
+        HintHarness h;
+        h.page->showMenu(LogoMenu::missionPlanning);
+        h.push(std::nullopt, true);
+        const QDir dir(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(h.page->grab().toImage().save(dir.filePath("planning_hint.png")));
+        QTest::mouseClick(h.page->menuFrame()->row(QStringLiteral("刪除航點")), Qt::LeftButton);
+        settle();
+        auto* dialog = h.page->findChild<MissionDeleteDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseMove(h.page->windowHandle(),
+                         dialog->localAndVehicleButton()->mapTo(h.page.get(), QPoint(40, 20)));
+        QTest::qWait(300);
+        EXPECT_TRUE(h.page->grab().toImage().save(dir.filePath("mission_delete_dialog.png")));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        settle();
+    }
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+}
+
+}  // namespace
+}  // namespace kestrix
