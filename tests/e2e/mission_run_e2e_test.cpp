@@ -56,23 +56,28 @@ class MissionRunApp {
         waitUntil([&] { return !window->isVisible(); }, 5s);
     }
 
-    // Everything is up and the vehicle is selected with its home known.
-    bool start() {
+    // Everything is up and the vehicle is selected, identified and placed.
+    bool start(sim::Autopilot autopilot = sim::Autopilot::px4) {
         if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s))
             return false;
         telemetry = root->telemetryBloc();
         planning = root->missionPlanningBloc();
         if (!waitUntil([&] { return root->linkBloc()->state().openCount > 0; }, 5s)) return false;
-        simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+        sim::VehicleConfig config;
+        config.autopilot = autopilot;
+        simulator.add_vehicle(config, sim::LinkConfig{});
         simulator.start();
         if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
+        const AutopilotKind kind =
+            autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;
+        // PX4 takes off only with a home position; ArduPilot needs none.
         return waitUntil(
             [&] {
                 const DroneStatus* vehicle = telemetry->state().selected();
-                return vehicle && vehicle->home && vehicle->position &&
-                       vehicle->autopilot == AutopilotKind::px4;
+                return vehicle && vehicle->position && vehicle->autopilot == kind &&
+                       (vehicle->home || kind == AutopilotKind::arduPilot);
             },
-            10s);
+            20s);
     }
 
     const DroneStatus& vehicle() const { return *telemetry->state().vehicles.find(1); }
@@ -156,9 +161,19 @@ bool uploadThroughThePlanningMenu(MissionRunApp& app) {
            app.planning->state().transferAccepted;
 }
 
-TEST(MissionRunEndToEnd, StartPauseResumeAndReturnFromTheExecutionMenu) {
+// The vehicle's own mode names: the mission mode and the one a pause and a return show.
+struct RunModes {
+    sim::Autopilot autopilot;
+    const char* mission;
+    const char* pause;
+};
+
+class MissionRunModes : public ::testing::TestWithParam<RunModes> {};
+
+TEST_P(MissionRunModes, StartPauseResumeAndReturnFromTheExecutionMenu) {
+    const RunModes modes = GetParam();
     MissionRunApp app;
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.start(modes.autopilot));
     ASSERT_TRUE(uploadThroughThePlanningMenu(app));
     ASSERT_TRUE(armThroughTheCommandBar(app));
 
@@ -168,16 +183,16 @@ TEST(MissionRunEndToEnd, StartPauseResumeAndReturnFromTheExecutionMenu) {
     ASSERT_TRUE(app.row(QStringLiteral("開始任務")));
     EXPECT_FALSE(app.row(QStringLiteral("開始任務"))->isRowEnabled());
     ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
-    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
+    EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.mission));
     EXPECT_TRUE(app.page->bookkeeping().missionRunTimers.empty());
 
     ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
     ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
-    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("HOLD"));
+    EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.pause));
 
     ASSERT_TRUE(app.tap(QStringLiteral("繼續任務")));
     ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
-    EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
+    EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.mission));
 
     ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
     ASSERT_TRUE(app.answer(QStringLiteral("確定")));
@@ -188,6 +203,13 @@ TEST(MissionRunEndToEnd, StartPauseResumeAndReturnFromTheExecutionMenu) {
     EXPECT_TRUE(app.row(QStringLiteral("繼續任務")));
     EXPECT_FALSE(app.shown.contains(QStringLiteral("任務尚未開始")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Autopilots, MissionRunModes,
+                         ::testing::Values(RunModes{sim::Autopilot::px4, "MISSION", "HOLD"},
+                                           RunModes{sim::Autopilot::ardupilot, "AUTO", "LOITER"}),
+                         [](const auto& info) {
+                             return info.param.autopilot == sim::Autopilot::px4 ? "Px4" : "ArduPilot";
+                         });
 
 TEST(MissionRunEndToEnd, ARefusedAndAnUnansweredReturnAreReportedAndLeaveTheRunAsItWas) {
     MissionRunApp app;
