@@ -10,13 +10,20 @@
 #include "core/app_theme.h"
 #include "core/fullscreen_toggle_button.h"
 #include "flight_view/drone_fleet_panel.h"
+#include "flight_view/command_bar.h"
 #include "flight_view/failure_banner.h"
+#include "flight_view/flight_commands.h"
 #include "flight_view/flight_instruments_overlay.h"
 #include "flight_view/flight_track_recording.h"
+#include "flight_view/guided_flight.h"
 #include "flight_view/hud_texts.h"
 #include "flight_view/main_hud_strip.h"
+#include "flight_view/mission_run_control.h"
+#include "flight_view/mission_run_terminate_dialog.h"
 #include "flight_view/map_area.h"
 #include "flight_view/picture_in_picture_swap.h"
+#include "flight_view/recon_run.h"
+#include "flight_view/recon_run_dialog.h"
 #include "flight_view/planning_hint.h"
 #include "flight_view/planning_toolbar.h"
 #include "flight_view/right_edge_layout.h"
@@ -132,7 +139,11 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _viewArea->installEventFilter(this);
 
     _armingBadge = new ArmingStatusBadge(_telemetry, _health, _messages, _clock);
-    _strip = new MainHudStrip(MainHudStrip::OnFlightMode{}, _armingBadge, _body);
+    _strip = new MainHudStrip(
+        [this](const FlightModeChoice& choice) {
+            if (_commands) _commands->requestFlightMode(choice);
+        },
+        _armingBadge, _body);
     bodyColumn->addWidget(_strip);
 
     _menuBarrier = new TapCatcher([this] { closeMenu(); }, _body);
@@ -140,6 +151,62 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _body->installEventFilter(this);
 
     _snackBar = new SnackBarHost(_clock, this);
+    _commands = std::make_unique<FlightCommands>(
+        _telemetry, _bookkeeping, this,
+        FlightCommandHooks{.snack = [this](const QString& text) { snack(text); },
+                           .rebuild = [this] { refreshFlightCommandViews(); },
+                           .beginPendingRun = {},
+                           .armMissionRunTimer = {},
+                           .terminateMission = {},
+                           .reconAltitudeChange = {}});
+    _guidedFlight = std::make_unique<GuidedFlight>(
+        _telemetry, _bookkeeping, *_commands, this,
+        GuidedFlightHooks{.reconAllowed = {}, .planning = [this] { return _menu == LogoMenu::missionPlanning; }});
+    _commandBar = new FlightCommandBar(_commands->commandBarActions(), _viewArea);
+    _commandBar->hide();
+    _mapArea->setGuideActions(MapGuideActions{
+        .onMapTap = [this](GeoCoordinate point) { _guidedFlight->onGuideMapTap(point); },
+        .onFly = [this](int systemId) { _guidedFlight->onGuideFly(systemId); },
+        .onRecon = [this](int systemId) { _reconRunControl->onReconTap(systemId); },
+        .onCancel = [this](int systemId) { _guidedFlight->onGuideCancel(systemId); },
+    });
+
+    MissionRunControl::Hooks runHooks;
+    runHooks.telemetry = [this]() -> const TelemetryState& { return _telemetryState; };
+    runHooks.send = [this](TelemetryEvent event) { _telemetry->add(std::move(event)); };
+    runHooks.snack = [this](const QString& text) { snack(text); };
+    runHooks.rebuild = [this] { refreshMissionRunViews(); };
+    runHooks.confirmTerminate = [this](int systemId) { return askTerminateMission(this, systemId); };
+    runHooks.guideSteps = [this](const TelemetryState& state) { _guidedFlight->sync(state); };
+    runHooks.reconSteps = [this](const TelemetryState& state) { _reconRunControl->dropFinishedRecons(state); };
+    _missionRunControl = std::make_unique<MissionRunControl>(_bookkeeping, _clock, std::move(runHooks));
+    ReconRunControl::Hooks reconHooks;
+    reconHooks.telemetry = [this]() -> const TelemetryState& { return _telemetryState; };
+    reconHooks.planning = [this]() -> const MissionPlanningState& { return _planningState; };
+    reconHooks.sendPlanning = [this](MissionPlanningEvent event) { _planning->add(std::move(event)); };
+    reconHooks.snack = [this](const QString& text) { snack(text); };
+    reconHooks.rebuild = [this] { refreshMissionRunViews(); };
+    reconHooks.askSettings = [this](int systemId, ReconDialog::StandoffChanged onStandoff) {
+        return askReconSettings(this, systemId, std::move(onStandoff));
+    };
+    reconHooks.guideMenuPointIs = [this](int systemId, const GeoCoordinate& point) {
+        return _guidedFlight->guideMenuPointIs(systemId, point);
+    };
+    _reconRunControl = std::make_unique<ReconRunControl>(_bookkeeping, *_missionRunControl, std::move(reconHooks));
+    FlightCommandHooks& commandHooks = _commands->hooks();
+    commandHooks.beginPendingRun = [this](const DroneStatus& vehicle, MissionRunCommand command) {
+        return _missionRunControl->beginPending(vehicle, command);
+    };
+    commandHooks.armMissionRunTimer = [this](int systemId) { _missionRunControl->armTimer(systemId); };
+    commandHooks.terminateMission = [this] { _missionRunControl->onTerminateTap(); };
+    commandHooks.reconAltitudeChange = [this](int systemId, const ReconMission& recon, double altitudeM) {
+        if (const DroneStatus* vehicle = _telemetryState.vehicles.find(systemId)) {
+            _reconRunControl->changeReconAltitude(*vehicle, recon, altitudeM);
+        }
+    };
+    _guidedFlight->hooks().reconAllowed = [this](const DroneStatus& vehicle) {
+        return _reconRunControl->reconAllowed(vehicle);
+    };
     _planningToolbar = new PlanningToolbar(
         PlanningToolbarContext{_planning, _telemetry, _link, [this](const QString& text) { snack(text); },
                                [this] { closeMenu(); }},
@@ -202,8 +269,6 @@ void MapPage::onTelemetry(const TelemetryState& state) {
     const TelemetryState previous = std::exchange(_telemetryState, state);
     recordFlightTracks(_bookkeeping, state);
     updateMapArea();
-    const DroneStatus* vehicle = state.selected();
-    _strip->setTelemetry(state, flightModeLabel(vehicle, vehicle && guidingVehicle(vehicle->systemId)));
     _fleetPanel->setFleet(state.vehicles, state.selectedSystemId, state.freshness);
     updateBanners();
     updateMenu(false);
@@ -214,6 +279,13 @@ void MapPage::onTelemetry(const TelemetryState& state) {
     if (state.commandFeedback && state.commandFeedback != previous.commandFeedback) {
         snack(commandAcceptedMessage(state.commandFeedback->command, state.commandFeedback->systemId));
     }
+    if (state.missionCommandFailure && state.missionCommandFailure != previous.missionCommandFailure) {
+        _missionRunControl->onCommandFailure(*state.missionCommandFailure);
+    }
+    if (_missionRunControl->syncNeeded(previous, state) || _guidedFlight->guideProgressChanged(previous, state)) {
+        _missionRunControl->sync(state);
+    }
+    refreshFlightCommandViews();
 }
 
 void MapPage::onLink(const LinkState& state) {
@@ -224,9 +296,19 @@ void MapPage::onLink(const LinkState& state) {
 }
 
 void MapPage::onPlanning(const MissionPlanningState& state) {
-    _planningState = state;
+    const MissionPlanningState previous = std::exchange(_planningState, state);
     updateMenu(false);
     updateBanners();
+    if (state.transferSerial != previous.transferSerial && state.transferRecon) {
+        _reconRunControl->onReconUploaded(state.transferAccepted);
+    }
+}
+
+void MapPage::refreshMissionRunViews() {
+    _mapArea->setReconOverlays(_reconRunControl->overlays());
+    updateMapArea();
+    updateMenu(false);
+    refreshFlightCommandViews();
 }
 
 void MapPage::updateMapArea() {
@@ -248,7 +330,25 @@ void MapPage::updateMapArea() {
 
 void MapPage::selectVehicle(int systemId) { _telemetry->add(TelemetryVehicleSelected{systemId}); }
 
-bool MapPage::guidingVehicle(int) const { return false; }
+bool MapPage::guidingVehicle(int systemId) const { return _bookkeeping.guidingVehicle(systemId); }
+
+void MapPage::refreshFlightCommandViews() {
+    if (!_commands || !_guidedFlight) return;
+    const TelemetryState& state = _telemetryState;
+    const DroneStatus* vehicle = state.selected();
+    const bool offered =
+        vehicle && _menu != LogoMenu::missionPlanning && _commands->showsCommandBar(vehicle->systemId);
+    if (offered) _commandBar->setContent(_commands->commandBarContent(*vehicle, state));
+    if (offered != !_commandBar->isHidden()) {
+        _commandBar->setVisible(offered);
+        _rightEdge->setCommands(offered ? _commandBar : nullptr);
+    }
+    _mapArea->setGuideEnabled(_guidedFlight->guideEnabledFor(state));
+    _mapArea->setGuideDiscs(_guidedFlight->guideDiscs(state));
+    // The strip's mode label reads "GUIDE" only once a guided flight is on its way.
+    const VehicleGuide* guide = vehicle ? _bookkeeping.guides.find(vehicle->systemId) : nullptr;
+    _strip->setTelemetry(state, flightModeLabel(vehicle, guide && guide->flying && !guide->waitingForClimb));
+}
 
 void MapPage::snack(const QString& text, Clock::Duration duration) { _snackBar->showMessage(text, duration); }
 
@@ -261,6 +361,7 @@ void MapPage::showMenu(LogoMenu menu) {
     _fleetPanel->setOffered(_menu != LogoMenu::missionPlanning);
     updateMenu(true);
     updateBanners(true);
+    refreshFlightCommandViews();
 }
 
 void MapPage::toggleMenu() { showMenu(_menu == LogoMenu::none ? LogoMenu::main : LogoMenu::none); }
@@ -280,11 +381,6 @@ QCoro::Task<void> MapPage::openSettings() {
 std::vector<LogoMenuItem> MapPage::menuItems() {
     const std::optional<int> selected =
         _telemetryState.selected() ? _telemetryState.selectedSystemId : std::nullopt;
-    // The rows whose actions the planning tools and the mission-run control provide are
-    // offered once those exist.
-    auto later = [](const char* label) {
-        return LogoMenuEntry{QString::fromUtf8(label), {}, false, false};
-    };
     switch (_menu) {
         case LogoMenu::none:
             return {};
@@ -306,18 +402,20 @@ std::vector<LogoMenuItem> MapPage::menuItems() {
             return rows;
         }
         case LogoMenu::missionExecution: {
-            const MissionRunPhase phase =
-                selected ? _bookkeeping.runOf(*selected).phase : MissionRunPhase::start;
-            LogoMenuEntry run = later("");
-            run.label = missionRunPhaseLabel(phase);
+            MissionRunControl& runs = *_missionRunControl;
             return {
                 LogoMenuEntry{QStringLiteral("回到主選單"), [this] { showMenu(LogoMenu::main); }},
                 std::nullopt,
-                run,
-                later("變更高度"),
-                later("變更速度"),
-                later("降落"),
-                later("終止任務"),
+                LogoMenuEntry{runs.runRowLabel(), [this] { _missionRunControl->onRunTap(_planningState.plan); },
+                              false, runs.runRowEnabled(_planningState.plan)},
+                LogoMenuEntry{QStringLiteral("變更高度"), [this] { _commands->onChangeAltitudeTap(); }, false,
+                              runs.armedRowsEnabled()},
+                LogoMenuEntry{QStringLiteral("變更速度"), [this] { _commands->onChangeSpeedTap(); }, false,
+                              runs.armedRowsEnabled()},
+                LogoMenuEntry{QStringLiteral("降落"), [this] { _commands->onLandTap(); }, false,
+                              runs.armedRowsEnabled()},
+                LogoMenuEntry{QStringLiteral("終止任務"), [this] { _missionRunControl->onTerminateTap(); }, false,
+                              runs.terminateEnabled()},
             };
         }
     }

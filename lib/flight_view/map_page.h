@@ -29,8 +29,13 @@ class FailsafeBanner;
 class FailureBanner;
 class PlanningHint;
 class MessageBellButton;
+class FlightCommandBar;
+class FlightCommands;
 class FlightInstrumentsOverlay;
+class GuidedFlight;
 class LogoMenuFrame;
+class MissionRunControl;
+class ReconRunControl;
 class PlanningToolbar;
 class MainHudStrip;
 class MapArea;
@@ -98,6 +103,14 @@ class MapPage : public QWidget {
     // The layer that closes the main menu on a tap outside it; hidden in the other modes.
     QWidget* menuBarrier() const { return _menuBarrier; }
     SnackBarHost* snackBar() const { return _snackBar; }
+    // The command bar's flows, the flight-mode request and guided flight.
+    FlightCommands& flightCommands() const { return *_commands; }
+    GuidedFlight& guidedFlight() const { return *_guidedFlight; }
+    // Shown beside the fleet panel for a selected vehicle without a running mission.
+    FlightCommandBar* commandBar() const { return _commandBar; }
+    // Start, pause, resume and terminate of mission runs, and the reconnaissance runs.
+    MissionRunControl& missionRuns() const { return *_missionRunControl; }
+    ReconRunControl& recons() const { return *_reconRunControl; }
     // The mission-planning menu's rows and actions; tests replace its dialogs.
     PlanningToolbar* planningToolbar() const { return _planningToolbar; }
 
@@ -109,12 +122,16 @@ class MapPage : public QWidget {
     void onTelemetry(const TelemetryState& state);
     void onLink(const LinkState& state);
     void onPlanning(const MissionPlanningState& state);
+    // Redraws the command bar and the guide points from the bookkeeping and telemetry.
+    void refreshFlightCommandViews();
+    // Redraws what shows the mission-run and reconnaissance bookkeeping.
+    void refreshMissionRunViews();
     // Hands the map area what it draws and follows.
     void updateMapArea();
 
     void selectVehicle(int systemId);
     QCoro::Task<void> openSettings();
-    // True while the vehicle flies a guided flight; no guided flight exists yet.
+    // True while the vehicle flies a confirmed guided flight.
     bool guidingVehicle(int systemId) const;
 
     std::vector<LogoMenuItem> menuItems();
@@ -162,7 +179,14 @@ class MapPage : public QWidget {
                bool>
         _bannerLook;
     SnackBarHost* _snackBar = nullptr;
+    FlightCommandBar* _commandBar = nullptr;
+    // Guided flight uses the command flows: declared after them, so it goes first.
+    std::unique_ptr<FlightCommands> _commands;
+    std::unique_ptr<GuidedFlight> _guidedFlight;
     PlanningToolbar* _planningToolbar = nullptr;
+
+    std::unique_ptr<MissionRunControl> _missionRunControl;
+    std::unique_ptr<ReconRunControl> _reconRunControl;
 
     Subscription _telemetrySubscription;
     Subscription _linkSubscription;
