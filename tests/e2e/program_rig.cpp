@@ -1,0 +1,170 @@
+#include "program_rig.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/app_logo.h"
+#include "core/application_entry.h"
+#include "core/preferences.h"
+#include "event_wait.h"
+#include "flight_view/command_bar.h"
+#include "flight_view/command_dialog.h"
+#include "flight_view/logo_menu.h"
+#include "flight_view/map_page.h"
+#include "flight_view/snack_bar_host.h"
+#include "link/link_bloc.h"
+#include "mission/mission_planning_bloc.h"
+#include "shell/monitoring_root.h"
+#include "telemetry/telemetry_bloc.h"
+
+namespace kestrix::e2e {
+
+using namespace std::chrono_literals;
+
+ProgramRig::ProgramRig(QSize size) {
+    // No stored profiles: the default UDP profile listening on 14550.
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(Preferences::defaultFilePath());
+    window = std::make_unique<QWidget>();
+    QWidget* view = createApplicationView(*window, {});
+    if (view != nullptr) {
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+    window->resize(size);
+    window->show();
+}
+
+ProgramRig::~ProgramRig() {
+    if (!window) return;
+    window->close();
+    waitUntil([&] { return !window->isVisible(); }, 5s);
+}
+
+bool ProgramRig::ready() {
+    if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+    telemetry = root->telemetryBloc();
+    links = root->linkBloc();
+    planning = root->missionPlanningBloc();
+    if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
+    return waitUntil([&] { return links->state().openCount > 0; }, 5s);
+}
+
+bool ProgramRig::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return waitUntil(
+        [&] {
+            if (page != nullptr) {
+                const QString text = page->snackBar()->currentText();
+                if (!text.isEmpty()) snacks.insert(text);
+            }
+            return done();
+        },
+        limit);
+}
+
+void ProgramRig::pause(std::chrono::milliseconds duration) {
+    waitFor([] { return false; }, duration);
+}
+
+::testing::AssertionResult ProgramRig::snackShown(const QString& text, std::chrono::milliseconds limit) {
+    if (waitFor([&] { return snacks.contains(text); }, limit)) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "no snack bar \"" << text.toStdString() << "\"; seen:";
+    for (const QString& seen : snacks) failure << " [" << seen.toStdString() << "]";
+    return failure;
+}
+
+const DroneStatus* ProgramRig::vehicle(int systemId) const {
+    return telemetry->state().vehicles.find(systemId);
+}
+
+::testing::AssertionResult ProgramRig::commandBarReady(int systemId) {
+    const bool isReady = waitFor(
+        [&] {
+            const DroneStatus* v = vehicle(systemId);
+            return v && v->home && v->position && !v->availableModes.empty() &&
+                   telemetry->state().selectedSystemId == systemId && page->commandBar()->isVisible();
+        },
+        20s);
+    if (isReady) return ::testing::AssertionSuccess();
+    const DroneStatus* v = vehicle(systemId);
+    return ::testing::AssertionFailure() << "vehicle " << (v != nullptr) << " home " << (v && v->home)
+                                         << " position " << (v && v->position) << " modes "
+                                         << (v ? v->availableModes.size() : 0) << " selected "
+                                         << telemetry->state().selectedSystemId.value_or(-1) << " bar "
+                                         << page->commandBar()->isVisible() << " links open "
+                                         << links->state().openCount << " connected "
+                                         << links->state().connectedCount;
+}
+
+void ProgramRig::click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    pause(20ms);
+}
+
+void ProgramRig::tapCommand(const char* identity) {
+    CommandBarButton* button = page->commandBar()->button(QString::fromLatin1(identity));
+    ASSERT_NE(button, nullptr) << identity;
+    ASSERT_TRUE(button->isCommandEnabled()) << identity;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+CommandDialog* ProgramRig::dialog() {
+    CommandDialog* open = nullptr;
+    waitFor(
+        [&] {
+            for (CommandDialog* candidate : page->findChildren<CommandDialog*>())
+                if (!candidate->isAnswered() && candidate->isVisible()) open = candidate;
+            return open != nullptr;
+        },
+        5s);
+    return open;
+}
+
+void ProgramRig::confirm(const QString& value) {
+    CommandDialog* open = dialog();
+    ASSERT_NE(open, nullptr);
+    if (auto* valueDialog = qobject_cast<CommandValueDialog*>(open)) {
+        valueDialog->field()->clear();
+        QTest::keyClicks(valueDialog->field(), value);
+    }
+    QTest::mouseClick(open->confirmButton(), Qt::LeftButton);
+}
+
+bool ProgramRig::answer(const QString& buttonText) {
+    CommandDialog* open = dialog();
+    if (open == nullptr) return false;
+    for (QPushButton* button : {open->confirmButton(), open->cancelButton()}) {
+        if (button->text() == buttonText) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+LogoMenuRow* ProgramRig::row(const QString& label) const {
+    return page->menuFrame() ? page->menuFrame()->row(label) : nullptr;
+}
+
+bool ProgramRig::tapRow(const QString& label) {
+    if (!waitFor([&] { return row(label) && row(label)->isRowEnabled(); }, 10s)) return false;
+    QTest::mouseClick(row(label), Qt::LeftButton, {}, row(label)->rect().center());
+    pause(20ms);
+    return true;
+}
+
+bool ProgramRig::openMenu(const QString& entry) {
+    page->showMenu(LogoMenu::none);
+    QTest::mouseClick(page->logo(), Qt::LeftButton);
+    return tapRow(entry);
+}
+
+}  // namespace kestrix::e2e

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSize>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "telemetry/drone_status.h"
+
+class QWidget;
+
+namespace kestrix {
+class CommandDialog;
+class LinkBloc;
+class LogoMenuRow;
+class MapPage;
+class MissionPlanningBloc;
+class MonitoringRoot;
+class TelemetryBloc;
+}  // namespace kestrix
+
+namespace kestrix::e2e {
+
+// The whole program in this process: the window holding the application's view, its main
+// screen and state holders, and every snack bar text the operator saw while the test waited.
+// The program shuts down once per process, so each test using it runs in a process of its own
+// (as ctest runs them).
+class ProgramRig {
+  public:
+    explicit ProgramRig(QSize size = {1400, 900});
+    ~ProgramRig();
+
+    // The main screen is up and the default UDP profile is open, before any vehicle talks.
+    bool ready();
+
+    // Runs the event loop until `done` holds or `limit` passes, noting snack bar texts.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    void pause(std::chrono::milliseconds duration);
+    ::testing::AssertionResult snackShown(const QString& text,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    const DroneStatus* vehicle(int systemId) const;
+    // The vehicle is selected, its home, position and modes are known and the command bar shows.
+    ::testing::AssertionResult commandBarReady(int systemId);
+
+    void click(QWidget* widget);
+    // Taps a command bar button by its identity ("flight-cmd-arm", …); fails when disabled.
+    void tapCommand(const char* identity);
+    // The command dialog that is open and not yet answered, waiting up to 5 s for it.
+    CommandDialog* dialog();
+    // Confirms the open dialog, typing `value` into its field when it has one.
+    void confirm(const QString& value = {});
+    // Answers the open dialog with the button whose text is given.
+    bool answer(const QString& buttonText);
+
+    LogoMenuRow* row(const QString& label) const;
+    // Taps a logo-menu row once it is shown and enabled.
+    bool tapRow(const QString& label);
+    // Closes any menu, taps the logo, then the main menu's entry.
+    bool openMenu(const QString& entry);
+
+    std::unique_ptr<QWidget> window;
+    MonitoringRoot* root = nullptr;
+    MapPage* page = nullptr;
+    std::shared_ptr<TelemetryBloc> telemetry;
+    std::shared_ptr<LinkBloc> links;
+    std::shared_ptr<MissionPlanningBloc> planning;
+    std::set<QString> snacks;
+};
+
+}  // namespace kestrix::e2e
