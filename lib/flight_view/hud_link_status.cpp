@@ -1,8 +1,10 @@
 #include "flight_view/hud_link_status.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "flight_view/status_colors.h"
 
@@ -16,25 +18,31 @@ constexpr double kLampSlot = 18;
 constexpr double kCaptionGap = 6;
 constexpr double kTextHeight = 24;
 
+// The given width, widened when the text would not fit: a clipped "UDP · 已連線" read as "UDP · E".
+int widthFor(const HudLinkStatusContent& content) {
+    const double text = QFontMetricsF(hudValueFont()).horizontalAdvance(content.text);
+    return std::max(content.width, static_cast<int>(std::ceil(kPadLeft + kLampSlot + text + 4)));
+}
+
 }  // namespace
 
 HudLinkStatus::HudLinkStatus(HudLinkStatusContent content, QWidget* parent)
     : QWidget(parent), _content(std::move(content)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setFixedWidth(std::max(0, _content.width));
+    setFixedWidth(std::max(0, widthFor(_content)));
     _caption = HudCaption(QStringLiteral("連線"), _content.color);
 }
 
 void HudLinkStatus::setContent(HudLinkStatusContent content) {
     if (content == _content) return;
     _content = std::move(content);
-    setFixedWidth(std::max(0, _content.width));
+    setFixedWidth(std::max(0, widthFor(_content)));
     _caption = HudCaption(QStringLiteral("連線"), _content.color);
     update();
 }
 
-QSize HudLinkStatus::sizeHint() const { return {_content.width, 84}; }
+QSize HudLinkStatus::sizeHint() const { return {widthFor(_content), 84}; }
 
 void HudLinkStatus::paintEvent(QPaintEvent*) {
     QPainter painter(this);

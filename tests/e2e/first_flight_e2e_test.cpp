@@ -100,6 +100,7 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     // The vehicle connects by itself and is selected.
     ASSERT_TRUE(app.commandBarReady(1));
     EXPECT_EQ(app.vehicle(1)->autopilot, AutopilotKind::px4);
+    app.screenshot(QStringLiteral("01-connected"));
 
     // Arm and take off to 30 m.
     app.tapCommand("flight-cmd-arm");
@@ -109,6 +110,8 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ASSERT_TRUE(app.waitFor(
         [&] { return app.page->commandBar()->button("flight-cmd-takeoff")->isCommandEnabled(); }, 10s));
     app.tapCommand("flight-cmd-takeoff");
+    app.dialog();
+    app.screenshot(QStringLiteral("02-takeoff-dialog"));
     app.confirm(QStringLiteral("30"));
     EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機已接受：起飛")));
     ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1)->position->altitude > 28.5; }, 60s));
@@ -123,6 +126,7 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ASSERT_TRUE(app.waitFor(
         [&] { return (fly = app.page->findChild<QPushButton*>(QStringLiteral("guide-fly"))) && fly->isVisible(); },
         5s));
+    app.screenshot(QStringLiteral("03-guide-menu"));
     app.click(fly);
     app.confirm();
     ASSERT_TRUE(app.page->bookkeeping().guidingVehicle(1));
@@ -149,11 +153,13 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ASSERT_TRUE(app.tapRow(QStringLiteral("返家點")));
     ASSERT_TRUE(app.waitFor([&] { return app.planning->state().plan.hasReturnHome; }, 2s));
     const MissionPlan planned = app.planning->state().plan;
+    app.screenshot(QStringLiteral("04-planned"));
 
     ASSERT_TRUE(app.tapRow(QStringLiteral("上傳航點")));
     ASSERT_TRUE(app.waitFor([&] { return app.planning->state().notice == QStringLiteral("航點已上傳"); }, 20s));
     EXPECT_TRUE(app.planning->state().transferAccepted);
     EXPECT_GE(onVehicle().mission_count, 6u);
+    app.screenshot(QStringLiteral("05-uploaded"));
 
     // Out to a .plan file and back in.
     QTemporaryDir folder;
@@ -183,14 +189,18 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ASSERT_TRUE(app.tapRow(QStringLiteral("暫停任務")));
     ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 6s));
     EXPECT_EQ(app.vehicle(1)->flightMode, QStringLiteral("HOLD"));
+    app.screenshot(QStringLiteral("06-paused"));
     ASSERT_TRUE(app.tapRow(QStringLiteral("繼續任務")));
     ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 6s));
     EXPECT_EQ(app.vehicle(1)->flightMode, QStringLiteral("MISSION"));
     ASSERT_TRUE(app.tapRow(QStringLiteral("終止任務")));
+    app.dialog();
+    app.screenshot(QStringLiteral("07-terminate-question"));
     ASSERT_TRUE(app.answer(QStringLiteral("確定")));
     ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1)->flightMode == QStringLiteral("RTL"); }, 6s));
     EXPECT_FALSE(app.snacks.contains(QStringLiteral("任務尚未開始")));
     ASSERT_TRUE(app.waitFor([&] { return !app.vehicle(1)->armed; }, 120s));
+    app.screenshot(QStringLiteral("08-landed"));
     EXPECT_LE(vincentyDistanceM({app.vehicle(1)->position->latitude, app.vehicle(1)->position->longitude},
                                 {here.latitude, here.longitude}),
               150.0);
@@ -207,6 +217,7 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     app.click(bell);
     ASSERT_TRUE(app.waitFor([&] { return bell->panel() && bell->panel()->isVisible(); }, 5s));
     EXPECT_TRUE(app.waitFor([&] { return bell->panel()->list()->count() > 0; }, 5s));
+    app.screenshot(QStringLiteral("09-messages"));
     app.click(bell);
     EXPECT_TRUE(app.waitFor([&] { return !bell->panel() || !bell->panel()->isVisible(); }, 5s));
 

@@ -1,6 +1,7 @@
 #include "program_rig.h"
 
 #include <QFile>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -148,6 +149,13 @@ bool ProgramRig::answer(const QString& buttonText) {
         }
     }
     return false;
+}
+
+void ProgramRig::screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("KESTRIX_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    pause(300ms);  // let the last state paint
+    window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
 LogoMenuRow* ProgramRig::row(const QString& label) const {

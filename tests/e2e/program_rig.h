@@ -57,6 +57,9 @@ class ProgramRig {
     // Answers the open dialog with the button whose text is given.
     bool answer(const QString& buttonText);
 
+    // With KESTRIX_SCREENSHOTS set to a folder, saves the window there as <name>.png.
+    void screenshot(const QString& name);
+
     LogoMenuRow* row(const QString& label) const;
     // Taps a logo-menu row once it is shown and enabled.
     bool tapRow(const QString& label);
