@@ -92,9 +92,9 @@ FlightCommandBar::FlightCommandBar(FlightCommandActions actions, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);
-    const std::array<std::function<void()>, 7> handlers{actions.arm,         actions.disarm, actions.takeoff,
-                                                        actions.changeAltitude, actions.changeSpeed, actions.land,
-                                                        actions.returnHome};
+    const std::array<std::function<void()>, 7> handlers{
+        actions.arm,         actions.disarm, actions.takeoff,   actions.changeAltitude,
+        actions.changeSpeed, actions.land,   actions.returnHome};
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         _buttons[i] = new CommandBarButton(QString::fromUtf8(kButtons[i].identity), handlers[i], this);
         column->addWidget(_buttons[i]);
@@ -117,11 +117,12 @@ CommandBarButton* FlightCommandBar::button(const QString& identity) const {
 
 void FlightCommandBar::apply() {
     const FlightCommandAvailability& a = _content.availability;
-    const std::array<bool, 7> enabled{a.arm, a.disarm, a.takeoff, a.changeAltitude, a.changeSpeed, a.land,
-                                      a.returnHome};
+    const std::array<bool, 7> enabled{a.arm,         a.disarm, a.takeoff,   a.changeAltitude,
+                                      a.changeSpeed, a.land,   a.returnHome};
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         const bool sending = kButtons[i].slot && _content.pending == kButtons[i].slot;
-        _buttons[i]->setLook(sending ? QStringLiteral("送出中") : QString::fromUtf8(kButtons[i].label), enabled[i]);
+        _buttons[i]->setLook(sending ? QStringLiteral("送出中") : QString::fromUtf8(kButtons[i].label),
+                             enabled[i]);
     }
 }
 

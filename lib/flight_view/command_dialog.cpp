@@ -52,8 +52,8 @@ QString flatButtonStyle() {
 QLabel* commandDialogText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px;").arg(QColor::fromRgba(AppTheme::kOnSurfaceVariant).name()));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
+                             .arg(QColor::fromRgba(AppTheme::kOnSurfaceVariant).name()));
     return label;
 }
 
@@ -162,7 +162,8 @@ void CommandValueDialog::refresh() {
     const QString text = _field->text();
     const CommandFieldVerdict verdict = evaluate(text);
     const QRgb color = verdict.value ? AppTheme::kOnSurfaceVariant : AppTheme::kError;
-    _message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(color).name()));
+    _message->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(color).name()));
     _message->setText(verdict.message);
     _message->setVisible(!verdict.message.isEmpty());
     _slider->setEntryText(text);

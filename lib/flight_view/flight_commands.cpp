@@ -105,17 +105,18 @@ QCoro::Task<void> FlightCommands::onLandTap() {
     const DroneStatus* vehicle = state().selected();
     if (!vehicle || !vehicle->armed) co_return;
     const int id = vehicle->systemId;
-    co_await confirmAndSend(MissionRunCommand::land, id, QStringLiteral("降落"),
-                            QStringLiteral("要對 #%1 號機送出「降落」嗎？固定翼 ArduPilot 會回 Home 進場，可能先爬升。"
-                                           "其他機型在目前位置降落。")
-                                .arg(id));
+    co_await confirmAndSend(
+        MissionRunCommand::land, id, QStringLiteral("降落"),
+        QStringLiteral("要對 #%1 號機送出「降落」嗎？固定翼 ArduPilot 會回 Home 進場，可能先爬升。"
+                       "其他機型在目前位置降落。")
+            .arg(id));
 }
 
 QCoro::Task<void> FlightCommands::confirmAndSend(MissionRunCommand command, int systemId, QString label,
                                                  std::optional<QString> message) {
     const std::shared_ptr<bool> shown = _shown;
-    const QString content =
-        message.value_or(QStringLiteral("要對 #%1 號機送出「").arg(systemId) + label + QStringLiteral("」嗎？"));
+    const QString content = message.value_or(QStringLiteral("要對 #%1 號機送出「").arg(systemId) + label +
+                                             QStringLiteral("」嗎？"));
     const bool confirmed = co_await showDangerousCommandDialog(_dialogParent, content, label);
     if (!*shown || !confirmed) co_return;
     if (!commandStillAddressedTo(systemId)) co_return;
@@ -151,8 +152,10 @@ QCoro::Task<void> FlightCommands::onTakeoffTap() {
     // An airborne vehicle is left alone without a message.
     if (isAirborne(*vehicle, _bookkeeping.runOf(id), _bookkeeping.guidingVehicle(id))) co_return;
     _bookkeeping.takeoffAltitudes[id] = *altitude;
-    send(TelemetryMissionRunRequested{
-        .command = MissionRunCommand::takeoff, .linkId = vehicle->linkId, .systemId = id, .altitude = *altitude});
+    send(TelemetryMissionRunRequested{.command = MissionRunCommand::takeoff,
+                                      .linkId = vehicle->linkId,
+                                      .systemId = id,
+                                      .altitude = *altitude});
 }
 
 QCoro::Task<void> FlightCommands::onChangeSpeedTap() {
@@ -167,8 +170,10 @@ QCoro::Task<void> FlightCommands::onChangeSpeedTap() {
     if (!commandStillAddressedTo(id)) co_return;
     vehicle = state().selected();
     if (!vehicle || !vehicle->armed || vehicle->systemId != id || ackPending(id)) co_return;
-    send(TelemetryMissionRunRequested{
-        .command = MissionRunCommand::changeSpeed, .linkId = vehicle->linkId, .systemId = id, .speed = *speed});
+    send(TelemetryMissionRunRequested{.command = MissionRunCommand::changeSpeed,
+                                      .linkId = vehicle->linkId,
+                                      .systemId = id,
+                                      .speed = *speed});
 }
 
 QCoro::Task<void> FlightCommands::onChangeAltitudeTap() {
@@ -221,8 +226,10 @@ QCoro::Task<void> FlightCommands::onChangeAltitudeTap() {
         co_return;
     }
     if (run.phase == MissionRunPhase::pause) beginPendingRun(*vehicle, MissionRunCommand::changeAltitude);
-    send(TelemetryMissionRunRequested{
-        .command = MissionRunCommand::changeAltitude, .linkId = vehicle->linkId, .systemId = id, .altitude = altitude});
+    send(TelemetryMissionRunRequested{.command = MissionRunCommand::changeAltitude,
+                                      .linkId = vehicle->linkId,
+                                      .systemId = id,
+                                      .altitude = altitude});
 }
 
 QCoro::Task<void> FlightCommands::requestFlightMode(FlightModeChoice choice) {

@@ -66,11 +66,13 @@ std::vector<GuideDisc> GuidedFlight::guideDiscs(const TelemetryState& state) con
     for (const GuideTable::Entry* entry : order) {
         const int id = entry->first;
         const VehicleGuide& guide = entry->second;
-        const std::optional<QString> label = labelled ? std::optional<QString>(QString::number(id)) : std::nullopt;
+        const std::optional<QString> label =
+            labelled ? std::optional<QString>(QString::number(id)) : std::nullopt;
         const DroneStatus* status = state.vehicles.find(id);
         const bool canRecon =
             !guide.flying && status && _hooks.reconAllowed ? _hooks.reconAllowed(*status) : false;
-        discs.push_back(GuideDisc{guideFlyAllowed(state, id), canRecon, false, label, guide.point, !guide.flying, id});
+        discs.push_back(
+            GuideDisc{guideFlyAllowed(state, id), canRecon, false, label, guide.point, !guide.flying, id});
         if (id == selected && guide.nextPoint) {
             discs.push_back(GuideDisc{true, false, true, label, *guide.nextPoint, true, id});
         }
@@ -133,7 +135,8 @@ QCoro::Task<void> GuidedFlight::onGuideFly(int systemId) {
     const QString question = QStringLiteral("要讓 #%1 號機飛往 ").arg(systemId) +
                              QString::number(point.latitude, 'f', 5) + QStringLiteral(", ") +
                              QString::number(point.longitude, 'f', 5) + QStringLiteral(" 嗎？");
-    const bool confirmed = co_await showDangerousCommandDialog(_dialogParent, question, QStringLiteral("飛往引導點"));
+    const bool confirmed =
+        co_await showDangerousCommandDialog(_dialogParent, question, QStringLiteral("飛往引導點"));
     if (!*shown || !confirmed) co_return;
     if (!_commands.commandStillAddressedTo(systemId)) co_return;
     vehicle = _telemetry->state().selected();
@@ -145,8 +148,9 @@ QCoro::Task<void> GuidedFlight::onGuideFly(int systemId) {
     const MissionVehicleRun run = _bookkeeping.runOf(systemId);
     const bool missionPause = run.phase == MissionRunPhase::pause && !run.pendingCommand;
     const auto takeoff = _bookkeeping.takeoffAltitudes.find(systemId);
-    const bool climbFirst = takeoff != _bookkeeping.takeoffAltitudes.end() &&
-                            (!vehicle->position || vehicle->position->altitude < takeoff->second - kClimbToleranceM);
+    const bool climbFirst =
+        takeoff != _bookkeeping.takeoffAltitudes.end() &&
+        (!vehicle->position || vehicle->position->altitude < takeoff->second - kClimbToleranceM);
     std::optional<double> altitude;
     if (climbFirst) {
         altitude = takeoff->second;
@@ -167,7 +171,8 @@ QCoro::Task<void> GuidedFlight::onGuideFly(int systemId) {
                                           .linkId = vehicle->linkId,
                                           .altitudeM = altitude,
                                       });
-    if (missionPause && !climbFirst) _bookkeeping.missionRuns[systemId] = run.beginPending(MissionRunCommand::pause);
+    if (missionPause && !climbFirst)
+        _bookkeeping.missionRuns[systemId] = run.beginPending(MissionRunCommand::pause);
     rebuild();
 
     if (climbFirst) {
@@ -181,7 +186,8 @@ QCoro::Task<void> GuidedFlight::onGuideFly(int systemId) {
     if (missionPause && _commands.hooks().armMissionRunTimer) _commands.hooks().armMissionRunTimer(systemId);
 }
 
-void GuidedFlight::sendGuide(int linkId, int systemId, const GeoCoordinate& point, double altitude, bool deferred) {
+void GuidedFlight::sendGuide(int linkId, int systemId, const GeoCoordinate& point, double altitude,
+                             bool deferred) {
     _telemetry->add(TelemetryMissionRunRequested{.command = MissionRunCommand::guide,
                                                  .linkId = linkId,
                                                  .systemId = systemId,

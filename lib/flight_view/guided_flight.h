@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +63,8 @@ class GuidedFlight {
     bool guideProgressChanged(const TelemetryState& previous, const TelemetryState& current) const;
 
   private:
-    void sendGuide(int linkId, int systemId, const GeoCoordinate& point, double altitude, bool deferred = false);
+    void sendGuide(int linkId, int systemId, const GeoCoordinate& point, double altitude,
+                   bool deferred = false);
     void rebuild();
 
     std::shared_ptr<TelemetryHolder> _telemetry;

@@ -25,7 +25,8 @@ QString startingKmh(std::optional<double> groundSpeed) {
 
 }  // namespace
 
-ChangeSpeedDialog::ChangeSpeedDialog(std::optional<double> groundSpeed, const QString& prefix, QWidget* parent)
+ChangeSpeedDialog::ChangeSpeedDialog(std::optional<double> groundSpeed, const QString& prefix,
+                                     QWidget* parent)
     : CommandValueDialog(parent, QStringLiteral("變更速度")) {
     setObjectName(QStringLiteral("change-speed-dialog"));
     QLabel* headerLabel = commandDialogText(header(groundSpeed, prefix), this);
@@ -33,18 +34,21 @@ ChangeSpeedDialog::ChangeSpeedDialog(std::optional<double> groundSpeed, const QS
     contentColumn()->addWidget(headerLabel);
     addField(QStringLiteral("目標速度"), QStringLiteral("km/h"), kChangeSpeedMinKmh, kChangeSpeedMaxKmh,
              QStringLiteral("change-speed"), startingKmh(groundSpeed));
-    contentColumn()->addWidget(commandDialogText(QStringLiteral("多旋翼改地速，固定翼改空速；任務不會中斷。"), this));
+    contentColumn()->addWidget(
+        commandDialogText(QStringLiteral("多旋翼改地速，固定翼改空速；任務不會中斷。"), this));
     refresh();
 }
 
 CommandFieldVerdict ChangeSpeedDialog::evaluate(const QString& text) const {
     if (const std::optional<double> speed = parseChangeSpeedKmh(text)) {
-        return {speed, QStringLiteral("= ") + QString::number(*speed, 'f', 2) + QStringLiteral(" m/s（送出值）")};
+        return {speed,
+                QStringLiteral("= ") + QString::number(*speed, 'f', 2) + QStringLiteral(" m/s（送出值）")};
     }
     QString error = QStringLiteral("請輸入 18–72 km/h（5–20 m/s）");
     bool ok = false;
     const double typed = text.trimmed().toDouble(&ok);
-    if (ok) error += QStringLiteral("，目前 = ") + QString::number(typed / 3.6, 'f', 2) + QStringLiteral(" m/s");
+    if (ok)
+        error += QStringLiteral("，目前 = ") + QString::number(typed / 3.6, 'f', 2) + QStringLiteral(" m/s");
     return {std::nullopt, error};
 }
 

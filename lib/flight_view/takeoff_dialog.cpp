@@ -8,12 +8,13 @@
 
 namespace kestrix {
 
-TakeoffDialog::TakeoffDialog(int systemId, QWidget* parent) : CommandValueDialog(parent, QStringLiteral("起飛")) {
+TakeoffDialog::TakeoffDialog(int systemId, QWidget* parent)
+    : CommandValueDialog(parent, QStringLiteral("起飛")) {
     setObjectName(QStringLiteral("takeoff-dialog"));
     contentColumn()->addWidget(commandDialogText(
         QStringLiteral("要讓 #%1 號機起飛到這個高度嗎？（相對 Home）").arg(systemId), this));
-    addField(QStringLiteral("目標高度（相對 Home）"), QStringLiteral("m"), 1, 120, QStringLiteral("takeoff-altitude"),
-             QString());
+    addField(QStringLiteral("目標高度（相對 Home）"), QStringLiteral("m"), 1, 120,
+             QStringLiteral("takeoff-altitude"), QString());
     refresh();
 }
 

@@ -22,12 +22,12 @@
 #include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
 #include "flight_view/snack_bar_host.h"
+#include "link/link_bloc.h"
 #include "maps/map_view.h"
 #include "mission/geodesy.h"
 #include "shell/monitoring_root.h"
 #include "simvehicle/simulator.h"
 #include "simvehicle/vehicle.h"
-#include "link/link_bloc.h"
 #include "telemetry/telemetry_bloc.h"
 
 namespace kestrix::e2e {
@@ -55,7 +55,8 @@ struct ProgramUnderTest {
 
     bool ready() {
         MonitoringRoot* root = nullptr;
-        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s))
+            return false;
         telemetry = root->telemetryBloc();
         links = root->linkBloc();
         if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
@@ -128,12 +129,12 @@ struct ProgramUnderTest {
         20s);
     if (ready) return ::testing::AssertionSuccess();
     const DroneStatus* v = app.vehicle(systemId);
-    return ::testing::AssertionFailure() << "vehicle " << (v != nullptr) << " home " << (v && v->home) << " position "
-                                         << (v && v->position) << " modes " << (v ? v->availableModes.size() : 0)
-                                         << " selected " << app.telemetry->state().selectedSystemId.value_or(-1)
-                                         << " bar " << app.page->commandBar()->isVisible() << " links open "
-                                         << app.links->state().openCount << " connected "
-                                         << app.links->state().connectedCount;
+    return ::testing::AssertionFailure()
+           << "vehicle " << (v != nullptr) << " home " << (v && v->home) << " position " << (v && v->position)
+           << " modes " << (v ? v->availableModes.size() : 0) << " selected "
+           << app.telemetry->state().selectedSystemId.value_or(-1) << " bar "
+           << app.page->commandBar()->isVisible() << " links open " << app.links->state().openCount
+           << " connected " << app.links->state().connectedCount;
 }
 
 TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
@@ -149,7 +150,8 @@ TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
     ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1)->armed; }, 15s));
     EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機已接受：解鎖")));
 
-    ASSERT_TRUE(app.waitFor([&] { return app.page->commandBar()->button("flight-cmd-takeoff")->isCommandEnabled(); }, 10s));
+    ASSERT_TRUE(app.waitFor(
+        [&] { return app.page->commandBar()->button("flight-cmd-takeoff")->isCommandEnabled(); }, 10s));
     app.tapCommand("flight-cmd-takeoff");
     app.confirm(QStringLiteral("30"));
     EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機已接受：起飛")));
@@ -161,7 +163,12 @@ TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
     MapView* map = app.page->mapView();
     map->setZoom(18);
     const QPoint pixel = map->toScreen(target).toPoint();
-    ASSERT_TRUE(map->rect().contains(pixel)) << pixel.x() << "," << pixel.y() << " in " << map->width() << "x" << map->height() << " page " << app.page->width() << "x" << app.page->height() << " area " << app.page->mapArea()->width() << "x" << app.page->mapArea()->height() << " vehicle at " << map->toScreen({here.latitude, here.longitude}).x() << "," << map->toScreen({here.latitude, here.longitude}).y();
+    ASSERT_TRUE(map->rect().contains(pixel))
+        << pixel.x() << "," << pixel.y() << " in " << map->width() << "x" << map->height() << " page "
+        << app.page->width() << "x" << app.page->height() << " area " << app.page->mapArea()->width() << "x"
+        << app.page->mapArea()->height() << " vehicle at "
+        << map->toScreen({here.latitude, here.longitude}).x() << ","
+        << map->toScreen({here.latitude, here.longitude}).y();
     QTest::mouseClick(map, Qt::LeftButton, {}, pixel);
     QPushButton* fly = nullptr;
     ASSERT_TRUE(app.waitFor(
@@ -211,8 +218,10 @@ TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReach
     // Nothing reaches either vehicle, and neither arms.
     app.waitFor([] { return false; }, 1500ms);
     for (std::size_t index : {0u, 1u}) {
-        const auto received = simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.received_commands(); });
-        for (const sim::ReceivedCommand& command : received) EXPECT_NE(command.command, 400u) << index;  // ARM_DISARM
+        const auto received =
+            simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.received_commands(); });
+        for (const sim::ReceivedCommand& command : received)
+            EXPECT_NE(command.command, 400u) << index;  // ARM_DISARM
         EXPECT_FALSE(simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.snapshot().armed; }));
     }
     simulator.stop();

@@ -54,7 +54,8 @@ TEST(FlightCommandBarContent, AnythingWaitingDisablesEveryButton) {
     CommandFlowFixture f;
     const DroneStatus vehicle = groundVehicle(1);
     TelemetryState pending = stateWith({{1, vehicle}}, 1);
-    pending.pendingCommands = pending.pendingCommands.with(1, PendingFlightCommand{MissionRunCommand::takeoff, {}});
+    pending.pendingCommands =
+        pending.pendingCommands.with(1, PendingFlightCommand{MissionRunCommand::takeoff, {}});
     const FlightCommandBarContent content = f.commands->commandBarContent(vehicle, pending);
     EXPECT_EQ(content.availability, FlightCommandAvailability{});
     EXPECT_EQ(content.pending, FlightCommandSlot::takeoff);
@@ -75,9 +76,9 @@ TEST(FlightCommandBar, ShowsTheSendingStateAndIgnoresTapsOnDisabledButtons) {
     FlightCommandBar bar(FlightCommandActions{.arm = [&] { ++arms; }, .takeoff = [&] { ++takeoffs; }});
     EXPECT_EQ(bar.width(), 88);
     bar.setContent({flightCommandAvailability(false, false, true), std::nullopt});
-    const QStringList identities{"flight-cmd-arm",          "flight-cmd-disarm", "flight-cmd-takeoff",
-                                 "flight-cmd-change-alt",   "flight-cmd-change-speed",
-                                 "flight-cmd-land",         "flight-cmd-rtl"};
+    const QStringList identities{"flight-cmd-arm",        "flight-cmd-disarm",       "flight-cmd-takeoff",
+                                 "flight-cmd-change-alt", "flight-cmd-change-speed", "flight-cmd-land",
+                                 "flight-cmd-rtl"};
     const QStringList labels{"解鎖", "上鎖", "起飛", "變更高度", "變更速度", "降落", "返航"};
     for (int i = 0; i < identities.size(); ++i) {
         ASSERT_NE(bar.button(identities[i]), nullptr) << i;

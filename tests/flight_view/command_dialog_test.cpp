@@ -88,7 +88,8 @@ TEST(ChangeSpeedDialog, ShowsTheSentValueOrTheRangeWithWhatWasTyped) {
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("change-speed-header"))->text(),
               QStringLiteral(" #1 號機 目前地速 1.8 km/h（0.5 m/s）"));
     EXPECT_EQ(dialog.field()->text(), QStringLiteral("2"));
-    EXPECT_EQ(dialog.messageLabel()->text(), QStringLiteral("請輸入 18–72 km/h（5–20 m/s），目前 = 0.56 m/s"));
+    EXPECT_EQ(dialog.messageLabel()->text(),
+              QStringLiteral("請輸入 18–72 km/h（5–20 m/s），目前 = 0.56 m/s"));
     EXPECT_EQ(dialog.slider()->value(), 18.0);
     EXPECT_FALSE(dialog.confirmButton()->isEnabled());
 
@@ -125,7 +126,8 @@ TEST(DangerousCommandDialog, CancelHasTheFocusAndOnlyTheConfirmButtonConfirms) {
     QWidget screen;
     screen.show();
     {
-        DangerousCommandDialog dialog(QStringLiteral("解鎖"), QStringLiteral("要對 #1 號機送出「解鎖」嗎？"), &screen);
+        DangerousCommandDialog dialog(QStringLiteral("解鎖"), QStringLiteral("要對 #1 號機送出「解鎖」嗎？"),
+                                      &screen);
         dialog.show();
         EXPECT_EQ(dialog.focusWidget(), dialog.cancelButton());
         dialog.reject();  // Escape or closing the window

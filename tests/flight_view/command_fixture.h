@@ -20,8 +20,8 @@ namespace kestrix::testing_support {
 class RecordingTelemetry : public Bloc<TelemetryState, TelemetryEvent> {
   public:
     RecordingTelemetry() : Bloc(TelemetryState{}) {
-        on<TelemetryMissionRunRequested>(
-            [this](const TelemetryMissionRunRequested& e, Emitter<TelemetryState>) { commands.push_back(e); });
+        on<TelemetryMissionRunRequested>([this](const TelemetryMissionRunRequested& e,
+                                                Emitter<TelemetryState>) { commands.push_back(e); });
         on<TelemetryFlightModeRequested>(
             [this](const TelemetryFlightModeRequested& e, Emitter<TelemetryState>) { modes.push_back(e); });
     }

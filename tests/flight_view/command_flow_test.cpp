@@ -35,10 +35,9 @@ TEST(FlightCommandFlows, TakeOffSendsTheAltitudeForTheVehicleAndRemembersIt) {
     ASSERT_NE(f.dialog<TakeoffDialog>(), nullptr);
     confirmOpenDialog(f, QStringLiteral("30"));
     ASSERT_EQ(f.telemetry->commands.size(), 1u);
-    EXPECT_EQ(f.telemetry->commands[0], (TelemetryMissionRunRequested{.command = MissionRunCommand::takeoff,
-                                                                        .linkId = 4,
-                                                                        .systemId = 1,
-                                                                        .altitude = 30.0}));
+    EXPECT_EQ(f.telemetry->commands[0],
+              (TelemetryMissionRunRequested{
+                  .command = MissionRunCommand::takeoff, .linkId = 4, .systemId = 1, .altitude = 30.0}));
     EXPECT_EQ(f.books.takeoffAltitudes.at(1), 30.0);
 }
 
@@ -56,7 +55,12 @@ TEST(FlightCommandFlows, ASelectionChangedDuringTheDialogSendsNothing) {
         {"altitude", true, [](FlightCommands& c) { c.onChangeAltitudeTap(); }, "40"},
         {"speed", true, [](FlightCommands& c) { c.onChangeSpeedTap(); }, "36"},
         {"land", true, [](FlightCommands& c) { c.onLandTap(); }, {}},
-        {"mode", true, [](FlightCommands& c) { c.requestFlightMode({"RTL", 5}); }, {}},
+        {"mode",
+         true,
+         [](FlightCommands& c) {
+             c.requestFlightMode({"RTL", 5});
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,14 +170,16 @@ TEST(FlightCommandFlows, LandAsksWithItsOwnTextAndEndsTheGuidedFlight) {
     EXPECT_EQ(f.telemetry->commands[0].command, MissionRunCommand::land);
 
     // Arm uses the plain question.
-    f.show({{3, [] {
-                DroneStatus v = groundVehicle(3);
-                v.armed = false;
-                return v;
-            }()}},
+    f.show({{3,
+             [] {
+                 DroneStatus v = groundVehicle(3);
+                 v.armed = false;
+                 return v;
+             }()}},
            3);
     f.commands->onArmTap();
-    EXPECT_EQ(f.dialog<DangerousCommandDialog>()->messageLabel()->text(), QStringLiteral("要對 #3 號機送出「解鎖」嗎？"));
+    EXPECT_EQ(f.dialog<DangerousCommandDialog>()->messageLabel()->text(),
+              QStringLiteral("要對 #3 號機送出「解鎖」嗎？"));
 }
 
 TEST(FlightCommandFlows, ANewAltitudeReachesAGuidedFlight) {
@@ -186,11 +192,11 @@ TEST(FlightCommandFlows, ANewAltitudeReachesAGuidedFlight) {
         confirmOpenDialog(f, QStringLiteral("40"));
         ASSERT_EQ(f.telemetry->commands.size(), 1u);
         EXPECT_EQ(f.telemetry->commands[0], (TelemetryMissionRunRequested{.command = MissionRunCommand::guide,
-                                                                            .linkId = 1,
-                                                                            .systemId = 1,
-                                                                            .latitude = 24.8,
-                                                                            .longitude = 121.0,
-                                                                            .altitude = 40.0}));
+                                                                          .linkId = 1,
+                                                                          .systemId = 1,
+                                                                          .latitude = 24.8,
+                                                                          .longitude = 121.0,
+                                                                          .altitude = 40.0}));
         EXPECT_EQ(f.books.guides.find(1)->altitudeM, 40.0);
     }
     // Climbing after a take-off with a guide waiting: the climb changes and the guide follows.
@@ -198,8 +204,9 @@ TEST(FlightCommandFlows, ANewAltitudeReachesAGuidedFlight) {
         CommandFlowFixture f;
         f.show({{1, groundVehicle(1, 8.0)}}, 1);
         f.books.takeoffAltitudes[1] = 20.0;
-        f.books.guides.put(1, VehicleGuide{.point = {24.8, 121.0}, .flying = true, .waitingForClimb = true,
-                                           .altitudeM = 20.0});
+        f.books.guides.put(
+            1,
+            VehicleGuide{.point = {24.8, 121.0}, .flying = true, .waitingForClimb = true, .altitudeM = 20.0});
         f.commands->onChangeAltitudeTap();
         confirmOpenDialog(f, QStringLiteral("35"));
         ASSERT_EQ(f.telemetry->commands.size(), 1u);

@@ -60,7 +60,8 @@ TEST(CommandScreenshots, TheBarOnTheMainScreenAndEveryDialog) {
     page.resize(1280, 800);
     DroneStatus one = groundVehicle(1);
     TelemetryState state = stateWith({{1, one}, {2, groundVehicle(2)}}, 1);
-    state.pendingCommands = state.pendingCommands.with(1, PendingFlightCommand{MissionRunCommand::takeoff, {}});
+    state.pendingCommands =
+        state.pendingCommands.with(1, PendingFlightCommand{MissionRunCommand::takeoff, {}});
     telemetry->push(state);
     ASSERT_FALSE(page.commandBar()->isHidden());
     EXPECT_EQ(page.commandBar()->button("flight-cmd-takeoff")->label(), QStringLiteral("送出中"));
@@ -75,10 +76,11 @@ TEST(CommandScreenshots, TheBarOnTheMainScreenAndEveryDialog) {
         dialog.adjustSize();
         save(dialog, name);
     };
-    DangerousCommandDialog confirm(QStringLiteral("降落"),
-                                   QStringLiteral("要對 #1 號機送出「降落」嗎？固定翼 ArduPilot 會回 Home 進場，可能先爬升。"
-                                                  "其他機型在目前位置降落。"),
-                                   &screen);
+    DangerousCommandDialog confirm(
+        QStringLiteral("降落"),
+        QStringLiteral("要對 #1 號機送出「降落」嗎？固定翼 ArduPilot 會回 Home 進場，可能先爬升。"
+                       "其他機型在目前位置降落。"),
+        &screen);
     saveDialog(confirm, "command_dialog_confirm.png");
     TakeoffDialog takeoff(1, &screen);
     saveDialog(takeoff, "command_dialog_takeoff.png");

@@ -16,7 +16,9 @@ const GeoCoordinate kFirst{24.80, 121.00};
 const GeoCoordinate kSecond{24.81, 121.01};
 
 struct GuideFixture : CommandFlowFixture {
-    GuideFixture() { guided = std::make_unique<GuidedFlight>(telemetry, books, *commands, &screen, GuidedFlightHooks{}); }
+    GuideFixture() {
+        guided = std::make_unique<GuidedFlight>(telemetry, books, *commands, &screen, GuidedFlightHooks{});
+    }
 
     DroneStatus at(double altitude, std::optional<GeoCoordinate> where = std::nullopt) const {
         DroneStatus vehicle = groundVehicle(1, altitude);
@@ -74,11 +76,11 @@ TEST(GuidedFlight, TapsMoveThePendingPointAndAddANextPointWhileFlying) {
     EXPECT_FALSE(f.books.guides.find(1)->nextPoint);
     ASSERT_EQ(f.telemetry->commands.size(), 2u);
     EXPECT_EQ(f.telemetry->commands[1], (TelemetryMissionRunRequested{.command = MissionRunCommand::guide,
-                                                                        .linkId = 1,
-                                                                        .systemId = 1,
-                                                                        .latitude = kFirst.latitude,
-                                                                        .longitude = kFirst.longitude,
-                                                                        .altitude = 30.0}));
+                                                                      .linkId = 1,
+                                                                      .systemId = 1,
+                                                                      .latitude = kFirst.latitude,
+                                                                      .longitude = kFirst.longitude,
+                                                                      .altitude = 30.0}));
 }
 
 TEST(GuidedFlight, AfterATakeOffTheGuideWaitsForTheClimb) {
@@ -95,12 +97,12 @@ TEST(GuidedFlight, AfterATakeOffTheGuideWaitsForTheClimb) {
     f.report(f.at(18.5));
     ASSERT_EQ(f.telemetry->commands.size(), 1u);
     EXPECT_EQ(f.telemetry->commands[0], (TelemetryMissionRunRequested{.command = MissionRunCommand::guide,
-                                                                        .linkId = 1,
-                                                                        .systemId = 1,
-                                                                        .latitude = kFirst.latitude,
-                                                                        .longitude = kFirst.longitude,
-                                                                        .altitude = 20.0,
-                                                                        .deferred = true}));
+                                                                      .linkId = 1,
+                                                                      .systemId = 1,
+                                                                      .latitude = kFirst.latitude,
+                                                                      .longitude = kFirst.longitude,
+                                                                      .altitude = 20.0,
+                                                                      .deferred = true}));
     const VehicleGuide* guide = f.books.guides.find(1);
     EXPECT_FALSE(guide->waitingForClimb);
     EXPECT_TRUE(guide->awaitingResult);
