@@ -53,7 +53,7 @@ struct DialogHarness {
     MissionDeleteDialog* dialog() const { return window->findChild<MissionDeleteDialog*>(); }
 };
 
-TEST(MissionDeleteDialog, EachWayOfClosingGivesItsChoiceOnce) {
+TEST(MissionDeleteDialog, EachWayOfClosingGivesItsChoice) {
     struct Case {
         const char* what;
         std::function<void(DialogHarness&)> close;
