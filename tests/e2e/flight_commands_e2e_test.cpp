@@ -3,29 +3,16 @@
 // switched while its dialog was open reaches no vehicle.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <memory>
-#include <set>
 
-#include "core/application_entry.h"
-#include "core/preferences.h"
-#include "core/service_registry.h"
 #include "event_wait.h"
 #include "flight_view/command_bar.h"
-#include "flight_view/command_dialog.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
-#include "flight_view/snack_bar_host.h"
-#include "link/link_bloc.h"
 #include "maps/map_view.h"
 #include "mission/geodesy.h"
-#include "shell/monitoring_root.h"
+#include "program_rig.h"
 #include "simvehicle/simulator.h"
 #include "simvehicle/vehicle.h"
 #include "telemetry/telemetry_bloc.h"
@@ -35,115 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The program's window with its main screen, and the snack bars it showed.
-struct ProgramUnderTest {
-    ProgramUnderTest() {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(Preferences::defaultFilePath());
-        window = std::make_unique<QWidget>();
-        QWidget* view = createApplicationView(*window, {});
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
-        window->resize(1400, 900);
-        window->show();
-    }
-    ~ProgramUnderTest() {
-        window->close();
-        waitUntil([&] { return !window->isVisible(); }, 5s);
-    }
-
-    bool ready() {
-        MonitoringRoot* root = nullptr;
-        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s))
-            return false;
-        telemetry = root->telemetryBloc();
-        links = root->linkBloc();
-        if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
-        // The default UDP profile is open before any vehicle talks.
-        return waitUntil([&] { return links->state().openCount > 0; }, 5s);
-    }
-
-    // Waits, noting every snack bar text on the way.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        return waitUntil(
-            [&] {
-                const QString text = page->snackBar()->currentText();
-                if (!text.isEmpty()) snacks.insert(text);
-                return done();
-            },
-            limit);
-    }
-    ::testing::AssertionResult snackShown(const QString& text, std::chrono::milliseconds limit = 20s) {
-        if (waitFor([&] { return snacks.contains(text); }, limit)) return ::testing::AssertionSuccess();
-        ::testing::AssertionResult failure = ::testing::AssertionFailure();
-        failure << "snack bars seen:";
-        for (const QString& seen : snacks) failure << " [" << seen.toStdString() << "]";
-        return failure;
-    }
-
-    const DroneStatus* vehicle(int systemId) const { return telemetry->state().vehicles.find(systemId); }
-
-    void tapCommand(const char* identity) {
-        CommandBarButton* button = page->commandBar()->button(QString::fromLatin1(identity));
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isCommandEnabled()) << identity;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    // The open command dialog.
-    CommandDialog* dialog() {
-        CommandDialog* open = nullptr;
-        waitUntil(
-            [&] {
-                for (CommandDialog* candidate : page->findChildren<CommandDialog*>())
-                    if (!candidate->isAnswered() && candidate->isVisible()) open = candidate;
-                return open != nullptr;
-            },
-            5s);
-        return open;
-    }
-    void confirm(const QString& value = {}) {
-        CommandDialog* open = dialog();
-        ASSERT_NE(open, nullptr);
-        if (auto* valueDialog = qobject_cast<CommandValueDialog*>(open)) {
-            valueDialog->field()->clear();
-            QTest::keyClicks(valueDialog->field(), value);
-        }
-        QTest::mouseClick(open->confirmButton(), Qt::LeftButton);
-    }
-
-    std::unique_ptr<QWidget> window;
-    std::shared_ptr<TelemetryBloc> telemetry;
-    std::shared_ptr<LinkBloc> links;
-    MapPage* page = nullptr;
-    std::set<QString> snacks;
-};
-
-::testing::AssertionResult commandBarReady(ProgramUnderTest& app, int systemId) {
-    const bool ready = app.waitFor(
-        [&] {
-            const DroneStatus* v = app.vehicle(systemId);
-            return v && v->home && v->position && !v->availableModes.empty() &&
-                   app.telemetry->state().selectedSystemId == systemId && app.page->commandBar()->isVisible();
-        },
-        20s);
-    if (ready) return ::testing::AssertionSuccess();
-    const DroneStatus* v = app.vehicle(systemId);
-    return ::testing::AssertionFailure()
-           << "vehicle " << (v != nullptr) << " home " << (v && v->home) << " position " << (v && v->position)
-           << " modes " << (v ? v->availableModes.size() : 0) << " selected "
-           << app.telemetry->state().selectedSystemId.value_or(-1) << " bar "
-           << app.page->commandBar()->isVisible() << " links open " << app.links->state().openCount
-           << " connected " << app.links->state().connectedCount;
-}
-
 TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
-    ProgramUnderTest app;
+    ProgramRig app;
     ASSERT_TRUE(app.ready());
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
     simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
     simulator.start();
-    ASSERT_TRUE(commandBarReady(app, 1));
+    ASSERT_TRUE(app.commandBarReady(1));
 
     app.tapCommand("flight-cmd-arm");
     app.confirm();
@@ -195,7 +80,7 @@ TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
 }
 
 TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReachesNoVehicle) {
-    ProgramUnderTest app;
+    ProgramRig app;
     ASSERT_TRUE(app.ready());
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
     simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
@@ -206,7 +91,7 @@ TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReach
     simulator.start();
     ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1) && app.vehicle(2); }, 20s));
     app.telemetry->add(TelemetryVehicleSelected{1});
-    ASSERT_TRUE(commandBarReady(app, 1));
+    ASSERT_TRUE(app.commandBarReady(1));
 
     app.tapCommand("flight-cmd-arm");
     ASSERT_NE(app.dialog(), nullptr);

@@ -5,17 +5,9 @@
 // uploaded, started once the vehicle accepted it, and given a new altitude in flight.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
-#include <QWidget>
-#include <memory>
-#include <set>
 
-#include "core/app_logo.h"
-#include "core/application_entry.h"
-#include "core/preferences.h"
 #include "event_wait.h"
 #include "flight_view/dangerous_command_dialog.h"
 #include "flight_view/guided_flight.h"
@@ -27,7 +19,7 @@
 #include "mission/mission_planning_bloc.h"
 #include "mission/mission_point.h"
 #include "mission/recon_dialog.h"
-#include "shell/monitoring_root.h"
+#include "program_rig.h"
 #include "simvehicle/simulator.h"
 #include "telemetry/telemetry_bloc.h"
 
@@ -36,42 +28,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The application window with its main screen, connected to one simulated PX4 copter. The
-// program shuts down once per process, so each test runs in a process of its own (as ctest
-// runs them).
-class MissionRunApp {
+// The program connected to one simulated copter.
+class MissionRunApp : public ProgramRig {
   public:
-    MissionRunApp() {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(Preferences::defaultFilePath());
-        window = std::make_unique<QWidget>();
-        QWidget* view = createApplicationView(*window, {});
-        view->setParent(window.get());
-        window->resize(1400, 900);
-        window->show();
-    }
-    ~MissionRunApp() {
-        simulator.stop();
-        window->close();
-        waitUntil([&] { return !window->isVisible(); }, 5s);
-    }
+    ~MissionRunApp() { simulator.stop(); }
 
     // Everything is up and the vehicle is selected, identified and placed.
     bool start(sim::Autopilot autopilot = sim::Autopilot::px4) {
-        if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s))
-            return false;
-        telemetry = root->telemetryBloc();
-        planning = root->missionPlanningBloc();
-        if (!waitUntil([&] { return root->linkBloc()->state().openCount > 0; }, 5s)) return false;
+        if (!ready()) return false;
         sim::VehicleConfig config;
         config.autopilot = autopilot;
         simulator.add_vehicle(config, sim::LinkConfig{});
         simulator.start();
-        if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
         const AutopilotKind kind =
             autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;
         // PX4 takes off only with a home position; ArduPilot needs none.
-        return waitUntil(
+        return waitFor(
             [&] {
                 const DroneStatus* vehicle = telemetry->state().selected();
                 return vehicle && vehicle->position && vehicle->autopilot == kind &&
@@ -80,55 +52,14 @@ class MissionRunApp {
             20s);
     }
 
-    const DroneStatus& vehicle() const { return *telemetry->state().vehicles.find(1); }
-
-    LogoMenuRow* row(const QString& label) const {
-        return page->menuFrame() ? page->menuFrame()->row(label) : nullptr;
-    }
-    // Taps an enabled menu row; false when it is not there or not enabled.
-    bool tap(const QString& label) {
-        if (!waitUntil([&] { return row(label) && row(label)->isRowEnabled(); }, 10s)) return false;
-        QTest::mouseClick(row(label), Qt::LeftButton);
-        return true;
-    }
+    const DroneStatus& vehicle() const { return *ProgramRig::vehicle(1); }
+    bool tap(const QString& label) { return tapRow(label); }
     bool openExecutionMenu() {
         if (page->menu() == LogoMenu::missionExecution) return true;
-        page->showMenu(LogoMenu::none);
-        QTest::mouseClick(page->logo(), Qt::LeftButton);
-        return tap(QStringLiteral("任務執行"));
-    }
-    // Answers the open confirmation with the button whose text is given.
-    bool answer(const QString& text) {
-        DangerousCommandDialog* dialog = nullptr;
-        if (!waitUntil([&] { return (dialog = page->findChild<DangerousCommandDialog*>()) != nullptr; },
-                       5s)) {
-            return false;
-        }
-        for (QPushButton* button : {dialog->confirmButton(), dialog->cancelButton()}) {
-            if (button->text() == text) {
-                button->click();
-                return true;
-            }
-        }
-        return false;
-    }
-    // Waits until the snack bar has shown the text, noting every text it showed meanwhile.
-    bool snackShown(const QString& text, std::chrono::milliseconds limit) {
-        return waitUntil(
-            [&] {
-                shown.insert(page->snackBar()->currentText());
-                return shown.contains(text);
-            },
-            limit);
+        return openMenu(QStringLiteral("任務執行"));
     }
 
     sim::Simulator simulator{sim::SimulatorOptions{.speedup = 10}};
-    std::unique_ptr<QWidget> window;
-    MonitoringRoot* root = nullptr;
-    MapPage* page = nullptr;
-    std::shared_ptr<TelemetryBloc> telemetry;
-    std::shared_ptr<MissionPlanningBloc> planning;
-    std::set<QString> shown;
 };
 
 // Take-off over home and one waypoint far enough away that the mission is still flying while
@@ -142,7 +73,7 @@ MissionPlan farMission() {
 
 bool armThroughTheCommandBar(MissionRunApp& app) {
     QWidget* arm = nullptr;
-    if (!waitUntil(
+    if (!app.waitFor(
             [&] {
                 return (arm = app.page->findChild<QWidget*>(QStringLiteral("flight-cmd-arm"))) != nullptr;
             },
@@ -150,14 +81,14 @@ bool armThroughTheCommandBar(MissionRunApp& app) {
         return false;
     }
     QTest::mouseClick(arm, Qt::LeftButton);
-    return app.answer(QStringLiteral("確認送出")) && waitUntil([&] { return app.vehicle().armed; }, 10s);
+    return app.answer(QStringLiteral("確認送出")) && app.waitFor([&] { return app.vehicle().armed; }, 10s);
 }
 
 bool uploadThroughThePlanningMenu(MissionRunApp& app) {
     app.planning->add(MissionPlanUpdated{farMission()});
     app.page->showMenu(LogoMenu::missionPlanning);
     if (!app.tap(QStringLiteral("上傳航點"))) return false;
-    return waitUntil([&] { return app.planning->state().transferSerial == 1; }, 20s) &&
+    return app.waitFor([&] { return app.planning->state().transferSerial == 1; }, 20s) &&
            app.planning->state().transferAccepted;
 }
 
@@ -182,26 +113,26 @@ TEST_P(MissionRunModes, StartPauseResumeAndReturnFromTheExecutionMenu) {
     // Disabled until the vehicle shows the mission running.
     ASSERT_TRUE(app.row(QStringLiteral("開始任務")));
     EXPECT_FALSE(app.row(QStringLiteral("開始任務"))->isRowEnabled());
-    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.mission));
     EXPECT_TRUE(app.page->bookkeeping().missionRunTimers.empty());
 
     ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
-    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.pause));
 
     ASSERT_TRUE(app.tap(QStringLiteral("繼續任務")));
-    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("暫停任務")) != nullptr; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QString::fromLatin1(modes.mission));
 
     ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
     ASSERT_TRUE(app.answer(QStringLiteral("確定")));
     ASSERT_TRUE(
-        waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::returning; }, 5s));
+        app.waitFor([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::returning; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("RTL"));
     EXPECT_FALSE(app.row(QStringLiteral("終止任務"))->isRowEnabled());
     EXPECT_TRUE(app.row(QStringLiteral("繼續任務")));
-    EXPECT_FALSE(app.shown.contains(QStringLiteral("任務尚未開始")));
+    EXPECT_FALSE(app.snacks.contains(QStringLiteral("任務尚未開始")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, MissionRunModes,
@@ -230,7 +161,7 @@ TEST(MissionRunEndToEnd, ARefusedAndAnUnansweredReturnAreReportedAndLeaveTheRunA
     ASSERT_TRUE(app.tap(QStringLiteral("終止任務")));
     ASSERT_TRUE(app.answer(QStringLiteral("確定")));
     EXPECT_TRUE(app.snackShown(QStringLiteral("任務指令沒有回應：機體未在時限內回覆"), 20s));
-    EXPECT_TRUE(waitUntil([&] { return !app.page->bookkeeping().runOf(1).pendingCommand; }, 5s));
+    EXPECT_TRUE(app.waitFor([&] { return !app.page->bookkeeping().runOf(1).pendingCommand; }, 5s));
     EXPECT_EQ(app.page->bookkeeping().runOf(1).phase, MissionRunPhase::start);
 }
 
@@ -244,27 +175,27 @@ TEST(MissionRunEndToEnd, AReconnaissanceRunStartsAfterTheAcceptedUploadAndTakesA
     ASSERT_TRUE(app.page->bookkeeping().guides.contains(1));
     app.page->recons().onReconTap(1);
     ReconDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = app.page->findChild<ReconDialog*>()) != nullptr; }, 5s));
+    ASSERT_TRUE(app.waitFor([&] { return (dialog = app.page->findChild<ReconDialog*>()) != nullptr; }, 5s));
     EXPECT_TRUE(app.page->recons().preview());
     dialog->findChild<QPushButton*>(QStringLiteral("recon-confirm"))->click();
 
-    ASSERT_TRUE(waitUntil([&] { return app.planning->state().transferSerial == 1; }, 20s));
+    ASSERT_TRUE(app.waitFor([&] { return app.planning->state().transferSerial == 1; }, 20s));
     ASSERT_TRUE(app.planning->state().transferAccepted);
     EXPECT_TRUE(app.planning->state().transferRecon);
     ASSERT_TRUE(
-        waitUntil([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::pause; }, 5s));
+        app.waitFor([&] { return app.page->bookkeeping().runOf(1).phase == MissionRunPhase::pause; }, 5s));
     EXPECT_EQ(app.vehicle().flightMode, QStringLiteral("MISSION"));
     ASSERT_TRUE(app.page->bookkeeping().recons.contains(1));
     const std::size_t racetrack = app.page->bookkeeping().recons.at(1).racetrack.size();
 
     // Paused on the racetrack, the altitude changes through the execution menu.
     ASSERT_TRUE(
-        waitUntil([&] { return app.vehicle().position && app.vehicle().position->altitude > 20; }, 20s));
+        app.waitFor([&] { return app.vehicle().position && app.vehicle().position->altitude > 20; }, 20s));
     ASSERT_TRUE(app.openExecutionMenu());
     ASSERT_TRUE(app.tap(QStringLiteral("暫停任務")));
-    ASSERT_TRUE(waitUntil([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.waitFor([&] { return app.row(QStringLiteral("繼續任務")) != nullptr; }, 5s));
     app.page->recons().changeReconAltitude(app.vehicle(), app.page->bookkeeping().recons.at(1), 45.0);
-    ASSERT_TRUE(waitUntil([&] { return app.planning->state().transferSerial == 2; }, 20s));
+    ASSERT_TRUE(app.waitFor([&] { return app.planning->state().transferSerial == 2; }, 20s));
     EXPECT_TRUE(app.snackShown(QStringLiteral("#1 號機偵察高度改為 45 m，繼續繞行"), 10s));
     const ReconMission& altered = app.page->bookkeeping().recons.at(1);
     EXPECT_EQ(altered.reconAltitudeM, 45.0);

@@ -3,16 +3,10 @@
 // deleted here, downloaded back, deleted on the vehicle too and imported again.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QStandardPaths>
-#include <QTest>
 #include <QWidget>
 #include <memory>
 
 #include "core/app_logo.h"
-#include "core/application_entry.h"
-#include "core/preferences.h"
-#include "core/service_registry.h"
 #include "event_wait.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
@@ -20,8 +14,7 @@
 #include "flight_view/snack_bar_host.h"
 #include "mission/mission_planning_bloc.h"
 #include "mission/qgc_plan_codec.h"
-#include "shell/monitoring_root.h"
-#include "shell/transport_startup.h"
+#include "program_rig.h"
 #include "simvehicle/simulator.h"
 #include "telemetry/telemetry_bloc.h"
 
@@ -49,20 +42,11 @@ QCoro::Task<MissionDeleteChoice> answerDelete() { co_return MissionDeleteChoice(
 class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
   protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(Preferences::defaultFilePath());
-        window = std::make_unique<QWidget>();
-        QWidget* view = createApplicationView(*window, {});
-        ASSERT_NE(view, nullptr);
-        view->setParent(window.get());
-        window->resize(1280, 800);
-        window->show();
-        MonitoringRoot* root = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s));
-        ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s));
-        telemetry = root->telemetryBloc();
-        planning = root->missionPlanningBloc();
-        ASSERT_TRUE(waitUntil([&] { return root->linkBloc()->state().openCount > 0; }, 5s));
+        app = std::make_unique<ProgramRig>(QSize(1280, 800));
+        ASSERT_TRUE(app->ready());
+        page = app->page;
+        telemetry = app->telemetry;
+        planning = app->planning;
         page->planningToolbar()->setFileDialogs(dialogs);
         page->planningToolbar()->setDeleteAsk(&answerDelete);
 
@@ -81,17 +65,10 @@ class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
 
     void TearDown() override {
         simulator.stop();
-        if (window) {
-            window->close();
-            waitUntil([&] { return !window->isVisible(); }, 5s);
-        }
+        app.reset();
     }
 
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        waitUntil([] { return false; }, 20ms);
-    }
+    void click(QWidget* widget) { app->click(widget); }
     void tap(const char* label) {
         ASSERT_NE(page->menuFrame(), nullptr) << label;
         click(page->menuFrame()->row(QString::fromUtf8(label)));
@@ -118,7 +95,7 @@ class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
     }
     bool isArduPilot() const { return GetParam() == sim::Autopilot::ardupilot; }
 
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ProgramRig> app;
     MapPage* page = nullptr;
     std::shared_ptr<TelemetryBloc> telemetry;
     std::shared_ptr<MissionPlanningBloc> planning;

@@ -152,7 +152,7 @@ bool ProgramRig::answer(const QString& buttonText) {
 }
 
 void ProgramRig::screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("KESTRIX_SCREENSHOTS");
+    const QString folder = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
     if (folder.isEmpty()) return;
     pause(300ms);  // let the last state paint
     window->grab().save(folder + u'/' + name + QStringLiteral(".png"));

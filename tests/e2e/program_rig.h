@@ -57,7 +57,7 @@ class ProgramRig {
     // Answers the open dialog with the button whose text is given.
     bool answer(const QString& buttonText);
 
-    // With KESTRIX_SCREENSHOTS set to a folder, saves the window there as <name>.png.
+    // With KESTRIX_SCREENSHOT_DIR set to a folder, saves the window there as <name>.png.
     void screenshot(const QString& name);
 
     LogoMenuRow* row(const QString& label) const;
