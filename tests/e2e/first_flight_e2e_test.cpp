@@ -23,6 +23,7 @@
 #include "flight_view/command_bar.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
+#include "flight_view/planning_hint.h"
 #include "maps/map_view.h"
 #include "mavlink/enums.h"
 #include "mission/geodesy.h"
@@ -140,6 +141,8 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ASSERT_TRUE(app.waitFor([&] { return app.planning->state().plan.takeoff.has_value(); }, 2s));
     ASSERT_TRUE(app.tapRow(QStringLiteral("一般航點")));
     ASSERT_TRUE(app.waitFor([&] { return app.planning->state().isPickingWaypoint; }, 2s));
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.page->planningHint()->text() == QStringLiteral("請在地圖上點擊任一點以新增一般航點"); }, 2s));
     app.page->mapView()->setCenter({arrived.latitude, arrived.longitude});
     app.page->mapView()->setZoom(16);
     app.pause(100ms);
@@ -156,7 +159,13 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     app.screenshot(QStringLiteral("04-planned"));
 
     ASSERT_TRUE(app.tapRow(QStringLiteral("上傳航點")));
-    ASSERT_TRUE(app.waitFor([&] { return app.planning->state().notice == QStringLiteral("航點已上傳"); }, 20s));
+    // The operator reads the outcome in the planning hint over the map.
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return app.page->planningHint()->isVisible() &&
+                   app.page->planningHint()->text() == QStringLiteral("航點已上傳");
+        },
+        20s));
     EXPECT_TRUE(app.planning->state().transferAccepted);
     EXPECT_GE(onVehicle().mission_count, 6u);
     app.screenshot(QStringLiteral("05-uploaded"));
