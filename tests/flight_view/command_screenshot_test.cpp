@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
-#include <QStyle>
-#include <cstdlib>
 
 #include "command_fixture.h"
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/altitude_dialog.h"
@@ -19,35 +14,20 @@
 #include "flight_view/map_page.h"
 #include "flight_view/speed_dialog.h"
 #include "flight_view/takeoff_dialog.h"
+#include "screenshot_support.h"
 
 namespace kestrix {
 namespace {
 
 using namespace testing_support;
-
-struct DarkTheme {
-    QPalette palette = QApplication::palette();
-    QString styleSheet = qApp->styleSheet();
-    QString style = QApplication::style()->name();
-    DarkTheme() {
-        registerApplicationFonts();
-        AppTheme::applyDark(*qApp);
-    }
-    ~DarkTheme() {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setStyle(style);
-        QApplication::setPalette(palette);
-    }
-};
+using test::DarkTheme;
 
 void save(QWidget& widget, const char* name) {
     widget.show();
     QApplication::processEvents();
     const QImage image = widget.grab().toImage();
     EXPECT_FALSE(image.isNull());
-    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
-    }
+    test::saveScreenshot(image, name);
 }
 
 TEST(CommandScreenshots, TheBarOnTheMainScreenAndEveryDialog) {

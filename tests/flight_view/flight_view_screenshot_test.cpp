@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QStyle>
-#include <cstdlib>
 
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/drone_fleet_panel.h"
@@ -17,36 +12,15 @@
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_page.h"
 #include "flight_view/six_pack_instruments.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
 namespace {
 
+using test::DarkTheme;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
-
-// The theme as the application applies it, put back afterwards for the other tests.
-struct DarkTheme {
-    QPalette palette = QApplication::palette();
-    QString styleSheet = qApp->styleSheet();
-    QString style = QApplication::style()->name();
-    DarkTheme() {
-        registerApplicationFonts();
-        AppTheme::applyDark(*qApp);
-    }
-    ~DarkTheme() {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setStyle(style);
-        QApplication::setPalette(palette);
-    }
-};
-
-// With KESTRIX_SCREENSHOT_DIR set, pictures are saved there for a person to look at.
-void save(const QImage& image, const char* name) {
-    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
-    }
-}
 
 TelemetryState twoVehicles() {
     DroneStatus one = flyingVehicle(1);
@@ -98,21 +72,21 @@ TEST(FlightViewScreenshotTest, StripInstrumentsAndFleetPanel) {
     strip.resize(2300, HudBar::kHeight);
     strip.show();
     QApplication::processEvents();
-    save(strip.grab().toImage(), "hud_strip.png");
+    test::saveScreenshot(strip.grab().toImage(), "hud_strip.png");
 
     strip.setTelemetry(stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, std::nullopt), "—");
     strip.setLink(LinkState{});
     strip.resize(1280, HudBar::kHeight);
     QApplication::processEvents();
-    save(strip.grab().toImage(), "hud_strip_no_selection.png");
+    test::saveScreenshot(strip.grab().toImage(), "hud_strip_no_selection.png");
 
     SixPackInstruments six;
     six.setReadings(instrumentReadingsOf(state.selected()));
     six.show();
-    save(grabOnMapColour(six), "six_pack.png");
+    test::saveScreenshot(grabOnMapColour(six), "six_pack.png");
     SixPackInstruments idle;
     idle.show();
-    save(grabOnMapColour(idle), "six_pack_no_vehicle.png");
+    test::saveScreenshot(grabOnMapColour(idle), "six_pack_no_vehicle.png");
 
     DroneFleetPanel panel([](int) {});
     panel.setFleet(state.vehicles, state.selectedSystemId, state.freshness);
@@ -120,7 +94,7 @@ TEST(FlightViewScreenshotTest, StripInstrumentsAndFleetPanel) {
     panel.show();
     QApplication::processEvents();
     EXPECT_EQ(panel.cards().size(), 2);
-    save(grabOnMapColour(panel), "fleet_panel.png");
+    test::saveScreenshot(grabOnMapColour(panel), "fleet_panel.png");
 }
 
 TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
@@ -143,13 +117,13 @@ TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     link->push(partlyLost);
     page.showMenu(LogoMenu::main);
     QApplication::processEvents();
-    save(page.grab().toImage(), "main_screen.png");
+    test::saveScreenshot(page.grab().toImage(), "main_screen.png");
 
     page.closeMenu();
     page.strip()->modeSelector()->toggle();
     QApplication::processEvents();
     EXPECT_TRUE(page.strip()->modeSelector()->isMenuShown());
-    save(page.grab().toImage(), "main_screen_mode_menu.png");
+    test::saveScreenshot(page.grab().toImage(), "main_screen_mode_menu.png");
     page.strip()->modeSelector()->close();
 }
 

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
-#include <QStyle>
 #include <cmath>
 #include <cstdlib>
 
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/map_area.h"
@@ -16,35 +12,15 @@
 #include "maps/map_view.h"
 #include "mission/geodesy.h"
 #include "mission/recon_mission.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
 namespace {
 
+using test::DarkTheme;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
-
-struct DarkTheme {
-    QPalette palette = QApplication::palette();
-    QString styleSheet = qApp->styleSheet();
-    QString style = QApplication::style()->name();
-    DarkTheme() {
-        registerApplicationFonts();
-        AppTheme::applyDark(*qApp);
-    }
-    ~DarkTheme() {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setStyle(style);
-        QApplication::setPalette(palette);
-    }
-};
-
-// With KESTRIX_SCREENSHOT_DIR set, pictures are saved there for a person to look at.
-void save(const QImage& image, const char* name) {
-    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
-    }
-}
 
 LinkState connected() {
     LinkState link;
@@ -124,7 +100,7 @@ TEST(MapAreaScreenshotTest, TwoVehiclesFlyingAMission) {
     page.mapView()->setZoom(16.8);
     QApplication::processEvents();
     EXPECT_EQ(page.bookkeeping().historyTracks.size(), 2u);
-    save(page.grab().toImage(), "map_two_vehicles_mission.png");
+    test::saveScreenshot(page.grab().toImage(), "map_two_vehicles_mission.png");
 }
 
 }  // namespace

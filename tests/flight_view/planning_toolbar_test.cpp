@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -22,8 +20,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/logo_menu.h"
@@ -32,6 +28,7 @@
 #include "flight_view/snack_bar_host.h"
 #include "mission/qgc_plan_codec.h"
 #include "mission/qgc_plan_file.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -516,11 +513,7 @@ TEST(PlanningToolbarTest, TransfersAddressTheSelectionAndKeepTheMenuOpen) {
 
 // With KESTRIX_SCREENSHOT_DIR set, the open planning menu is saved there for a person to look at.
 TEST(PlanningToolbarTest, PlanningMenuOnTheDarkTheme) {
-    const QPalette palette = QApplication::palette();
-    const QString styleSheet = qApp->styleSheet();
-    const QString style = QApplication::style()->name();
-    registerApplicationFonts();
-    AppTheme::applyDark(*qApp);
+    const test::DarkTheme theme;
     {
         ToolbarHarness h;
         MissionPlanningState picking;
@@ -533,14 +526,8 @@ TEST(PlanningToolbarTest, PlanningMenuOnTheDarkTheme) {
         // Every row fits on the screen below the app bar.
         const QRect menu = h.page->menuFrame()->geometry();
         EXPECT_TRUE(h.page->menuFrame()->parentWidget()->rect().contains(menu));
-        if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-            EXPECT_TRUE(h.page->grab().toImage().save(
-                QDir(QString::fromLocal8Bit(folder)).filePath("planning_menu.png")));
-        }
+        if (test::screenshotDir()) test::saveScreenshot(h.page->grab().toImage(), "planning_menu.png");
     }
-    qApp->setStyleSheet(styleSheet);
-    QApplication::setStyle(style);
-    QApplication::setPalette(palette);
 }
 
 }  // namespace

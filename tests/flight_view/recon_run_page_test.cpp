@@ -5,18 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTest>
-#include <cstdlib>
 #include <vector>
 
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/altitude_dialog.h"
@@ -29,6 +24,7 @@
 #include "flight_view/snack_bar_host.h"
 #include "maps/map_view.h"
 #include "mission/recon_dialog.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -39,6 +35,7 @@ using testing_support::FakePlanningBloc;
 using testing_support::FakeTelemetryBloc;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
+using test::DarkTheme;
 
 class RecordingTelemetry : public FakeTelemetryBloc {
   public:
@@ -58,27 +55,9 @@ class RecordingPlanning : public FakePlanningBloc {
     std::vector<MissionReconUploadRequested> uploads;
 };
 
-// The theme as the application applies it, put back afterwards for the other tests.
-struct DarkTheme {
-    QPalette palette = QApplication::palette();
-    QString styleSheet = qApp->styleSheet();
-    QString style = QApplication::style()->name();
-    DarkTheme() {
-        registerApplicationFonts();
-        AppTheme::applyDark(*qApp);
-    }
-    ~DarkTheme() {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setStyle(style);
-        QApplication::setPalette(palette);
-    }
-};
-
+// Grabs only when the picture is wanted.
 void save(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
-    if (!folder) return;
-    const QImage image = widget.grab().toImage();
-    EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
+    if (test::screenshotDir()) test::saveScreenshot(widget.grab().toImage(), name);
 }
 
 DroneStatus groundVehicle() {

@@ -4,14 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "../core/event_loop.h"
 #include "core/app_fonts.h"
@@ -22,6 +19,7 @@
 #include "link/hud_link_health.h"
 #include "link/link_health_texts.h"
 #include "link/serial_device_check.h"
+#include "../screenshot_support.h"
 
 using namespace kestrix;
 using namespace std::chrono_literals;
@@ -30,26 +28,11 @@ namespace {
 
 class ScreenshotTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(registerApplicationFonts());
-        AppTheme::applyDark(*qApp);
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(_styleSheet);
-        QApplication::setStyle(_style);
-        QApplication::setPalette(_palette);
-    }
-    static void save(const QImage& image, const char* name) {
-        if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-            QDir().mkpath(QString::fromLocal8Bit(folder));
-            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(registerApplicationFonts()); }
+    static void save(const QImage& image, const char* name) { test::saveScreenshot(image, name); }
 
   private:
-    QPalette _palette = QApplication::palette();
-    QString _styleSheet = qApp->styleSheet();
-    QString _style = QApplication::style()->name();
+    test::DarkTheme _theme;
 };
 
 LinkStatus up(int link, double loss, std::chrono::milliseconds latency) {

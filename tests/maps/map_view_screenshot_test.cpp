@@ -3,15 +3,14 @@
 #include "maps/polyline_layer.h"
 #include "maps/raster_tile_layer.h"
 #include "numbered_tile_provider.h"
+#include "screenshot_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdlib>
 
 namespace kestrix {
 namespace {
@@ -103,9 +102,7 @@ TEST(MapViewScreenshotTest, TilesLinesAndMarkersDrawWhereTheyBelong) {
 
     view.show();
     const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("map_view.png")));
-    }
+    test::saveScreenshot(image, "map_view.png");
 
     // The route between two markers, a waypoint's dark disc beside its number, the dashed
     // outline's first dash, the widget above its point.

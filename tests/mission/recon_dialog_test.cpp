@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,10 +9,10 @@
 
 #include <vector>
 
-#include "core/app_theme.h"
 #include "mission/command_value_slider.h"
 #include "mission/recon_dialog.h"
 #include "printers.h"
+#include "screenshot_support.h"
 
 using namespace kestrix;
 
@@ -167,18 +166,13 @@ TEST(ReconDialogShow, ModalDialogGivesNothingWhenCancelled) {
 
 // Renders the dialog for a look when KESTRIX_SCREENSHOT_DIR names a folder.
 TEST(ReconDialogShow, RendersToPng) {
-    const QByteArray dir = qgetenv("KESTRIX_SCREENSHOT_DIR");
-    if (dir.isEmpty()) {
+    if (!test::screenshotDir()) {
         GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR not set";
     }
-    AppTheme::applyDark(*qApp);
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK TC")});
-    QApplication::setFont(font);
+    const test::DarkTheme theme;
     ReconDialog dialog(7, {});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.findChild<QLineEdit*>(QStringLiteral("recon-speed-field"))->setText(QStringLiteral("17"));
-    const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("recon_dialog.png"));
-    EXPECT_TRUE(dialog.grab().save(path));
+    test::saveScreenshot(dialog.grab().toImage(), "recon_dialog.png");
 }

@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <memory>
 
 #include "../core/event_loop.h"
 #include "alert_fakes.h"
-#include "core/app_fonts.h"
 #include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "telemetry/arming_status_badge.h"
@@ -22,34 +18,18 @@
 #include "telemetry/failsafe_banner.h"
 #include "telemetry/message_bell_button.h"
 #include "telemetry/px4_arming_checks.h"
+#include "../screenshot_support.h"
 
 using namespace kestrix;
+using test::DarkTheme;
 using test::message;
 
 namespace {
 
-// The theme as the application applies it, put back afterwards for the other tests.
-struct DarkTheme {
-    QPalette palette = QApplication::palette();
-    QString styleSheet = qApp->styleSheet();
-    QString style = QApplication::style()->name();
-    DarkTheme() {
-        registerApplicationFonts();
-        AppTheme::applyDark(*qApp);
-    }
-    ~DarkTheme() {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setStyle(style);
-        QApplication::setPalette(palette);
-    }
-};
-
 // With KESTRIX_SCREENSHOT_DIR set, pictures are saved there for a person to look at.
 void save(const QImage& image, const char* name) {
     EXPECT_FALSE(image.isNull());
-    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name))));
-    }
+    test::saveScreenshot(image, name);
 }
 
 // A strip of the page colour, like the app bar.
