@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "simvehicle/simulator.h"
 
 namespace vantrel::test {
 namespace {
 
 using kestrix::sim::Autopilot;
-using kestrix::sim::LinkConfig;
-using kestrix::sim::Simulator;
-using kestrix::sim::SimulatorOptions;
-using kestrix::sim::VehicleConfig;
 
 class CalibrationCollector {
   public:
@@ -58,19 +55,9 @@ class CalibrationCollector {
     std::vector<KestrixCalibrationEvent> _events;
 };
 
-class CalibrationCalls : public ::testing::TestWithParam<Autopilot> {
+class CalibrationCalls : public ::testing::TestWithParam<Autopilot>, protected LoopbackField {
   protected:
-    CalibrationCalls() {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        VehicleConfig config;
-        config.autopilot = GetParam();
-        LinkConfig udp;
-        udp.port = port;
-        sim.add_vehicle(config, udp);
-        sim.start();
-        EXPECT_TRUE(core.telemetryWhere(1, [](const auto&) { return true; }));
-    }
+    CalibrationCalls() { fly(GetParam()); }
 
     std::int32_t start(std::uint64_t id, std::uint32_t kind, std::uint8_t system = 1) {
         const KestrixVehicleId vehicle{link, system, 0, 0};
@@ -78,10 +65,7 @@ class CalibrationCalls : public ::testing::TestWithParam<Autopilot> {
         return kestrix_calibration_start(core.handle(), &vehicle, &request);
     }
 
-    CoreHarness core;
     CalibrationCollector calibrations{core.handle()};
-    std::uint8_t link = 0;
-    Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
 TEST_P(CalibrationCalls, StatusesOfStartContinueAndCancel) {

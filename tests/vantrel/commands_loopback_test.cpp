@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 
@@ -14,38 +15,19 @@ namespace {
 
 namespace mav = kestrix::mavlink;
 using kestrix::sim::Autopilot;
-using kestrix::sim::LinkConfig;
 using mav::MavResult;
 using kestrix::sim::ReceivedCommand;
 using kestrix::sim::ScriptedAck;
-using kestrix::sim::Simulator;
-using kestrix::sim::SimulatorOptions;
 using kestrix::sim::Vehicle;
-using kestrix::sim::VehicleConfig;
 
 // One simulated vehicle (system 1) on a UDP link of a fresh core, heard and streaming.
-struct Flight {
+struct Flight : LoopbackField {
     explicit Flight(Autopilot autopilot) {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        VehicleConfig config;
-        config.autopilot = autopilot;
-        LinkConfig udp;
-        udp.port = port;
-        sim.add_vehicle(config, udp);
-        sim.start();
         // Home is known once the record has it (PX4 needs it for altitudes).
-        EXPECT_TRUE(core.telemetryWhere(1, [](const auto& s) {
+        fly(autopilot, 1, {}, [](const KestrixVehicleState& s) {
             return (s.valid_mask & (KESTRIX_STATE_HOME | KESTRIX_STATE_POSITION)) ==
                    (KESTRIX_STATE_HOME | KESTRIX_STATE_POSITION);
-        }));
-    }
-
-    KestrixVehicleId vehicle() const { return KestrixVehicleId{link, 1, 0, 0}; }
-
-    template <class F>
-    auto onVehicle(F&& f) {
-        return sim.with_vehicle(0, std::forward<F>(f));
+        });
     }
 
     std::vector<ReceivedCommand> received(std::uint16_t command) {
@@ -57,10 +39,6 @@ struct Flight {
         }
         return out;
     }
-
-    CoreHarness core;
-    std::uint8_t link = 0;
-    Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
 class Commands : public ::testing::TestWithParam<Autopilot> {};

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "simvehicle/ftp_behaviour.h"
 #include "simvehicle/simulator.h"
 
@@ -16,11 +17,8 @@ using kestrix::sim::Autopilot;
 using kestrix::sim::ComponentMetadataBehaviour;
 using kestrix::sim::FaultSettings;
 using kestrix::sim::FtpBehaviour;
-using kestrix::sim::LinkConfig;
-using kestrix::sim::Simulator;
 using kestrix::sim::SimulatorOptions;
 using kestrix::sim::Vehicle;
-using kestrix::sim::VehicleConfig;
 
 struct FtpDelivery {
     KestrixFtpEvent head{};
@@ -108,33 +106,18 @@ class FileRecorder {
     std::vector<KestrixComponentMetadata> _metadata;
 };
 
-struct Field {
-    explicit Field(Autopilot autopilot, FaultSettings faults = {}) {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        VehicleConfig config;
-        config.autopilot = autopilot;
-        LinkConfig udp;
-        udp.port = port;
-        sim.add_vehicle(config, udp, faults);
-        sim.start();
-        EXPECT_TRUE(core.telemetryWhere(1, [](const auto&) { return true; }));
+// Runs at the wall clock's pace.
+struct Field : LoopbackField {
+    explicit Field(Autopilot autopilot, FaultSettings faults = {}) : LoopbackField(SimulatorOptions{}) {
+        fly(autopilot, 1, faults);
     }
 
-    KestrixVehicleId vehicle() const { return KestrixVehicleId{link, 1, 0, 0}; }
     std::int32_t download(std::uint64_t requestId, const char* path) {
         const KestrixVehicleId id = vehicle();
         return kestrix_ftp_download(core.handle(), &id, requestId, path);
     }
-    template <class F>
-    auto onVehicle(F&& f) {
-        return sim.with_vehicle(0, std::forward<F>(f));
-    }
 
-    CoreHarness core;
     FileRecorder recorder{core.handle()};
-    std::uint8_t link = 0;
-    Simulator sim;
 };
 
 struct Variant {

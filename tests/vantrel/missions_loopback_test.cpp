@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 #include "transfer_recorder.h"
@@ -30,25 +31,10 @@ using kestrix::sim::Vehicle;
 using kestrix::sim::VehicleConfig;
 
 // Simulated vehicles (systems 1, 2, ...) on one UDP link of a fresh core, each heard.
-struct Field {
+struct Field : LoopbackField {
     explicit Field(Autopilot autopilot, int vehicles = 1, FaultSettings faults = {}) {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        LinkConfig udp;
-        udp.port = port;
-        for (int i = 1; i <= vehicles; ++i) {
-            VehicleConfig config;
-            config.autopilot = autopilot;
-            config.sysid = static_cast<std::uint8_t>(i);
-            sim.add_vehicle(config, udp, faults);
-        }
-        sim.start();
-        for (int i = 1; i <= vehicles; ++i) {
-            EXPECT_TRUE(core.telemetryWhere(static_cast<std::uint8_t>(i), [](const auto&) { return true; }));
-        }
+        fly(autopilot, vehicles, faults);
     }
-
-    KestrixVehicleId vehicle(std::uint8_t system = 1) const { return KestrixVehicleId{link, system, 0, 0}; }
 
     std::int32_t upload(const std::vector<KestrixMissionItem>& items, std::uint64_t requestId,
                         std::uint8_t system = 1) {
@@ -63,15 +49,7 @@ struct Field {
         return recorder.download(requestId, 10s);
     }
 
-    template <class F>
-    auto onVehicle(std::size_t index, F&& f) {
-        return sim.with_vehicle(index, std::forward<F>(f));
-    }
-
-    CoreHarness core;
     TransferRecorder recorder{core.handle()};
-    std::uint8_t link = 0;
-    Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
 KestrixMissionItem waypoint(double lat, double lon, float alt,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 namespace mav = kestrix::mavlink;
 using kestrix::sim::Autopilot;
-using kestrix::sim::LinkConfig;
-using kestrix::sim::Simulator;
-using kestrix::sim::SimulatorOptions;
 using kestrix::sim::Vehicle;
-using kestrix::sim::VehicleConfig;
 
 constexpr std::uint32_t kArmingSummary = 27825120;
 
@@ -79,28 +76,10 @@ class NoticeCollector {
 };
 
 // One simulated vehicle (system 1) on a UDP link of a fresh core, heard.
-struct Vehicle1 {
-    explicit Vehicle1(Autopilot autopilot) {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        VehicleConfig config;
-        config.autopilot = autopilot;
-        LinkConfig udp;
-        udp.port = port;
-        sim.add_vehicle(config, udp);
-        sim.start();
-        EXPECT_TRUE(core.telemetryWhere(1, [](const auto&) { return true; }));
-    }
+struct Vehicle1 : LoopbackField {
+    explicit Vehicle1(Autopilot autopilot) { fly(autopilot); }
 
-    template <class F>
-    auto onVehicle(F&& f) {
-        return sim.with_vehicle(0, std::forward<F>(f));
-    }
-
-    CoreHarness core;
     NoticeCollector notices{core.handle()};
-    std::uint8_t link = 0;
-    Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
 std::vector<std::string> textsOf(const Received& r) {

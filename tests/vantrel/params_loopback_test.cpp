@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core_harness.h"
+#include "loopback_field.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 #include "transfer_recorder.h"
@@ -18,43 +19,19 @@ namespace {
 namespace mav = kestrix::mavlink;
 using kestrix::sim::Autopilot;
 using kestrix::sim::FaultSettings;
-using kestrix::sim::LinkConfig;
 using kestrix::sim::ParamTable;
 using kestrix::sim::ScriptedAck;
-using kestrix::sim::Simulator;
-using kestrix::sim::SimulatorOptions;
 using kestrix::sim::Vehicle;
-using kestrix::sim::VehicleConfig;
 
-struct Field {
-    explicit Field(Autopilot autopilot, FaultSettings faults = {}) {
-        const std::uint16_t port = freeUdpPort();
-        link = core.connectUdp(port);
-        VehicleConfig config;
-        config.autopilot = autopilot;
-        LinkConfig udp;
-        udp.port = port;
-        sim.add_vehicle(config, udp, faults);
-        sim.start();
-        EXPECT_TRUE(core.telemetryWhere(1, [](const auto&) { return true; }));
-    }
-
-    KestrixVehicleId vehicle() const { return KestrixVehicleId{link, 1, 0, 0}; }
+struct Field : LoopbackField {
+    explicit Field(Autopilot autopilot, FaultSettings faults = {}) { fly(autopilot, 1, faults); }
 
     std::int32_t write(const char* name, double value, std::int32_t type) {
         const KestrixVehicleId id = vehicle();
         return kestrix_param_write(core.handle(), &id, name, value, type);
     }
 
-    template <class F>
-    auto onVehicle(F&& f) {
-        return sim.with_vehicle(0, std::forward<F>(f));
-    }
-
-    CoreHarness core;
     TransferRecorder recorder{core.handle()};
-    std::uint8_t link = 0;
-    Simulator sim{SimulatorOptions{.speedup = 20}};
 };
 
 class Parameters : public ::testing::TestWithParam<Autopilot> {};
