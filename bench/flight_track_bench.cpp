@@ -12,6 +12,7 @@
 #include "flight_view/map_area.h"
 #include "maps/map_view.h"
 #include "mission/geodesy.h"
+#include "qt_benchmark_main.h"
 
 namespace kestrix {
 namespace {
@@ -130,13 +131,4 @@ BENCHMARK(BM_MapAreaTelemetryStateAndFrame)->Arg(2)->Arg(10)->Unit(benchmark::kM
 }  // namespace
 }  // namespace kestrix
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kestrix::runQtBenchmarks(argc, argv); }

@@ -6,6 +6,7 @@
 #include "maps/polyline_layer.h"
 #include "maps/raster_tile_layer.h"
 #include "maps/web_mercator.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -187,13 +188,4 @@ BENCHMARK(BM_SimplifyTrackForNewZoomLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kestrix::runQtBenchmarks(argc, argv); }

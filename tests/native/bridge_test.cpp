@@ -10,26 +10,13 @@
 #include "native/kestrix_session.h"
 #include "native/mavlink_transport.h"
 #include "native/record_bridge.h"
+#include "stream_collector.h"
 
 namespace kestrix {
 namespace {
 
+using test::Collector;
 using test::FakeCore;
-
-// Collects what a stream delivers.
-template <typename T>
-struct Collector {
-    std::vector<T> values;
-    std::vector<std::exception_ptr> errors;
-    bool done = false;
-    Subscription subscription;
-
-    explicit Collector(const Stream<T>& stream) {
-        subscription = stream.listen([this](const T& value) { values.push_back(value); },
-                                     [this](std::exception_ptr error) { errors.push_back(error); },
-                                     [this] { done = true; });
-    }
-};
 
 class BridgeTest : public ::testing::Test {
 protected:

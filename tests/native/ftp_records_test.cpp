@@ -6,10 +6,12 @@
 #include "fake_core.h"
 #include "native/mavlink_transport.h"
 #include "native/vehicle_file_ffi_data_source.h"
+#include "stream_collector.h"
 
 namespace kestrix {
 namespace {
 
+using test::Collector;
 using test::FakeCore;
 
 KestrixFtpEvent head(std::int32_t kind, std::int32_t status, std::uint8_t nak = 0) {
@@ -177,18 +179,6 @@ TEST(ComponentMetadata, ReadsTheRecordIntoTheModel) {
 }
 
 // ---- the data source ---------------------------------------------------------------------------
-
-template <typename T>
-struct Collector {
-    std::vector<T> values;
-    std::vector<std::exception_ptr> errors;
-    Subscription subscription;
-
-    explicit Collector(const Stream<T>& stream) {
-        subscription = stream.listen([this](const T& value) { values.push_back(value); },
-                                     [this](std::exception_ptr error) { errors.push_back(error); });
-    }
-};
 
 class FileSourceTest : public ::testing::Test {
   protected:

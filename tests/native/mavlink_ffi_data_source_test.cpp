@@ -8,25 +8,15 @@
 #include "native/mavlink_ffi_data_source.h"
 #include "native/mavlink_transport.h"
 #include "native/mission_run_request.h"
+#include "stream_collector.h"
 #include "task_outcome.h"
 
 namespace kestrix {
 namespace {
 
+using test::Collector;
 using test::FakeCore;
 using test::outcomeOf;
-
-template <typename T>
-struct Collector {
-    std::vector<T> values;
-    std::vector<std::exception_ptr> errors;
-    Subscription subscription;
-
-    explicit Collector(const Stream<T>& stream) {
-        subscription = stream.listen([this](const T& value) { values.push_back(value); },
-                                     [this](std::exception_ptr error) { errors.push_back(error); });
-    }
-};
 
 // The status and message of a KestrixException; {-1, ""} for anything else.
 std::pair<int, QString> failureOf(const std::exception_ptr& error) {
