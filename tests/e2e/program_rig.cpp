@@ -1,7 +1,9 @@
 #include "program_rig.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -155,7 +157,11 @@ void ProgramRig::screenshot(const QString& name) {
     const QString folder = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
     if (folder.isEmpty()) return;
     pause(300ms);  // let the last state paint
-    window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    // On a real display the whole screen, so that dialogs in windows of their own show too.
+    const QPixmap picture = QGuiApplication::platformName() == QStringLiteral("xcb")
+                                ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                : window->grab();
+    picture.save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
 LogoMenuRow* ProgramRig::row(const QString& label) const {
