@@ -23,6 +23,7 @@
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
 #include "flight_view/planning_hint.h"
+#include "screenshot_support.h"
 #include "maps/map_view.h"
 #include "mission/mission_delete_dialog.h"
 #include "mission/mission_hint_banner.h"
@@ -247,33 +248,21 @@ TEST(PlanningDeleteRow, AsksWithTheDialogAndSendsOnlyAChoice) {
 
 // With KESTRIX_SCREENSHOT_DIR set, the hint and the delete question are saved there.
 TEST(PlanningHintOnThePage, ScreenshotsOnTheDarkTheme) {
-    const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR not set";
-    const QPalette palette = QApplication::palette();
-    const QString styleSheet = qApp->styleSheet();
-    const QString style = QApplication::style()->name();
-    registerApplicationFonts();
-    AppTheme::applyDark(*qApp);
-    {
-        HintHarness h;
-        h.page->showMenu(LogoMenu::missionPlanning);
-        h.push(std::nullopt, true);
-        const QDir dir(QString::fromLocal8Bit(folder));
-        EXPECT_TRUE(h.page->grab().toImage().save(dir.filePath("planning_hint.png")));
-        QTest::mouseClick(h.page->menuFrame()->row(QStringLiteral("刪除航點")), Qt::LeftButton);
-        settle();
-        auto* dialog = h.page->findChild<MissionDeleteDialog*>();
-        ASSERT_NE(dialog, nullptr);
-        QTest::mouseMove(h.page->windowHandle(),
-                         dialog->localAndVehicleButton()->mapTo(h.page.get(), QPoint(40, 20)));
-        QTest::qWait(300);
-        EXPECT_TRUE(h.page->grab().toImage().save(dir.filePath("mission_delete_dialog.png")));
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        settle();
-    }
-    qApp->setStyleSheet(styleSheet);
-    QApplication::setStyle(style);
-    QApplication::setPalette(palette);
+    if (!test::screenshotDir()) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR not set";
+    const test::DarkTheme theme;
+    HintHarness h;
+    h.page->showMenu(LogoMenu::missionPlanning);
+    h.push(std::nullopt, true);
+    test::saveScreenshot(h.page->grab().toImage(), "planning_hint.png");
+    QTest::mouseClick(h.page->menuFrame()->row(QStringLiteral("刪除航點")), Qt::LeftButton);
+    settle();
+    auto* dialog = h.page->findChild<MissionDeleteDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseMove(h.page->windowHandle(), dialog->localAndVehicleButton()->mapTo(h.page.get(), QPoint(40, 20)));
+    QTest::qWait(300);
+    test::saveScreenshot(h.page->grab().toImage(), "mission_delete_dialog.png");
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    settle();
 }
 
 }  // namespace
