@@ -37,7 +37,16 @@ struct FtpField {
         }
         return out;
     }
-    ftp::Payload last() const { return requests().back(); }
+    // The last request alone: a long transfer must not decode every request again per answer.
+    ftp::Payload last() const {
+        for (auto it = sink.sent.rbegin(); it != sink.sent.rend(); ++it) {
+            if (const auto m = it->message.decode<mav::FileTransferProtocol>()) {
+                return ftp::Payload::decode(m->payload);
+            }
+        }
+        ADD_FAILURE() << "no FTP request sent";
+        return {};
+    }
 
     void start(std::uint64_t id = 7, const std::string& path = "/a/b.json") {
         ftp.start(kVehicle, id, path, time.now);
@@ -194,6 +203,50 @@ TEST(FtpDownloads, AVehicleWithoutBurstsIsReadPieceByPieceUpToItsEnd) {
     f.nak(Err::EOF_);
     EXPECT_EQ(f.end().head.status, KESTRIX_OK);
     EXPECT_EQ(f.end().data, file);
+}
+
+TEST(FtpDownloads, ALateSecondAnswerToARepeatedReadIsNotTakenForTheNextRead) {
+    FtpField f;
+    const auto file = content(600);
+    f.start();
+    f.ackOpen(600);
+    f.nak(Err::UNKNOWNCOMMAND);
+    const auto first = f.last();
+    f.time.advance(200ms);
+    f.poll();
+    ASSERT_EQ(f.last().seq, first.seq);
+    // The vehicle answers both copies; the second answer comes after the next read went out.
+    f.data(file, 0);
+    auto late = f.answerTo(first);
+    std::copy_n(file.begin(), 239, late.data.begin());
+    late.size = 239;
+    ASSERT_EQ(f.last().offset, 239u);
+    f.reply(late);
+    EXPECT_EQ(f.last().offset, 239u);
+    EXPECT_EQ(f.reports.back().head.bytes_done, 239u);
+    f.data(file, 239);
+    f.data(file, 478);
+    EXPECT_EQ(f.end().head.status, KESTRIX_OK);
+    EXPECT_EQ(f.end().data, file);
+}
+
+TEST(FtpDownloads, APlainReadOfTheLargestFileCostsTheSameForEveryPiece) {
+    // Work per answer that grows with what is still missing makes this take hours.
+    FtpField f;
+    const auto file = content(KESTRIX_FTP_MAX_FILE_SIZE);
+    f.start();
+    f.ackOpen(KESTRIX_FTP_MAX_FILE_SIZE);
+    f.nak(Err::UNKNOWNCOMMAND);
+    const auto budget = std::chrono::steady_clock::now() + 20s;
+    while (f.ftp.running(kVehicle.key())) {
+        const auto read = f.last();
+        ASSERT_EQ(read.opcode, Op::READFILE);
+        ASSERT_LT(std::chrono::steady_clock::now(), budget) << "still reading at offset " << read.offset;
+        f.sink.sent.erase(f.sink.sent.begin(), std::prev(f.sink.sent.end()));  // keeps memory flat
+        f.data(file, read.offset);
+    }
+    EXPECT_EQ(f.end().head.status, KESTRIX_OK);
+    EXPECT_TRUE(f.end().data == file);
 }
 
 TEST(FtpDownloads, EndsWithTheOutcomeTheVehicleOrTheLinkGave) {

@@ -135,15 +135,21 @@ bool FtpDownloads::next(Download& d, TimePoint now) {
     if (d.firstMissing >= d.total) {
         return true;
     }
+    // Every byte below firstMissing has come, so the rest of the file is missing exactly when
+    // nothing else has. The hole is looked at no further than one read: scanning it to its end
+    // on every answer made a plain read of a large file quadratic.
+    const bool restMissing = d.done == d.firstMissing;
+    const std::uint32_t readEnd =
+        d.firstMissing + std::min<std::uint32_t>(ftp::kMaxData, d.total - d.firstMissing);
     std::uint32_t gapEnd = d.firstMissing;
-    while (gapEnd < d.total && !d.received[gapEnd]) {
+    while (gapEnd < readEnd && !d.received[gapEnd]) {
         ++gapEnd;
     }
     ftp::Payload request;
     request.seq = nextSeq(d.target.key());
     request.session = d.session;
     request.offset = d.firstMissing;
-    if (gapEnd == d.total && !d.plainReads) {
+    if (restMissing && !d.plainReads) {
         // The rest of the file is missing: one burst brings it faster than reads.
         request.opcode = ftp::Opcode::BURSTREADFILE;
         request.size = static_cast<std::uint8_t>(ftp::kMaxData);
@@ -151,8 +157,7 @@ bool FtpDownloads::next(Download& d, TimePoint now) {
         d.burstHeard = false;
     } else {
         request.opcode = ftp::Opcode::READFILE;
-        request.size =
-            static_cast<std::uint8_t>(std::min<std::uint32_t>(ftp::kMaxData, gapEnd - d.firstMissing));
+        request.size = static_cast<std::uint8_t>(gapEnd - d.firstMissing);
         d.phase = Phase::reading;
     }
     send(d, request, now);
