@@ -3,6 +3,7 @@
 #include <QSet>
 #include <stdexcept>
 
+#include "core/keep_alive_subscription.h"
 #include "core/kestrix_exception.h"
 #include "core/map_transport_error.h"
 
@@ -131,22 +132,6 @@ class RunningDownload final : public std::enable_shared_from_this<RunningDownloa
     StreamController<ParameterSet> _output{StreamOptions{.broadcast = false, .sync = false}};
 };
 
-// The subscription of the listener; it keeps the running download alive.
-class DownloadSubscription final : public Subscription::Control {
-  public:
-    DownloadSubscription(Subscription inner, std::shared_ptr<RunningDownload> download)
-        : _inner(std::move(inner)), _download(std::move(download)) {}
-    void cancel() override { _inner.cancel(); }
-    void pause() override { _inner.pause(); }
-    void resume() override { _inner.resume(); }
-    bool isPaused() const override { return _inner.isPaused(); }
-    bool isActive() const override { return _inner.isActive(); }
-
-  private:
-    Subscription _inner;
-    std::shared_ptr<RunningDownload> _download;
-};
-
 class DownloadSource final : public Stream<ParameterSet>::Source {
   public:
     DownloadSource(std::shared_ptr<VehicleParameterDataSource> source, int linkId, int systemId,
@@ -160,7 +145,7 @@ class DownloadSource final : public Stream<ParameterSet>::Source {
             std::make_shared<RunningDownload>(std::move(_source), _linkId, _systemId, _timing, _clock);
         Subscription inner = download->stream().listen(std::move(handlers));
         download->begin();
-        return Subscription(std::make_shared<DownloadSubscription>(std::move(inner), std::move(download)));
+        return Subscription(std::make_shared<KeepAliveSubscription>(std::move(inner), std::move(download)));
     }
     bool isBroadcast() const override { return false; }
 

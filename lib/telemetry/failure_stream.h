@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/keep_alive_subscription.h"
 #include "core/map_transport_error.h"
 #include "core/stream.h"
 
@@ -22,22 +23,6 @@ inline Failure asFailure(const std::exception_ptr& error) {
 }
 
 namespace detail {
-
-// A subscription that also keeps an object alive (the queue its events come through).
-class KeepAliveControl final : public Subscription::Control {
-  public:
-    KeepAliveControl(Subscription inner, std::shared_ptr<void> keepAlive)
-        : _inner(std::move(inner)), _keepAlive(std::move(keepAlive)) {}
-    void cancel() override { _inner.cancel(); }
-    void pause() override { _inner.pause(); }
-    void resume() override { _inner.resume(); }
-    bool isPaused() const override { return _inner.isPaused(); }
-    bool isActive() const override { return _inner.isActive(); }
-
-  private:
-    Subscription _inner;
-    std::shared_ptr<void> _keepAlive;
-};
 
 template <typename T>
 class FailureSource final : public Stream<T>::Source {
@@ -57,7 +42,7 @@ class FailureSource final : public Stream<T>::Source {
         Subscription inner = _source.listen(
             StreamHandlers<T>{std::move(handlers.onData), std::move(onError), std::move(handlers.onDone)});
         if (!_keepAlive) return inner;
-        return Subscription(std::make_shared<KeepAliveControl>(std::move(inner), _keepAlive));
+        return Subscription(std::make_shared<KeepAliveSubscription>(std::move(inner), _keepAlive));
     }
     bool isBroadcast() const override { return _source.isBroadcast(); }
 
