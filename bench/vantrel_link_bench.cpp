@@ -5,10 +5,6 @@
 // Arguments: vehicles, position and attitude rate in Hz.
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -27,18 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace mav = kestrix::mavlink;
 namespace sim = kestrix::sim;
-
-std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // What the callbacks saw; they only count, as the application's receiver only copies.
 struct Seen {
@@ -90,7 +74,7 @@ void BM_FleetIntoOneUdpLink(benchmark::State& state) {
         }
         kestrix_telemetry_set_callback(core, onTelemetry, &seen);
         kestrix_link_set_event_callback(core, onLink, &seen);
-        const std::uint16_t port = freeUdpPort();
+        const std::uint16_t port = kestrix::sim::free_udp_port();
         KestrixLinkConfig link{};
         link.type = KESTRIX_LINK_UDP;
         std::strcpy(link.address, "127.0.0.1");

@@ -6,8 +6,6 @@
 // Argument: loss in percent.
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,18 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kParams = 1000;
 constexpr int kItems = 1000;
 
-std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A parameter file of exactly kParams entries of mixed types.
 std::string writeParamFile() {
     char path[] = "/tmp/kestrix_bench_params_XXXXXX";
@@ -69,7 +55,7 @@ class Rig {
         kestrix_create(&config, &_handle);
         kestrix_param_set_value_callback(_handle, onValue, this);
         kestrix_param_set_list_callback(_handle, onList, this);
-        const std::uint16_t port = freeUdpPort();
+        const std::uint16_t port = kestrix::sim::free_udp_port();
         KestrixLinkConfig udp{};
         udp.type = KESTRIX_LINK_UDP;
         std::strcpy(udp.address, "127.0.0.1");

@@ -1,25 +1,15 @@
 #include "loopback_rig.h"
 
 #include <QFuture>
-#include <QHostAddress>
-#include <QUdpSocket>
 #include <stdexcept>
 
 #include "event_wait.h"
 #include "native/mavlink_transport.h"
+#include "simvehicle/link_config.h"
 
 namespace kestrix::e2e {
 
 namespace {
-
-// A loopback UDP port nobody uses right now.
-std::uint16_t freeUdpPort() {
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("no free UDP port on loopback");
-    }
-    return socket.localPort();
-}
 
 template <typename T>
 Subscription collect(const Stream<T>& stream, std::vector<T>& into, std::vector<QString>& errors) {
@@ -49,7 +39,7 @@ LoopbackRig::~LoopbackRig() {
 }
 
 int LoopbackRig::connectAndStartVehicle() {
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     const auto link = outcomeOf(_source->connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
     if (link.error) {
         throw std::runtime_error(describe(link.error).toStdString());

@@ -1,25 +1,16 @@
 #include "mission_param_rig.h"
 
 #include <QFuture>
-#include <QHostAddress>
-#include <QUdpSocket>
 #include <algorithm>
 #include <stdexcept>
 
 #include "event_wait.h"
 #include "native/mavlink_transport.h"
+#include "simvehicle/link_config.h"
 
 namespace kestrix::e2e {
 
 namespace {
-
-std::uint16_t freeUdpPort() {
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("no free UDP port on loopback");
-    }
-    return socket.localPort();
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ MissionParamRig::~MissionParamRig() {
 }
 
 int MissionParamRig::addVehicle(const sim::VehicleConfig& vehicle, const sim::FaultSettings& faults) {
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     const auto link = outcomeOf(_missions->connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
     if (link.error) throw std::runtime_error(describe(link.error).toStdString());
     sim::LinkConfig simLink;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestrix_core.h"
+#include "simvehicle/link_config.h"
 
 namespace vantrel::test {
 
@@ -78,8 +79,5 @@ private:
     std::condition_variable _changed;
     Deliveries _deliveries;
 };
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-std::uint16_t freeUdpPort();
 
 }  // namespace vantrel::test

@@ -51,7 +51,7 @@ class UdpLink : public ::testing::TestWithParam<Autopilot> {};
 
 TEST_P(UdpLink, ConnectsCarriesTelemetryAndReportsTheVehicleGone) {
     CoreHarness core;
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     const auto opened = std::chrono::steady_clock::now();
     const std::uint8_t link = core.connectUdp(port);
     ASSERT_TRUE(core.waitForLink(link, false, 1s));  // the first status: not connected yet
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Autopilots, UdpLink, ::testing::Values(Autopilot::px4, 
 
 TEST(UdpLinkHealth, ReportsTheLossOfALossyLink) {
     CoreHarness core;
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     const std::uint8_t link = core.connectUdp(port);
     Simulator sim(SimulatorOptions{.speedup = kSpeedup});
     sim.add_vehicle(vehicle(Autopilot::px4), udpTo(port), kestrix::sim::FaultSettings{.loss_percent = 20});
@@ -140,7 +140,7 @@ TEST(UdpLinkHealth, ReportsTheLossOfALossyLink) {
 
 TEST(UdpLinkPeers, AVehicleStaysWithThePeerItWasFirstHeardFrom) {
     CoreHarness core;
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     core.connectUdp(port);
     Simulator first(SimulatorOptions{.speedup = kSpeedup});
     first.add_vehicle(vehicle(Autopilot::px4, 1), udpTo(port));
@@ -372,18 +372,18 @@ TEST(Links, RefuseWhatTheyCannotOpenWithClearTexts) {
 
 TEST(Links, IdsAreNotHandedOutAgainAtOnce) {
     CoreHarness core;
-    const std::uint8_t first = core.connectUdp(freeUdpPort());
+    const std::uint8_t first = core.connectUdp(kestrix::sim::free_udp_port());
     EXPECT_EQ(kestrix_link_disconnect(core.handle(), first), KESTRIX_OK);
     EXPECT_EQ(kestrix_link_disconnect(core.handle(), first), KESTRIX_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(core.lastError(), "unknown link id " + std::to_string(first));
-    const std::uint8_t second = core.connectUdp(freeUdpPort());
-    const std::uint8_t third = core.connectUdp(freeUdpPort());
+    const std::uint8_t second = core.connectUdp(kestrix::sim::free_udp_port());
+    const std::uint8_t third = core.connectUdp(kestrix::sim::free_udp_port());
     EXPECT_NE(second, first);
     EXPECT_NE(third, first);
     EXPECT_NE(third, second);
     // IPv6 listens too.
     std::uint8_t v6 = 0;
-    ASSERT_EQ(core.connect(KESTRIX_LINK_UDP, "::1", freeUdpPort(), 0, &v6), KESTRIX_OK) << core.lastError();
+    ASSERT_EQ(core.connect(KESTRIX_LINK_UDP, "::1", kestrix::sim::free_udp_port(), 0, &v6), KESTRIX_OK) << core.lastError();
     EXPECT_EQ(kestrix_link_disconnect(core.handle(), v6), KESTRIX_OK);
 }
 

@@ -53,7 +53,7 @@ class LoopbackField {
     }
 
     CoreHarness core;
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     std::uint8_t link = 0;
     kestrix::sim::Simulator sim;
 };

@@ -299,7 +299,7 @@ TEST(MissionUpload, DestroyingTheCoreEndsAWaitingUpload) {
     config.command_timeout_10ms = 10;
     KestrixHandle* handle = nullptr;
     ASSERT_EQ(kestrix_create(&config, &handle), KESTRIX_OK);
-    const std::uint16_t port = freeUdpPort();
+    const std::uint16_t port = kestrix::sim::free_udp_port();
     KestrixLinkConfig udp{};
     udp.type = KESTRIX_LINK_UDP;
     std::strcpy(udp.address, "127.0.0.1");

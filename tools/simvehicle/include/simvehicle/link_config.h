@@ -19,4 +19,7 @@ struct LinkConfig {
 
 std::string describe(const LinkConfig& link);
 
+// A loopback UDP port nobody uses right now (for tests and benchmarks); throws when there is none.
+std::uint16_t free_udp_port();
+
 }  // namespace kestrix::sim
