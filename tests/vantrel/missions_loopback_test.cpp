@@ -226,12 +226,18 @@ TEST(MissionDownload, TwoVehiclesAnswerTheirOwnRequests) {
 
     const KestrixVehicleId first = f.vehicle(1);
     const KestrixVehicleId second = f.vehicle(2);
+    // Vehicle 1 holds its answer until the busy check is done, so its short download
+    // cannot finish first on a fast machine; the core's resend picks it up afterwards.
+    MissionBehaviour holding;
+    holding.silent_to_downloads = true;
+    f.onVehicle(0, [&](Vehicle& v) { v.set_mission_behaviour(holding); });
     ASSERT_EQ(kestrix_mission_download(f.core.handle(), &second, 22), KESTRIX_OK);
     ASSERT_EQ(kestrix_mission_download(f.core.handle(), &first, 21), KESTRIX_OK);
     // One transfer per vehicle at a time.
     EXPECT_EQ(kestrix_mission_download(f.core.handle(), &first, 23), KESTRIX_ERR_BUSY);
     EXPECT_EQ(f.core.lastError(), "vehicle 1 on link " + std::to_string(f.link) +
                                       " is busy with a mission download (request 21)");
+    f.onVehicle(0, [](Vehicle& v) { v.set_mission_behaviour({}); });
 
     const auto a = f.recorder.download(21);
     const auto b = f.recorder.download(22);
