@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
+#include <map>
 
 #include "flight_view/flight_track.h"
 #include "flight_view/flight_track_recording.h"
@@ -36,15 +37,15 @@ void BM_FlightTrackOffer(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightTrackOffer);
 
-// One telemetry state of `vehicles` vehicles, each with a full 3600-point track.
-void BM_TelemetryStateTracks(benchmark::State& state) {
-    const int vehicles = static_cast<int>(state.range(0));
-    FlightViewBookkeeping bookkeeping;
+// `vehicles` vehicles, each with an hour of one-second fixes along `leg` and a status at the
+// last fix: the tracks are full (3600 points) before the first measured state.
+template <class Leg>
+std::map<int, DroneStatus> hourOfTracks(FlightViewBookkeeping& bookkeeping, int vehicles, Leg leg) {
     std::map<int, DroneStatus> table;
     for (int id = 1; id <= vehicles; ++id) {
         FlightTrack& track = bookkeeping.flightTracks[id];
         for (int i = 0; i < 3600; ++i) {
-            const GeoCoordinate p = vincentyDestination({24.0 + id * 0.1, 121.0}, 10.0 * i, 90.0);
+            const GeoCoordinate p = leg(id, i);
             track.offer(i * kSecond, p.latitude, p.longitude);
         }
         bookkeeping.historyTracks[id] = track.points();
@@ -55,15 +56,31 @@ void BM_TelemetryStateTracks(benchmark::State& state) {
         status.position = GeoPosition{last.latitude, last.longitude, 30};
         table[id] = status;
     }
+    return table;
+}
+
+// The next 50 Hz state: every vehicle a little further east.
+TelemetryState nextState(std::map<int, DroneStatus>& table, std::int64_t& t) {
+    t += kSecond / 50;
+    for (auto& [id, status] : table) {
+        status.timestamp = t;
+        status.position->longitude += 1e-6;
+    }
+    TelemetryState telemetry;
+    telemetry.vehicles = SharedMap<int, DroneStatus>(table);
+    return telemetry;
+}
+
+// One telemetry state of `vehicles` vehicles, each with a full 3600-point track.
+void BM_TelemetryStateTracks(benchmark::State& state) {
+    const int vehicles = static_cast<int>(state.range(0));
+    FlightViewBookkeeping bookkeeping;
+    auto table = hourOfTracks(bookkeeping, vehicles, [](int id, int i) {
+        return vincentyDestination({24.0 + id * 0.1, 121.0}, 10.0 * i, 90.0);
+    });
     std::int64_t t = 3600 * kSecond;
     for (auto _ : state) {
-        t += kSecond / 50;
-        for (auto& [id, status] : table) {
-            status.timestamp = t;
-            status.position->longitude += 1e-6;
-        }
-        TelemetryState telemetry;
-        telemetry.vehicles = SharedMap<int, DroneStatus>(table);
+        const TelemetryState telemetry = nextState(table, t);
         recordFlightTracks(bookkeeping, telemetry);
         const TrackMap beside = historyTracksBesideMission(bookkeeping.historyTracks, {}, 1);
         benchmark::DoNotOptimize(historyTracksToAircraft(beside, telemetry.vehicles));
@@ -90,32 +107,14 @@ void BM_MapAreaTelemetryStateAndFrame(benchmark::State& state) {
     area.setShowVehicles(true);
     area.mapView()->setZoom(14);
     FlightViewBookkeeping bookkeeping;
-    std::map<int, DroneStatus> table;
-    for (int id = 1; id <= vehicles; ++id) {
-        FlightTrack& track = bookkeeping.flightTracks[id];
-        for (int i = 0; i < 3600; ++i) {
-            const GeoCoordinate p = vincentyDestination({24.0 + id * 0.002, 121.0}, 2.0 * i, 90.0 + i * 0.1);
-            track.offer(i * kSecond, p.latitude, p.longitude);
-        }
-        bookkeeping.historyTracks[id] = track.points();
-        DroneStatus status;
-        status.systemId = id;
-        status.timestamp = 3600 * kSecond;
-        const GeoCoordinate last = track.points().back();
-        status.position = GeoPosition{last.latitude, last.longitude, 30};
-        status.heading = 90;
-        table[id] = status;
-    }
+    auto table = hourOfTracks(bookkeeping, vehicles, [](int id, int i) {
+        return vincentyDestination({24.0 + id * 0.002, 121.0}, 2.0 * i, 90.0 + i * 0.1);
+    });
+    for (auto& [id, status] : table) status.heading = 90;
     QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
     std::int64_t t = 3600 * kSecond;
     for (auto _ : state) {
-        t += kSecond / 50;
-        for (auto& [id, status] : table) {
-            status.timestamp = t;
-            status.position->longitude += 1e-6;
-        }
-        TelemetryState telemetry;
-        telemetry.vehicles = SharedMap<int, DroneStatus>(table);
+        TelemetryState telemetry = nextState(table, t);
         telemetry.selectedSystemId = 1;
         recordFlightTracks(bookkeeping, telemetry);
         const TrackMap beside = historyTracksBesideMission(bookkeeping.historyTracks, {}, 1);
