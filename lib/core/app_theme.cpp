@@ -5,15 +5,11 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/color_opacity.h"
+
 namespace kestrix {
 
 namespace {
-
-QColor withAlpha(QRgb rgb, double opacity) {
-    QColor color = QColor::fromRgba(rgb);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
 
 QString cssColor(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -39,7 +35,7 @@ QPalette AppTheme::darkPalette() {
     QPalette palette;
     const QColor page = QColor::fromRgba(kPageBackground);
     const QColor onSurface = QColor::fromRgba(kOnSurface);
-    const QColor disabledText = withAlpha(kOnSurface, 0.38);
+    const QColor disabledText = withOpacity(kOnSurface, 0.38);
 
     palette.setColor(QPalette::Window, page);
     palette.setColor(QPalette::WindowText, onSurface);
@@ -65,8 +61,8 @@ QPalette AppTheme::darkPalette() {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Disabled, role, disabledText);
     }
-    palette.setColor(QPalette::Disabled, QPalette::Button, withAlpha(kOnSurface, 0.12));
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(kOnSurface, 0.12));
+    palette.setColor(QPalette::Disabled, QPalette::Button, withOpacity(kOnSurface, 0.12));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, withOpacity(kOnSurface, 0.12));
     return palette;
 }
 
@@ -77,7 +73,7 @@ QString AppTheme::darkStyleSheet() {
                "QFrame[card=\"true\"] { background-color: %1; border: none; border-radius: %2px; margin: 0px; }\n"
                "[appBar=\"true\"] { background-color: %3; color: %4; }\n"
                "QToolTip { background-color: %5; color: %4; border: none; padding: 4px; }\n")
-        .arg(cssColor(withAlpha(kSurfaceContainerHighest, kCardOpacity)))
+        .arg(cssColor(withOpacity(kSurfaceContainerHighest, kCardOpacity)))
         .arg(kCardRadius)
         .arg(page, onSurface, cssColor(QColor::fromRgba(kSurfaceContainerHighest)));
 }

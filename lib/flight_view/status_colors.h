@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "core/color_opacity.h"
+
 namespace kestrix::status_colors {
 
 // Colours that carry meaning on the vehicle screens.
@@ -25,15 +27,6 @@ inline constexpr QRgb kPage = 0xFF10131A;
 
 inline QColor color(QRgb rgb) { return QColor::fromRgba(rgb); }
 
-inline QColor withOpacity(QRgb rgb, double opacity) {
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
-
-inline QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
+using kestrix::withOpacity;
 
 }  // namespace kestrix::status_colors

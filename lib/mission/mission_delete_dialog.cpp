@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <coroutine>
 
+#include "core/color_opacity.h"
+
 namespace kestrix {
 
 namespace {
@@ -25,12 +27,6 @@ constexpr double kScrimOpacity = 0.55;
 constexpr int kMaxPanelWidth = 420;
 constexpr int kSideInset = 40;
 constexpr int kVerticalInset = 24;
-
-QColor withAlpha(QRgb rgb, double opacity) {
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
 
 // A wrapped text in the given size and colour, with a line height as a share of the font size.
 QLabel* spacedText(const QString& text, int pixelSize, QRgb color, int lineHeightPercent, QWidget* parent) {
@@ -64,7 +60,7 @@ class DialogPanel : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor::fromRgba(kAccentYellow), 1.2));
-        painter.setBrush(withAlpha(kPanelBackground, 0.98));
+        painter.setBrush(withOpacity(kPanelBackground, 0.98));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
     }
 };
@@ -141,11 +137,11 @@ MissionDeleteChoiceButton::MissionDeleteChoiceButton(const QString& title, const
 QColor MissionDeleteChoiceButton::fillColor() const {
     const double resting = _danger ? 0.12 : 0.06;
     const double bright = _danger ? 0.22 : 0.14;
-    return withAlpha(_danger ? kDangerOrange : kAccentYellow, resting + (bright - resting) * _brightness);
+    return withOpacity(_danger ? kDangerOrange : kAccentYellow, resting + (bright - resting) * _brightness);
 }
 
 QColor MissionDeleteChoiceButton::borderColor() const {
-    return _danger ? QColor::fromRgba(kDangerOrange) : withAlpha(kAccentYellow, 0.75);
+    return _danger ? QColor::fromRgba(kDangerOrange) : withOpacity(kAccentYellow, 0.75);
 }
 
 void MissionDeleteChoiceButton::enterEvent(QEnterEvent* event) {

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "core/color_opacity.h"
+
 namespace kestrix {
 
 namespace {
@@ -12,12 +14,6 @@ constexpr int kVerticalPadding = 10;
 constexpr qreal kRadius = 6.0;
 constexpr QRgb kBackground = 0xFF10131A;
 constexpr QRgb kAccentYellow = 0xFFFFE000;
-
-QColor withAlpha(QRgb rgb, double opacity) {
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
 
 // Measured as drawn, so the taller lines of the Chinese fallback face count.
 QRect textBounds(const QFontMetrics& metrics, int width, const QString& text, int flags) {
@@ -68,8 +64,8 @@ void MissionHintBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The 1 px border sits on the pixel grid inside the widget.
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(withAlpha(kAccentYellow, 0.8), 1.0));
-    painter.setBrush(withAlpha(kBackground, 0.7));
+    painter.setPen(QPen(withOpacity(kAccentYellow, 0.8), 1.0));
+    painter.setBrush(withOpacity(kBackground, 0.7));
     painter.drawRoundedRect(box, kRadius, kRadius);
     painter.setPen(Qt::white);
     painter.setFont(font());
