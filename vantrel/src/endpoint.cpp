@@ -152,10 +152,7 @@ void Endpoint::closeLink(std::uint8_t id) {
     }
     it->second.transport->close();
     for (const VehicleKey& key : _vehicles.removeLink(id)) {
-        _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, "link " + std::to_string(id) + " was closed");
-        _notices.endVehicle(key);
-        _sessions.erase(key);
-        deliverAcks(_commands.endVehicle(key, KESTRIX_RESULT_CANCELED));
+        forgetVehicle(key, KESTRIX_RESULT_CANCELED, "link " + std::to_string(id) + " was closed");
     }
     _links.erase(it);
 }
@@ -333,8 +330,8 @@ void Endpoint::deliverAcks(const std::vector<KestrixCommandAck>& acks) {
     }
 }
 
-void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result) {
-    _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, vehicleName(key) + " fell silent");
+void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result, const std::string& why) {
+    _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, why);
     _notices.endVehicle(key);
     _sessions.erase(key);
     deliverAcks(_commands.endVehicle(key, result));
@@ -344,7 +341,7 @@ void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result) {
 
 void Endpoint::tick(TimePoint now) {
     for (const VehicleKey& key : _vehicles.expire(now, _settings.heartbeatWindow)) {
-        forgetVehicle(key, KESTRIX_RESULT_TIMEOUT);
+        forgetVehicle(key, KESTRIX_RESULT_TIMEOUT, vehicleName(key) + " fell silent");
     }
     for (auto& [id, link] : _links) {
         if (!link.lastHeartbeat || now - *link.lastHeartbeat >= _settings.heartbeatInterval) {

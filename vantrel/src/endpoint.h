@@ -103,7 +103,8 @@ private:
     void deliverTelemetry(Session& session, TimePoint now);
     void deliverAcks(const std::vector<KestrixCommandAck>& acks);
     void deliverStatus(Link& link, TimePoint now);
-    void forgetVehicle(VehicleKey key, std::int32_t result);
+    // The vehicle is gone: its transfers end with `why`, its waiting commands with `result`.
+    void forgetVehicle(VehicleKey key, std::int32_t result, const std::string& why);
     std::uint8_t allocateLinkId();
     std::shared_ptr<Transport> openTransport(const KestrixLinkConfig& config, std::uint8_t id);
 
