@@ -289,7 +289,7 @@ void Endpoint::onVehicleFrame(const Vehicle& vehicle, const mav::Frame& frame, T
         return;
     }
     if (frame.msgid == mav::CommandAck::kId) {
-        const CommandTarget from{vehicle.key.link, vehicle.key.system, vehicle.component};
+        const CommandTarget from = commandTargetOf(vehicle);
         deliverAcks(_commands.onAck(from, *frame.decode<mav::CommandAck>(), now));
         return;
     }
@@ -403,8 +403,7 @@ void Endpoint::sendCommand(const KestrixVehicleId* id, const KestrixCommand& com
     request.requestId = command.request_id;
     request.commandType = static_cast<std::int32_t>(command.command);
     request.steps = mapCommand(command, facts);
-    _commands.start(CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component}, std::move(request),
-                    Clock::now());
+    _commands.start(commandTargetOf(vehicle), std::move(request), Clock::now());
 }
 
 void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMode) {
@@ -419,8 +418,7 @@ void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMo
     request.steps = {setModeStep(session.modes->px4(), customMode)};
     request.tracked = false;
     _commands.supersede(vehicle.key, request.steps.front().command);
-    _commands.start(CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component}, std::move(request),
-                    Clock::now());
+    _commands.start(commandTargetOf(vehicle), std::move(request), Clock::now());
 }
 
 std::uint32_t Endpoint::listFlightModes(const KestrixVehicleId* id, KestrixFlightModeOption* buffer,

@@ -12,10 +12,6 @@ namespace mav = kestrix::mavlink;
 
 namespace {
 
-CommandTarget targetOf(const Vehicle& vehicle) {
-    return CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component};
-}
-
 RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
     RetryTimeout::Limits limits;
     limits.initial = settings.commandTimeout;
@@ -50,7 +46,7 @@ std::future<UploadResult> VehicleServices::startMissionUpload(const Vehicle& veh
                                                               std::vector<KestrixMissionItem> items,
                                                               std::uint64_t requestId, TimePoint now) {
     requireOpen();
-    _missions.startUpload(targetOf(vehicle), std::move(items), requestId, now);
+    _missions.startUpload(commandTargetOf(vehicle), std::move(items), requestId, now);
     std::promise<UploadResult> done;
     auto result = done.get_future();
     _uploads.insert_or_assign(vehicle.key, std::move(done));
@@ -59,24 +55,24 @@ std::future<UploadResult> VehicleServices::startMissionUpload(const Vehicle& veh
 
 void VehicleServices::startMissionDownload(const Vehicle& vehicle, std::uint64_t requestId, TimePoint now) {
     requireOpen();
-    _missions.startDownload(targetOf(vehicle), requestId, now);
+    _missions.startDownload(commandTargetOf(vehicle), requestId, now);
 }
 
 void VehicleServices::requestParamList(const Vehicle& vehicle, TimePoint now) {
     requireOpen();
-    _paramLists.start(targetOf(vehicle), now);
+    _paramLists.start(commandTargetOf(vehicle), now);
 }
 
 void VehicleServices::writeParam(const Vehicle& vehicle, const std::string& name, double value,
                                  std::uint8_t type, TimePoint now) {
     requireOpen();
-    _paramWrites.start(targetOf(vehicle), name, value, type,
+    _paramWrites.start(commandTargetOf(vehicle), name, value, type,
                        paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key)), now);
 }
 
 void VehicleServices::requestVehicleInfo(const Vehicle& vehicle, TimePoint now) {
     requireOpen();
-    _identities.request(targetOf(vehicle), now);
+    _identities.request(commandTargetOf(vehicle), now);
 }
 
 KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
@@ -84,7 +80,7 @@ KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
 }
 
 bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
-    const CommandTarget from = targetOf(vehicle);
+    const CommandTarget from = commandTargetOf(vehicle);
     // A calibration's acknowledgements are its own, not an answer to a command.
     CalibrationRun::Events calibration;
     const bool forCalibration = _calibrations.onFrame(vehicle, frame, _sink, now, calibration);
