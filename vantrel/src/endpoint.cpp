@@ -406,16 +406,21 @@ void Endpoint::sendCommand(const KestrixVehicleId* id, const KestrixCommand& com
     _commands.start(commandTargetOf(vehicle), std::move(request), Clock::now());
 }
 
-void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMode) {
-    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_NOT_CONNECTED);
-    const Session& session = _sessions.at(vehicle.key);
-    if (!session.modes) {
+const ModeTable& Endpoint::modesOf(const Vehicle& vehicle) const {
+    const std::optional<ModeTable>& modes = _sessions.at(vehicle.key).modes;
+    if (!modes) {
         fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + vehicleName(vehicle.key) +
                                             " are not known: its autopilot is neither PX4 nor ArduPilot");
     }
+    return *modes;
+}
+
+void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMode) {
+    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_NOT_CONNECTED);
+    const ModeTable& modes = modesOf(vehicle);
     // Its acknowledgement is not reported: the next heartbeat tells the application the mode.
     CommandRequest request;
-    request.steps = {setModeStep(session.modes->px4(), customMode)};
+    request.steps = {setModeStep(modes.px4(), customMode)};
     request.tracked = false;
     _commands.supersede(vehicle.key, request.steps.front().command);
     _commands.start(commandTargetOf(vehicle), std::move(request), Clock::now());
@@ -423,18 +428,13 @@ void Endpoint::sendFlightMode(const KestrixVehicleId* id, std::uint32_t customMo
 
 std::uint32_t Endpoint::listFlightModes(const KestrixVehicleId* id, KestrixFlightModeOption* buffer,
                                         std::uint32_t capacity) {
-    const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_INVALID_STATE);
-    const Session& session = _sessions.at(vehicle.key);
-    if (!session.modes) {
-        fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + vehicleName(vehicle.key) +
-                                            " are not known: its autopilot is neither PX4 nor ArduPilot");
-    }
-    const auto count = static_cast<std::uint32_t>(session.modes->selectableCount());
+    const ModeTable& modes = modesOf(requireVehicle(id, KESTRIX_ERR_INVALID_STATE));
+    const auto count = static_cast<std::uint32_t>(modes.selectableCount());
     if (buffer == nullptr || count > capacity) {
         return count;
     }
     std::uint32_t i = 0;
-    session.modes->forEachSelectable([&](const ModeEntry& entry) {
+    modes.forEachSelectable([&](const ModeEntry& entry) {
         KestrixFlightModeOption& option = buffer[i++];
         option = KestrixFlightModeOption{};
         option.custom_mode = entry.customMode;

@@ -100,6 +100,8 @@ private:
     void onHeartbeat(Link& link, PeerId peer, const kestrix::mavlink::Frame& frame, TimePoint now);
     void onVehicleFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
     void reportFlightMode(const Vehicle& vehicle, const Session& session);
+    // The vehicle's flight modes; throws CoreError (7) when its autopilot's are not known.
+    const ModeTable& modesOf(const Vehicle& vehicle) const;
     void deliverTelemetry(Session& session, TimePoint now);
     void deliverAcks(const std::vector<KestrixCommandAck>& acks);
     void deliverStatus(Link& link, TimePoint now);
