@@ -52,13 +52,11 @@ Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink
                                                                                         std::chrono::seconds(1))}),
       _services(*this, events, settings, _log),
       _notices(*this, events, settings.gcsSystemId) {
-    _healthSettings.window = settings.heartbeatWindow;
     _notices.setTextListener([this](const KestrixStatusText& text) { _services.onStatusText(text, Clock::now()); });
 }
 
 Endpoint::~Endpoint() {
     _services.close();
-    _running = false;
     _ticker.cancel();
     for (auto& [id, link] : _links) {
         link.transport->close();
@@ -66,7 +64,6 @@ Endpoint::~Endpoint() {
 }
 
 void Endpoint::start() {
-    _running = true;
     _ticker.expires_after(kTick);
     scheduleTick();
 }
@@ -74,7 +71,7 @@ void Endpoint::start() {
 void Endpoint::scheduleTick() {
     // A wait that completed just before the endpoint went must not touch it.
     _ticker.async_wait([this, alive = std::weak_ptr<bool>(_alive)](const asio::error_code& error) {
-        if (error || alive.expired() || !_running) {
+        if (error || alive.expired()) {
             return;
         }
         tick(Clock::now());
@@ -86,9 +83,8 @@ void Endpoint::scheduleTick() {
     });
 }
 
-void Endpoint::setHeartbeatWindow(Duration window) {
-    _settings.heartbeatWindow = std::chrono::duration_cast<std::chrono::milliseconds>(window);
-    _healthSettings.window = window;
+void Endpoint::setHeartbeatWindow(std::chrono::milliseconds window) {
+    _settings.heartbeatWindow = window;
     for (auto& [id, link] : _links) {
         link.health.setWindow(window);
     }
@@ -136,7 +132,8 @@ std::uint8_t Endpoint::openLink(const KestrixLinkConfig& config) {
     const std::uint8_t id = allocateLinkId();
     auto transport = openTransport(config, id);
     const TimePoint now = Clock::now();
-    Link link{id, config.type, transport, LinkHealth(id, _healthSettings, now), LatencyProbe(), false, std::nullopt, 0};
+    const LinkHealthSettings health{.window = _settings.heartbeatWindow};
+    Link link{id, transport, LinkHealth(id, health, now), LatencyProbe(), false, std::nullopt, 0};
     // Nothing is heard on a serial port before its first frame; other links may talk at once.
     link.heardAutopilot = config.type != KESTRIX_LINK_SERIAL;
     auto& stored = _links.emplace(id, std::move(link)).first->second;

@@ -65,7 +65,7 @@ public:
     void closeTransfers() { _services.close(); }
 
     // How long a link stays connected and a vehicle known without a heartbeat.
-    void setHeartbeatWindow(Duration window);
+    void setHeartbeatWindow(std::chrono::milliseconds window);
     // Good frames received on a link so far (0 for an unknown link).
     std::uint64_t framesReceived(std::uint8_t link) const;
 
@@ -78,7 +78,6 @@ public:
 private:
     struct Link {
         std::uint8_t id = 0;
-        std::int32_t type = 0;
         std::shared_ptr<Transport> transport;
         LinkHealth health;
         LatencyProbe latency;
@@ -114,9 +113,7 @@ private:
     CoreSettings _settings;
     EventSink& _events;
     Log _log;
-    LinkHealthSettings _healthSettings;
     asio::steady_timer _ticker;
-    bool _running = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::map<std::uint8_t, Link> _links;
     // Where the next link id is looked for: ids go round, so a closed link's id comes back last.
