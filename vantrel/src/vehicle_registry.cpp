@@ -104,35 +104,27 @@ const Vehicle* VehicleRegistry::find(VehicleKey key) const {
 }
 
 std::vector<VehicleKey> VehicleRegistry::expire(TimePoint now, Duration timeout) {
-    std::vector<VehicleKey> gone;
-    for (auto it = _vehicles.begin(); it != _vehicles.end();) {
-        if (now - it->second.lastHeartbeat > timeout) {
-            gone.push_back(it->first);
-            it = _vehicles.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (!gone.empty()) {
-        _fullReported = false;
-    }
-    return gone;
+    return removeIf([&](const Vehicle& vehicle) { return now - vehicle.lastHeartbeat > timeout; });
 }
 
 std::vector<VehicleKey> VehicleRegistry::removeLink(std::uint8_t link) {
-    std::vector<VehicleKey> gone;
+    return removeIf([&](const Vehicle& vehicle) { return vehicle.key.link == link; });
+}
+
+std::vector<VehicleKey> VehicleRegistry::removeIf(const std::function<bool(const Vehicle&)>& gone) {
+    std::vector<VehicleKey> removed;
     for (auto it = _vehicles.begin(); it != _vehicles.end();) {
-        if (it->first.link == link) {
-            gone.push_back(it->first);
+        if (gone(it->second)) {
+            removed.push_back(it->first);
             it = _vehicles.erase(it);
         } else {
             ++it;
         }
     }
-    if (!gone.empty()) {
-        _fullReported = false;
+    if (!removed.empty()) {
+        _fullReported = false;  // a vehicle turned away after this is reported again
     }
-    return gone;
+    return removed;
 }
 
 }  // namespace vantrel

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "clock.h"
@@ -18,6 +20,11 @@ struct VehicleKey {
 
     auto operator<=>(const VehicleKey&) const = default;
 };
+
+// "vehicle 3 on link 1", as texts name a vehicle.
+inline std::string describeVehicle(VehicleKey key) {
+    return "vehicle " + std::to_string(key.system) + " on link " + std::to_string(key.link);
+}
 
 // A vehicle: an autopilot heard on a link, with what its latest heartbeat said.
 struct Vehicle {
@@ -71,6 +78,9 @@ public:
     std::size_t size() const { return _vehicles.size(); }
 
 private:
+    // Forgets the vehicles `gone` picks; returns their keys.
+    std::vector<VehicleKey> removeIf(const std::function<bool(const Vehicle&)>& gone);
+
     std::size_t _maxVehicles;
     bool _fullReported = false;
     std::map<VehicleKey, Vehicle> _vehicles;
