@@ -37,8 +37,7 @@ EventSequence* VehicleNotices::sequenceOf(Notices& notices, std::uint8_t compone
 bool VehicleNotices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
     switch (frame.msgid) {
         case mav::StatusText::kId: {
-            Notices& n = notices(vehicle);
-            report(n, n.texts.onStatusText(frame.compid, *frame.decode<mav::StatusText>(), now));
+            report(notices(vehicle).texts.onStatusText(frame.compid, *frame.decode<mav::StatusText>(), now));
             return true;
         }
         case mav::SysStatus::kId: {
@@ -76,7 +75,7 @@ bool VehicleNotices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, Ti
 
 void VehicleNotices::poll(TimePoint now) {
     for (auto& [key, n] : _vehicles) {
-        report(n, n.texts.poll(now));
+        report(n.texts.poll(now));
         for (auto& [component, sequence] : n.events) {
             report(n, component, sequence.poll(now, _sink));
         }
@@ -89,14 +88,14 @@ void VehicleNotices::endVehicle(VehicleKey vehicle) {
         return;
     }
     Notices& n = it->second;
-    report(n, n.texts.flush());
+    report(n.texts.flush());
     for (auto& [component, sequence] : n.events) {
         report(n, component, sequence.flush());
     }
     _vehicles.erase(it);
 }
 
-void VehicleNotices::report(const Notices&, const std::vector<KestrixStatusText>& texts) {
+void VehicleNotices::report(const std::vector<KestrixStatusText>& texts) {
     for (const KestrixStatusText& text : texts) {
         _events.statusText(text);
         if (_textListener) {

@@ -52,7 +52,7 @@ class VehicleNotices {
 
     Notices& notices(const Vehicle& vehicle);
     EventSequence* sequenceOf(Notices& notices, std::uint8_t component);
-    void report(const Notices& notices, const std::vector<KestrixStatusText>& texts);
+    void report(const std::vector<KestrixStatusText>& texts);
     void report(const Notices& notices, std::uint8_t component,
                 const std::vector<kestrix::mavlink::Event>& events);
 
