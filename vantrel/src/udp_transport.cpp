@@ -70,7 +70,7 @@ void UdpTransport::drain() {
     }
 }
 
-UdpTransport::Peer* UdpTransport::admit(const udp::endpoint& from, TimePoint now) {
+std::optional<PeerId> UdpTransport::admit(const udp::endpoint& from, TimePoint now) {
     if (_peers.size() >= kMaxPeers) {
         auto oldest = _peers.end();
         for (auto it = _peers.begin(); it != _peers.end(); ++it) {
@@ -79,47 +79,39 @@ UdpTransport::Peer* UdpTransport::admit(const udp::endpoint& from, TimePoint now
             }
         }
         if (now - oldest->second.lastHeard < kPeerExpiry) {
-            return nullptr;
+            return std::nullopt;
         }
         _peerIds.erase(oldest->second.address);
         _peers.erase(oldest);
     }
     const PeerId id = _nextPeer++;
     _peerIds.emplace(from, id);
-    Peer& peer = _peers[id];
-    peer.address = from;
-    peer.lastHeard = now;
-    return &peer;
+    _peers[id].address = from;
+    return id;
 }
 
 void UdpTransport::receive(std::span<const std::uint8_t> datagram, TimePoint now) {
-    const auto known = _peerIds.find(_from);
-    if (known != _peerIds.end()) {
-        const PeerId id = known->second;
-        Peer& peer = _peers.at(id);
-        peer.lastHeard = now;
-        peer.parser.feed(datagram, [&](const mav::Frame& frame) {
-            if (!_closed) {
-                _events.onFrame(_link, id, frame);
-            }
-        });
-        return;
+    std::optional<PeerId> id;
+    if (const auto known = _peerIds.find(_from); known != _peerIds.end()) {
+        id = known->second;
+    } else {
+        // A sender becomes a peer only with a good frame: first look without keeping anything.
+        bool good = false;
+        mav::Parser probe;
+        probe.feed(datagram, [&](const mav::Frame&) { good = true; });
+        if (!good) {
+            return;
+        }
+        id = admit(_from, now);
+        if (!id) {
+            return;
+        }
     }
-    // A sender becomes a peer only with a good frame: first look without keeping anything.
-    bool good = false;
-    mav::Parser probe;
-    probe.feed(datagram, [&](const mav::Frame&) { good = true; });
-    if (!good) {
-        return;
-    }
-    Peer* peer = admit(_from, now);
-    if (peer == nullptr) {
-        return;
-    }
-    const PeerId id = _peerIds.at(_from);
-    peer->parser.feed(datagram, [&](const mav::Frame& frame) {
+    Peer& peer = _peers.at(*id);
+    peer.lastHeard = now;
+    peer.parser.feed(datagram, [&](const mav::Frame& frame) {
         if (!_closed) {
-            _events.onFrame(_link, id, frame);
+            _events.onFrame(_link, *id, frame);
         }
     });
 }

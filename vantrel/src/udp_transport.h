@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include <asio/io_context.hpp>
@@ -45,7 +46,8 @@ private:
     void waitForData();
     void drain();
     void receive(std::span<const std::uint8_t> datagram, TimePoint now);
-    Peer* admit(const asio::ip::udp::endpoint& from, TimePoint now);
+    // A new peer's id; none while the table is full of peers heard lately.
+    std::optional<PeerId> admit(const asio::ip::udp::endpoint& from, TimePoint now);
 
     std::uint8_t _link;
     Identity _identity;
