@@ -56,9 +56,7 @@ public:
             record->status = KESTRIX_ERR_NO_MEMORY;
             record->data_size = 0;
         }
-        _queue.push([&slot = _callbacks.ftp, &core = _core, record = std::move(record)]() mutable {
-            deliverRecord(slot, handleOf(core), record.release());
-        });
+        queue(_callbacks.ftp, std::move(record));
     }
     void controlState(const KestrixControlState& state) override { deliver(_callbacks.controlState, state); }
 
@@ -93,6 +91,11 @@ private:
         }
         std::unique_ptr<Record, Release> record(newRecord<Record>());
         *record = value;
+        queue(slot, std::move(record));
+    }
+
+    template <typename Fn, typename Record>
+    void queue(CallbackSlot<Fn>& slot, std::unique_ptr<Record, Release> record) {
         // A record still queued when the core stops is released with the queue.
         _queue.push([&slot, &core = _core, record = std::move(record)]() mutable {
             deliverRecord(slot, handleOf(core), record.release());
