@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "mavlink/encoder.h"
 #include "mavlink/frame.h"
 
 namespace vantrel {
@@ -24,11 +25,8 @@ struct Outgoing {
         out.msgid = M::kId;
         out.crcExtra = M::kCrcExtra;
         encode_payload(message, out.payload.data());
-        std::size_t length = M::kMaxLength;
-        while (length > 1 && out.payload[length - 1] == 0) {
-            --length;
-        }
-        out.length = static_cast<std::uint8_t>(length);
+        out.length = static_cast<std::uint8_t>(
+            kestrix::mavlink::trimmed_payload_length(out.payload.data(), M::kMaxLength));
         return out;
     }
 

@@ -9,16 +9,19 @@
 
 namespace kestrix::mavlink {
 
-// Writes `m` as a MAVLink 2 frame into `out` and returns the frame's length. Trailing zero bytes
-// of the payload are cut, except the first byte, which is always sent.
-template <class M>
-std::size_t encode_frame(const M& m, std::uint8_t sysid, std::uint8_t compid, std::uint8_t seq,
-                         std::span<std::uint8_t, kMaxFrameSize> out) noexcept {
+// How many payload bytes a frame carries: trailing zero bytes are cut, except the first byte,
+// which is always sent.
+inline std::size_t trimmed_payload_length(const std::uint8_t* payload, std::size_t length) noexcept {
+  while (length > 1 && payload[length - 1] == 0) --length;
+  return length;
+}
+
+// Writes the MAVLink 2 header and checksum around the `len` payload bytes already at
+// out[kHeaderSizeV2] and returns the frame's length.
+inline std::size_t finish_frame(std::uint32_t msgid, std::uint8_t crc_extra, std::size_t len,
+                                std::uint8_t sysid, std::uint8_t compid, std::uint8_t seq,
+                                std::span<std::uint8_t, kMaxFrameSize> out) noexcept {
   std::uint8_t* f = out.data();
-  std::uint8_t* payload = f + kHeaderSizeV2;
-  encode_payload(m, payload);
-  std::size_t len = M::kMaxLength;
-  while (len > 1 && payload[len - 1] == 0) --len;
   f[0] = kStxV2;
   f[1] = static_cast<std::uint8_t>(len);
   f[2] = 0;  // incompat flags: we do not sign
@@ -26,14 +29,24 @@ std::size_t encode_frame(const M& m, std::uint8_t sysid, std::uint8_t compid, st
   f[4] = seq;
   f[5] = sysid;
   f[6] = compid;
-  f[7] = static_cast<std::uint8_t>(M::kId & 0xFF);
-  f[8] = static_cast<std::uint8_t>((M::kId >> 8) & 0xFF);
-  f[9] = static_cast<std::uint8_t>((M::kId >> 16) & 0xFF);
+  f[7] = static_cast<std::uint8_t>(msgid & 0xFF);
+  f[8] = static_cast<std::uint8_t>((msgid >> 8) & 0xFF);
+  f[9] = static_cast<std::uint8_t>((msgid >> 16) & 0xFF);
   std::uint16_t crc = crc_accumulate(f + 1, kHeaderSizeV2 - 1 + len, kCrcSeed);
-  crc = crc_accumulate(M::kCrcExtra, crc);
+  crc = crc_accumulate(crc_extra, crc);
   f[kHeaderSizeV2 + len] = static_cast<std::uint8_t>(crc & 0xFF);
   f[kHeaderSizeV2 + len + 1] = static_cast<std::uint8_t>(crc >> 8);
   return kHeaderSizeV2 + len + kChecksumSize;
+}
+
+// Writes `m` as a MAVLink 2 frame into `out` and returns the frame's length.
+template <class M>
+std::size_t encode_frame(const M& m, std::uint8_t sysid, std::uint8_t compid, std::uint8_t seq,
+                         std::span<std::uint8_t, kMaxFrameSize> out) noexcept {
+  std::uint8_t* payload = out.data() + kHeaderSizeV2;
+  encode_payload(m, payload);
+  const std::size_t len = trimmed_payload_length(payload, M::kMaxLength);
+  return finish_frame(M::kId, M::kCrcExtra, len, sysid, compid, seq, out);
 }
 
 // One sending endpoint: its system and component id and the sequence number that counts up
