@@ -38,10 +38,6 @@ std::uint8_t sideOfPosition(std::uint32_t position) {
     }
 }
 
-std::string vehicleName(const Vehicle& vehicle) {
-    return "vehicle " + std::to_string(vehicle.key.system) + " on link " + std::to_string(vehicle.key.link);
-}
-
 }  // namespace
 
 CalibrationRun::CalibrationRun(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
@@ -54,7 +50,7 @@ CalibrationRun::CalibrationRun(const Vehicle& vehicle, const KestrixCalibrationR
     if (request.kind == KESTRIX_CALIBRATION_COMPASS_MOT && !ardupilot()) {
         // Its start parameter means airspeed calibration to other autopilots.
         fail(KESTRIX_ERR_UNSUPPORTED, "CompassMot calibration is an ArduPilot calibration; " +
-                                          vehicleName(vehicle) + " does not run ArduPilot");
+                                          describeVehicle(vehicle.key) + " does not run ArduPilot");
     }
     _startCommand = request.kind == KESTRIX_CALIBRATION_COMPASS && ardupilot()
                         ? static_cast<std::uint16_t>(MavCmd::DO_START_MAG_CAL)
@@ -466,8 +462,8 @@ void CalibrationRun::proceed(MessageSink& sink, TimePoint now, Events& out) {
         return;
     }
     if (_state != KESTRIX_CALIBRATION_WAITING) {
-        fail(KESTRIX_ERR_INVALID_STATE,
-             "the calibration of " + vehicleName(_vehicle) + " is not waiting for the vehicle to be placed");
+        fail(KESTRIX_ERR_INVALID_STATE, "the calibration of " + describeVehicle(_vehicle.key) +
+                                            " is not waiting for the vehicle to be placed");
     }
     if (!ardupilot()) {
         return;  // PX4 finds out itself which side the vehicle lies on
@@ -519,7 +515,7 @@ CalibrationRun::Events Calibrations::start(const Vehicle& vehicle, const Kestrix
                                            MessageSink& sink, TimePoint now) {
     dropFinished();
     if (_runs.contains(vehicle.key)) {
-        fail(KESTRIX_ERR_BUSY, vehicleName(vehicle) + " is already running a calibration");
+        fail(KESTRIX_ERR_BUSY, describeVehicle(vehicle.key) + " is already running a calibration");
     }
     CalibrationRun run(vehicle, request, _ourSystem, _ourComponent, _settings);
     auto events = run.start(sink, now);
@@ -530,7 +526,7 @@ CalibrationRun::Events Calibrations::start(const Vehicle& vehicle, const Kestrix
 CalibrationRun& Calibrations::running(const Vehicle& vehicle) {
     const auto it = _runs.find(vehicle.key);
     if (it == _runs.end() || it->second.finished()) {
-        fail(KESTRIX_ERR_INVALID_STATE, "no calibration is running on " + vehicleName(vehicle));
+        fail(KESTRIX_ERR_INVALID_STATE, "no calibration is running on " + describeVehicle(vehicle.key));
     }
     return it->second;
 }

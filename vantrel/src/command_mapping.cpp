@@ -8,6 +8,7 @@
 #include "mavlink/enums.h"
 #include "mavlink/px4_modes.h"
 #include "mode_tables.h"
+#include "vehicle_registry.h"
 
 namespace vantrel {
 
@@ -262,9 +263,7 @@ std::vector<CommandStep> Mapper::changeSpeed() const {
 
 }  // namespace
 
-std::string VehicleFacts::name() const {
-    return "vehicle " + std::to_string(system) + " on link " + std::to_string(link);
-}
+std::string VehicleFacts::name() const { return describeVehicle(VehicleKey{link, system}); }
 
 std::vector<CommandStep> mapCommand(const KestrixCommand& command, const VehicleFacts& vehicle) {
     return Mapper(command, vehicle).steps();

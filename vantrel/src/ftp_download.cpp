@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core_error.h"
-#include "mission_transfer.h"
 
 namespace vantrel {
 

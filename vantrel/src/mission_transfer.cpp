@@ -28,10 +28,6 @@ const char* kindName(MissionOutcome::Kind kind) {
 
 }  // namespace
 
-std::string describeVehicle(VehicleKey key) {
-    return "vehicle " + std::to_string(key.system) + " on link " + std::to_string(key.link);
-}
-
 std::int32_t missionRefusalStatus(std::uint8_t missionResult) {
     switch (missionResult) {
         case mav::MavMissionResult::DENIED:

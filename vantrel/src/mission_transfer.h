@@ -116,7 +116,4 @@ class MissionTransfers {
 std::int32_t missionRefusalStatus(std::uint8_t missionResult);
 std::string missionResultText(std::uint8_t missionResult);
 
-// "vehicle 3 on link 1".
-std::string describeVehicle(VehicleKey key);
-
 }  // namespace vantrel

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core_error.h"
-#include "mission_transfer.h"
 
 namespace vantrel {
 
