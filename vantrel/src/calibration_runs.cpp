@@ -147,7 +147,7 @@ void CalibrationRun::setState(std::int32_t state, TimePoint now) {
 void CalibrationRun::emit(Events& out, const KestrixStatusText* text) {
     KestrixCalibrationEvent e{};
     e.request_id = _request.request_id;
-    e.vehicle = KestrixVehicleId{_vehicle.key.link, _vehicle.key.system, _vehicle.component, 0};
+    e.vehicle = commandTargetOf(_vehicle).id();
     e.kind = static_cast<std::int32_t>(_request.kind);
     e.state = _state;
     e.failure = KESTRIX_CALIBRATION_FAILURE_NONE;

@@ -80,7 +80,7 @@ void CommandSender::report(const Pending& pending, std::int32_t result, std::uin
     }
     KestrixCommandAck ack{};
     ack.request_id = pending.request.requestId;
-    ack.vehicle = KestrixVehicleId{pending.target.link, pending.target.system, pending.target.component, 0};
+    ack.vehicle = pending.target.id();
     ack.command = pending.request.commandType;
     ack.result = result;
     ack.progress = progress;

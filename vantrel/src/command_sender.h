@@ -20,6 +20,8 @@ struct CommandTarget {
     std::uint8_t component = 0;
 
     VehicleKey key() const { return {link, system}; }
+    // The vehicle as the C interface's records name it.
+    KestrixVehicleId id() const { return KestrixVehicleId{link, system, component, 0}; }
 };
 
 inline CommandTarget commandTargetOf(const Vehicle& vehicle) {

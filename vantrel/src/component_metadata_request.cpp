@@ -14,7 +14,7 @@ ComponentMetadataRequests::ComponentMetadataRequests(MessageSink& sink, Settings
 
 KestrixComponentMetadata ComponentMetadataRequests::record(const CommandTarget& target, std::int32_t status) {
     KestrixComponentMetadata r{};
-    r.vehicle = KestrixVehicleId{target.link, target.system, target.component, 0};
+    r.vehicle = target.id();
     r.status = status;
     return r;
 }

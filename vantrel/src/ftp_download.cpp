@@ -195,7 +195,7 @@ void FtpDownloads::progress(Download& d, std::vector<FtpReport>& out) {
     d.reportedPercent = percent;
     FtpReport report;
     report.head.request_id = d.requestId;
-    report.head.vehicle = KestrixVehicleId{d.target.link, d.target.system, d.target.component, 0};
+    report.head.vehicle = d.target.id();
     report.head.kind = KESTRIX_FTP_PROGRESS;
     report.head.bytes_done = d.done;
     report.head.bytes_total = d.total;
@@ -205,7 +205,7 @@ void FtpDownloads::progress(Download& d, std::vector<FtpReport>& out) {
 FtpReport FtpDownloads::end(Download& d, std::int32_t status, std::uint8_t nak, std::uint8_t nakDetail) {
     FtpReport report;
     report.head.request_id = d.requestId;
-    report.head.vehicle = KestrixVehicleId{d.target.link, d.target.system, d.target.component, 0};
+    report.head.vehicle = d.target.id();
     report.head.kind = KESTRIX_FTP_DONE;
     report.head.status = status;
     report.head.bytes_done = d.done;

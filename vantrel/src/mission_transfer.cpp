@@ -232,7 +232,7 @@ MissionOutcome MissionTransfers::finish(Transfer& t, std::int32_t status, std::s
     MissionOutcome out;
     out.kind = t.kind;
     out.requestId = t.requestId;
-    out.vehicle = KestrixVehicleId{t.target.link, t.target.system, t.target.component, 0};
+    out.vehicle = t.target.id();
     out.status = status;
     out.text = std::move(text);
     if (t.kind == MissionOutcome::Kind::download && status == KESTRIX_OK) {

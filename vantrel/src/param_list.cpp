@@ -62,7 +62,7 @@ Duration ParamDownloads::pauseLimit(const Download& d) const {
 
 KestrixParamListResult ParamDownloads::result(const Download& d, std::int32_t status) const {
     KestrixParamListResult r{};
-    r.vehicle = KestrixVehicleId{d.target.link, d.target.system, d.target.component, 0};
+    r.vehicle = d.target.id();
     r.status = status;
     r.received = static_cast<std::uint16_t>(d.receivedCount);
     r.total = d.total;

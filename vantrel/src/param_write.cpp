@@ -32,7 +32,7 @@ void ParamWrites::send(const Write& write) {
 
 KestrixParamWriteResult ParamWrites::result(const Write& write, std::int32_t status, double value) {
     KestrixParamWriteResult r{};
-    r.vehicle = KestrixVehicleId{write.target.link, write.target.system, write.target.component, 0};
+    r.vehicle = write.target.id();
     copyParamName(r.name, mav::text_view(write.message.param_id));
     r.status = status;
     r.value = value;
