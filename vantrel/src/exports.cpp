@@ -377,9 +377,8 @@ int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehi
         const std::string text(path);
         core.onIo([&](Endpoint& endpoint) {
             const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
-            endpoint.services().ftp().startDownload(
-                vantrel::CommandTarget{target.key.link, target.key.system, target.component}, request_id, text,
-                vantrel::Clock::now());
+            endpoint.services().ftp().startDownload(vantrel::commandTargetOf(target), request_id, text,
+                                                    vantrel::Clock::now());
         });
         return KESTRIX_OK;
     });
@@ -404,8 +403,8 @@ int32_t kestrix_component_metadata_request(KestrixHandle* handle, const KestrixV
     return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) -> int32_t {
         core.onIo([&](Endpoint& endpoint) {
             const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
-            endpoint.services().ftp().requestMetadata(
-                vantrel::CommandTarget{target.key.link, target.key.system, target.component}, vantrel::Clock::now());
+            endpoint.services().ftp().requestMetadata(vantrel::commandTargetOf(target),
+                                                      vantrel::Clock::now());
         });
         return KESTRIX_OK;
     });
