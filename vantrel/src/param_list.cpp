@@ -40,7 +40,7 @@ void ParamDownloads::read(Download& d, std::uint16_t index, TimePoint now) {
     m.target_component = d.target.component;
     m.param_index = static_cast<std::int16_t>(index);  // the wire field is signed; -1 would mean "by name"
     _sink.sendMessage(Route{d.target.link, d.target.system}, m);
-    Read& r = d.reads[index];
+    Read& r = d.reads[index];  // a read sent again keeps its count of attempts
     r.sentAt = now;
     r.deadline = now + d.timeout->current();
 }
@@ -158,9 +158,7 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
                         d.timeout->timedOut();
                         backedOff = true;
                     }
-                    const int attempts = r.attempts;
                     read(d, index, now);
-                    d.reads[index].attempts = attempts;
                 }
                 if (!failed) {
                     fillWindow(d, now);
