@@ -108,7 +108,6 @@ void MissionTransfers::startUpload(const CommandTarget& target, std::vector<Kest
     t.itemSentAt.assign(t.items.size(), TimePoint{});
     t.waiting = t.kind == MissionOutcome::Kind::clear ? Waiting::ack : Waiting::request;
     resend(t, now);
-    armTimer(t, now);
     _transfers.emplace(target.key(), std::move(t));
 }
 
@@ -121,15 +120,12 @@ void MissionTransfers::startDownload(const CommandTarget& target, std::uint64_t 
     t.started = now;
     t.waiting = Waiting::count;
     resend(t, now);
-    armTimer(t, now);
     _transfers.emplace(target.key(), std::move(t));
 }
 
 bool MissionTransfers::addressedToUs(std::uint8_t system, std::uint8_t component) const {
     return (system == 0 || system == _ourSystem) && (component == 0 || component == _ourComponent);
 }
-
-void MissionTransfers::armTimer(Transfer& t, TimePoint now) { t.deadline = now + t.timeout->current(); }
 
 void MissionTransfers::progressed(Transfer& t, TimePoint now) {
     if (t.attempt == 0) {
@@ -138,9 +134,11 @@ void MissionTransfers::progressed(Transfer& t, TimePoint now) {
     t.attempt = 0;
 }
 
-// Sends what the transfer waits on an answer to: the first message, or the last one again.
+// Sends what the transfer waits on an answer to: the first message, or the last one again; the
+// answer is due within the vehicle's time-out.
 void MissionTransfers::resend(Transfer& t, TimePoint now) {
     t.sentAt = now;
+    t.deadline = now + t.timeout->current();
     const Route route{t.target.link, t.target.system};
     switch (t.waiting) {
         case Waiting::count: {
@@ -216,7 +214,6 @@ void MissionTransfers::answerRequest(Transfer& t, std::uint16_t seq, bool asInt,
     t.sentSeq = seq;
     t.sentAsInt = asInt;
     resend(t, now);
-    armTimer(t, now);
 }
 
 void MissionTransfers::sendAck(const Transfer& t) {
@@ -304,7 +301,7 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
                 return finish(t, KESTRIX_OK, {});
             }
             t.waiting = Waiting::item;
-            requestItem(t, now);
+            resend(t, now);
             return std::nullopt;
         }
         case mav::MissionItemInt::kId:
@@ -336,7 +333,7 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
                 sendAck(t);
                 return finish(t, KESTRIX_OK, {});
             }
-            requestItem(t, now);
+            resend(t, now);
             return std::nullopt;
         }
         case mav::MissionAck::kId: {
@@ -352,11 +349,6 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
         default:
             return std::nullopt;
     }
-}
-
-void MissionTransfers::requestItem(Transfer& t, TimePoint now) {
-    resend(t, now);
-    armTimer(t, now);
 }
 
 std::vector<MissionOutcome> MissionTransfers::onFrame(const CommandTarget& from, const mav::Frame& frame,
@@ -411,7 +403,6 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
         ++t.attempt;
         t.timeout->timedOut();
         resend(t, now);
-        armTimer(t, now);
         ++it;
     }
     return out;

@@ -95,11 +95,9 @@ class MissionTransfers {
     std::optional<MissionOutcome> onDownloadFrame(Transfer& t, const kestrix::mavlink::Frame& frame,
                                                   TimePoint now);
     void answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
-    void requestItem(Transfer& t, TimePoint now);
     void resend(Transfer& t, TimePoint now);
     void sendItem(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
     void sendAck(const Transfer& t);
-    void armTimer(Transfer& t, TimePoint now);
     void progressed(Transfer& t, TimePoint now);
     bool addressedToUs(std::uint8_t system, std::uint8_t component) const;
     MissionOutcome finish(Transfer& t, std::int32_t status, std::string text) const;
