@@ -76,18 +76,9 @@ bool CalibrationRun::oneShot() const {
 }
 
 void CalibrationRun::sendLong(MessageSink& sink, std::uint16_t command, std::array<float, 7> p) {
-    mav::CommandLong m;
-    m.target_system = _vehicle.key.system;
-    m.target_component = _vehicle.component;
-    m.command = command;
-    m.param1 = p[0];
-    m.param2 = p[1];
-    m.param3 = p[2];
-    m.param4 = p[3];
-    m.param5 = p[4];
-    m.param6 = p[5];
-    m.param7 = p[6];
-    sink.sendMessage(Route{_vehicle.key.link, _vehicle.key.system}, m);
+    const CommandStep step{.command = command, .param = p};
+    sink.sendMessage(Route{_vehicle.key.link, _vehicle.key.system},
+                     step.toLong(_vehicle.key.system, _vehicle.component, 0));
 }
 
 CalibrationRun::Events CalibrationRun::start(MessageSink& sink, TimePoint now) {

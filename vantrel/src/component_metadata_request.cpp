@@ -27,14 +27,13 @@ void ComponentMetadataRequests::request(const CommandTarget& target, TimePoint n
 }
 
 void ComponentMetadataRequests::send(Asking& asking, TimePoint now) {
-    mav::CommandLong m;
-    m.target_system = asking.target.system;
-    m.target_component = asking.target.component;
-    m.command = mav::MavCmd::REQUEST_MESSAGE;
-    m.param1 =
+    CommandStep step;
+    step.command = mav::MavCmd::REQUEST_MESSAGE;
+    step.param[0] =
         static_cast<float>(asking.older ? mav::ComponentInformation::kId : mav::ComponentMetadata::kId);
-    m.confirmation = static_cast<std::uint8_t>(asking.attempt - 1);
-    _sink.sendMessage(Route{asking.target.link, asking.target.system}, m);
+    _sink.sendMessage(Route{asking.target.link, asking.target.system},
+                      step.toLong(asking.target.system, asking.target.component,
+                                  static_cast<std::uint8_t>(asking.attempt - 1)));
     asking.deadline = now + _settings.retryTimeout;
 }
 
