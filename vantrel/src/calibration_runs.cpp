@@ -81,6 +81,15 @@ void CalibrationRun::sendLong(MessageSink& sink, std::uint16_t command, std::arr
                      step.toLong(_vehicle.key.system, _vehicle.component, 0));
 }
 
+void CalibrationRun::sendCompassMotAck(MessageSink& sink, std::uint8_t result) {
+    mav::CommandAck ack;
+    ack.command = MavCmd::PREFLIGHT_CALIBRATION;
+    ack.result = result;
+    ack.target_system = _vehicle.key.system;
+    ack.target_component = _vehicle.component;
+    sink.sendMessage(Route{_vehicle.key.link, _vehicle.key.system}, ack);
+}
+
 CalibrationRun::Events CalibrationRun::start(MessageSink& sink, TimePoint now) {
     std::array<float, 7> p{};
     switch (_request.kind) {
@@ -442,12 +451,7 @@ void CalibrationRun::onPx4Text(const KestrixStatusText& text, TimePoint now, Eve
 void CalibrationRun::proceed(MessageSink& sink, TimePoint now, Events& out) {
     if (!finished() && _request.kind == KESTRIX_CALIBRATION_COMPASS_MOT && _answered && !_ended) {
         // ArduPilot ends CompassMot, keeping what it measured, on any COMMAND_ACK from us.
-        mav::CommandAck ack;
-        ack.command = MavCmd::PREFLIGHT_CALIBRATION;
-        ack.result = mav::MavResult::ACCEPTED;
-        ack.target_system = _vehicle.key.system;
-        ack.target_component = _vehicle.component;
-        sink.sendMessage(Route{_vehicle.key.link, _vehicle.key.system}, ack);
+        sendCompassMotAck(sink, mav::MavResult::ACCEPTED);
         _ended = true;
         setState(KESTRIX_CALIBRATION_RUNNING, now);
         return;
@@ -475,12 +479,7 @@ void CalibrationRun::cancel(MessageSink& sink, Events& out) {
     } else if (_request.kind == KESTRIX_CALIBRATION_ACCEL) {
         sendLong(sink, MavCmd::PREFLIGHT_CALIBRATION, {});
     } else if (_request.kind == KESTRIX_CALIBRATION_COMPASS_MOT) {
-        mav::CommandAck ack;
-        ack.command = MavCmd::PREFLIGHT_CALIBRATION;
-        ack.result = mav::MavResult::CANCELLED;
-        ack.target_system = _vehicle.key.system;
-        ack.target_component = _vehicle.component;
-        sink.sendMessage(Route{_vehicle.key.link, _vehicle.key.system}, ack);
+        sendCompassMotAck(sink, mav::MavResult::CANCELLED);
     }
     // ArduPilot's one-shot calibrations cannot be stopped; their answer is no longer awaited.
     finish(KESTRIX_CALIBRATION_CANCELLED, KESTRIX_CALIBRATION_FAILURE_NONE, out);

@@ -62,6 +62,8 @@ class CalibrationRun {
     bool ardupilot() const;
     bool oneShot() const;  // answered only when done
     void sendLong(MessageSink& sink, std::uint16_t command, std::array<float, 7> params);
+    // The COMMAND_ACK that ends (accepted) or cancels ArduPilot's CompassMot.
+    void sendCompassMotAck(MessageSink& sink, std::uint8_t result);
     void setState(std::int32_t state, TimePoint now);
     void emit(Events& out, const KestrixStatusText* text = nullptr);
     void finish(std::int32_t state, std::int32_t failure, Events& out);
