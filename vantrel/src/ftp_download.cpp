@@ -50,7 +50,6 @@ void FtpDownloads::start(const CommandTarget& target, std::uint64_t requestId, c
     Download d;
     d.target = target;
     d.requestId = requestId;
-    d.path = path;
     d.timeout = &_roundTrips.of(target.key());
     ftp::Payload open;
     open.seq = nextSeq(target.key());
@@ -75,16 +74,20 @@ std::vector<FtpReport> FtpDownloads::cancel(std::uint64_t requestId, TimePoint n
 
 std::uint16_t FtpDownloads::nextSeq(VehicleKey vehicle) { return ++_seq[vehicle]; }
 
+void FtpDownloads::transmit(const CommandTarget& target, const ftp::Payload& payload) {
+    mav::FileTransferProtocol m;
+    m.target_system = target.system;
+    m.target_component = target.component;
+    m.payload = payload.encode();
+    _sink.sendMessage(Route{target.link, target.system}, m);
+}
+
 void FtpDownloads::send(Download& d, const ftp::Payload& request, TimePoint now) {
     d.request = request;
     d.attempts = 1;
     d.sentAt = now;
     d.deadline = now + d.timeout->current();
-    mav::FileTransferProtocol m;
-    m.target_system = d.target.system;
-    m.target_component = d.target.component;
-    m.payload = request.encode();
-    _sink.sendMessage(Route{d.target.link, d.target.system}, m);
+    transmit(d.target, request);
 }
 
 void FtpDownloads::sendAgain(Download& d, TimePoint now) {
@@ -103,11 +106,7 @@ void FtpDownloads::terminate(Download& d, std::optional<TimePoint> now) {
     bye.seq = nextSeq(d.target.key());
     bye.session = d.session;
     bye.opcode = ftp::Opcode::TERMINATESESSION;
-    mav::FileTransferProtocol m;
-    m.target_system = d.target.system;
-    m.target_component = d.target.component;
-    m.payload = bye.encode();
-    _sink.sendMessage(Route{d.target.link, d.target.system}, m);
+    transmit(d.target, bye);
     if (now) {
         _closing.push_back(Closing{d.target, bye, *now + d.timeout->current(), 1});
     }
@@ -350,11 +349,7 @@ std::vector<FtpReport> FtpDownloads::poll(TimePoint now) {
             return true;
         }
         ++c.attempts;
-        mav::FileTransferProtocol m;
-        m.target_system = c.target.system;
-        m.target_component = c.target.component;
-        m.payload = c.request.encode();
-        _sink.sendMessage(Route{c.target.link, c.target.system}, m);
+        transmit(c.target, c.request);
         c.deadline = now + _roundTrips.of(c.target.key()).current();
         return false;
     });

@@ -65,7 +65,6 @@ class FtpDownloads {
     struct Download {
         CommandTarget target;
         std::uint64_t requestId = 0;
-        std::string path;
         RetryTimeout* timeout = nullptr;  // the vehicle's
         Phase phase = Phase::opening;
         ftp::Payload request;  // the one awaiting its answer (sent again as it is)
@@ -86,6 +85,7 @@ class FtpDownloads {
         int reportedPercent = -1;
     };
 
+    void transmit(const CommandTarget& target, const ftp::Payload& payload);
     void send(Download& d, const ftp::Payload& request, TimePoint now);
     void sendAgain(Download& d, TimePoint now);
     std::uint16_t nextSeq(VehicleKey vehicle);
