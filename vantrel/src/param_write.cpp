@@ -20,7 +20,6 @@ void ParamWrites::start(const CommandTarget& target, const std::string& name, do
     mav::set_text(write.message.param_id, name);
     write.message.param_type = type;
     write.message.param_value = mav::encode_param_value(encoding, value, type);
-    write.value = value;
     write.deadline = now + _settings.retryTimeout;
     send(write);
     _writes.insert_or_assign(Key{target.key(), name}, std::move(write));

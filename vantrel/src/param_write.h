@@ -46,7 +46,6 @@ class ParamWrites {
     struct Write {
         CommandTarget target;
         kestrix::mavlink::ParamSet message;
-        double value = 0;
         int attempt = 1;
         TimePoint deadline{};
     };
