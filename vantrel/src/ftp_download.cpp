@@ -162,16 +162,14 @@ bool FtpDownloads::next(Download& d, TimePoint now) {
     return false;
 }
 
-// The vehicle says the file ends at `offset`, earlier than it announced.
-static void shorten(std::uint32_t offset, std::uint32_t& total, std::vector<std::uint8_t>& data,
-                    std::vector<bool>& received, std::uint32_t& done) {
-    if (offset >= total) {
+void FtpDownloads::shorten(Download& d, std::uint32_t offset) {
+    if (offset >= d.total) {
         return;
     }
-    total = offset;
-    data.resize(total);
-    received.resize(total);
-    done = static_cast<std::uint32_t>(std::count(received.begin(), received.end(), true));
+    d.total = offset;
+    d.data.resize(d.total);
+    d.received.resize(d.total);
+    d.done = static_cast<std::uint32_t>(std::count(d.received.begin(), d.received.end(), true));
 }
 
 bool FtpDownloads::answers(const Download& d, const ftp::Payload& reply) const {
@@ -267,7 +265,7 @@ bool FtpDownloads::onReply(Download& d, const ftp::Payload& reply, TimePoint now
                     d.plainReads = true;
                 } else if (error == ftp::Error::EOF_) {
                     if (!d.burstHeard) {
-                        shorten(d.request.offset, d.total, d.data, d.received, d.done);
+                        shorten(d, d.request.offset);
                     }
                 } else {
                     terminate(d, now);
@@ -297,9 +295,9 @@ bool FtpDownloads::onReply(Download& d, const ftp::Payload& reply, TimePoint now
                     out.push_back(end(d, KESTRIX_ERR_UNSUPPORTED, error, errnoByte));
                     return true;
                 }
-                shorten(d.request.offset, d.total, d.data, d.received, d.done);
+                shorten(d, d.request.offset);
             } else if (reply.size == 0) {
-                shorten(d.request.offset, d.total, d.data, d.received, d.done);
+                shorten(d, d.request.offset);
             } else {
                 store(d, d.request.offset, reply.bytes());
                 progress(d, out);

@@ -94,6 +94,8 @@ class FtpDownloads {
     // What to ask for next once an answer or a burst is in: true when the file is complete.
     bool next(Download& d, TimePoint now);
     void store(Download& d, std::uint32_t offset, std::span<const std::uint8_t> bytes);
+    // The vehicle says the file ends at `offset`, earlier than it announced.
+    static void shorten(Download& d, std::uint32_t offset);
     bool answers(const Download& d, const ftp::Payload& reply) const;
     void progress(Download& d, std::vector<FtpReport>& out);
 
