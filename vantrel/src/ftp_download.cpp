@@ -190,23 +190,22 @@ void FtpDownloads::progress(Download& d, std::vector<FtpReport>& out) {
         return;
     }
     d.reportedPercent = percent;
+    out.push_back(event(d, KESTRIX_FTP_PROGRESS));
+}
+
+FtpReport FtpDownloads::event(const Download& d, std::int32_t kind) {
     FtpReport report;
     report.head.request_id = d.requestId;
     report.head.vehicle = d.target.id();
-    report.head.kind = KESTRIX_FTP_PROGRESS;
+    report.head.kind = kind;
     report.head.bytes_done = d.done;
     report.head.bytes_total = d.total;
-    out.push_back(std::move(report));
+    return report;
 }
 
 FtpReport FtpDownloads::end(Download& d, std::int32_t status, std::uint8_t nak, std::uint8_t nakDetail) {
-    FtpReport report;
-    report.head.request_id = d.requestId;
-    report.head.vehicle = d.target.id();
-    report.head.kind = KESTRIX_FTP_DONE;
+    FtpReport report = event(d, KESTRIX_FTP_DONE);
     report.head.status = status;
-    report.head.bytes_done = d.done;
-    report.head.bytes_total = d.total;
     report.head.nak_error = nak;
     report.head.nak_detail = nakDetail;
     return report;

@@ -98,6 +98,8 @@ class FtpDownloads {
     static void shorten(Download& d, std::uint32_t offset);
     bool answers(const Download& d, const ftp::Payload& reply) const;
     void progress(Download& d, std::vector<FtpReport>& out);
+    // An event of `kind` with the download's id, vehicle and byte counts.
+    static FtpReport event(const Download& d, std::int32_t kind);
 
     FtpReport end(Download& d, std::int32_t status, std::uint8_t nak = 0, std::uint8_t nakDetail = 0);
     FtpReport finish(Download& d, TimePoint now);
