@@ -168,7 +168,7 @@ void MissionTransfers::resend(Transfer& t, TimePoint now) {
         m.target_component = t.target.component;
         m.mission_type = mav::MavMissionType::MISSION;
         _sink.sendMessage(route, m);
-    } else if (!t.sentSeq) {
+    } else if (!t.highestRequested) {
         mav::MissionCount m;
         m.target_system = t.target.system;
         m.target_component = t.target.component;
@@ -176,7 +176,7 @@ void MissionTransfers::resend(Transfer& t, TimePoint now) {
         m.mission_type = mav::MavMissionType::MISSION;
         _sink.sendMessage(route, m);
     } else {
-        sendItem(t, *t.sentSeq, t.sentAsInt, now);
+        sendItem(t, *t.highestRequested, t.sentAsInt, now);
     }
 }
 
@@ -211,7 +211,6 @@ void MissionTransfers::answerRequest(Transfer& t, std::uint16_t seq, bool asInt,
     progressed(t, now);
     t.highestRequested = seq;
     t.waiting = seq + 1 == t.count ? Waiting::ack : Waiting::request;
-    t.sentSeq = seq;
     t.sentAsInt = asInt;
     resend(t, now);
 }

@@ -79,9 +79,9 @@ class MissionTransfers {
         std::vector<KestrixMissionItem> items;  // to send, or received
         std::uint16_t count = 0;                // items in the transfer
         Waiting waiting = Waiting::request;
-        std::optional<std::uint16_t> sentSeq;  // upload: the newest item asked for, sent again on silence
-        bool sentAsInt = true;
+        // Upload: the newest item asked for, sent again on silence, in the form it was asked for.
         std::optional<std::uint16_t> highestRequested;
+        bool sentAsInt = true;
         TimePoint sentAt{};                 // when the exchange we wait on began
         std::vector<TimePoint> itemSentAt;  // upload: when each item went out last
         TimePoint deadline{};
