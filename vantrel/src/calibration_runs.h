@@ -47,7 +47,6 @@ class CalibrationRun {
     void linkLost(Events& out);
 
     bool finished() const { return _state >= KESTRIX_CALIBRATION_SUCCEEDED; }
-    std::int32_t state() const { return _state; }
 
   private:
     struct Compass {
@@ -113,8 +112,6 @@ class Calibrations {
     void onStatusText(const KestrixStatusText& text, TimePoint now, CalibrationRun::Events& out);
     CalibrationRun::Events poll(TimePoint now);
     CalibrationRun::Events endVehicle(VehicleKey vehicle);
-
-    void setSettings(CalibrationRun::Settings settings) { _settings = settings; }
 
   private:
     CalibrationRun& running(const Vehicle& vehicle);

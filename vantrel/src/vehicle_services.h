@@ -66,7 +66,6 @@ class VehicleServices {
     void cancelCalibration(const Vehicle& vehicle);
     // A whole status text of a known vehicle: PX4 tells a calibration's progress in them.
     void onStatusText(const KestrixStatusText& text, TimePoint now);
-    void setCalibrationSettings(const CalibrationRun::Settings& settings) { _calibrations.setSettings(settings); }
 
     // A frame of the vehicle's autopilot; true when it belonged to these protocols alone.
     bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
