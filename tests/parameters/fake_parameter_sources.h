@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QCoroTask>
 #include <exception>
 #include <functional>
-#include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "core/stream.h"
+#include "native/event_loop.h"
+#include "native/task_outcome.h"
 #include "parameters/vehicle_maintenance_data_source.h"
 #include "parameters/vehicle_parameter_data_source.h"
 
@@ -90,28 +88,5 @@ class FakeMaintenanceDataSource final : public VehicleMaintenanceDataSource {
 
     StreamController<MaintenanceAck> ackStream{StreamOptions{.broadcast = true, .sync = true}};
 };
-
-// Lets everything already queued on the event loop run.
-inline void drainEvents() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
-
-// What a task ended with (QCoro::waitFor never returns for a task that throws).
-template <typename T>
-struct TaskOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<TaskOutcome<T>> settle(QCoro::Task<T> task) {
-    TaskOutcome<T> outcome;
-    try {
-        outcome.value = co_await task;
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
 
 }  // namespace kestrix::test

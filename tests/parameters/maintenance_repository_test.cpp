@@ -36,7 +36,7 @@ class MaintenanceTest : public ::testing::Test {
         };
     }
     static Result<void> outcomeOf(QCoro::Task<Result<void>> task) {
-        auto outcome = QCoro::waitFor(settle(std::move(task)));
+        auto outcome = test::outcomeOf(std::move(task));
         if (outcome.error) std::rethrow_exception(outcome.error);
         return *outcome.value;
     }

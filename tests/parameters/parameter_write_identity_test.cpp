@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::drainEvents;
 using test::FakeParameterDataSource;
+using test::outcomeOf;
 using test::settle;
 
 class ParameterWriteTest : public ::testing::Test {
@@ -35,7 +36,7 @@ class ParameterWriteTest : public ::testing::Test {
         };
     }
     Result<double> written(const QString& name, double value, ParameterType type) {
-        auto outcome = QCoro::waitFor(settle(write.call(WriteParameterParams{target, name, value, type})));
+        auto outcome = outcomeOf(write.call(WriteParameterParams{target, name, value, type}));
         if (outcome.error) std::rethrow_exception(outcome.error);
         return *outcome.value;
     }
@@ -130,7 +131,7 @@ class IdentityTest : public ParameterWriteTest {
 
 TEST_F(IdentityTest, AKnownVersionIsReturnedWithoutAskingTheVehicle) {
     source->known = model(1, 2, QStringLiteral("4.5.1"));
-    const auto outcome = QCoro::waitFor(settle(getIdentity.call(target)));
+    const auto outcome = outcomeOf(getIdentity.call(target));
     EXPECT_EQ(*outcome.value, source->known.identity);
     EXPECT_TRUE(source->identityRequests.empty());
 }
@@ -156,7 +157,7 @@ TEST_F(IdentityTest, WithoutAnAnswerInThreeSecondsTheIdentityAsKnownIsASuccess) 
 
     source->readError =
         std::make_exception_ptr(KestrixInvalidStateException(QStringLiteral("unknown vehicle 2")));
-    EXPECT_EQ(QCoro::waitFor(settle(getIdentity.call(target))).value->error(),
+    EXPECT_EQ(outcomeOf(getIdentity.call(target)).value->error(),
               Failure::invalidInput(QStringLiteral("unknown vehicle 2")));
 }
 
