@@ -26,10 +26,6 @@ KestrixHandle* CoreInstance::handle() { return static_cast<KestrixHandle*>(this)
 
 KestrixHandle* handleOf(CoreInstance& core) { return core.handle(); }
 
-void CoreInstance::requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus) {
-    onIo([&](Endpoint& endpoint) { endpoint.requireVehicle(vehicle, unknownStatus); });
-}
-
 void CoreInstance::shutdown() {
     if (_endpoint) {
         onIo([](Endpoint& endpoint) { endpoint.closeTransfers(); });

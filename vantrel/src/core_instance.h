@@ -50,10 +50,6 @@ public:
         return result.get();
     }
 
-    // Throws CoreError unless `vehicle` names a vehicle the core currently talks to: status 1
-    // for a null pointer, `unknownStatus` for a vehicle it does not know.
-    void requireVehicle(const KestrixVehicleId* vehicle, std::int32_t unknownStatus = KESTRIX_ERR_NOT_CONNECTED);
-
     // Closes everything and joins the I/O thread: no callback runs after this returns. Calls
     // waiting for a vehicle end first (status 8).
     void shutdown();

@@ -36,6 +36,15 @@ std::int32_t setCallback(KestrixHandle* handle, const char* function, vantrel::C
     });
 }
 
+// Runs work(endpoint, vehicle) on the I/O thread for a vehicle the core talks to; status 2 for
+// one it does not know.
+template <typename Work>
+auto onVehicle(KestrixHandle& core, const KestrixVehicleId* vehicle, Work&& work) {
+    return core.onIo([&](Endpoint& endpoint) {
+        return work(endpoint, endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED));
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -183,8 +192,7 @@ int32_t kestrix_command_set_ack_callback(KestrixHandle* handle, KestrixCommandAc
 int32_t kestrix_actuator_test(KestrixHandle* handle, const KestrixVehicleId* vehicle, const KestrixActuatorTest* test) {
     return withHandle(handle, "kestrix_actuator_test", [&](KestrixHandle& core) {
         vantrel::checkActuatorTest(test);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.commands().start(vantrel::commandTargetOf(target),
                                       vantrel::actuatorTestRequest(*test, target.mavAutopilot), vantrel::Clock::now());
         });
@@ -195,8 +203,7 @@ int32_t kestrix_actuator_test(KestrixHandle* handle, const KestrixVehicleId* veh
 int32_t kestrix_autotune_request(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
     return withHandle(handle, "kestrix_autotune_request", [&](KestrixHandle& core) {
         vantrel::checkRequestId(request_id);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.commands().start(vantrel::commandTargetOf(target), vantrel::autotuneRequest(request_id),
                                       vantrel::Clock::now());
         });
@@ -218,8 +225,7 @@ int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId*
                                   const KestrixCalibrationRequest* request) {
     return withHandle(handle, "kestrix_calibration_start", [&](KestrixHandle& core) -> int32_t {
         vantrel::checkCalibrationRequest(request);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().startCalibration(target, *request, vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -228,8 +234,7 @@ int32_t kestrix_calibration_start(KestrixHandle* handle, const KestrixVehicleId*
 
 int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_calibration_continue", [&](KestrixHandle& core) -> int32_t {
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().continueCalibration(target, vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -238,8 +243,7 @@ int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicle
 
 int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) -> int32_t {
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().cancelCalibration(target);
         });
         return KESTRIX_OK;
@@ -266,8 +270,7 @@ int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* ve
         vantrel::checkMissionItems(items, count);
         vantrel::checkMissionCount(count);
         std::vector<KestrixMissionItem> list(items, items + count);
-        auto done = core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        auto done = onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             return endpoint.services().startMissionUpload(target, std::move(list), request_id, vantrel::Clock::now());
         });
         const vantrel::UploadResult result = done.get();
@@ -281,8 +284,7 @@ int32_t kestrix_mission_upload(KestrixHandle* handle, const KestrixVehicleId* ve
 int32_t kestrix_mission_download(KestrixHandle* handle, const KestrixVehicleId* vehicle, uint64_t request_id) {
     return withHandle(handle, "kestrix_mission_download", [&](KestrixHandle& core) {
         vantrel::checkRequestId(request_id);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().startMissionDownload(target, request_id, vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -311,8 +313,7 @@ int32_t kestrix_param_set_write_callback(KestrixHandle* handle, KestrixParamWrit
 
 int32_t kestrix_param_request_list(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_param_request_list", [&](KestrixHandle& core) {
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().requestParamList(target, vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -325,8 +326,7 @@ int32_t kestrix_param_write(KestrixHandle* handle, const KestrixVehicleId* vehic
         vantrel::checkParamWrite(name, type);
         vantrel::checkParamValue(value, type);
         const std::string text(name);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().writeParam(target, text, value, static_cast<std::uint8_t>(type), vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -339,8 +339,7 @@ int32_t kestrix_vehicle_info_set_callback(KestrixHandle* handle, KestrixVehicleI
 
 int32_t kestrix_vehicle_info_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_vehicle_info_request", [&](KestrixHandle& core) {
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().requestVehicleInfo(target, vantrel::Clock::now());
         });
         return KESTRIX_OK;
@@ -375,8 +374,7 @@ int32_t kestrix_ftp_download(KestrixHandle* handle, const KestrixVehicleId* vehi
         vantrel::checkRequestId(request_id);
         vantrel::checkFtpPath(path);
         const std::string text(path);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().ftp().startDownload(vantrel::commandTargetOf(target), request_id, text,
                                                     vantrel::Clock::now());
         });
@@ -401,8 +399,7 @@ int32_t kestrix_component_metadata_set_callback(KestrixHandle* handle, KestrixCo
 
 int32_t kestrix_component_metadata_request(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_component_metadata_request", [&](KestrixHandle& core) -> int32_t {
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             endpoint.services().ftp().requestMetadata(vantrel::commandTargetOf(target),
                                                       vantrel::Clock::now());
         });
@@ -420,8 +417,7 @@ int32_t kestrix_control_state_set_callback(KestrixHandle* handle, KestrixControl
 int32_t kestrix_control_state_request_stream(KestrixHandle* handle, const KestrixVehicleId* vehicle, int32_t stream) {
     return withHandle(handle, "kestrix_control_state_request_stream", [&](KestrixHandle& core) {
         vantrel::checkControlStream(stream);
-        core.onIo([&](Endpoint& endpoint) {
-            const vantrel::Vehicle& target = endpoint.requireVehicle(vehicle, KESTRIX_ERR_NOT_CONNECTED);
+        onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
             vantrel::CommandSender& commands = endpoint.commands();
             // A newer selection replaces the interval requests still waiting for their answers.
             commands.supersede(target.key, kestrix::mavlink::MavCmd::SET_MESSAGE_INTERVAL);
