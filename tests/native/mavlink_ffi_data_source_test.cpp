@@ -4,6 +4,7 @@
 
 #include "core/kestrix_exception.h"
 #include "event_loop.h"
+#include "failure_of.h"
 #include "fake_core.h"
 #include "native/mavlink_ffi_data_source.h"
 #include "native/mavlink_transport.h"
@@ -15,19 +16,9 @@ namespace kestrix {
 namespace {
 
 using test::Collector;
+using test::failureOf;
 using test::FakeCore;
 using test::outcomeOf;
-
-// The status and message of a KestrixException; {-1, ""} for anything else.
-std::pair<int, QString> failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KestrixException& e) {
-        return {e.status(), e.message()};
-    } catch (...) {
-        return {-1, QString()};
-    }
-}
 
 class DataSourceTest : public ::testing::Test {
   protected:

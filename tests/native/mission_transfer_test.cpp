@@ -10,6 +10,7 @@
 #include "core/fake_clock.h"
 #include "core/kestrix_exception.h"
 #include "event_loop.h"
+#include "failure_of.h"
 #include "fake_core.h"
 #include "mission/mission_item_codec.h"
 #include "native/argument_error.h"
@@ -22,20 +23,10 @@ namespace kestrix {
 namespace {
 
 using namespace std::chrono_literals;
+using test::failureOf;
 using test::FakeCore;
 using test::outcomeOf;
 using test::settle;
-
-// The status and message of a KestrixException; {-1, ""} for anything else.
-std::pair<int, QString> failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KestrixException& e) {
-        return {e.status(), e.message()};
-    } catch (...) {
-        return {-1, QString()};
-    }
-}
 
 MissionPlan threePointPlan() {
     return MissionPlan::empty()
