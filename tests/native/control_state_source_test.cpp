@@ -10,6 +10,7 @@
 #include "fake_core.h"
 #include "native/mavlink_transport.h"
 #include "native/tuning_telemetry_ffi_data_source.h"
+#include "stream_collector.h"
 
 namespace kestrix {
 namespace {
@@ -164,15 +165,11 @@ TEST_F(TuningSource, ClosingSessionIsLeftToStopTheBridge) {
 TEST_F(TuningSource, AnOlderCoreGivesTheListenerAnErrorAndTheStreamStaysOpen) {
     auto older = std::make_shared<FakeCore>(0x00000010);  // 0.16: no controller state
     TuningTelemetryFfiDataSource source(MavlinkTransport::withApi(older).createSession());
-    std::vector<std::exception_ptr> errors;
-    bool done = false;
-    const Subscription s =
-        source.states().listen([](const ControllerStateModel&) {},
-                               [&](std::exception_ptr e) { errors.push_back(e); }, [&] { done = true; });
+    test::Collector<ControllerStateModel> states(source.states());
     test::drainEvents();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THROW(std::rethrow_exception(errors[0]), KestrixUnsupportedException);
-    EXPECT_FALSE(done);
+    ASSERT_EQ(states.errors.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(states.errors[0]), KestrixUnsupportedException);
+    EXPECT_FALSE(states.done);
     EXPECT_THROW(source.selectStream(0, ControllerStream::attitude, 1), KestrixUnsupportedException);
     EXPECT_THROW(source.requestAutotune(0, 1), KestrixUnsupportedException);
     EXPECT_TRUE(older->streamRequests.empty());

@@ -8,21 +8,13 @@
 #include "fake_core.h"
 #include "native/mavlink_transport.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
+#include "stream_collector.h"
 
 namespace kestrix {
 namespace {
 
+using test::Collector;
 using test::FakeCore;
-
-template <typename T>
-struct Collector {
-    std::vector<T> values;
-    Subscription subscription;
-
-    explicit Collector(const Stream<T>& stream) {
-        subscription = stream.listen([this](const T& value) { values.push_back(value); });
-    }
-};
 
 class ParameterSourceTest : public ::testing::Test {
   protected:
