@@ -3,12 +3,11 @@
 // command acknowledgements.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core_harness.h"
+#include "delivery_lists.h"
 #include "loopback_field.h"
 #include "simvehicle/simulator.h"
 
@@ -17,7 +16,11 @@ namespace {
 
 using kestrix::sim::Autopilot;
 
-class CalibrationCollector {
+struct CalibrationEvents {
+    std::vector<KestrixCalibrationEvent> events;
+};
+
+class CalibrationCollector : public DeliveryLists<CalibrationEvents> {
   public:
     explicit CalibrationCollector(KestrixHandle* handle) : _handle(handle) {
         kestrix_calibration_set_callback(handle, &CalibrationCollector::onEvent, this);
@@ -25,34 +28,23 @@ class CalibrationCollector {
     ~CalibrationCollector() { kestrix_calibration_set_callback(_handle, nullptr, nullptr); }
 
     bool waitForFinal(std::uint64_t id, std::chrono::milliseconds timeout = 5s) {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, timeout, [&] {
-            for (const auto& e : _events) {
-                if (e.request_id == id && e.state >= KESTRIX_CALIBRATION_SUCCEEDED) return true;
-            }
-            return false;
-        });
+        return waitFor(
+            [&](const CalibrationEvents& c) {
+                for (const auto& e : c.events) {
+                    if (e.request_id == id && e.state >= KESTRIX_CALIBRATION_SUCCEEDED) return true;
+                }
+                return false;
+            },
+            timeout);
     }
-    std::vector<KestrixCalibrationEvent> events() const {
-        std::lock_guard lock(_mutex);
-        return _events;
-    }
+    std::vector<KestrixCalibrationEvent> events() const { return snapshot().events; }
 
   private:
     static void onEvent(KestrixHandle*, KestrixCalibrationEvent* record, void* user) {
-        auto* self = static_cast<CalibrationCollector*>(user);
-        {
-            std::lock_guard lock(self->_mutex);
-            self->_events.push_back(*record);
-        }
-        kestrix_free_buffer(record);
-        self->_changed.notify_all();
+        static_cast<CalibrationCollector*>(user)->keep(&CalibrationEvents::events, record);
     }
 
     KestrixHandle* _handle;
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<KestrixCalibrationEvent> _events;
 };
 
 class CalibrationCalls : public ::testing::TestWithParam<Autopilot>, protected LoopbackField {

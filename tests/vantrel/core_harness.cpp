@@ -39,41 +39,27 @@ std::string CoreHarness::lastError() const {
     return text;
 }
 
-template <typename Record>
-void CoreHarness::keep(std::vector<Record> Deliveries::*list, Record* record) {
-    {
-        std::lock_guard lock(_mutex);
-        (_deliveries.*list).push_back(*record);
-    }
-    kestrix_free_buffer(record);
-    _changed.notify_all();
-}
-
 void CoreHarness::onLink(KestrixHandle*, KestrixLinkStatus* record, void* user) {
-    static_cast<CoreHarness*>(user)->keep(&Deliveries::links, record);
+    static_cast<CoreHarness*>(user)->_deliveries.keep(&Deliveries::links, record);
 }
 void CoreHarness::onTelemetry(KestrixHandle*, KestrixVehicleState* record, void* user) {
-    static_cast<CoreHarness*>(user)->keep(&Deliveries::telemetry, record);
+    static_cast<CoreHarness*>(user)->_deliveries.keep(&Deliveries::telemetry, record);
 }
 void CoreHarness::onMode(KestrixHandle*, KestrixFlightModeInfo* record, void* user) {
-    static_cast<CoreHarness*>(user)->keep(&Deliveries::modes, record);
+    static_cast<CoreHarness*>(user)->_deliveries.keep(&Deliveries::modes, record);
 }
 void CoreHarness::onAck(KestrixHandle*, KestrixCommandAck* record, void* user) {
-    static_cast<CoreHarness*>(user)->keep(&Deliveries::acks, record);
+    static_cast<CoreHarness*>(user)->_deliveries.keep(&Deliveries::acks, record);
 }
 void CoreHarness::onRc(KestrixHandle*, KestrixRcChannels* record, void* user) {
-    static_cast<CoreHarness*>(user)->keep(&Deliveries::rc, record);
+    static_cast<CoreHarness*>(user)->_deliveries.keep(&Deliveries::rc, record);
 }
 
 bool CoreHarness::waitFor(const std::function<bool(const Deliveries&)>& done, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, timeout, [&] { return done(_deliveries); });
+    return _deliveries.waitFor(done, timeout);
 }
 
-Deliveries CoreHarness::snapshot() const {
-    std::lock_guard lock(_mutex);
-    return _deliveries;
-}
+Deliveries CoreHarness::snapshot() const { return _deliveries.snapshot(); }
 
 std::int32_t CoreHarness::connect(std::int32_t type, const std::string& address, std::uint16_t port,
                                   std::uint32_t baud, std::uint8_t* linkId) {

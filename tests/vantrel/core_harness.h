@@ -4,14 +4,13 @@
 // wait on, and helpers for links and commands.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "delivery_lists.h"
 #include "kestrix_core.h"
 #include "simvehicle/link_config.h"
 
@@ -71,13 +70,8 @@ private:
     static void onAck(KestrixHandle*, KestrixCommandAck* record, void* user);
     static void onRc(KestrixHandle*, KestrixRcChannels* record, void* user);
 
-    template <typename Record>
-    void keep(std::vector<Record> Deliveries::*list, Record* record);
-
     KestrixHandle* _handle = nullptr;
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    Deliveries _deliveries;
+    DeliveryLists<Deliveries> _deliveries;
 };
 
 }  // namespace vantrel::test

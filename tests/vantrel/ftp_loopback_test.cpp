@@ -2,10 +2,14 @@
 // ArduPilot vehicles over loopback UDP.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "core_harness.h"
+#include "delivery_lists.h"
 #include "loopback_field.h"
 #include "simvehicle/ftp_behaviour.h"
 #include "simvehicle/simulator.h"
@@ -25,8 +29,13 @@ struct FtpDelivery {
     std::vector<std::uint8_t> data;
 };
 
+struct FileDeliveries {
+    std::vector<FtpDelivery> ftp;
+    std::vector<KestrixComponentMetadata> metadata;
+};
+
 // The FTP events and metadata answers of one core, copied out of their records.
-class FileRecorder {
+class FileRecorder : public DeliveryLists<FileDeliveries> {
   public:
     explicit FileRecorder(KestrixHandle* handle) : _handle(handle) {
         EXPECT_EQ(kestrix_ftp_set_callback(handle, &FileRecorder::onFtp, this), KESTRIX_OK);
@@ -41,17 +50,14 @@ class FileRecorder {
     // Every event of the download up to its end, or none when it did not end in time.
     std::optional<std::vector<FtpDelivery>> download(std::uint64_t requestId,
                                                      std::chrono::milliseconds timeout) {
-        std::unique_lock lock(_mutex);
-        std::vector<FtpDelivery> events;
-        const bool ended = _changed.wait_for(lock, timeout, [&] {
-            return std::ranges::any_of(_ftp, [&](const FtpDelivery& d) {
-                return d.head.request_id == requestId && d.head.kind == KESTRIX_FTP_DONE;
-            });
+        const bool ended = anyEvent(requestId, timeout, [](const FtpDelivery& d) {
+            return d.head.kind == KESTRIX_FTP_DONE;
         });
         if (!ended) {
             return std::nullopt;
         }
-        for (const FtpDelivery& d : _ftp) {
+        std::vector<FtpDelivery> events;
+        for (const FtpDelivery& d : snapshot().ftp) {
             if (d.head.request_id == requestId) {
                 events.push_back(d);
             }
@@ -59,51 +65,41 @@ class FileRecorder {
         return events;
     }
     std::optional<KestrixComponentMetadata> metadata(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(_mutex);
-        if (!_changed.wait_for(lock, timeout, [&] { return !_metadata.empty(); })) {
+        if (!waitFor([](const FileDeliveries& d) { return !d.metadata.empty(); }, timeout)) {
             return std::nullopt;
         }
-        return _metadata.front();
+        return snapshot().metadata.front();
     }
     // Waits until the download has reported some progress beyond nothing.
     bool progressed(std::uint64_t requestId, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, timeout, [&] {
-            return std::ranges::any_of(_ftp, [&](const FtpDelivery& d) {
-                return d.head.request_id == requestId && d.head.bytes_done > 0;
-            });
-        });
+        return anyEvent(requestId, timeout, [](const FtpDelivery& d) { return d.head.bytes_done > 0; });
     }
 
   private:
+    bool anyEvent(std::uint64_t requestId, std::chrono::milliseconds timeout,
+                  const std::function<bool(const FtpDelivery&)>& match) {
+        return waitFor(
+            [&](const FileDeliveries& d) {
+                return std::ranges::any_of(d.ftp, [&](const FtpDelivery& e) {
+                    return e.head.request_id == requestId && match(e);
+                });
+            },
+            timeout);
+    }
+
     static void onFtp(KestrixHandle*, KestrixFtpEvent* record, void* user) {
-        auto* self = static_cast<FileRecorder*>(user);
         FtpDelivery d;
         d.head = *record;
         const std::uint8_t* data = KESTRIX_FTP_EVENT_DATA(record);
         d.data.assign(data, data + record->data_size);
         kestrix_free_buffer(record);
-        {
-            std::lock_guard lock(self->_mutex);
-            self->_ftp.push_back(std::move(d));
-        }
-        self->_changed.notify_all();
+        static_cast<FileRecorder*>(user)->add(&FileDeliveries::ftp, std::move(d));
     }
     static void onMetadata(KestrixHandle*, KestrixComponentMetadata* record, void* user) {
-        auto* self = static_cast<FileRecorder*>(user);
-        {
-            std::lock_guard lock(self->_mutex);
-            self->_metadata.push_back(*record);
-        }
-        kestrix_free_buffer(record);
-        self->_changed.notify_all();
+        static_cast<FileRecorder*>(user)->keep(&FileDeliveries::metadata, record);
     }
 
     KestrixHandle* _handle;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<FtpDelivery> _ftp;
-    std::vector<KestrixComponentMetadata> _metadata;
 };
 
 // Runs at the wall clock's pace.

@@ -1,15 +1,14 @@
 // Status texts, sensor health and events end to end, against simulated vehicles over UDP.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core_harness.h"
+#include "delivery_lists.h"
 #include "loopback_field.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
@@ -30,7 +29,7 @@ struct Received {
 };
 
 // The status-text, sensor-health and event callbacks of a core, kept for the test.
-class NoticeCollector {
+class NoticeCollector : public DeliveryLists<Received> {
   public:
     explicit NoticeCollector(KestrixHandle* handle) : _handle(handle) {
         kestrix_status_text_set_callback(handle, &NoticeCollector::onText, this);
@@ -43,36 +42,18 @@ class NoticeCollector {
         kestrix_event_set_callback(_handle, nullptr, nullptr);
     }
 
-    bool waitFor(const std::function<bool(const Received&)>& done, std::chrono::milliseconds timeout = 3s) {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, timeout, [&] { return done(_received); });
-    }
-    Received snapshot() const {
-        std::lock_guard lock(_mutex);
-        return _received;
-    }
-
   private:
-    template <typename Record>
-    static void keep(void* user, std::vector<Record> Received::*list, Record* record) {
-        auto* self = static_cast<NoticeCollector*>(user);
-        {
-            std::lock_guard lock(self->_mutex);
-            (self->_received.*list).push_back(*record);
-        }
-        kestrix_free_buffer(record);
-        self->_changed.notify_all();
+    static void onText(KestrixHandle*, KestrixStatusText* r, void* user) {
+        static_cast<NoticeCollector*>(user)->keep(&Received::texts, r);
     }
-    static void onText(KestrixHandle*, KestrixStatusText* r, void* user) { keep(user, &Received::texts, r); }
     static void onHealth(KestrixHandle*, KestrixSysHealth* r, void* user) {
-        keep(user, &Received::health, r);
+        static_cast<NoticeCollector*>(user)->keep(&Received::health, r);
     }
-    static void onEvent(KestrixHandle*, KestrixEvent* r, void* user) { keep(user, &Received::events, r); }
+    static void onEvent(KestrixHandle*, KestrixEvent* r, void* user) {
+        static_cast<NoticeCollector*>(user)->keep(&Received::events, r);
+    }
 
     KestrixHandle* _handle;
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    Received _received;
 };
 
 // One simulated vehicle (system 1) on a UDP link of a fresh core, heard.

@@ -20,16 +20,6 @@ TransferRecorder::~TransferRecorder() {
     kestrix_vehicle_info_set_callback(_handle, nullptr, nullptr);
 }
 
-template <typename Record>
-void TransferRecorder::keep(std::vector<Record> TransferDeliveries::*list, Record* record) {
-    {
-        std::lock_guard lock(_mutex);
-        (_deliveries.*list).push_back(*record);
-    }
-    kestrix_free_buffer(record);
-    _changed.notify_all();
-}
-
 void TransferRecorder::onDownload(KestrixHandle*, std::uint64_t requestId, KestrixVehicleId vehicle,
                                   std::int32_t status, KestrixMissionItem* items, std::uint32_t count,
                                   void* user) {
@@ -39,36 +29,28 @@ void TransferRecorder::onDownload(KestrixHandle*, std::uint64_t requestId, Kestr
         result.items.assign(items, items + count);
     }
     kestrix_free_buffer(items);
-    {
-        std::lock_guard lock(self->_mutex);
-        self->_deliveries.downloads.push_back(std::move(result));
-    }
-    self->_changed.notify_all();
+    self->_deliveries.add(&TransferDeliveries::downloads, std::move(result));
 }
 
 void TransferRecorder::onValue(KestrixHandle*, KestrixParamValue* record, void* user) {
-    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::values, record);
+    static_cast<TransferRecorder*>(user)->_deliveries.keep(&TransferDeliveries::values, record);
 }
 void TransferRecorder::onList(KestrixHandle*, KestrixParamListResult* record, void* user) {
-    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::lists, record);
+    static_cast<TransferRecorder*>(user)->_deliveries.keep(&TransferDeliveries::lists, record);
 }
 void TransferRecorder::onWrite(KestrixHandle*, KestrixParamWriteResult* record, void* user) {
-    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::writes, record);
+    static_cast<TransferRecorder*>(user)->_deliveries.keep(&TransferDeliveries::writes, record);
 }
 void TransferRecorder::onInfo(KestrixHandle*, KestrixVehicleInfo* record, void* user) {
-    static_cast<TransferRecorder*>(user)->keep(&TransferDeliveries::infos, record);
+    static_cast<TransferRecorder*>(user)->_deliveries.keep(&TransferDeliveries::infos, record);
 }
 
 bool TransferRecorder::waitFor(const std::function<bool(const TransferDeliveries&)>& done,
                                std::chrono::milliseconds timeout) {
-    std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, timeout, [&] { return done(_deliveries); });
+    return _deliveries.waitFor(done, timeout);
 }
 
-TransferDeliveries TransferRecorder::snapshot() const {
-    std::lock_guard lock(_mutex);
-    return _deliveries;
-}
+TransferDeliveries TransferRecorder::snapshot() const { return _deliveries.snapshot(); }
 
 std::optional<MissionDownloadResult> TransferRecorder::download(std::uint64_t requestId,
                                                                 std::chrono::milliseconds timeout) {

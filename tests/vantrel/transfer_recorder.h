@@ -4,13 +4,12 @@
 // copied into lists a test can wait on.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "delivery_lists.h"
 #include "kestrix_core.h"
 
 namespace vantrel::test {
@@ -59,13 +58,8 @@ class TransferRecorder {
     static void onWrite(KestrixHandle*, KestrixParamWriteResult* record, void* user);
     static void onInfo(KestrixHandle*, KestrixVehicleInfo* record, void* user);
 
-    template <typename Record>
-    void keep(std::vector<Record> TransferDeliveries::*list, Record* record);
-
     KestrixHandle* _handle;
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    TransferDeliveries _deliveries;
+    DeliveryLists<TransferDeliveries> _deliveries;
 };
 
 }  // namespace vantrel::test
