@@ -12,13 +12,8 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
-
-VehicleConfig vehicle_of(Autopilot autopilot) {
-  VehicleConfig c;
-  c.autopilot = autopilot;
-  return c;
-}
 
 TEST(ActuatorTests, AcceptedOnTheGroundRefusedArmed) {
   struct Case {
@@ -34,13 +29,13 @@ TEST(ActuatorTests, AcceptedOnTheGroundRefusedArmed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    VehicleHarness h(vehicle_of(c.autopilot));
+    VehicleHarness h(config_of(c.autopilot));
     h.command(c.command, c.params);
     h.command(MavCmd::COMPONENT_ARM_DISARM, {1});
     h.command(c.command, c.params);
     EXPECT_EQ(h.acks_for(c.command), (std::vector<std::uint8_t>{MavResult::ACCEPTED, c.armed_result}));
   }
-  VehicleHarness px4(vehicle_of(Autopilot::px4));
+  VehicleHarness px4(config_of(Autopilot::px4));
   px4.command(MavCmd::ACTUATOR_TEST, {2.0f, 0.5f, 0, 0, 3, 0, 0});  // beyond full output
   px4.command(MavCmd::DO_MOTOR_TEST, {3, 0, 15, 0.5f, 0, 0, 0});    // ArduPilot's command
   EXPECT_EQ(px4.acks_for(MavCmd::ACTUATOR_TEST), std::vector<std::uint8_t>{MavResult::DENIED});
@@ -48,7 +43,7 @@ TEST(ActuatorTests, AcceptedOnTheGroundRefusedArmed) {
 }
 
 TEST(Autotune, RunsInFlightWithProgressAndFailsOnLanding) {
-  VehicleHarness h(vehicle_of(Autopilot::px4));
+  VehicleHarness h(config_of(Autopilot::px4));
   h.command(MavCmd::DO_AUTOTUNE_ENABLE, {1});
   EXPECT_EQ(h.last<CommandAck>()->result, MavResult::DENIED);  // on the ground
 
@@ -73,13 +68,13 @@ TEST(Autotune, RunsInFlightWithProgressAndFailsOnLanding) {
   h.command(MavCmd::DO_AUTOTUNE_ENABLE, {1});
   EXPECT_EQ(h.last<CommandAck>()->result, MavResult::FAILED);
 
-  VehicleHarness ardupilot(vehicle_of(Autopilot::ardupilot));
+  VehicleHarness ardupilot(config_of(Autopilot::ardupilot));
   ardupilot.command(MavCmd::DO_AUTOTUNE_ENABLE, {1});
   EXPECT_EQ(ardupilot.last<CommandAck>()->result, MavResult::UNSUPPORTED);
 }
 
 TEST(ArduPilotStreams, IntervalZeroReturnsAMessageToItsRequestedStreamRate) {
-  VehicleHarness h(vehicle_of(Autopilot::ardupilot));
+  VehicleHarness h(config_of(Autopilot::ardupilot));
   RequestDataStream extra1;
   extra1.target_system = 1;
   extra1.target_component = 1;

@@ -11,13 +11,8 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
-
-VehicleConfig autopilot(Autopilot which) {
-    VehicleConfig config;
-    config.autopilot = which;
-    return config;
-}
 
 RequestEvent request(std::uint16_t first, std::uint16_t last) {
     RequestEvent r;
@@ -35,7 +30,7 @@ std::vector<std::uint16_t> sequences(const std::vector<Event>& events) {
 }
 
 TEST(Events, WithheldEventsAreSentOnlyWhenRequested) {
-    VehicleHarness h(autopilot(Autopilot::px4));
+    VehicleHarness h(config_of(Autopilot::px4));
     EXPECT_EQ(h.vehicle().send_arming_summary(1, 2, 4), 0);
     h.vehicle().withhold_events(2);
     h.vehicle().send_health_summary(8, 16);
@@ -60,7 +55,7 @@ TEST(Events, WithheldEventsAreSentOnlyWhenRequested) {
 }
 
 TEST(Events, EventsPastTheHistoryAreAnsweredWithAnError) {
-    VehicleHarness h(autopilot(Autopilot::px4));
+    VehicleHarness h(config_of(Autopilot::px4));
     for (std::size_t i = 0; i < 40; ++i) h.vehicle().send_event(1, {});
     h.clear();
     h.send(request(5, 9));  // gone: the history keeps the last 32 (8 to 39)
@@ -78,7 +73,7 @@ TEST(Events, EventsPastTheHistoryAreAnsweredWithAnError) {
 
 TEST(Events, OnlyPx4AnnouncesTheLatestSequenceOncePerSecond) {
     for (const auto which : {Autopilot::px4, Autopilot::ardupilot}) {
-        VehicleHarness h(autopilot(which));
+        VehicleHarness h(config_of(which));
         h.run(2s);
         EXPECT_TRUE(h.sent<CurrentEventSequence>().empty());  // nothing sent yet: nothing to announce
         h.vehicle().send_event(1, {});

@@ -11,16 +11,10 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
 
 constexpr float kCustom = MavModeFlag::CUSTOM_MODE_ENABLED;
-
-VehicleConfig config_of(Autopilot autopilot, VehicleKind kind = VehicleKind::copter) {
-  VehicleConfig c;
-  c.autopilot = autopilot;
-  c.kind = kind;
-  return c;
-}
 
 double height(const VehicleSnapshot& s) { return s.position.alt - s.home.alt; }
 

@@ -9,14 +9,8 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
-
-VehicleConfig config_of(Autopilot autopilot, VehicleKind kind = VehicleKind::copter) {
-  VehicleConfig c;
-  c.autopilot = autopilot;
-  c.kind = kind;
-  return c;
-}
 
 template <class M>
 std::size_t count(const VehicleHarness& h) {

@@ -11,13 +11,8 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
-
-VehicleConfig config_of(Autopilot autopilot) {
-  VehicleConfig c;
-  c.autopilot = autopilot;
-  return c;
-}
 
 MissionItemInt waypoint(std::uint16_t seq, const GeoPoint& p, float rel_alt, std::uint16_t command = MavCmd::NAV_WAYPOINT) {
   MissionItemInt item;

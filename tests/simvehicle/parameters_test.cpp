@@ -13,13 +13,8 @@ namespace {
 
 using namespace mavlink;
 using namespace std::chrono_literals;
+using testing::config_of;
 using testing::VehicleHarness;
-
-VehicleConfig config_of(Autopilot autopilot) {
-  VehicleConfig c;
-  c.autopilot = autopilot;
-  return c;
-}
 
 ParamSet set_of(std::string_view name, float wire, std::uint8_t type) {
   ParamSet s;

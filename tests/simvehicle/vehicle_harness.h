@@ -11,6 +11,13 @@
 
 namespace kestrix::sim::testing {
 
+inline VehicleConfig config_of(Autopilot autopilot, VehicleKind kind = VehicleKind::copter) {
+  VehicleConfig c;
+  c.autopilot = autopilot;
+  c.kind = kind;
+  return c;
+}
+
 class VehicleHarness {
  public:
   explicit VehicleHarness(VehicleConfig config = {})
