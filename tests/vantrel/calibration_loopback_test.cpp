@@ -28,14 +28,13 @@ class CalibrationCollector : public DeliveryLists<CalibrationEvents> {
     ~CalibrationCollector() { kestrix_calibration_set_callback(_handle, nullptr, nullptr); }
 
     bool waitForFinal(std::uint64_t id, std::chrono::milliseconds timeout = 5s) {
-        return waitFor(
-            [&](const CalibrationEvents& c) {
-                for (const auto& e : c.events) {
-                    if (e.request_id == id && e.state >= KESTRIX_CALIBRATION_SUCCEEDED) return true;
-                }
-                return false;
-            },
-            timeout);
+        return first(
+                   &CalibrationEvents::events,
+                   [&](const KestrixCalibrationEvent& e) {
+                       return e.request_id == id && e.state >= KESTRIX_CALIBRATION_SUCCEEDED;
+                   },
+                   timeout)
+            .has_value();
     }
     std::vector<KestrixCalibrationEvent> events() const { return snapshot().events; }
 

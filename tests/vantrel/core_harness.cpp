@@ -89,19 +89,12 @@ std::int32_t CoreHarness::command(KestrixVehicleId vehicle, std::uint64_t reques
 }
 
 std::optional<KestrixCommandAck> CoreHarness::finalAck(std::uint64_t requestId, std::chrono::milliseconds timeout) {
-    std::optional<KestrixCommandAck> found;
-    waitFor(
-        [&](const Deliveries& d) {
-            for (const auto& ack : d.acks) {
-                if (ack.request_id == requestId && ack.result != KESTRIX_RESULT_IN_PROGRESS) {
-                    found = ack;
-                    return true;
-                }
-            }
-            return false;
+    return _deliveries.first(
+        &Deliveries::acks,
+        [&](const KestrixCommandAck& ack) {
+            return ack.request_id == requestId && ack.result != KESTRIX_RESULT_IN_PROGRESS;
         },
         timeout);
-    return found;
 }
 
 std::optional<KestrixVehicleState> CoreHarness::telemetryWhere(

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,25 @@ class DeliveryLists {
                  std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
         std::unique_lock lock(_mutex);
         return _changed.wait_for(lock, timeout, [&] { return done(_lists); });
+    }
+
+    // Waits for the first item of `list` that satisfies `match`; none on time-out.
+    template <class Item, class Match>
+    std::optional<Item> first(std::vector<Item> Lists::*list, const Match& match,
+                              std::chrono::milliseconds timeout) {
+        std::optional<Item> found;
+        waitFor(
+            [&](const Lists& lists) {
+                for (const Item& item : lists.*list) {
+                    if (match(item)) {
+                        found = item;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
     }
 
     // A copy of everything delivered so far.

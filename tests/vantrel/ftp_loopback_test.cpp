@@ -50,9 +50,8 @@ class FileRecorder : public DeliveryLists<FileDeliveries> {
     // Every event of the download up to its end, or none when it did not end in time.
     std::optional<std::vector<FtpDelivery>> download(std::uint64_t requestId,
                                                      std::chrono::milliseconds timeout) {
-        const bool ended = anyEvent(requestId, timeout, [](const FtpDelivery& d) {
-            return d.head.kind == KESTRIX_FTP_DONE;
-        });
+        const bool ended = anyEvent(requestId, timeout,
+                                    [](const FtpDelivery& d) { return d.head.kind == KESTRIX_FTP_DONE; });
         if (!ended) {
             return std::nullopt;
         }
@@ -65,10 +64,8 @@ class FileRecorder : public DeliveryLists<FileDeliveries> {
         return events;
     }
     std::optional<KestrixComponentMetadata> metadata(std::chrono::milliseconds timeout) {
-        if (!waitFor([](const FileDeliveries& d) { return !d.metadata.empty(); }, timeout)) {
-            return std::nullopt;
-        }
-        return snapshot().metadata.front();
+        return first(
+            &FileDeliveries::metadata, [](const KestrixComponentMetadata&) { return true; }, timeout);
     }
     // Waits until the download has reported some progress beyond nothing.
     bool progressed(std::uint64_t requestId, std::chrono::milliseconds timeout) {
@@ -80,9 +77,8 @@ class FileRecorder : public DeliveryLists<FileDeliveries> {
                   const std::function<bool(const FtpDelivery&)>& match) {
         return waitFor(
             [&](const FileDeliveries& d) {
-                return std::ranges::any_of(d.ftp, [&](const FtpDelivery& e) {
-                    return e.head.request_id == requestId && match(e);
-                });
+                return std::ranges::any_of(
+                    d.ftp, [&](const FtpDelivery& e) { return e.head.request_id == requestId && match(e); });
             },
             timeout);
     }

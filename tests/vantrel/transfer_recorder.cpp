@@ -54,53 +54,26 @@ TransferDeliveries TransferRecorder::snapshot() const { return _deliveries.snaps
 
 std::optional<MissionDownloadResult> TransferRecorder::download(std::uint64_t requestId,
                                                                 std::chrono::milliseconds timeout) {
-    std::optional<MissionDownloadResult> found;
-    waitFor(
-        [&](const TransferDeliveries& d) {
-            for (const auto& r : d.downloads) {
-                if (r.requestId == requestId) {
-                    found = r;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return _deliveries.first(
+        &TransferDeliveries::downloads,
+        [&](const MissionDownloadResult& r) { return r.requestId == requestId; }, timeout);
 }
 
 std::optional<KestrixParamListResult> TransferRecorder::listResult(std::uint8_t system,
                                                                    std::chrono::milliseconds timeout) {
-    std::optional<KestrixParamListResult> found;
-    waitFor(
-        [&](const TransferDeliveries& d) {
-            for (const auto& r : d.lists) {
-                if (r.vehicle.system == system) {
-                    found = r;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return _deliveries.first(
+        &TransferDeliveries::lists,
+        [&](const KestrixParamListResult& r) { return r.vehicle.system == system; }, timeout);
 }
 
 std::optional<KestrixParamWriteResult> TransferRecorder::writeResult(std::uint8_t system, const char* name,
                                                                      std::chrono::milliseconds timeout) {
-    std::optional<KestrixParamWriteResult> found;
-    waitFor(
-        [&](const TransferDeliveries& d) {
-            for (const auto& r : d.writes) {
-                if (r.vehicle.system == system && std::strcmp(r.name, name) == 0) {
-                    found = r;
-                    return true;
-                }
-            }
-            return false;
+    return _deliveries.first(
+        &TransferDeliveries::writes,
+        [&](const KestrixParamWriteResult& r) {
+            return r.vehicle.system == system && std::strcmp(r.name, name) == 0;
         },
         timeout);
-    return found;
 }
 
 }  // namespace vantrel::test
