@@ -7,29 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/bloc.h"
+#include "fake_holders.h"
 #include "flight_view/command_dialog.h"
 #include "flight_view/flight_commands.h"
-#include "telemetry/telemetry_event.h"
 #include "telemetry/telemetry_state.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix::testing_support {
-
-// A telemetry state holder that keeps every command and mode request it is sent.
-class RecordingTelemetry : public Bloc<TelemetryState, TelemetryEvent> {
-  public:
-    RecordingTelemetry() : Bloc(TelemetryState{}) {
-        on<TelemetryMissionRunRequested>([this](const TelemetryMissionRunRequested& e,
-                                                Emitter<TelemetryState>) { commands.push_back(e); });
-        on<TelemetryFlightModeRequested>(
-            [this](const TelemetryFlightModeRequested& e, Emitter<TelemetryState>) { modes.push_back(e); });
-    }
-    void push(TelemetryState state) { emitState(std::move(state)); }
-
-    std::vector<TelemetryMissionRunRequested> commands;
-    std::vector<TelemetryFlightModeRequested> modes;
-};
 
 // A vehicle on the ground, armed, with home and position: every command may be offered.
 inline DroneStatus groundVehicle(int systemId, double altitude = 0.0) {
@@ -41,7 +25,7 @@ inline DroneStatus groundVehicle(int systemId, double altitude = 0.0) {
     return status;
 }
 
-// The command flows over a recording holder, with a screen to parent the dialogs.
+// The command flows over a holder that keeps what it is sent, with a screen to parent the dialogs.
 struct CommandFlowFixture {
     CommandFlowFixture() {
         commands = std::make_unique<FlightCommands>(
@@ -71,7 +55,7 @@ struct CommandFlowFixture {
     }
 
     QWidget screen;
-    std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
+    std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
     FlightViewBookkeeping books;
     std::vector<QString> snacks;
     std::unique_ptr<FlightCommands> commands;

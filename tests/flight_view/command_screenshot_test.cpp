@@ -6,7 +6,6 @@
 #include <QImage>
 
 #include "command_fixture.h"
-#include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/altitude_dialog.h"
 #include "flight_view/command_bar.h"
@@ -32,21 +31,17 @@ void save(QWidget& widget, const char* name) {
 
 TEST(CommandScreenshots, TheBarOnTheMainScreenAndEveryDialog) {
     DarkTheme theme;
-    auto telemetry = std::make_shared<FakeTelemetryBloc>();
-    auto link = std::make_shared<FakeLinkBloc>();
-    auto planning = std::make_shared<FakePlanningBloc>();
-    FakeClock clock;
-    MapPage page(telemetry, link, planning, nullptr, nullptr, clock);
-    page.resize(1280, 800);
+    PageOverFakes fakes;
+    MapPage& page = fakes.page;
     DroneStatus one = groundVehicle(1);
     TelemetryState state = stateWith({{1, one}, {2, groundVehicle(2)}}, 1);
     state.pendingCommands =
         state.pendingCommands.with(1, PendingFlightCommand{MissionRunCommand::takeoff, {}});
-    telemetry->push(state);
+    fakes.telemetry->push(state);
     ASSERT_FALSE(page.commandBar()->isHidden());
     EXPECT_EQ(page.commandBar()->button("flight-cmd-takeoff")->label(), QStringLiteral("送出中"));
     save(page, "command_bar_sending.png");
-    telemetry->push(stateWith({{1, one}, {2, groundVehicle(2)}}, 1));
+    fakes.telemetry->push(stateWith({{1, one}, {2, groundVehicle(2)}}, 1));
     save(page, "command_bar.png");
 
     QWidget screen;

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/flight_instrument_readings.h"
@@ -99,14 +98,9 @@ TEST(FlightViewScreenshotTest, StripInstrumentsAndFleetPanel) {
 
 TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     DarkTheme theme;
-    auto telemetry = std::make_shared<testing_support::FakeTelemetryBloc>();
-    auto link = std::make_shared<testing_support::FakeLinkBloc>();
-    auto planning = std::make_shared<testing_support::FakePlanningBloc>();
-    FakeClock clock;
-    MapPage page(telemetry, link, planning, nullptr, nullptr, clock);
-    page.resize(1280, 800);
-    page.show();
-    telemetry->push(twoVehicles());
+    testing_support::PageOverFakes fakes;
+    MapPage& page = fakes.page;
+    fakes.telemetry->push(twoVehicles());
     LinkState partlyLost = connectedUdp();
     partlyLost.openKinds = {LinkKind::Udp, LinkKind::Tcp};
     partlyLost.openCount = 2;
@@ -114,7 +108,7 @@ TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     LinkStatus down;
     down.link = 2;
     partlyLost.links.append(LinkSnapshot{2, LinkConnection::tcp("10.0.0.2", 5760), down, false});
-    link->push(partlyLost);
+    fakes.link->push(partlyLost);
     page.showMenu(LogoMenu::main);
     QApplication::processEvents();
     test::saveScreenshot(page.grab().toImage(), "main_screen.png");

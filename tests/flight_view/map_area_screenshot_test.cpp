@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
@@ -33,14 +32,9 @@ LinkState connected() {
 // home marker are drawn over the plain map background (no base map here).
 TEST(MapAreaScreenshotTest, TwoVehiclesFlyingAMission) {
     DarkTheme theme;
-    auto telemetry = std::make_shared<testing_support::FakeTelemetryBloc>();
-    auto link = std::make_shared<testing_support::FakeLinkBloc>();
-    auto planning = std::make_shared<testing_support::FakePlanningBloc>();
-    FakeClock clock;
-    MapPage page(telemetry, link, planning, nullptr, nullptr, clock);
-    page.resize(1400, 840);
-    page.show();
-    link->push(connected());
+    testing_support::PageOverFakes fakes({1400, 840});
+    MapPage& page = fakes.page;
+    fakes.link->push(connected());
 
     const GeoCoordinate takeoff{24.0, 121.0};
     const GeoCoordinate wp1 = vincentyDestination(takeoff, 250, 60);
@@ -57,7 +51,7 @@ TEST(MapAreaScreenshotTest, TwoVehiclesFlyingAMission) {
     camera.setGimbal = true;
     planningState.plan = planningState.plan.updateCamera(2, camera);
     planningState.insertBeforeWaypointIndex = 1;
-    planning->push(planningState);
+    fakes.planning->push(planningState);
 
     const std::vector<GeoCoordinate> route = planningState.plan.route();
     auto along = [&](double metres) {
@@ -88,7 +82,7 @@ TEST(MapAreaScreenshotTest, TwoVehiclesFlyingAMission) {
             status.timestamp = t * second;
             vehicles[id] = status;
         }
-        telemetry->push(
+        fakes.telemetry->push(
             stateWith(vehicles, 1, {{2, t > 55 ? VehicleFreshness::stale : VehicleFreshness::online}}));
         QApplication::processEvents();
     }

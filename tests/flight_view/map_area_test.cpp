@@ -5,8 +5,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "core/bloc.h"
 #include "core/fake_clock.h"
+#include "fake_holders.h"
 #include "flight_view/guide_point_menu.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_follow.h"
@@ -19,27 +19,9 @@
 namespace kestrix {
 namespace {
 
+using testing_support::FakePlanningBloc;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
-
-// Keeps every planning event the map area sends.
-class RecordingPlanningBloc : public Bloc<MissionPlanningState, MissionPlanningEvent> {
-  public:
-    RecordingPlanningBloc() : Bloc(MissionPlanningState{}) {
-        on<MissionMapTapped>(
-            [this](const MissionMapTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
-        on<MissionWaypointTapped>(
-            [this](const MissionWaypointTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
-        on<MissionWaypointMoved>(
-            [this](const MissionWaypointMoved& e, Emitter<MissionPlanningState>) { events.push_back(e); });
-        on<MissionLandingTapped>(
-            [this](const MissionLandingTapped& e, Emitter<MissionPlanningState>) { events.push_back(e); });
-        on<MissionLandingMoved>(
-            [this](const MissionLandingMoved& e, Emitter<MissionPlanningState>) { events.push_back(e); });
-    }
-    void push(MissionPlanningState state) { emitState(std::move(state)); }
-    std::vector<MissionPlanningEvent> events;
-};
 
 void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -93,7 +75,7 @@ TEST(MapTapFilter, SwallowsOneTapWithin8PixelsForOneSecond) {
 class MapAreaTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        planning = std::make_shared<RecordingPlanningBloc>();
+        planning = std::make_shared<FakePlanningBloc>();
         area = std::make_unique<MapArea>(planning, clock);
         area->resize(800, 600);
         area->show();
@@ -112,7 +94,7 @@ class MapAreaTest : public ::testing::Test {
     }
 
     FakeClock clock;
-    std::shared_ptr<RecordingPlanningBloc> planning;
+    std::shared_ptr<FakePlanningBloc> planning;
     std::unique_ptr<MapArea> area;
 };
 

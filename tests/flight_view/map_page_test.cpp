@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/app_logo.h"
-#include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/drone_card.h"
 #include "flight_view/drone_fleet_panel.h"
@@ -23,25 +22,10 @@
 namespace kestrix {
 namespace {
 
-using testing_support::FakeLinkBloc;
-using testing_support::FakePlanningBloc;
-using testing_support::FakeTelemetryBloc;
+using testing_support::eventsOf;
 using testing_support::flyingVehicle;
+using testing_support::PageOverFakes;
 using testing_support::stateWith;
-
-struct PageHarness {
-    std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
-    std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
-    std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
-    FakeClock clock;
-    MapPage page{telemetry, link, planning, nullptr, nullptr, clock};
-
-    PageHarness() {
-        page.resize(1280, 800);
-        page.show();
-        QApplication::processEvents();
-    }
-};
 
 QStringList rowLabels(const LogoMenuFrame* frame) {
     QStringList labels;
@@ -50,7 +34,7 @@ QStringList rowLabels(const LogoMenuFrame* frame) {
 }
 
 TEST(MapPageTest, OneVehicleHasNoFleetPanelAndFullWidthBanners) {
-    PageHarness h;
+    PageOverFakes h;
     h.telemetry->push(stateWith({{1, flyingVehicle(1)}}, 1));
     LinkState lost;
     lost.phase = LinkPhase::Failed;
@@ -64,7 +48,7 @@ TEST(MapPageTest, OneVehicleHasNoFleetPanelAndFullWidthBanners) {
 }
 
 TEST(MapPageTest, FailsafeBannerArmingBadgeAndReadinessRows) {
-    PageHarness h;
+    PageOverFakes h;
     DroneStatus one = flyingVehicle(1);
     DroneStatus two = flyingVehicle(2);
     two.armed = false;
@@ -88,7 +72,7 @@ TEST(MapPageTest, FailsafeBannerArmingBadgeAndReadinessRows) {
 }
 
 TEST(MapPageTest, SeveralVehiclesShowTheFleetPanelAndNarrowTheBanners) {
-    PageHarness h;
+    PageOverFakes h;
     TelemetryState state = stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, std::nullopt);
     state.failure = Failure::unknownNative("telemetry stream ended");
     h.telemetry->push(state);
@@ -107,7 +91,7 @@ TEST(MapPageTest, SeveralVehiclesShowTheFleetPanelAndNarrowTheBanners) {
 }
 
 TEST(MapPageTest, LogoMenusSwitchAndLeavingPlanningCancelsPicking) {
-    PageHarness h;
+    PageOverFakes h;
     EXPECT_EQ(h.page.menu(), LogoMenu::none);
     EXPECT_FALSE(h.page.menuFrame());
     QTest::mouseClick(h.page.logo(), Qt::LeftButton);
@@ -129,7 +113,7 @@ TEST(MapPageTest, LogoMenusSwitchAndLeavingPlanningCancelsPicking) {
     QTest::mouseClick(h.page.menuFrame()->row("回到主選單"), Qt::LeftButton);
     EXPECT_EQ(h.page.menu(), LogoMenu::main);
     QApplication::processEvents();
-    EXPECT_EQ(h.planning->pickingCancelled, 1);
+    EXPECT_EQ(eventsOf<MissionPickingCancelled>(*h.planning).size(), 1u);
 
     // A tap outside the main menu closes it.
     EXPECT_FALSE(h.page.menuBarrier()->isHidden());
@@ -142,11 +126,11 @@ TEST(MapPageTest, LogoMenusSwitchAndLeavingPlanningCancelsPicking) {
     QTest::mouseClick(h.page.logo(), Qt::LeftButton);
     EXPECT_EQ(h.page.menu(), LogoMenu::none);
     QApplication::processEvents();
-    EXPECT_EQ(h.planning->pickingCancelled, 2);
+    EXPECT_EQ(eventsOf<MissionPickingCancelled>(*h.planning).size(), 2u);
 }
 
 TEST(MapPageTest, PlanningHidesTheFleetPanelAndWidensTheBanners) {
-    PageHarness h;
+    PageOverFakes h;
     TelemetryState state = stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}}, 1);
     state.failure = Failure::unknownNative("x");
     h.telemetry->push(state);
@@ -158,7 +142,7 @@ TEST(MapPageTest, PlanningHidesTheFleetPanelAndWidensTheBanners) {
 }
 
 TEST(MapPageTest, MissionExecutionNeedsASelectedVehicleWithARoute) {
-    PageHarness h;
+    PageOverFakes h;
     h.telemetry->push(stateWith({{1, flyingVehicle(1)}}, 1));
     h.page.showMenu(LogoMenu::main);
     EXPECT_FALSE(h.page.menuFrame()->row("任務執行")->isRowEnabled());
@@ -175,7 +159,7 @@ TEST(MapPageTest, MissionExecutionNeedsASelectedVehicleWithARoute) {
 }
 
 TEST(MapPageTest, SettingsRouteReconnectsOnlyAfterSaving) {
-    PageHarness h;
+    PageOverFakes h;
     h.page.showMenu(LogoMenu::main);
     static bool routeResult = false;
     h.page.setSettingsRoute([]() -> QCoro::Task<bool> { co_return routeResult; });
@@ -194,7 +178,7 @@ TEST(MapPageTest, SettingsRouteReconnectsOnlyAfterSaving) {
 }
 
 TEST(MapPageTest, ModeFailuresAndAcceptedCommandsAreAnnouncedOnce) {
-    PageHarness h;
+    PageOverFakes h;
     TelemetryState state = stateWith({{1, flyingVehicle(1)}}, 1);
     Failure refused = Failure::link("mode change refused");
     refused.serial = 1;

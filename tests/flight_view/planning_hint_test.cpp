@@ -3,36 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QStyle>
 #include <QTest>
 #include <QWindow>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "core/app_fonts.h"
-#include "core/app_theme.h"
 #include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/failure_banner.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
 #include "flight_view/planning_hint.h"
-#include "screenshot_support.h"
 #include "maps/map_view.h"
 #include "mission/mission_delete_dialog.h"
 #include "mission/mission_hint_banner.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
 namespace {
 
+using testing_support::eventsOf;
 using testing_support::FakeLinkBloc;
+using testing_support::FakePlanningBloc;
 using testing_support::FakeTelemetryBloc;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
@@ -40,30 +36,6 @@ using testing_support::stateWith;
 const QString kWaypointHint = QStringLiteral("請在地圖上點擊任一點以新增一般航點");
 const QString kTakeoffHint = QStringLiteral("請在地圖上點擊任一點作為起飛點");
 const QString kLandingHint = QStringLiteral("請在地圖上點擊任一點作為降落點");
-
-// Holds the state the test gives it and keeps the map taps and deletions it is sent; takes
-// every other event without a word.
-class PlanningRecorder : public Bloc<MissionPlanningState, MissionPlanningEvent> {
-  public:
-    PlanningRecorder() : Bloc(MissionPlanningState{}) {
-        acceptAll(std::make_index_sequence<std::variant_size_v<MissionPlanningEvent>>{});
-    }
-    void push(MissionPlanningState state) { emitState(std::move(state)); }
-    std::vector<MissionMapTapped> mapTaps;
-    std::vector<MissionDeleteRequested> deletes;
-
-  private:
-    template <std::size_t... I>
-    void acceptAll(std::index_sequence<I...>) {
-        (on<std::variant_alternative_t<I, MissionPlanningEvent>>(
-             [this](const auto& event, Emitter<MissionPlanningState>) { keep(event); }),
-         ...);
-    }
-    void keep(const MissionMapTapped& e) { mapTaps.push_back(e); }
-    void keep(const MissionDeleteRequested& e) { deletes.push_back(e); }
-    template <typename E>
-    void keep(const E&) {}
-};
 
 void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -75,7 +47,7 @@ void settle() {
 struct HintHarness {
     std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
     std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
-    std::shared_ptr<PlanningRecorder> planning = std::make_shared<PlanningRecorder>();
+    std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
     FakeClock clock;
     std::unique_ptr<MapPage> page =
         std::make_unique<MapPage>(telemetry, link, planning, nullptr, nullptr, clock);
@@ -97,6 +69,10 @@ struct HintHarness {
         settle();
     }
     PlanningHint* hint() const { return page->planningHint(); }
+    std::vector<MissionMapTapped> mapTaps() const { return eventsOf<MissionMapTapped>(*planning); }
+    std::vector<MissionDeleteRequested> deletes() const {
+        return eventsOf<MissionDeleteRequested>(*planning);
+    }
     // The banner's rectangle in the page's coordinates.
     QRect bannerOnPage() const {
         MissionHintBanner* banner = hint()->banner();
@@ -194,12 +170,12 @@ TEST(PlanningHintOnThePage, ATapOnTheBannerReachesTheMap) {
     ASSERT_NE(window, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     // The map waits a moment for a second tap before it reports one.
-    for (int waited = 0; waited < 2000 && h.planning->mapTaps.empty(); waited += 20) QTest::qWait(20);
-    ASSERT_EQ(h.planning->mapTaps.size(), 1u);
+    for (int waited = 0; waited < 2000 && h.mapTaps().empty(); waited += 20) QTest::qWait(20);
+    ASSERT_EQ(h.mapTaps().size(), 1u);
     const GeoCoordinate expected =
         h.page->mapView()->toCoordinate(QPointF(h.page->mapView()->mapFrom(h.page.get(), centre)));
-    EXPECT_NEAR(h.planning->mapTaps[0].position.latitude, expected.latitude, 1e-9);
-    EXPECT_NEAR(h.planning->mapTaps[0].position.longitude, expected.longitude, 1e-9);
+    EXPECT_NEAR(h.mapTaps()[0].position.latitude, expected.latitude, 1e-9);
+    EXPECT_NEAR(h.mapTaps()[0].position.longitude, expected.longitude, 1e-9);
 }
 
 TEST(PlanningDeleteRow, AsksWithTheDialogAndSendsOnlyAChoice) {
@@ -237,12 +213,12 @@ TEST(PlanningDeleteRow, AsksWithTheDialogAndSendsOnlyAChoice) {
         settle();
         EXPECT_EQ(h.page->findChild<MissionDeleteDialog*>(), nullptr);
         if (c.sent) {
-            ASSERT_EQ(h.planning->deletes.size(), 1u);
-            EXPECT_EQ(h.planning->deletes[0], *c.sent);
+            ASSERT_EQ(h.deletes().size(), 1u);
+            EXPECT_EQ(h.deletes()[0], *c.sent);
         } else {
-            EXPECT_TRUE(h.planning->deletes.empty());
+            EXPECT_TRUE(h.deletes().empty());
         }
-        EXPECT_TRUE(h.planning->mapTaps.empty());  // the darkened area took the tap
+        EXPECT_TRUE(h.mapTaps().empty());  // the darkened area took the tap
     }
 }
 
@@ -258,7 +234,8 @@ TEST(PlanningHintOnThePage, ScreenshotsOnTheDarkTheme) {
     settle();
     auto* dialog = h.page->findChild<MissionDeleteDialog*>();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseMove(h.page->windowHandle(), dialog->localAndVehicleButton()->mapTo(h.page.get(), QPoint(40, 20)));
+    QTest::mouseMove(h.page->windowHandle(),
+                     dialog->localAndVehicleButton()->mapTo(h.page.get(), QPoint(40, 20)));
     QTest::qWait(300);
     test::saveScreenshot(h.page->grab().toImage(), "mission_delete_dialog.png");
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);

@@ -34,33 +34,12 @@
 namespace kestrix {
 namespace {
 
+using testing_support::eventsOf;
 using testing_support::FakeLinkBloc;
+using testing_support::FakePlanningBloc;
 using testing_support::FakeTelemetryBloc;
 using testing_support::flyingVehicle;
 using testing_support::stateWith;
-
-// Keeps every event it gets and holds the state the test gives it.
-class RecordingPlanningBloc : public Bloc<MissionPlanningState, MissionPlanningEvent> {
-  public:
-    RecordingPlanningBloc() : Bloc(MissionPlanningState{}) {
-        recordAll(std::make_index_sequence<std::variant_size_v<MissionPlanningEvent>>{});
-    }
-    void push(MissionPlanningState state) { emitState(std::move(state)); }
-    void pushPlan(const MissionPlan& plan) {
-        MissionPlanningState state = this->state();
-        state.plan = plan;
-        push(std::move(state));
-    }
-    std::vector<MissionPlanningEvent> events;
-
-  private:
-    template <std::size_t... I>
-    void recordAll(std::index_sequence<I...>) {
-        (on<std::variant_alternative_t<I, MissionPlanningEvent>>(
-             [this](const auto& event, Emitter<MissionPlanningState>) { events.emplace_back(event); }),
-         ...);
-    }
-};
 
 // Plays the operator at the file dialogs: each call runs the given step, which answers or throws.
 class ScriptedPlanFileDialogs : public PlanFileDialogs {
@@ -108,7 +87,7 @@ QString editedPlanText(const std::function<void(QJsonObject&)>& edit) {
 struct ToolbarHarness {
     std::shared_ptr<FakeTelemetryBloc> telemetry = std::make_shared<FakeTelemetryBloc>();
     std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
-    std::shared_ptr<RecordingPlanningBloc> planning = std::make_shared<RecordingPlanningBloc>();
+    std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
     std::shared_ptr<ScriptedPlanFileDialogs> dialogs = std::make_shared<ScriptedPlanFileDialogs>();
     FakeClock clock;
     QPointer<MapPage> page = new MapPage(telemetry, link, planning, nullptr, nullptr, clock);
@@ -152,15 +131,6 @@ struct ToolbarHarness {
         settle();
     }
 };
-
-template <class E>
-std::vector<E> eventsOf(const RecordingPlanningBloc& bloc) {
-    std::vector<E> found;
-    for (const MissionPlanningEvent& event : bloc.events) {
-        if (const E* e = std::get_if<E>(&event)) found.push_back(*e);
-    }
-    return found;
-}
 
 TEST(PlanningToolbarTest, RowsFollowThePlanAndThePickingTool) {
     ToolbarHarness h;

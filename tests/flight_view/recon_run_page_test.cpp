@@ -12,7 +12,6 @@
 #include <QTest>
 #include <vector>
 
-#include "core/fake_clock.h"
 #include "fake_holders.h"
 #include "flight_view/altitude_dialog.h"
 #include "flight_view/dangerous_command_dialog.h"
@@ -30,30 +29,11 @@
 namespace kestrix {
 namespace {
 
-using testing_support::FakeLinkBloc;
-using testing_support::FakePlanningBloc;
-using testing_support::FakeTelemetryBloc;
-using testing_support::flyingVehicle;
-using testing_support::stateWith;
 using test::DarkTheme;
-
-class RecordingTelemetry : public FakeTelemetryBloc {
-  public:
-    RecordingTelemetry() {
-        on<TelemetryMissionRunRequested>(
-            [this](const TelemetryMissionRunRequested& e, Emitter<TelemetryState>) { runs.push_back(e); });
-    }
-    std::vector<TelemetryMissionRunRequested> runs;
-};
-
-class RecordingPlanning : public FakePlanningBloc {
-  public:
-    RecordingPlanning() {
-        on<MissionReconUploadRequested>([this](const MissionReconUploadRequested& e,
-                                               Emitter<MissionPlanningState>) { uploads.push_back(e); });
-    }
-    std::vector<MissionReconUploadRequested> uploads;
-};
+using testing_support::eventsOf;
+using testing_support::flyingVehicle;
+using testing_support::PageOverFakes;
+using testing_support::stateWith;
 
 // Grabs only when the picture is wanted.
 void save(QWidget& widget, const char* name) {
@@ -70,20 +50,16 @@ DroneStatus groundVehicle() {
     return status;
 }
 
-struct Page {
-    DarkTheme theme;
-    std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
-    std::shared_ptr<FakeLinkBloc> link = std::make_shared<FakeLinkBloc>();
-    std::shared_ptr<RecordingPlanning> planning = std::make_shared<RecordingPlanning>();
-    FakeClock clock;
-    MapPage page{telemetry, link, planning, nullptr, nullptr, clock};
-    Page() {
-        page.resize(1400, 900);
-        page.show();
+// The main screen on the dark theme, its link connected.
+struct Page : DarkTheme, PageOverFakes {
+    Page() : PageOverFakes({1400, 900}) {
         LinkState connected;
         connected.phase = LinkPhase::Connected;
         link->push(connected);
         QApplication::processEvents();
+    }
+    std::vector<MissionReconUploadRequested> uploads() const {
+        return eventsOf<MissionReconUploadRequested>(*planning);
     }
 };
 
@@ -114,10 +90,10 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     dialog->findChild<QPushButton*>(QStringLiteral("recon-confirm"))->click();
     QApplication::processEvents();
     EXPECT_FALSE(p.page.recons().preview());
-    ASSERT_EQ(p.planning->uploads.size(), 1u);
-    EXPECT_EQ(p.planning->uploads[0].recon.standoffM, 150.0);
+    ASSERT_EQ(p.uploads().size(), 1u);
+    EXPECT_EQ(p.uploads()[0].recon.standoffM, 150.0);
     EXPECT_FALSE(p.page.bookkeeping().guides.contains(1));
-    EXPECT_TRUE(p.telemetry->runs.empty());
+    EXPECT_TRUE(p.telemetry->commands.empty());
 
     MissionPlanningState done;
     done.transferSerial = 1;
@@ -125,8 +101,8 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     done.transferRecon = true;
     p.planning->push(done);
     QApplication::processEvents();
-    ASSERT_EQ(p.telemetry->runs.size(), 1u);
-    EXPECT_EQ(p.telemetry->runs[0].command, MissionRunCommand::start);
+    ASSERT_EQ(p.telemetry->commands.size(), 1u);
+    EXPECT_EQ(p.telemetry->commands[0].command, MissionRunCommand::start);
 
     // The vehicle takes the run: the execution menu is offered and reads "暫停任務".
     vehicle.armed = true;
@@ -149,10 +125,10 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     altitude->field()->setText(QStringLiteral("55"));
     altitude->confirmButton()->click();
     QApplication::processEvents();
-    ASSERT_EQ(p.planning->uploads.size(), 2u);
-    EXPECT_EQ(p.planning->uploads[1].recon.reconAltitudeM, 55.0);
-    EXPECT_TRUE(p.planning->uploads[1].recon.startIndex);
-    EXPECT_EQ(p.telemetry->runs.size(), 1u);
+    ASSERT_EQ(p.uploads().size(), 2u);
+    EXPECT_EQ(p.uploads()[1].recon.reconAltitudeM, 55.0);
+    EXPECT_TRUE(p.uploads()[1].recon.startIndex);
+    EXPECT_EQ(p.telemetry->commands.size(), 1u);
     done.transferSerial = 2;
     p.planning->push(done);
     EXPECT_EQ(p.page.snackBar()->currentText(), QStringLiteral("#1 號機偵察高度改為 55 m，繼續繞行"));
@@ -169,7 +145,7 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     save(*terminate, "terminate_mission_dialog.png");
     terminate->cancelButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(p.telemetry->runs.size(), 1u);
+    EXPECT_EQ(p.telemetry->commands.size(), 1u);
 }
 
 TEST(ReconRunPageTest, ARejectedCommandIsToldInTheSnackBarAndFreesTheRunRow) {
@@ -183,8 +159,8 @@ TEST(ReconRunPageTest, ARejectedCommandIsToldInTheSnackBarAndFreesTheRunRow) {
         ->confirmButton()
         ->click();
     QApplication::processEvents();
-    ASSERT_EQ(p.telemetry->runs.size(), 1u);
-    EXPECT_EQ(p.telemetry->runs[0].command, MissionRunCommand::terminate);
+    ASSERT_EQ(p.telemetry->commands.size(), 1u);
+    EXPECT_EQ(p.telemetry->commands[0].command, MissionRunCommand::terminate);
     EXPECT_FALSE(p.page.menuFrame()->row(QStringLiteral("終止任務"))->isRowEnabled());
 
     TelemetryState rejected = stateWith({{1, vehicle}}, 1);
