@@ -21,8 +21,7 @@ class MonitoringRootTest : public test::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         _core = std::make_shared<FakeCore>();
-        QCoro::Task<void> initialising = init(test::fakeCore(_core));
-        QCoro::waitFor(initialising);
+        test::runInit(test::fakeCore(_core));
     }
     std::shared_ptr<FakeCore> _core;
 };

@@ -26,11 +26,6 @@ namespace {
 using test::FakeCore;
 using test::ShellTest;
 
-void runInit(TransportOpener open) {
-    QCoro::Task<void> initialising = init(std::move(open));
-    QCoro::waitFor(initialising);
-}
-
 // What init leaves in the registry for an opened core, by interface.
 bool vehicleSideRegistered(bool expected) {
     const bool all[] = {
@@ -79,7 +74,7 @@ class ServiceInit : public ShellTest {};
 
 TEST_F(ServiceInit, WithoutTheCoreOnlyTheAlwaysPresentGroupsAreRegistered) {
     QCoreApplication::setApplicationVersion("0.1.0");
-    runInit(test::missingLibrary());
+    test::runInit(test::missingLibrary());
 
     ASSERT_TRUE(sl().isRegistered<TransportStartup>());
     EXPECT_FALSE(sl().get<TransportStartup>()->isReady());
@@ -92,7 +87,7 @@ TEST_F(ServiceInit, WithoutTheCoreOnlyTheAlwaysPresentGroupsAreRegistered) {
 
 TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
     auto core = std::make_shared<FakeCore>();
-    runInit(test::fakeCore(core));
+    test::runInit(test::fakeCore(core));
 
     const auto startup = sl().get<TransportStartup>();
     ASSERT_TRUE(startup->isReady());
@@ -122,7 +117,7 @@ TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
 }
 
 TEST_F(ServiceInit, SettingsStoreIsOneInstance) {
-    runInit(test::missingLibrary());
+    test::runInit(test::missingLibrary());
     EXPECT_EQ(sl().get<SettingsRepository>(), sl().get<SettingsRepository>());
 }
 

@@ -4,11 +4,15 @@
 
 #include <QStandardPaths>
 #include <memory>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/service_registry.h"
 #include "fake_core.h"
 #include "native/mavlink_transport.h"
 #include "native/native_library.h"
+#include "shell/service_init.h"
 #include "shell/transport_startup.h"
 
 namespace kestrix::test {
@@ -36,6 +40,12 @@ inline TransportOpener missingLibrary(const char* name = "libvantrel-absent.so")
 // Opens the stand-in core.
 inline TransportOpener fakeCore(std::shared_ptr<FakeCore> core) {
     return [core] { return MavlinkTransport::withApi(core); };
+}
+
+// Runs the services' start-up over what `open` opens, to its end.
+inline void runInit(TransportOpener open) {
+    QCoro::Task<void> initialising = init(std::move(open));
+    QCoro::waitFor(initialising);
 }
 
 }  // namespace kestrix::test

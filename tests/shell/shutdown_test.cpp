@@ -31,8 +31,7 @@ class Shutdown : public test::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         _core = std::make_shared<FakeCore>();
-        QCoro::Task<void> initialising = init(test::fakeCore(_core));
-        QCoro::waitFor(initialising);
+        test::runInit(test::fakeCore(_core));
         ASSERT_TRUE(sl().isRegistered<KestrixSession>());
         sl().registerSingleton<ResetWitness>(
             std::make_shared<ResetWitness>(ResetWitness{_core, &_seenAtReset}));
