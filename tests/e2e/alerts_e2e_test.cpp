@@ -55,10 +55,6 @@ class AlertsEndToEnd : public ::testing::Test {
             },
             limit);
     }
-    template <class F>
-    auto onVehicle(F&& f) {
-        return rig.simulator().with_vehicle(0, std::forward<F>(f));
-    }
 
     LoopbackRig rig{sim::Autopilot::px4};
     FakeClock clock;
@@ -93,7 +89,7 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
     const std::uint32_t mode = *currentCustomMode(*telemetry->state().selected());
     ASSERT_TRUE(px4_arming_checks::report({}, std::nullopt).knownModes.contains(mode)) << mode;
 
-    onVehicle([](sim::Vehicle& vehicle) {
+    rig.withVehicle([](sim::Vehicle& vehicle) {
         vehicle.send_status_text(3, "PreArm: Need 3D Fix");
         vehicle.send_arming_summary(kGps, 0, 0);  // may arm in no mode
         return 0;
@@ -111,7 +107,7 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
     EXPECT_TRUE(bell->panel()->list()->askAiRect(0).has_value());
     QTest::mouseClick(bell, Qt::LeftButton);
 
-    onVehicle([](sim::Vehicle& vehicle) {
+    rig.withVehicle([](sim::Vehicle& vehicle) {
         vehicle.send_arming_summary(0, kGps, 0xFFFFFFFF);  // may arm, with a GPS warning
         return 0;
     });

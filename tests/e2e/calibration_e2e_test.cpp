@@ -48,7 +48,7 @@ class CalibrationEndToEnd : public ::testing::TestWithParam<Autopilot> {
     bool px4() const { return GetParam() == Autopilot::px4; }
 
     void behave(const sim::CalibrationBehaviour& behaviour) {
-        rig.simulator().with_vehicle(0, [&](sim::Vehicle& v) {
+        rig.withVehicle([&](sim::Vehicle& v) {
             v.set_calibration_behaviour(behaviour);
             return 0;
         });

@@ -26,11 +26,6 @@ class FileTransferEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
         EXPECT_TRUE(waitUntil([this] { return !rig.telemetry.empty(); }, 10s));
     }
 
-    template <class F>
-    auto onVehicle(F&& f) {
-        return rig.simulator().with_vehicle(0, std::forward<F>(f));
-    }
-
     // The events of one download up to its end (none when it did not end in time).
     std::vector<FileTransferModel> download(std::uint64_t requestId, std::chrono::milliseconds limit = 30s) {
         const auto ended = [&] {
@@ -86,7 +81,8 @@ TEST_P(FileTransferEndToEnd, AMissingFileIsNamedAsSuch) {
 }
 
 TEST_P(FileTransferEndToEnd, ACancelledDownloadSaysSo) {
-    onVehicle([](sim::Vehicle& v) { v.set_ftp_behaviour(sim::FtpBehaviour{.packets_per_second = 200}); });
+    rig.withVehicle(
+        [](sim::Vehicle& v) { v.set_ftp_behaviour(sim::FtpBehaviour{.packets_per_second = 200}); });
     const auto id = files->startDownload(link, QString::fromLatin1(sim::kFtpTestFilePath), 1);
     ASSERT_TRUE(waitUntil(
         [&] { return std::ranges::any_of(transfers, [&](const auto& t) { return t.received > 0; }); }, 10s));

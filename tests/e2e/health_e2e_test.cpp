@@ -39,11 +39,6 @@ class HealthEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
         rig.connectAndStartVehicle();
     }
 
-    template <class F>
-    auto onVehicle(F&& f) {
-        return rig.simulator().with_vehicle(0, std::forward<F>(f));
-    }
-
     LoopbackRig rig{GetParam()};
     std::shared_ptr<StatusTextFfiDataSource> texts = std::make_shared<StatusTextFfiDataSource>(rig.session());
     std::shared_ptr<SysHealthFfiDataSource> health = std::make_shared<SysHealthFfiDataSource>(rig.session());
@@ -63,7 +58,7 @@ TEST_P(HealthEndToEnd, StatusTextsBecomeVehicleMessages) {
     ASSERT_TRUE(waitUntil([&] { return !rig.telemetry.empty(); }, 5s));
     const std::string longText =
         "PreArm: Battery below minimum arming voltage and the compass offsets are too high for flight";
-    onVehicle([&](sim::Vehicle& vehicle) {
+    rig.withVehicle([&](sim::Vehicle& vehicle) {
         vehicle.send_status_text(3, "PreArm: Need 3D Fix");
         vehicle.send_status_text(6, longText);  // in two chunks
         return 0;
@@ -84,7 +79,7 @@ TEST_P(HealthEndToEnd, SensorMasksGiveThePreArmVerdictAndTheUnhealthySensors) {
     ASSERT_TRUE(waitUntil([&] { return vehicleHealth.state().of(1) != nullptr; }, 5s));
     EXPECT_EQ(vehicleHealth.state().of(1)->prearmPassed, true);
     EXPECT_TRUE(vehicleHealth.state().of(1)->unhealthySensors.isEmpty());
-    onVehicle([](sim::Vehicle& vehicle) {
+    rig.withVehicle([](sim::Vehicle& vehicle) {
         vehicle.set_sensor_health(0x10000021, 0x10000021, 0x01);  // gps and the pre-arm check failing
         return 0;
     });
@@ -114,7 +109,7 @@ std::uint32_t canArmMaskOf(const AutopilotEventModel& event) {
 
 TEST_P(Px4HealthEndToEnd, ArmingChecksArriveInOrderAfterAGap) {
     ASSERT_TRUE(waitUntil([&] { return vehicleHealth.state().of(1) != nullptr; }, 5s));
-    onVehicle([](sim::Vehicle& vehicle) {
+    rig.withVehicle([](sim::Vehicle& vehicle) {
         vehicle.send_arming_summary(0x8, 0, 0);  // gps error: POSCTL may not arm
         vehicle.withhold_events(2);
         vehicle.send_arming_summary(0x8, 0x800, 0);

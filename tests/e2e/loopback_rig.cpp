@@ -19,6 +19,20 @@ Subscription collect(const Stream<T>& stream, std::vector<T>& into, std::vector<
 
 }  // namespace
 
+int addLoopbackVehicle(MavlinkFfiDataSource& source, sim::Simulator& simulator,
+                       const sim::VehicleConfig& vehicle, const sim::FaultSettings& faults) {
+    const std::uint16_t port = kestrix::sim::free_udp_port();
+    const auto link = outcomeOf(source.connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
+    if (link.error) {
+        throw std::runtime_error(describe(link.error).toStdString());
+    }
+    sim::LinkConfig simLink;
+    simLink.kind = sim::LinkConfig::Kind::udp_client;
+    simLink.port = port;
+    simulator.add_vehicle(vehicle, simLink, faults);
+    return *link.value;
+}
+
 LoopbackRig::LoopbackRig(sim::Autopilot autopilot)
     : _simulator(sim::SimulatorOptions{.speedup = 20}),
       _session(MavlinkTransport::open().createSession()),
@@ -39,18 +53,10 @@ LoopbackRig::~LoopbackRig() {
 }
 
 int LoopbackRig::connectAndStartVehicle() {
-    const std::uint16_t port = kestrix::sim::free_udp_port();
-    const auto link = outcomeOf(_source->connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
-    if (link.error) {
-        throw std::runtime_error(describe(link.error).toStdString());
-    }
-    sim::LinkConfig simLink;
-    simLink.kind = sim::LinkConfig::Kind::udp_client;
-    simLink.port = port;
-    _simulator.add_vehicle(_vehicle, simLink);
+    const int link = addLoopbackVehicle(*_source, _simulator, _vehicle);
     _simulator.start();
     _vehicleRunning = true;
-    return *link.value;
+    return link;
 }
 
 void LoopbackRig::stopVehicle() {
@@ -61,15 +67,15 @@ void LoopbackRig::stopVehicle() {
 }
 
 sim::VehicleSnapshot LoopbackRig::snapshot() {
-    return _simulator.with_vehicle(0, [](sim::Vehicle& vehicle) { return vehicle.snapshot(); });
+    return withVehicle([](sim::Vehicle& vehicle) { return vehicle.snapshot(); });
 }
 
 std::vector<sim::ReceivedCommand> LoopbackRig::receivedCommands() {
-    return _simulator.with_vehicle(0, [](sim::Vehicle& vehicle) { return vehicle.received_commands(); });
+    return withVehicle([](sim::Vehicle& vehicle) { return vehicle.received_commands(); });
 }
 
 void LoopbackRig::scriptCommand(std::uint16_t command, sim::ScriptedAnswer answer) {
-    _simulator.with_vehicle(0, [&](sim::Vehicle& vehicle) { vehicle.script_command(command, answer); });
+    withVehicle([&](sim::Vehicle& vehicle) { vehicle.script_command(command, answer); });
 }
 
 std::optional<LinkStatus> LoopbackRig::lastLinkStatus(int link) const {

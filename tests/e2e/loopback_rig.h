@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "native/kestrix_session.h"
@@ -11,6 +12,11 @@
 #include "simvehicle/simulator.h"
 
 namespace kestrix::e2e {
+
+// Opens a UDP link of the core on a free loopback port and adds a vehicle sending to it; the
+// link id. The vehicle starts with the simulator.
+int addLoopbackVehicle(MavlinkFfiDataSource& source, sim::Simulator& simulator,
+                       const sim::VehicleConfig& vehicle, const sim::FaultSettings& faults = {});
 
 // The application's main data source over the real core (libvantrel.so), and one simulated
 // vehicle that sends to the core's UDP link on loopback. Everything the data source's streams
@@ -31,6 +37,11 @@ class LoopbackRig {
     // The session, for the feature data sources a test builds over it.
     const std::shared_ptr<KestrixSession>& session() const { return _session; }
     sim::Simulator& simulator() { return _simulator; }
+    // Runs `f` on the vehicle, on the simulator's thread.
+    template <class F>
+    auto withVehicle(F&& f) {
+        return _simulator.with_vehicle(0, std::forward<F>(f));
+    }
     sim::VehicleSnapshot snapshot();
     std::vector<sim::ReceivedCommand> receivedCommands();
     void scriptCommand(std::uint16_t command, sim::ScriptedAnswer answer);

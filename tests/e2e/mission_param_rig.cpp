@@ -2,17 +2,12 @@
 
 #include <QFuture>
 #include <algorithm>
-#include <stdexcept>
 
 #include "event_wait.h"
+#include "loopback_rig.h"
 #include "native/mavlink_transport.h"
-#include "simvehicle/link_config.h"
 
 namespace kestrix::e2e {
-
-namespace {
-
-}  // namespace
 
 MissionParamRig::MissionParamRig(Clock& clock)
     : _simulator(sim::SimulatorOptions{.speedup = 20}),
@@ -34,15 +29,9 @@ MissionParamRig::~MissionParamRig() {
 }
 
 int MissionParamRig::addVehicle(const sim::VehicleConfig& vehicle, const sim::FaultSettings& faults) {
-    const std::uint16_t port = kestrix::sim::free_udp_port();
-    const auto link = outcomeOf(_missions->connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
-    if (link.error) throw std::runtime_error(describe(link.error).toStdString());
-    sim::LinkConfig simLink;
-    simLink.kind = sim::LinkConfig::Kind::udp_client;
-    simLink.port = port;
-    _simulator.add_vehicle(vehicle, simLink, faults);
-    _added.push_back({*link.value, vehicle.sysid});
-    return *link.value;
+    const int link = addLoopbackVehicle(*_missions, _simulator, vehicle, faults);
+    _added.push_back({link, vehicle.sysid});
+    return link;
 }
 
 bool MissionParamRig::startAndWaitForVehicles(std::chrono::milliseconds limit) {
