@@ -7,19 +7,18 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/fake_clock.h"
 #include "event_wait.h"
 #include "loopback_rig.h"
 #include "native/autopilot_event_ffi_data_source.h"
 #include "native/status_text_ffi_data_source.h"
 #include "native/sys_health_ffi_data_source.h"
+#include "rig_telemetry.h"
 #include "telemetry/arming_status_badge.h"
 #include "telemetry/arming_status_dialog.h"
 #include "telemetry/message_bell_button.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/px4_arming_checks.h"
 #include "telemetry/telemetry_bloc.h"
-#include "telemetry/telemetry_repository_impl.h"
 #include "telemetry/vehicle_health_bloc.h"
 #include "telemetry/vehicle_health_repository_impl.h"
 #include "telemetry/vehicle_message_repository_impl.h"
@@ -47,25 +46,9 @@ class AlertsEndToEnd : public ::testing::Test {
         rig.connectAndStartVehicle();
     }
 
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        return waitUntil(
-            [&] {
-                clock.flush();
-                return done();
-            },
-            limit);
-    }
-
     LoopbackRig rig{sim::Autopilot::px4};
-    FakeClock clock;
-    // The rig owns the main data source and outlives everything below.
-    std::shared_ptr<MavlinkDataSource> source{&rig.source(), [](MavlinkDataSource*) {}};
-    std::shared_ptr<TelemetryRepository> repository =
-        std::make_shared<TelemetryRepositoryImpl>(source, clock);
-    std::shared_ptr<TelemetryBloc> telemetry = std::make_shared<TelemetryBloc>(
-        std::make_shared<GetTelemetryStream>(repository), std::make_shared<GetFlightModeStream>(repository),
-        std::make_shared<SetFlightMode>(repository), std::make_shared<SendMissionRun>(repository),
-        std::make_shared<GetMissionRunAckStream>(repository), clock);
+    RigTelemetry vehicles{rig};
+    std::shared_ptr<TelemetryBloc> telemetry = vehicles.bloc;
     std::shared_ptr<StatusTextDataSource> texts = std::make_shared<StatusTextFfiDataSource>(rig.session());
     std::shared_ptr<SysHealthDataSource> sysHealth = std::make_shared<SysHealthFfiDataSource>(rig.session());
     std::shared_ptr<AutopilotEventDataSource> events =
@@ -82,7 +65,7 @@ class AlertsEndToEnd : public ::testing::Test {
 
 TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) {
     // The vehicle is selected once its mode and the modes it offers are known.
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(vehicles.pumpUntil([&] {
         const DroneStatus* vehicle = telemetry->state().selected();
         return vehicle && currentCustomMode(*vehicle).has_value();
     }));
@@ -94,8 +77,8 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
         vehicle.send_arming_summary(kGps, 0, 0);  // may arm in no mode
         return 0;
     });
-    ASSERT_TRUE(
-        pumpUntil([&] { return bell->hasMessages() && badge->content().text == QStringLiteral("未就緒"); }));
+    ASSERT_TRUE(vehicles.pumpUntil(
+        [&] { return bell->hasMessages() && badge->content().text == QStringLiteral("未就緒"); }));
     EXPECT_EQ(badge->content().color.rgba(), kPinkRed);
     QTest::mouseClick(bell, Qt::LeftButton);
     ASSERT_TRUE(bell->isPanelOpen());
@@ -111,7 +94,7 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
         vehicle.send_arming_summary(0, kGps, 0xFFFFFFFF);  // may arm, with a GPS warning
         return 0;
     });
-    ASSERT_TRUE(pumpUntil([&] { return badge->content().text == QStringLiteral("可解鎖"); }));
+    ASSERT_TRUE(vehicles.pumpUntil([&] { return badge->content().text == QStringLiteral("可解鎖"); }));
     EXPECT_EQ(badge->content().color.rgba(), kAmber);
 
     QTest::mouseClick(badge, Qt::LeftButton);

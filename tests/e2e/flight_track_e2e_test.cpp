@@ -4,14 +4,12 @@
 
 #include <memory>
 
-#include "core/fake_clock.h"
 #include "event_wait.h"
 #include "flight_view/flight_track.h"
 #include "flight_view/flight_track_recording.h"
 #include "loopback_rig.h"
 #include "mission/geodesy.h"
-#include "telemetry/telemetry_bloc.h"
-#include "telemetry/telemetry_repository_impl.h"
+#include "rig_telemetry.h"
 
 namespace kestrix::e2e {
 namespace {
@@ -21,8 +19,8 @@ using namespace std::chrono_literals;
 class FlightTrackEndToEnd : public ::testing::Test {
   protected:
     FlightTrackEndToEnd() {
-        bloc.add(TelemetrySubscriptionRequested{});
-        recording = bloc.stream().listen([this](const TelemetryState& state) {
+        telemetry.bloc->add(TelemetrySubscriptionRequested{});
+        recording = telemetry.bloc->stream().listen([this](const TelemetryState& state) {
             recordFlightTracks(bookkeeping, state);
             if (const DroneStatus* vehicle = state.vehicles.find(1); vehicle && vehicle->position) {
                 ++fixes;
@@ -30,34 +28,18 @@ class FlightTrackEndToEnd : public ::testing::Test {
         });
     }
 
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        return waitUntil(
-            [&] {
-                clock.flush();
-                return done();
-            },
-            limit);
-    }
-    const TelemetryState& state() const { return bloc.state(); }
+    const TelemetryState& state() const { return telemetry.bloc->state(); }
     void send(MissionRunCommand command, double latitude = 0, double longitude = 0, double altitude = 0) {
-        bloc.add(TelemetryMissionRunRequested{.command = command,
-                                              .linkId = link,
-                                              .systemId = 1,
-                                              .latitude = latitude,
-                                              .longitude = longitude,
-                                              .altitude = altitude});
+        telemetry.bloc->add(TelemetryMissionRunRequested{.command = command,
+                                                         .linkId = link,
+                                                         .systemId = 1,
+                                                         .latitude = latitude,
+                                                         .longitude = longitude,
+                                                         .altitude = altitude});
     }
 
     LoopbackRig rig{sim::Autopilot::px4};
-    FakeClock clock;
-    std::shared_ptr<MavlinkDataSource> source{&rig.source(), [](MavlinkDataSource*) {}};
-    std::shared_ptr<TelemetryRepository> repository = std::make_shared<TelemetryRepositoryImpl>(source, clock);
-    TelemetryBloc bloc{std::make_shared<GetTelemetryStream>(repository),
-                       std::make_shared<GetFlightModeStream>(repository),
-                       std::make_shared<SetFlightMode>(repository),
-                       std::make_shared<SendMissionRun>(repository),
-                       std::make_shared<GetMissionRunAckStream>(repository),
-                       clock};
+    RigTelemetry telemetry{rig};
     FlightViewBookkeeping bookkeeping;
     Subscription recording;
     int fixes = 0;
@@ -66,13 +48,14 @@ class FlightTrackEndToEnd : public ::testing::Test {
 
 TEST_F(FlightTrackEndToEnd, AGuidedFlightLeavesAThinnedTrackAlongItsPath) {
     link = rig.connectAndStartVehicle();
-    ASSERT_TRUE(pumpUntil([&] { return state().selected() && state().selected()->position; }, 5s));
-    const GeoCoordinate start{state().selected()->position->latitude, state().selected()->position->longitude};
+    ASSERT_TRUE(telemetry.pumpUntil([&] { return state().selected() && state().selected()->position; }, 5s));
+    const GeoCoordinate start{state().selected()->position->latitude,
+                              state().selected()->position->longitude};
 
     send(MissionRunCommand::arm);
-    ASSERT_TRUE(pumpUntil([&] { return state().selected()->armed; }, 5s));
+    ASSERT_TRUE(telemetry.pumpUntil([&] { return state().selected()->armed; }, 5s));
     send(MissionRunCommand::takeoff, 0, 0, 20);
-    ASSERT_TRUE(pumpUntil([&] { return state().selected()->position->altitude > 15; }, 10s));
+    ASSERT_TRUE(telemetry.pumpUntil([&] { return state().selected()->position->altitude > 15; }, 10s));
 
     const GeoCoordinate target = vincentyDestination(start, 1200, 90);
     send(MissionRunCommand::guide, target.latitude, target.longitude, 20);
@@ -80,7 +63,8 @@ TEST_F(FlightTrackEndToEnd, AGuidedFlightLeavesAThinnedTrackAlongItsPath) {
         const GeoPosition& p = *state().selected()->position;
         return vincentyDistanceM({p.latitude, p.longitude}, target);
     };
-    ASSERT_TRUE(pumpUntil([&] { return distanceToTarget() < 15; }, 40s)) << distanceToTarget() << " m left";
+    ASSERT_TRUE(telemetry.pumpUntil([&] { return distanceToTarget() < 15; }, 40s))
+        << distanceToTarget() << " m left";
 
     ASSERT_TRUE(bookkeeping.historyTracks.contains(1));
     const std::vector<GeoCoordinate>& track = bookkeeping.historyTracks.at(1);

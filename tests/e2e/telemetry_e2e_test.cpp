@@ -5,11 +5,9 @@
 
 #include <memory>
 
-#include "core/fake_clock.h"
 #include "event_wait.h"
 #include "loopback_rig.h"
-#include "telemetry/telemetry_bloc.h"
-#include "telemetry/telemetry_repository_impl.h"
+#include "rig_telemetry.h"
 
 namespace kestrix::e2e {
 namespace {
@@ -18,42 +16,23 @@ using namespace std::chrono_literals;
 
 class TelemetryEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
   protected:
-    TelemetryEndToEnd() { bloc.add(TelemetrySubscriptionRequested{}); }
+    TelemetryEndToEnd() { telemetry.bloc->add(TelemetrySubscriptionRequested{}); }
 
-    // Runs the event loop (and what falls due on the fake clock now) until `done` holds.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        return waitUntil(
-            [&] {
-                clock.flush();
-                return done();
-            },
-            limit);
-    }
     void advanceSeconds(int seconds) {
         for (int i = 0; i < seconds; ++i) {
-            clock.advance(1000ms);
+            telemetry.clock.advance(1000ms);
             waitUntil([] { return false; }, 10ms);
         }
     }
-    const TelemetryState& state() const { return bloc.state(); }
+    const TelemetryState& state() const { return telemetry.bloc->state(); }
 
     LoopbackRig rig{GetParam()};
-    FakeClock clock;
-    // The rig owns the data source and outlives the repository.
-    std::shared_ptr<MavlinkDataSource> source{&rig.source(), [](MavlinkDataSource*) {}};
-    std::shared_ptr<TelemetryRepository> repository =
-        std::make_shared<TelemetryRepositoryImpl>(source, clock);
-    TelemetryBloc bloc{std::make_shared<GetTelemetryStream>(repository),
-                       std::make_shared<GetFlightModeStream>(repository),
-                       std::make_shared<SetFlightMode>(repository),
-                       std::make_shared<SendMissionRun>(repository),
-                       std::make_shared<GetMissionRunAckStream>(repository),
-                       clock};
+    RigTelemetry telemetry{rig};
 };
 
 TEST_P(TelemetryEndToEnd, TheVehicleAppearsTakesCommandsAndGoesStaleThenOfflineWhenItStops) {
     const int link = rig.connectAndStartVehicle();
-    ASSERT_TRUE(pumpUntil(
+    ASSERT_TRUE(telemetry.pumpUntil(
         [&] {
             const DroneStatus* vehicle = state().selected();
             return vehicle && vehicle->position && vehicle->flightMode != kNoFlightMode;
@@ -70,16 +49,17 @@ TEST_P(TelemetryEndToEnd, TheVehicleAppearsTakesCommandsAndGoesStaleThenOfflineW
     EXPECT_EQ(state().freshnessOf(1), VehicleFreshness::online);
 
     // A tracked command is acknowledged by the vehicle.
-    bloc.add(TelemetryMissionRunRequested{.command = MissionRunCommand::arm, .linkId = link, .systemId = 1});
-    ASSERT_TRUE(pumpUntil([&] { return state().commandFeedback.has_value(); }, 5s))
+    telemetry.bloc->add(
+        TelemetryMissionRunRequested{.command = MissionRunCommand::arm, .linkId = link, .systemId = 1});
+    ASSERT_TRUE(telemetry.pumpUntil([&] { return state().commandFeedback.has_value(); }, 5s))
         << (state().missionCommandFailure ? state().missionCommandFailure->message.toStdString() : "");
     EXPECT_EQ(state().commandFeedback->command, MissionRunCommand::arm);
     EXPECT_TRUE(state().pendingCommands.empty());
-    EXPECT_TRUE(pumpUntil([&] { return state().selected()->armed; }, 5s));
+    EXPECT_TRUE(telemetry.pumpUntil([&] { return state().selected()->armed; }, 5s));
 
     // The vehicle stops: what is still on its way arrives, then nothing changes any more.
     rig.stopVehicle();
-    pumpUntil([] { return false; }, 300ms);
+    telemetry.pumpUntil([] { return false; }, 300ms);
     const std::int64_t lastTimestamp = state().selected()->timestamp;
     advanceSeconds(3);
     EXPECT_EQ(state().freshnessOf(1), VehicleFreshness::online);
