@@ -40,6 +40,16 @@ QString textOf(const Failure& failure) {
     return QString::fromLatin1(failureKindName(failure.kind)) + QStringLiteral(": ") + failure.message;
 }
 
+// Holds when the task ended with a success; otherwise says what it ended with.
+template <typename T>
+::testing::AssertionResult succeeded(const TaskOutcome<Result<T>>& outcome) {
+    if (!outcome.value) return ::testing::AssertionFailure() << describe(outcome.error).toStdString();
+    if (!outcome.value->has_value()) {
+        return ::testing::AssertionFailure() << textOf(outcome.value->error()).toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class MissionTransferEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
   protected:
     bool isArduPilot() const { return GetParam() == sim::Autopilot::ardupilot; }
@@ -64,13 +74,12 @@ TEST_P(MissionTransferEndToEnd, AnUploadedPlanComesBackTheSame) {
     ASSERT_TRUE(rig.startAndWaitForVehicles());
 
     const auto upload = outcomeOf(repository->upload(link, 1, smallPlan(), kind()));
-    ASSERT_TRUE(upload.value && upload.value->has_value()) << textOf(upload.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(upload));
     // The upload counts as done only once the vehicle holds the whole list.
     EXPECT_EQ(missionCount(), missionPlanToItems(smallPlan(), isArduPilot()).size());
 
     const auto download = outcomeOf(repository->download(link, 1, kind()));
-    ASSERT_TRUE(download.value && download.value->has_value())
-        << textOf(download.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(download));
     EXPECT_EQ(**download.value, smallPlan());
 }
 
@@ -82,28 +91,27 @@ TEST_P(MissionTransferEndToEnd, AThousandItemMissionRoundTripsAndClearEmptiesIt)
     QElapsedTimer timer;
     timer.start();
     const auto upload = outcomeOf(repository->upload(link, 1, plan, kind()));
-    ASSERT_TRUE(upload.value && upload.value->has_value()) << textOf(upload.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(upload));
     const qint64 uploadMs = timer.restart();
     EXPECT_EQ(missionCount(), missionPlanToItems(plan, isArduPilot()).size());
     const auto download = outcomeOf(repository->download(link, 1, kind()));
-    ASSERT_TRUE(download.value && download.value->has_value())
-        << textOf(download.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(download));
     EXPECT_EQ(**download.value, plan);
     std::printf("%zu items: upload %lld ms, download %lld ms\n",
                 missionPlanToItems(plan, isArduPilot()).size(), static_cast<long long>(uploadMs),
                 static_cast<long long>(timer.elapsed()));
 
     const auto cleared = outcomeOf(repository->clearVehicle(link, 1));
-    ASSERT_TRUE(cleared.value && cleared.value->has_value()) << textOf(cleared.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(cleared));
     const auto empty = outcomeOf(repository->download(link, 1, kind()));
-    ASSERT_TRUE(empty.value && empty.value->has_value()) << textOf(empty.value->error()).toStdString();
+    ASSERT_TRUE(succeeded(empty));
     EXPECT_EQ((*empty.value)->length(), 0);
 }
 
 TEST_P(MissionTransferEndToEnd, AVehicleThatRejectsTheUploadGivesAFailureAndKeepsItsMission) {
     const int link = rig.addVehicle(vehicle());
     ASSERT_TRUE(rig.startAndWaitForVehicles());
-    ASSERT_TRUE(outcomeOf(repository->upload(link, 1, smallPlan(), kind())).value->has_value());
+    ASSERT_TRUE(succeeded(outcomeOf(repository->upload(link, 1, smallPlan(), kind()))));
     const std::size_t before = missionCount();
 
     rig.withVehicle(0, [](sim::Vehicle& v) {
@@ -146,15 +154,15 @@ TEST_P(MissionTransferEndToEnd, ConcurrentDownloadsOfTwoVehiclesEachGetTheirOwnM
     const int second = rig.addVehicle(vehicle(2));
     ASSERT_TRUE(rig.startAndWaitForVehicles());
     const MissionPlan longer = planOfAtLeast(60, isArduPilot());
-    ASSERT_TRUE(outcomeOf(repository->upload(first, 1, longer, kind())).value->has_value());
-    ASSERT_TRUE(outcomeOf(repository->upload(second, 2, smallPlan(0.5), kind())).value->has_value());
+    ASSERT_TRUE(succeeded(outcomeOf(repository->upload(first, 1, longer, kind()))));
+    ASSERT_TRUE(succeeded(outcomeOf(repository->upload(second, 2, smallPlan(0.5), kind()))));
 
     auto one = settle(repository->download(first, 1, kind()));
     auto two = settle(repository->download(second, 2, kind()));
     const auto oneOutcome = QCoro::waitFor(std::move(one));
     const auto twoOutcome = QCoro::waitFor(std::move(two));
-    ASSERT_TRUE(oneOutcome.value && oneOutcome.value->has_value());
-    ASSERT_TRUE(twoOutcome.value && twoOutcome.value->has_value());
+    ASSERT_TRUE(succeeded(oneOutcome));
+    ASSERT_TRUE(succeeded(twoOutcome));
     EXPECT_EQ(**oneOutcome.value, longer);
     EXPECT_EQ(**twoOutcome.value, smallPlan(0.5));
 }
