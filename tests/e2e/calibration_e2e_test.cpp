@@ -61,6 +61,10 @@ class CalibrationEndToEnd : public ::testing::TestWithParam<Autopilot> {
         }
         return out;
     }
+    bool waitingForSide(std::uint64_t id) const {
+        const auto run = runOf(id);
+        return !run.empty() && run.back().phase == CalibrationPhase::waitingForSide;
+    }
     bool finished(std::uint64_t id) const {
         const auto run = runOf(id);
         return std::any_of(run.begin(), run.end(), [](const CalibrationProgress& p) { return p.isFinal(); });
@@ -154,12 +158,7 @@ TEST_P(CalibrationEndToEnd, CompassMotReportsInterferenceUntilTheOperatorEndsIt)
 TEST_P(CalibrationEndToEnd, ACancelledRunEndsOnceAndTheVehicleIsTold) {
     autoPlace = false;
     const std::uint64_t id = source->start(link, 1, CalibrationType::accel);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto run = runOf(id);
-            return !run.empty() && run.back().phase == CalibrationPhase::waitingForSide;
-        },
-        5s));
+    ASSERT_TRUE(waitUntil([&] { return waitingForSide(id); }, 5s));
     source->cancel(link, 1);
     ASSERT_TRUE(waitUntil([&] { return finished(id); }, 2s));
     waitUntil([] { return false; }, 300ms);
@@ -201,12 +200,7 @@ TEST_P(CalibrationEndToEnd, RefusedAndFailedRunsSayWhy) {
 TEST_P(CalibrationEndToEnd, LosingTheVehicleEndsTheRun) {
     autoPlace = false;
     const std::uint64_t id = source->start(link, 1, CalibrationType::accel);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto run = runOf(id);
-            return !run.empty() && run.back().phase == CalibrationPhase::waitingForSide;
-        },
-        5s));
+    ASSERT_TRUE(waitUntil([&] { return waitingForSide(id); }, 5s));
     rig.stopVehicle();
     ASSERT_TRUE(waitUntil([&] { return finished(id); }, 10s));
     const auto run = runOf(id);
