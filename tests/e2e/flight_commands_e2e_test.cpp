@@ -11,6 +11,7 @@
 #include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
 #include "maps/map_view.h"
+#include "mavlink/enums.h"
 #include "mission/geodesy.h"
 #include "program_rig.h"
 #include "simvehicle/simulator.h"
@@ -106,7 +107,7 @@ TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReach
         const auto received =
             simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.received_commands(); });
         for (const sim::ReceivedCommand& command : received)
-            EXPECT_NE(command.command, 400u) << index;  // ARM_DISARM
+            EXPECT_NE(command.command, mavlink::MavCmd::COMPONENT_ARM_DISARM) << index;
         EXPECT_FALSE(simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.snapshot().armed; }));
     }
     simulator.stop();

@@ -7,15 +7,13 @@
 
 #include "event_wait.h"
 #include "loopback_rig.h"
+#include "mavlink/enums.h"
 #include "native/mission_run_request.h"
 
 namespace kestrix::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::uint16_t kArmDisarm = 400;
-constexpr std::uint16_t kNavTakeoff = 22;
 
 class VehicleLinkEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
   protected:
@@ -145,14 +143,15 @@ TEST_P(VehicleLinkEndToEnd, ArmThenTakeOffTo30MetresAreAcknowledgedUnderRequestI
     EXPECT_EQ(missionRunCommandFor(takeoff->command), MissionRunCommand::takeoff);
 
     const auto commands = rig.receivedCommands();
-    const auto armSent = std::find_if(commands.begin(), commands.end(),
-                                      [](const sim::ReceivedCommand& c) { return c.command == kArmDisarm; });
+    const auto armSent = std::find_if(commands.begin(), commands.end(), [](const sim::ReceivedCommand& c) {
+        return c.command == mavlink::MavCmd::COMPONENT_ARM_DISARM;
+    });
     ASSERT_NE(armSent, commands.end());
     EXPECT_EQ(armSent->param[0], 1.0f);
     EXPECT_EQ(armSent->target_component, 1);
     const auto takeoffSent =
         std::find_if(commands.begin(), commands.end(),
-                     [](const sim::ReceivedCommand& c) { return c.command == kNavTakeoff; });
+                     [](const sim::ReceivedCommand& c) { return c.command == mavlink::MavCmd::NAV_TAKEOFF; });
     ASSERT_NE(takeoffSent, commands.end());
     // PX4 takes the altitude above mean sea level, ArduPilot above home.
     const double home = rig.snapshot().home.alt;
@@ -169,7 +168,7 @@ TEST_P(VehicleLinkEndToEnd, ArmThenTakeOffTo30MetresAreAcknowledgedUnderRequestI
 TEST_P(VehicleLinkEndToEnd, ADeniedCommandComesBackDenied) {
     const int link = rig.connectAndStartVehicle();
     ASSERT_TRUE(waitForVehicle());
-    rig.scriptCommand(kArmDisarm, {sim::ScriptedAck{.result = 2}});
+    rig.scriptCommand(mavlink::MavCmd::COMPONENT_ARM_DISARM, {sim::ScriptedAck{.result = 2}});
 
     const auto arm = sendAndWait(MissionRunCommand::arm, 1, link);
     ASSERT_TRUE(arm);
@@ -180,7 +179,7 @@ TEST_P(VehicleLinkEndToEnd, ADeniedCommandComesBackDenied) {
 TEST_P(VehicleLinkEndToEnd, ASecondCommandWhileTheFirstAwaitsItsAckIsRefusedAsBusy) {
     const int link = rig.connectAndStartVehicle();
     ASSERT_TRUE(waitForVehicle());
-    rig.scriptCommand(kArmDisarm, {});  // never answers
+    rig.scriptCommand(mavlink::MavCmd::COMPONENT_ARM_DISARM, {});  // never answers
 
     ASSERT_TRUE(outcomeOf(rig.source().sendMissionRun(MissionRunCommand::arm, link, 1, 0, 0, 0, 0)).finished);
     const auto second =
