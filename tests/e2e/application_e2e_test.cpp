@@ -3,16 +3,13 @@
 // window shuts everything down once.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QStandardPaths>
 #include <QWidget>
 #include <memory>
 
-#include "core/application_entry.h"
-#include "core/preferences.h"
 #include "core/service_registry.h"
 #include "event_wait.h"
 #include "link/link_bloc.h"
+#include "program_rig.h"
 #include "shell/monitoring_root.h"
 #include "shell/transport_startup.h"
 #include "simvehicle/simulator.h"
@@ -24,19 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ApplicationEndToEnd, StartsConnectsThroughTheDefaultUdpProfileAndShutsDownOnClose) {
-    // No stored profiles: the default UDP profile listening on 14550.
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(Preferences::defaultFilePath());
-
-    auto window = std::make_unique<QWidget>();
-    QWidget* view = createApplicationView(*window, {});
-    ASSERT_NE(view, nullptr);
-    view->setParent(window.get());
-    window->resize(1280, 800);
-    window->show();
+    ProgramRig app({1280, 800});
+    ASSERT_NE(app.view, nullptr);
 
     MonitoringRoot* root = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return (root = app.window->findChild<MonitoringRoot*>()) != nullptr; }, 5s));
     ASSERT_TRUE(sl().get<TransportStartup>()->isReady());
     ASSERT_TRUE(root->hasLinkBloc());
     ASSERT_TRUE(root->hasTelemetryBloc());
@@ -53,8 +42,8 @@ TEST(ApplicationEndToEnd, StartsConnectsThroughTheDefaultUdpProfileAndShutsDownO
     EXPECT_TRUE(waitUntil([&] { return links->state().connectedCount > 0; }, 5s));
     simulator.stop();
 
-    EXPECT_FALSE(window->close());  // held until the shutdown is done
-    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 5s));
+    EXPECT_FALSE(app.window->close());  // held until the shutdown is done
+    EXPECT_TRUE(waitUntil([&] { return !app.window->isVisible(); }, 5s));
     EXPECT_FALSE(sl().isRegistered<TransportStartup>());
 }
 

@@ -34,7 +34,7 @@ ProgramRig::ProgramRig(QSize size) {
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(Preferences::defaultFilePath());
     window = std::make_unique<QWidget>();
-    QWidget* view = createApplicationView(*window, {});
+    view = createApplicationView(*window, {});
     if (view != nullptr) {
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

@@ -67,6 +67,8 @@ class ProgramRig {
     bool openMenu(const QString& entry);
 
     std::unique_ptr<QWidget> window;
+    // The application's view in the window, if it was made.
+    QWidget* view = nullptr;
     MonitoringRoot* root = nullptr;
     MapPage* page = nullptr;
     std::shared_ptr<TelemetryBloc> telemetry;
