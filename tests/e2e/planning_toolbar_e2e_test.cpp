@@ -3,15 +3,12 @@
 // deleted here, downloaded back, deleted on the vehicle too and imported again.
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <memory>
 
-#include "core/app_logo.h"
 #include "event_wait.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/map_page.h"
 #include "flight_view/planning_toolbar.h"
-#include "flight_view/snack_bar_host.h"
 #include "mission/mission_planning_bloc.h"
 #include "mission/qgc_plan_codec.h"
 #include "program_rig.h"
@@ -68,16 +65,10 @@ class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
         app.reset();
     }
 
-    void click(QWidget* widget) { app->click(widget); }
-    void tap(const char* label) {
-        ASSERT_NE(page->menuFrame(), nullptr) << label;
-        click(page->menuFrame()->row(QString::fromUtf8(label)));
-    }
+    void tap(const char* label) { ASSERT_TRUE(app->tapRow(QString::fromUtf8(label))) << label; }
     // Logo, then "任務規劃".
     void openPlanningMenu() {
-        if (page->menu() != LogoMenu::none) click(page->logo());
-        click(page->logo());
-        tap("任務規劃");
+        ASSERT_TRUE(app->openMenu(QStringLiteral("任務規劃")));
         ASSERT_EQ(page->menu(), LogoMenu::missionPlanning);
     }
     bool noticeIs(const char* text, std::chrono::milliseconds limit = 15s) {
@@ -85,10 +76,6 @@ class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
             waitUntil([&] { return planning->state().notice == QString::fromUtf8(text); }, limit);
         if (!seen) ADD_FAILURE() << "notice: " << planning->state().notice.value_or("none").toStdString();
         return seen;
-    }
-    bool snackShows(const char* text) {
-        // Earlier snack bars may still be queued before it.
-        return waitUntil([&] { return page->snackBar()->currentText() == QString::fromUtf8(text); }, 20s);
     }
     std::size_t vehicleMissionCount() {
         return simulator.with_vehicle(0, [](sim::Vehicle& v) { return v.snapshot().mission_count; });
@@ -127,7 +114,7 @@ TEST_P(PlanningToolbarEndToEnd, APlanDrawnAtTheVehicleTravelsToItAndBackAndThrou
     EXPECT_EQ(page->menu(), LogoMenu::missionPlanning);
 
     tap("匯出");
-    EXPECT_TRUE(snackShows("航點已匯出"));
+    EXPECT_TRUE(app->snackShown(QStringLiteral("航點已匯出")));
     ASSERT_EQ(dialogs->saved.size(), 1u);
     EXPECT_EQ(dialogs->saved[0],
               missionPlanToQgcPlan(drawn, isArduPilot() ? kQgcFirmwareArduPilot : kQgcFirmwarePx4));
@@ -153,7 +140,7 @@ TEST_P(PlanningToolbarEndToEnd, APlanDrawnAtTheVehicleTravelsToItAndBackAndThrou
 
     dialogs->toOpen = dialogs->saved[0];
     tap("匯入");
-    EXPECT_TRUE(snackShows("航點已匯入"));
+    EXPECT_TRUE(app->snackShown(QStringLiteral("航點已匯入")));
     EXPECT_TRUE(waitUntil([&] { return planning->state().plan == drawn; }, 2s));
 }
 
