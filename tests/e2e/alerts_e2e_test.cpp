@@ -105,7 +105,7 @@ TEST_F(AlertsEndToEnd, StatusTextsReachTheBellAndArmingEventsTheBadgeAndDialog) 
     ASSERT_EQ(view.reasons.size(), 1u);
     EXPECT_EQ(view.reasons[0].text, QStringLiteral("PreArm: Need 3D Fix"));
     badge->dialog()->close();
-    waitUntil([] { return false; }, 20ms);
+    pause(20ms);
 }
 
 }  // namespace

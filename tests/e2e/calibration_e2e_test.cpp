@@ -74,7 +74,7 @@ class CalibrationEndToEnd : public ::testing::TestWithParam<Autopilot> {
         const std::uint64_t id = source->start(link, 1, type);
         EXPECT_TRUE(waitUntil([&] { return finished(id); }, limit)) << static_cast<int>(type);
         // Nothing comes after the final event.
-        waitUntil([] { return false; }, 100ms);
+        pause(100ms);
         return runOf(id);
     }
     static int finals(const std::vector<CalibrationProgress>& run) {
@@ -161,7 +161,7 @@ TEST_P(CalibrationEndToEnd, ACancelledRunEndsOnceAndTheVehicleIsTold) {
     ASSERT_TRUE(waitUntil([&] { return waitingForSide(id); }, 5s));
     source->cancel(link, 1);
     ASSERT_TRUE(waitUntil([&] { return finished(id); }, 2s));
-    waitUntil([] { return false; }, 300ms);
+    pause(300ms);
     const auto run = runOf(id);
     EXPECT_EQ(run.back().phase, CalibrationPhase::cancelled);
     EXPECT_EQ(finals(run), 1);

@@ -29,6 +29,10 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
+void pause(std::chrono::milliseconds duration) {
+    waitUntil([] { return false; }, duration);
+}
+
 QString describe(const std::exception_ptr& error) {
     if (!error) {
         return QStringLiteral("no error");

@@ -102,7 +102,7 @@ TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReach
     EXPECT_TRUE(app.snackShown(QStringLiteral("載具已切換，指令未送出"), 5s));
 
     // Nothing reaches either vehicle, and neither arms.
-    app.waitFor([] { return false; }, 1500ms);
+    app.pause(1500ms);
     for (std::size_t index : {0u, 1u}) {
         const auto received =
             simulator.with_vehicle(index, [](sim::Vehicle& v) { return v.received_commands(); });

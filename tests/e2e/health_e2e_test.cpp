@@ -135,7 +135,7 @@ TEST_P(Px4HealthEndToEnd, ArmingChecksArriveInOrderAfterAGap) {
     EXPECT_EQ(health.armingReport->problems,
               (std::map<HealthComponent, CheckSeverity>{{HealthComponent::battery, CheckSeverity::warning}}));
     EXPECT_EQ(armingReadinessOf(kPosctl, &health, false), ArmingReadiness::readyWithWarnings);
-    waitUntil([] { return false; }, 100ms);
+    pause(100ms);
     EXPECT_EQ(eventsSeen.size(), 4u);  // each once
 }
 

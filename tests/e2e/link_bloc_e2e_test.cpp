@@ -78,7 +78,7 @@ class LinkBlocEndToEnd : public ::testing::Test {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            waitUntil([] { return false; }, 10ms);
+            pause(10ms);
             clock.advance(25ms);
         }
         return true;

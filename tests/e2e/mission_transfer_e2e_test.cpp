@@ -140,7 +140,7 @@ TEST_P(MissionTransferEndToEnd, ASilentVehicleTimesTheDownloadOut) {
     });
 
     auto download = settle(silentRepository.download(link, 1, kind()));
-    waitUntil([] { return false; }, 200ms);
+    pause(200ms);
     EXPECT_FALSE(download.isReady());
     clock.advance(30s);
     const auto outcome = QCoro::waitFor(std::move(download));

@@ -105,7 +105,7 @@ TEST_P(ParametersEndToEnd, AWriteWithoutAnswerReportsNoWriteResult) {
     const QString name = realParameter();
     auto pending = settle(write.call(WriteParameterParams{VehicleTarget{link, 1, AutopilotKind::unknown, {}},
                                                           name, 7, ParameterType::real32}));
-    waitUntil([] { return false; }, 100ms);
+    pause(100ms);
     EXPECT_FALSE(pending.isReady());
     clock.advance(15s);
     const auto outcome = QCoro::waitFor(std::move(pending));

@@ -21,7 +21,7 @@ class TelemetryEndToEnd : public ::testing::TestWithParam<sim::Autopilot> {
     void advanceSeconds(int seconds) {
         for (int i = 0; i < seconds; ++i) {
             telemetry.clock.advance(1000ms);
-            waitUntil([] { return false; }, 10ms);
+            pause(10ms);
         }
     }
     const TelemetryState& state() const { return telemetry.bloc->state(); }
