@@ -43,7 +43,6 @@ struct WantedMarker {
 MapArea::MapArea(std::shared_ptr<PlanningHolder> planning, Clock& clock, QWidget* parent)
     : QWidget(parent),
       _planning(std::move(planning)),
-      _clock(clock),
       _planningState(_planning->state()),
       _followPause(clock, [this] { followVehicle(true); }),
       _tapFilter(clock) {
@@ -155,7 +154,6 @@ void MapArea::reconcileFollow(const FollowInputs& before) {
 }
 
 void MapArea::setMapIsMain(bool main) {
-    _mapIsMain = main;
     _zoomButtons->setVisible(main);
 }
 
@@ -168,7 +166,7 @@ void MapArea::setControlsInset(double inset) {
         _insetAnimation->setEasingCurve(QEasingCurve::OutCubic);
         connect(_insetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             _shownInset = value.toDouble();
-            placeControls(false);
+            placeControls();
         });
     }
     _insetAnimation->stop();
@@ -212,10 +210,10 @@ void MapArea::onPlanning(const MissionPlanningState& state) {
 void MapArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _mapView->setGeometry(rect());
-    placeControls(false);
+    placeControls();
 }
 
-void MapArea::placeControls(bool) {
+void MapArea::placeControls() {
     _zoomButtons->adjustSize();
     const int x = static_cast<int>(std::lround(_shownInset));
     _zoomButtons->move(x, (height() - _zoomButtons->height()) / 2);

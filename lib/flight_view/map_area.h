@@ -127,10 +127,9 @@ class MapArea : public QWidget {
     void rebuildMission();
     void rebuildGuides();
     void rebuildRecon();
-    void placeControls(bool animate);
+    void placeControls();
 
     std::shared_ptr<PlanningHolder> _planning;
-    Clock& _clock;
     MapView* _mapView = nullptr;
     MapZoomButtons* _zoomButtons = nullptr;
 
@@ -145,7 +144,6 @@ class MapArea : public QWidget {
     TelemetryState _telemetry;
     bool _showVehicles = false;
     bool _followSelected = true;
-    bool _mapIsMain = true;
     double _controlsInset = 8.0;
     double _shownInset = 8.0;
     QVariantAnimation* _insetAnimation = nullptr;
