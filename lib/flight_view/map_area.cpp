@@ -188,7 +188,10 @@ void MapArea::setReconOverlays(std::vector<ReconOverlay> overlays) {
 }
 
 void MapArea::setTracks(TrackMap historyTracks, std::vector<GeoCoordinate> missionTrack) {
-    _historyTracks = std::move(historyTracks);
+    if (historyTracks != _historyTracks) {
+        _historyTracks = std::move(historyTracks);
+        _historyDrawnFor.reset();
+    }
     refreshHistory();
     if (missionTrack != _missionTrack) {
         _missionTrack = std::move(missionTrack);
@@ -403,11 +406,8 @@ void MapArea::rebuildVehicles() {
 
 void MapArea::refreshHistory() {
     // The selected vehicle's own track is drawn in its selected colour and on top.
-    if (_historyShown && _historyShown->first == _telemetry.selectedSystemId &&
-        _historyShown->second == _historyTracks) {
-        return;
-    }
-    _historyShown.emplace(_telemetry.selectedSystemId, _historyTracks);
+    if (_historyDrawnFor && *_historyDrawnFor == _telemetry.selectedSystemId) return;
+    _historyDrawnFor = _telemetry.selectedSystemId;
     _historyLines->setPolylines(historyPolylines(_historyTracks, _telemetry.selectedSystemId));
 }
 

@@ -153,9 +153,10 @@ class MapArea : public QWidget {
     std::vector<GuideDisc> _guideDiscs;
     std::vector<ReconOverlay> _reconOverlays;
     bool _reconSeveral = false;
+    // The flown tracks as last drawn, and the selection they were drawn for (none before the
+    // first drawing and after the tracks changed).
     TrackMap _historyTracks;
-    // What the track lines were last drawn for: the selected id and the tracks.
-    std::optional<std::pair<std::optional<int>, TrackMap>> _historyShown;
+    std::optional<std::optional<int>> _historyDrawnFor;
     std::vector<GeoCoordinate> _missionTrack;
 
     MissionPlanningState _planningState;
