@@ -66,20 +66,16 @@ TrackMap historyTracksBesideMission(const TrackMap& tracks, const std::vector<Ge
     return beside;
 }
 
-TrackMap historyTracksToAircraft(const TrackMap& tracks, const SharedMap<int, DroneStatus>& vehicles) {
-    TrackMap joined;
-    for (const auto& [systemId, track] : tracks) {
-        std::vector<GeoCoordinate> points = track;
+TrackMap historyTracksToAircraft(TrackMap tracks, const SharedMap<int, DroneStatus>& vehicles) {
+    for (auto& [systemId, points] : tracks) {
         const DroneStatus* status = vehicles.find(systemId);
-        if (status && status->position && !points.empty()) {
-            const GeoCoordinate aircraft{status->position->latitude, status->position->longitude};
-            if (points.back() != aircraft && roundedDistanceM(points.back(), aircraft) <= kJoinLimitM) {
-                points.push_back(aircraft);
-            }
+        if (!status || !status->position || points.empty()) continue;
+        const GeoCoordinate aircraft{status->position->latitude, status->position->longitude};
+        if (points.back() != aircraft && roundedDistanceM(points.back(), aircraft) <= kJoinLimitM) {
+            points.push_back(aircraft);
         }
-        joined.emplace(systemId, std::move(points));
     }
-    return joined;
+    return tracks;
 }
 
 }  // namespace kestrix

@@ -23,6 +23,6 @@ TrackMap historyTracksBesideMission(const TrackMap& tracks, const std::vector<Ge
 
 // Each track joined to its vehicle's current position, unless that would draw across a jump
 // (more than 1000 m).
-TrackMap historyTracksToAircraft(const TrackMap& tracks, const SharedMap<int, DroneStatus>& vehicles);
+TrackMap historyTracksToAircraft(TrackMap tracks, const SharedMap<int, DroneStatus>& vehicles);
 
 }  // namespace kestrix

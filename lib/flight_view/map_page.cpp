@@ -319,8 +319,9 @@ void MapPage::updateMapArea() {
             missionTrack = it->second;
         }
     }
-    const TrackMap beside = historyTracksBesideMission(_bookkeeping.historyTracks, missionTrack, selected);
-    _mapArea->setTracks(historyTracksToAircraft(beside, _telemetryState.vehicles), std::move(missionTrack));
+    TrackMap beside = historyTracksBesideMission(_bookkeeping.historyTracks, missionTrack, selected);
+    _mapArea->setTracks(historyTracksToAircraft(std::move(beside), _telemetryState.vehicles),
+                        std::move(missionTrack));
     _mapArea->setShowVehicles(_linkState.phase == LinkPhase::Connected ||
                               _linkState.phase == LinkPhase::Disconnected);
     _mapArea->setFollowSelected(_menu != LogoMenu::missionPlanning);
