@@ -20,9 +20,6 @@ bool recordFlightTracks(FlightViewBookkeeping& bookkeeping, const TelemetryState
             changed = true;
         }
     }
-    for (const auto& [systemId, track] : bookkeeping.historyTracks) {
-        if (!state.vehicles.contains(systemId)) changed = true;
-    }
     for (const auto& [systemId, status] : state.vehicles) {
         if (!status.position) continue;
         FlightTrack& track = bookkeeping.flightTracks[systemId];
