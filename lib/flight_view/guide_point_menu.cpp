@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "flight_view/status_colors.h"
+
 namespace kestrix {
 
-namespace {
+using namespace status_colors;
 
-const QColor kYellow = QColor::fromRgba(0xFFFFE000);
+namespace {
 
 QPushButton* menuButton(const QString& text, const QString& name, std::function<void()> action,
                         QWidget* parent) {
@@ -68,12 +70,10 @@ void GuidePointMenu::mousePressEvent(QMouseEvent* event) {
 void GuidePointMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor panel = QColor::fromRgba(0xFF10131A);
-    panel.setAlphaF(0.94);
-    painter.setBrush(panel);
-    painter.setPen(QPen(kYellow, 1.5));
+    painter.setBrush(withOpacity(kPage, 0.94));
+    painter.setPen(QPen(color(kYellow), 1.5));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4.0, 4.0);
-    painter.setPen(QPen(kYellow, 1.0));
+    painter.setPen(QPen(color(kYellow), 1.0));
     for (int i = 1; i < _buttons; ++i) {
         const double y = i * kButtonHeight - 0.5;
         painter.drawLine(QPointF(1.5, y), QPointF(width() - 1.5, y));

@@ -1,14 +1,13 @@
 #include "flight_view/map_overlay_lines.h"
 
 #include "core/app_theme.h"
+#include "flight_view/status_colors.h"
 
 namespace kestrix {
 
-namespace {
+using namespace status_colors;
 
-constexpr QRgb kSelectedRed = 0xFFFF3860;
-constexpr QRgb kRouteYellow = 0xFFFFE000;
-constexpr QRgb kReconCyan = 0xFF00D4FF;
+namespace {
 
 MapPolyline line(std::vector<GeoCoordinate> points, QRgb color, double width) {
     MapPolyline polyline;
@@ -34,7 +33,7 @@ std::vector<MapPolyline> historyPolylines(const TrackMap& tracks, std::optional<
     }
     if (selectedSystemId) {
         if (auto it = tracks.find(*selectedSystemId); it != tracks.end()) {
-            lines.push_back(line(it->second, kSelectedRed, 2.0));
+            lines.push_back(line(it->second, kPinkRed, 2.0));
         }
     }
     return lines;
@@ -43,7 +42,7 @@ std::vector<MapPolyline> historyPolylines(const TrackMap& tracks, std::optional<
 std::vector<MapPolyline> reconPolylines(const std::vector<ReconOverlay>& overlays) {
     std::vector<MapPolyline> lines;
     for (const ReconOverlay& overlay : overlays) {
-        MapPolyline outline = line(overlay.outline, kReconCyan, 3.0);
+        MapPolyline outline = line(overlay.outline, kCyan, 3.0);
         if (overlay.preview) outline.dashPattern = {12.0, 8.0};
         lines.push_back(std::move(outline));
     }
@@ -55,11 +54,11 @@ std::vector<MapPolyline> missionPolylines(const MissionPlan& plan,
                                           const std::optional<GeoCoordinate>& home) {
     std::vector<MapPolyline> lines;
     std::vector<GeoCoordinate> route = plan.route();
-    if (route.size() >= 2) lines.push_back(line(std::move(route), kRouteYellow, 3.0));
+    if (route.size() >= 2) lines.push_back(line(std::move(route), kYellow, 3.0));
     std::vector<GeoCoordinate> returnLeg = plan.returnLeg();
     if (returnLeg.size() >= 2 && home) returnLeg.back() = *home;
-    if (returnLeg.size() >= 2) lines.push_back(line(std::move(returnLeg), kRouteYellow, 3.0));
-    if (missionTrack.size() >= 2) lines.push_back(line(missionTrack, kSelectedRed, 4.0));
+    if (returnLeg.size() >= 2) lines.push_back(line(std::move(returnLeg), kYellow, 3.0));
+    if (missionTrack.size() >= 2) lines.push_back(line(missionTrack, kPinkRed, 4.0));
     return lines;
 }
 

@@ -4,11 +4,13 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "flight_view/status_colors.h"
+
 namespace kestrix {
 
-namespace {
+using namespace status_colors;
 
-const QColor kYellow = QColor::fromRgba(0xFFFFE000);
+namespace {
 
 QRectF centred(const QRectF& box, double side) {
     return QRectF(box.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
@@ -60,10 +62,8 @@ void paintGimbalWedge(QPainter& painter, const QRectF& box, double headingDeg, d
     sector.moveTo(circle.center());
     sector.arcTo(circle, 90.0 - startCompass, -90.0);
     sector.closeSubpath();
-    QColor fill(Qt::white);
-    fill.setAlphaF(0.75);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(withOpacity(kWhite, 0.75));
     painter.drawPath(sector);
     painter.restore();
 }
@@ -72,7 +72,7 @@ void paintGuideDisc(QPainter& painter, const QRectF& box, const QString& letter,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF disc = centred(box, 36.0).adjusted(1.25, 1.25, -1.25, -1.25);
-    painter.setPen(QPen(kYellow, 2.5));
+    painter.setPen(QPen(color(kYellow), 2.5));
     painter.setBrush(Qt::black);
     painter.drawEllipse(disc);
     const QFont letterFont = boldFont(label.isEmpty() ? 18.0 : 15.0);
@@ -90,7 +90,7 @@ void paintGuideDisc(QPainter& painter, const QRectF& box, const QString& letter,
         painter.setPen(Qt::white);
         painter.drawText(QRectF(disc.left(), top, disc.width(), letterHeight), Qt::AlignCenter, letter);
         painter.setFont(labelFont);
-        painter.setPen(kYellow);
+        painter.setPen(color(kYellow));
         painter.drawText(QRectF(disc.left(), top + letterHeight - 2.0, disc.width(), labelHeight),
                          Qt::AlignCenter, label);
     }
@@ -101,7 +101,7 @@ void paintMissionDisc(QPainter& painter, const QRectF& box, const QString& text,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF disc = centred(box, 32.0).adjusted(1.25, 1.25, -1.25, -1.25);
-    painter.setPen(QPen(kYellow, 2.5));
+    painter.setPen(QPen(color(kYellow), 2.5));
     painter.setBrush(Qt::black);
     painter.drawEllipse(disc);
     painter.setPen(Qt::white);
@@ -130,7 +130,7 @@ void paintInsertHandle(QPainter& painter, const QRectF& box) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF disc = centred(box, 36.0);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFFFF3860));
+    painter.setBrush(color(kPinkRed));
     painter.drawEllipse(disc);
     const QRectF plus = centred(box, 22.0);
     painter.setPen(QPen(Qt::white, 3.0, Qt::SolidLine, Qt::RoundCap));

@@ -6,22 +6,18 @@
 #include <numbers>
 
 #include "core/app_theme.h"
+#include "flight_view/status_colors.h"
 
 namespace kestrix {
 
-namespace {
-
-constexpr QRgb kOfflineColor = 0xFF8BAFC9;
-constexpr QRgb kSelectedColor = 0xFFFF3860;
-
-}  // namespace
+using namespace status_colors;
 
 VehicleMarkerLook vehicleMarkerLook(const DroneStatus& status, VehicleFreshness freshness, bool selected,
                                     bool severalVehicles) {
     VehicleMarkerLook look;
     const bool offline = freshness == VehicleFreshness::offline;
-    look.color = offline    ? QColor::fromRgba(kOfflineColor)
-                 : selected ? QColor::fromRgba(kSelectedColor)
+    look.color = offline    ? color(kMuted)
+                 : selected ? color(kPinkRed)
                             : AppTheme::vehicleColor(status.systemId);
     look.opacity = offline ? 0.45 : 1.0;
     if (status.attitude) {
@@ -95,9 +91,7 @@ void VehicleMapMarker::paint(QPainter& painter, const QRectF& box, const MapView
     painter.setPen(QPen(Qt::white, _look.selected ? 3.0 : 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(_look.color);
     painter.drawPath(path);
-    QColor centreLine(Qt::white);
-    centreLine.setAlphaF(0.65);
-    painter.setPen(QPen(centreLine, 1.5));
+    painter.setPen(QPen(withOpacity(kWhite, 0.65), 1.5));
     painter.drawLine(QPointF(kArrow / 2.0, 7.0), QPointF(kArrow / 2.0, 0.6 * kArrow));
     painter.restore();
 
