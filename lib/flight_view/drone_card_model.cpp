@@ -13,22 +13,6 @@ using namespace status_colors;
 
 namespace {
 
-StatusIcon failsafeIcon(FailsafeReason reason) {
-    switch (reason) {
-        case FailsafeReason::rc:
-            return StatusIcon::settingsRemote;
-        case FailsafeReason::gps:
-            return StatusIcon::gpsOff;
-        case FailsafeReason::battery:
-            return StatusIcon::batteryAlert;
-        case FailsafeReason::emergency:
-            return StatusIcon::emergency;
-        case FailsafeReason::critical:
-            return StatusIcon::report;
-    }
-    return StatusIcon::none;
-}
-
 QColor mutedOr(bool offline, const QColor& color) { return offline ? status_colors::color(kMuted) : color; }
 
 }  // namespace

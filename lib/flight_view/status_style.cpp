@@ -71,4 +71,20 @@ StatusStyle rcStyle(const DroneStatus& status) {
     return {color(kAmber), StatusIcon::signalCellularAlt2Bar, text};
 }
 
+StatusIcon failsafeIcon(FailsafeReason reason) {
+    switch (reason) {
+        case FailsafeReason::critical:
+            return StatusIcon::report;
+        case FailsafeReason::emergency:
+            return StatusIcon::emergency;
+        case FailsafeReason::rc:
+            return StatusIcon::settingsRemote;
+        case FailsafeReason::gps:
+            return StatusIcon::gpsOff;
+        case FailsafeReason::battery:
+            return StatusIcon::batteryAlert;
+    }
+    return StatusIcon::none;
+}
+
 }  // namespace kestrix

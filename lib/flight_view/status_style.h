@@ -21,4 +21,7 @@ StatusStyle gpsStyle(const DroneStatus& status);
 StatusStyle batteryStyle(const BatteryStatus& battery);
 StatusStyle rcStyle(const DroneStatus& status);
 
+// The icon of a failsafe reason, on the failsafe banner and the fleet cards alike.
+StatusIcon failsafeIcon(FailsafeReason reason);
+
 }  // namespace kestrix

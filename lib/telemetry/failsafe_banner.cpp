@@ -8,6 +8,7 @@
 
 #include "flight_view/status_colors.h"
 #include "flight_view/status_icon.h"
+#include "flight_view/status_style.h"
 #include "telemetry/alert_icons.h"
 
 namespace kestrix {
@@ -23,22 +24,6 @@ constexpr double kChipIcon = 14;
 constexpr double kChipPad = 8;
 constexpr double kChipGap = 6;
 constexpr double kRunGap = 4;
-
-StatusIcon reasonIcon(FailsafeReason reason) {
-    switch (reason) {
-        case FailsafeReason::critical:
-            return StatusIcon::report;
-        case FailsafeReason::emergency:
-            return StatusIcon::emergency;
-        case FailsafeReason::rc:
-            return StatusIcon::settingsRemote;
-        case FailsafeReason::gps:
-            return StatusIcon::gpsOff;
-        case FailsafeReason::battery:
-            return StatusIcon::batteryAlert;
-    }
-    return StatusIcon::none;
-}
 
 QFont titleFont(const QFont& base) {
     QFont font = base;
@@ -115,7 +100,7 @@ void FailsafeBannerRow::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(kRed, 0.16));
         painter.drawRoundedRect(box, kChipHeight / 2, kChipHeight / 2);
         const QRectF iconBox(box.left() + kChipPad, box.center().y() - kChipIcon / 2, kChipIcon, kChipIcon);
-        paintStatusIcon(painter, reasonIcon(chip.reason), iconBox, red);
+        paintStatusIcon(painter, failsafeIcon(chip.reason), iconBox, red);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(iconBox.right() + 4, box.top(), box.width(), box.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, failsafeText(chip.reason));
