@@ -219,10 +219,6 @@ void HudFlightModeSelector::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-}  // namespace kestrix
-
-namespace kestrix {
-
 void HudFlightModeSelector::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (_menuShown && canOpen()) placeMenu();
