@@ -86,15 +86,8 @@ MissionItem homePlaceholder(const MissionPlan& plan) {
         position = plan.landing->position;
         altitude = plan.landing->altitudeM;
     }
-    MissionItem item;
-    item.command = mav::kCmdNavWaypoint;
-    item.frame = mav::kFrameGlobalRelativeAltInt;
-    item.autocontinue = true;
-    item.param4 = kNaN;
-    item.x = position.latitude;
-    item.y = position.longitude;
-    item.z = altitude;
-    return item;
+    return MissionItem::make(mav::kCmdNavWaypoint, mav::kFrameGlobalRelativeAltInt, 0.0, 0.0, 0.0, kNaN, position,
+                             altitude);
 }
 
 }  // namespace
