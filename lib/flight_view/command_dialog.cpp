@@ -6,36 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <cmath>
 
 #include "core/app_theme.h"
 #include "mission/command_value_slider.h"
+#include "mission/digits_and_point_validator.h"
 
 namespace kestrix {
 
 namespace {
-
-// Lets only digits and points through; anything else typed or pasted is dropped.
-class DigitsAndPointValidator : public QValidator {
-  public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int& pos) const override {
-        QString kept;
-        int keptBeforeCursor = 0;
-        for (int i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) {
-                kept.append(c);
-                if (i < pos) ++keptBeforeCursor;
-            }
-        }
-        input = kept;
-        pos = keptBeforeCursor;
-        return Acceptable;
-    }
-};
 
 QString flatButtonStyle() {
     return QStringLiteral(

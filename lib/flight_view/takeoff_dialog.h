@@ -21,9 +21,6 @@ class TakeoffDialog : public CommandValueDialog {
 // The altitude, or none when the dialog was cancelled or dismissed.
 QCoro::Task<std::optional<double>> showTakeoffDialog(QWidget* parent, int systemId);
 
-// The error under an altitude field that does not parse.
-inline const char* const kAltitudeFieldError = "請輸入大於 0 的高度";
-
 // Whole metres, rounded half away from zero, for a finite altitude above 0; else empty.
 QString altitudeStartText(double altitude);
 

@@ -11,6 +11,8 @@ bool altitudeFitsMavlinkFloat(double value);
 
 // The altitude in metres of an operator's entry, or none. No upper bound.
 std::optional<double> parseChangeAltitude(const QString& text);
+// The error under an altitude entry that does not parse.
+inline const char* const kAltitudeFieldError = "請輸入大於 0 的高度";
 
 // The speed in m/s of an entry in km/h within 18..72, or none.
 std::optional<double> parseChangeSpeedKmh(const QString& text);

@@ -7,43 +7,19 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <algorithm>
 
 #include "core/app_theme.h"
 #include "mission/command_value_slider.h"
 #include "mission/command_values.h"
+#include "mission/digits_and_point_validator.h"
 #include "mission/recon_mission.h"
 
 namespace kestrix {
 
 namespace {
 
-// Lets only digits and points through; anything else typed or pasted is dropped.
-class DigitsAndPointValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int& pos) const override {
-        QString kept;
-        kept.reserve(input.size());
-        int keptBeforeCursor = 0;
-        for (int i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) {
-                kept.append(c);
-                if (i < pos) {
-                    ++keptBeforeCursor;
-                }
-            }
-        }
-        input = kept;
-        pos = keptBeforeCursor;
-        return Acceptable;
-    }
-};
-
-const QString kAltitudeError = QStringLiteral("請輸入大於 0 的高度");
+const QString kAltitudeError = QString::fromUtf8(kAltitudeFieldError);
 
 bool validAltitude(const QString& text) { return parseChangeAltitude(text).has_value(); }
 
