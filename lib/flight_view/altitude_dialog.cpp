@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "flight_view/takeoff_dialog.h"
-#include "mission/command_values.h"
 
 namespace kestrix {
 
@@ -25,17 +24,12 @@ ChangeAltitudeDialog::ChangeAltitudeDialog(const QString& prefix, double current
 }
 
 CommandFieldVerdict ChangeAltitudeDialog::evaluate(const QString& text) const {
-    const std::optional<double> altitude = parseChangeAltitude(text);
-    return {altitude, altitude ? QString() : QString::fromUtf8(kAltitudeFieldError)};
+    return altitudeFieldVerdict(text);
 }
 
 QCoro::Task<std::optional<double>> showChangeAltitudeDialog(QWidget* parent, QString prefix,
                                                             double currentAltitude) {
-    QPointer<ChangeAltitudeDialog> dialog = new ChangeAltitudeDialog(prefix, currentAltitude, parent);
-    DialogAnswer answer{dialog.data()};
-    const bool confirmed = co_await answer;
-    if (!confirmed || !dialog) co_return std::nullopt;
-    co_return dialog->value();
+    return askCommandValue(new ChangeAltitudeDialog(prefix, currentAltitude, parent));
 }
 
 }  // namespace kestrix

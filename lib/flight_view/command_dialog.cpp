@@ -156,6 +156,14 @@ void CommandValueDialog::submit() {
     accept();
 }
 
+QCoro::Task<std::optional<double>> askCommandValue(CommandValueDialog* dialog) {
+    const QPointer<CommandValueDialog> shown = dialog;
+    DialogAnswer answer{dialog};
+    const bool confirmed = co_await answer;
+    if (!confirmed || !shown) co_return std::nullopt;
+    co_return shown->value();
+}
+
 void CommandValueDialog::keyPressEvent(QKeyEvent* event) {
     // Enter belongs to the field (returnPressed); elsewhere in the dialog it does nothing.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

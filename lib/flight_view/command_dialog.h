@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,10 @@ class CommandValueDialog : public CommandDialog {
     CommandValueSlider* _slider = nullptr;
     std::optional<double> _value;
 };
+
+// Shows the value dialog and completes with its value once confirmed; none when it was
+// cancelled, dismissed or destroyed with its screen.
+QCoro::Task<std::optional<double>> askCommandValue(CommandValueDialog* dialog);
 
 // A muted-text label for the dialogs' headers and notes.
 QLabel* commandDialogText(const QString& text, QWidget* parent);

@@ -54,11 +54,7 @@ CommandFieldVerdict ChangeSpeedDialog::evaluate(const QString& text) const {
 
 QCoro::Task<std::optional<double>> showChangeSpeedDialog(QWidget* parent, std::optional<double> groundSpeed,
                                                          QString prefix) {
-    QPointer<ChangeSpeedDialog> dialog = new ChangeSpeedDialog(groundSpeed, prefix, parent);
-    DialogAnswer answer{dialog.data()};
-    const bool confirmed = co_await answer;
-    if (!confirmed || !dialog) co_return std::nullopt;
-    co_return dialog->value();
+    return askCommandValue(new ChangeSpeedDialog(groundSpeed, prefix, parent));
 }
 
 }  // namespace kestrix

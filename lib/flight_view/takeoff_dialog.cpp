@@ -18,7 +18,9 @@ TakeoffDialog::TakeoffDialog(int systemId, QWidget* parent)
     refresh();
 }
 
-CommandFieldVerdict TakeoffDialog::evaluate(const QString& text) const {
+CommandFieldVerdict TakeoffDialog::evaluate(const QString& text) const { return altitudeFieldVerdict(text); }
+
+CommandFieldVerdict altitudeFieldVerdict(const QString& text) {
     const std::optional<double> altitude = parseChangeAltitude(text);
     return {altitude, altitude ? QString() : QString::fromUtf8(kAltitudeFieldError)};
 }
@@ -29,11 +31,7 @@ QString altitudeStartText(double altitude) {
 }
 
 QCoro::Task<std::optional<double>> showTakeoffDialog(QWidget* parent, int systemId) {
-    QPointer<TakeoffDialog> dialog = new TakeoffDialog(systemId, parent);
-    DialogAnswer answer{dialog.data()};
-    const bool confirmed = co_await answer;
-    if (!confirmed || !dialog) co_return std::nullopt;
-    co_return dialog->value();
+    return askCommandValue(new TakeoffDialog(systemId, parent));
 }
 
 }  // namespace kestrix

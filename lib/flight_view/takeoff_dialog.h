@@ -21,6 +21,9 @@ class TakeoffDialog : public CommandValueDialog {
 // The altitude, or none when the dialog was cancelled or dismissed.
 QCoro::Task<std::optional<double>> showTakeoffDialog(QWidget* parent, int systemId);
 
+// The altitude of an entry, or the error under a field that does not parse.
+CommandFieldVerdict altitudeFieldVerdict(const QString& text);
+
 // Whole metres, rounded half away from zero, for a finite altitude above 0; else empty.
 QString altitudeStartText(double altitude);
 
