@@ -43,6 +43,17 @@ bool isAirborne(const DroneStatus& status, const MissionVehicleRun& run, bool gu
     return run.phase != MissionRunPhase::start;
 }
 
+bool commandAwaitingAck(const TelemetryState& state, int systemId) {
+    return state.pendingCommands.contains(systemId) || state.ackBusySince.contains(systemId);
+}
+
+bool commandStillAddressedTo(const TelemetryState& state, int systemId,
+                             const std::function<void(const QString&)>& snack) {
+    if (state.selectedSystemId == systemId) return true;
+    if (snack) snack(QStringLiteral("載具已切換，指令未送出"));
+    return false;
+}
+
 bool isDangerousFlightMode(const QString& name) {
     static const QStringList modes{"TAKEOFF", "VTOL_TAKEOFF", "RTL", "SMART_RTL", "AUTO_RTL", "QRTL"};
     return modes.contains(name.toUpper());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "mission/mission_vehicle_run.h"
 #include "telemetry/drone_status.h"
 #include "telemetry/mission_run_command.h"
+#include "telemetry/telemetry_state.h"
 
 namespace kestrix {
 
@@ -33,6 +35,14 @@ std::optional<FlightCommandSlot> pendingSlot(std::optional<MissionRunCommand> co
 // Airborne for the take-off rule: armed, and above 1 m (exactly 1 m is the ground), or flying a
 // guided flight, or flying a mission run.
 bool isAirborne(const DroneStatus& status, const MissionVehicleRun& run, bool guiding);
+
+// A command of the vehicle still waits for its acknowledgement in the telemetry state holder.
+bool commandAwaitingAck(const TelemetryState& state, int systemId);
+
+// After a dialog: the vehicle is still the selected one; otherwise the operator is told
+// "載具已切換，指令未送出" and nothing is sent.
+bool commandStillAddressedTo(const TelemetryState& state, int systemId,
+                             const std::function<void(const QString&)>& snack);
 
 // Modes that make the vehicle climb or fly home on their own, so they are confirmed first.
 bool isDangerousFlightMode(const QString& name);

@@ -14,8 +14,6 @@ namespace kestrix {
 
 namespace {
 
-const QString kSelectionChanged = QStringLiteral("載具已切換，指令未送出");
-
 QString vehiclePrefix(int systemId) { return QStringLiteral(" #%1 號機 ").arg(systemId); }
 
 }  // namespace
@@ -42,7 +40,7 @@ FlightCommandBarContent FlightCommands::commandBarContent(const DroneStatus& sta
     const int id = status.systemId;
     const PendingFlightCommand* pending = state.pendingCommands.find(id);
     const MissionVehicleRun& run = _bookkeeping.runOf(id);
-    const bool busy = pending || state.ackBusySince.contains(id) || run.pendingCommand.has_value();
+    const bool busy = commandAwaitingAck(state, id) || run.pendingCommand.has_value();
     const bool airborne = isAirborne(status, run, _bookkeeping.guidingVehicle(id));
     return FlightCommandBarContent{
         flightCommandAvailability(airborne, busy, status.armed),
@@ -65,14 +63,10 @@ FlightCommandActions FlightCommands::commandBarActions() {
     };
 }
 
-bool FlightCommands::ackPending(int systemId) const {
-    return state().pendingCommands.contains(systemId) || state().ackBusySince.contains(systemId);
-}
+bool FlightCommands::ackPending(int systemId) const { return commandAwaitingAck(state(), systemId); }
 
 bool FlightCommands::commandStillAddressedTo(int systemId) {
-    if (state().selectedSystemId == systemId) return true;
-    if (_hooks.snack) _hooks.snack(kSelectionChanged);
-    return false;
+    return kestrix::commandStillAddressedTo(state(), systemId, _hooks.snack);
 }
 
 void FlightCommands::send(TelemetryMissionRunRequested event) { _telemetry->add(std::move(event)); }

@@ -1,5 +1,6 @@
 #include "flight_view/mission_run_control.h"
 
+#include "flight_view/flight_command_rules.h"
 #include "flight_view/flight_track_recording.h"
 
 #include <algorithm>
@@ -28,10 +29,6 @@ bool statusChanged(const TelemetryState& previous, const TelemetryState& next, i
 }
 
 }  // namespace
-
-bool commandAwaitingAck(const TelemetryState& state, int systemId) {
-    return state.pendingCommands.contains(systemId) || state.ackBusySince.contains(systemId);
-}
 
 QString missionRunTimeoutText(MissionRunCommand command) {
     switch (command) {
@@ -279,10 +276,7 @@ void MissionRunControl::onCommandFailure(const Failure& failure) {
 }
 
 bool MissionRunControl::commandStillAddressedTo(int systemId) {
-    if (_hooks.stillAddressedTo) return _hooks.stillAddressedTo(systemId);
-    if (_hooks.telemetry().selectedSystemId == systemId) return true;
-    _hooks.snack(QStringLiteral("載具已切換，指令未送出"));
-    return false;
+    return kestrix::commandStillAddressedTo(_hooks.telemetry(), systemId, _hooks.snack);
 }
 
 }  // namespace kestrix

@@ -18,9 +18,6 @@
 
 namespace kestrix {
 
-// A command of the vehicle still waits for its acknowledgement in the telemetry state holder.
-bool commandAwaitingAck(const TelemetryState& state, int systemId);
-
 // What the operator is told when a pending run command showed no effect in time.
 QString missionRunTimeoutText(MissionRunCommand command);
 
@@ -42,9 +39,6 @@ class MissionRunControl {
         std::function<void()> rebuild;
         // Asks whether the vehicle should end its mission and return; true only for "確定".
         std::function<QCoro::Task<bool>(int systemId)> confirmTerminate;
-        // The selection is still the vehicle, else the operator is told; the default compares
-        // the selected system id and shows "載具已切換，指令未送出".
-        std::function<bool(int systemId)> stillAddressedTo;
         // The guided-flight steps of a synchronisation pass, after the run records and the
         // mission tracks.
         std::function<void(const TelemetryState&)> guideSteps;
