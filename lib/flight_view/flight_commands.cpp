@@ -72,15 +72,7 @@ bool FlightCommands::commandStillAddressedTo(int systemId) {
 void FlightCommands::send(TelemetryMissionRunRequested event) { _telemetry->add(std::move(event)); }
 
 void FlightCommands::beginPendingRun(const DroneStatus& vehicle, MissionRunCommand command) {
-    if (_hooks.beginPendingRun) {
-        _hooks.beginPendingRun(vehicle, command);
-        return;
-    }
-    const int id = vehicle.systemId;
-    _bookkeeping.missionRuns[id] =
-        _bookkeeping.runOf(id).beginPending(command).applyStatus(vehicle.flightMode, vehicle.armed);
-    if (_hooks.rebuild) _hooks.rebuild();
-    if (_bookkeeping.runOf(id).pendingCommand && _hooks.armMissionRunTimer) _hooks.armMissionRunTimer(id);
+    if (_hooks.beginPendingRun) _hooks.beginPendingRun(vehicle, command);
 }
 
 QCoro::Task<void> FlightCommands::onArmTap() {

@@ -77,7 +77,8 @@ class FlightCommands {
   private:
     const TelemetryState& state() const { return _telemetry->state(); }
     void send(TelemetryMissionRunRequested event);
-    // Begins the pending run of a mission-run command, as the vehicle now reports it.
+    // Begins the pending run of a mission-run command through mission-run control, which
+    // keeps the run records and their timers.
     void beginPendingRun(const DroneStatus& vehicle, MissionRunCommand command);
 
     std::shared_ptr<TelemetryHolder> _telemetry;
