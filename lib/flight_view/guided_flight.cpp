@@ -36,8 +36,7 @@ bool GuidedFlight::guideFlyAllowed(const TelemetryState& state, int systemId) co
     if (_bookkeeping.missionTrackVehicles.contains(systemId)) return true;
     const DroneStatus* status = state.vehicles.find(systemId);
     if (status && status->armed) return true;
-    auto run = _bookkeeping.missionRuns.find(systemId);
-    return run != _bookkeeping.missionRuns.end() && run->second.phase != MissionRunPhase::start;
+    return _bookkeeping.runOf(systemId).phase != MissionRunPhase::start;
 }
 
 bool GuidedFlight::guideEnabledFor(const TelemetryState& state) const {
