@@ -41,8 +41,6 @@ class ModeRow : public QWidget {
         setAttribute(Qt::WA_Hover);
     }
 
-    const FlightModeChoice& choice() const { return _choice; }
-
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
