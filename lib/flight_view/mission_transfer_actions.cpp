@@ -1,14 +1,27 @@
 #include "flight_view/mission_transfer_actions.h"
 
 #include <QPointer>
+#include <optional>
 
 namespace kestrix {
+
+namespace {
+
+// The selected vehicle as the transfer events address it: ids absent and the autopilot
+// unknown without a selection.
+struct SelectedVehicleTarget {
+    std::optional<int> linkId;
+    std::optional<int> systemId;
+    AutopilotKind autopilot = AutopilotKind::unknown;
+};
 
 SelectedVehicleTarget selectedVehicleTarget(const TelemetryState& state) {
     const DroneStatus* vehicle = state.selected();
     if (!vehicle) return {};
     return {vehicle->linkId, vehicle->systemId, vehicle->autopilot};
 }
+
+}  // namespace
 
 MissionTransferActions::MissionTransferActions(PlanningToolbarContext context, QObject* parent)
     : QObject(parent), _context(std::move(context)) {}

@@ -3,11 +3,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/bloc.h"
 #include "link/link_bloc.h"
-#include "mission/autopilot_kind.h"
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
 #include "telemetry/telemetry_event.h"
@@ -30,15 +28,5 @@ struct PlanningToolbarContext {
     // Closes the logo menu (mode none).
     std::function<void()> closeMenu;
 };
-
-// The selected vehicle as the transfer events address it: ids absent and the autopilot
-// unknown without a selection.
-struct SelectedVehicleTarget {
-    std::optional<int> linkId;
-    std::optional<int> systemId;
-    AutopilotKind autopilot = AutopilotKind::unknown;
-};
-
-SelectedVehicleTarget selectedVehicleTarget(const TelemetryState& state);
 
 }  // namespace kestrix
