@@ -252,12 +252,11 @@ void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, Tim
     link.health.onAutopilotHeartbeat(now);
     link.heardAutopilot = true;
     const Vehicle& vehicle = *result.vehicle;
-    const KestrixVehicleId id{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
     auto sessionIt = _sessions.find(vehicle.key);
     if (sessionIt == _sessions.end()) {
         const bool ardupilot = vehicle.mavAutopilot == mav::MavAutopilot::ARDUPILOTMEGA;
         sessionIt = _sessions
-                        .emplace(vehicle.key, Session{TelemetryAssembler(id),
+                        .emplace(vehicle.key, Session{TelemetryAssembler(vehicleIdOf(vehicle)),
                                                       TelemetryRequests(Route{vehicle.key.link, vehicle.key.system},
                                                                         vehicle.component, ardupilot),
                                                       std::nullopt})
@@ -307,7 +306,7 @@ void Endpoint::onVehicleFrame(const Vehicle& vehicle, const mav::Frame& frame, T
 
 void Endpoint::reportFlightMode(const Vehicle& vehicle, const Session& session) {
     KestrixFlightModeInfo info{};
-    info.vehicle = KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+    info.vehicle = vehicleIdOf(vehicle);
     info.autopilot = autopilotTypeOf(vehicle.mavAutopilot);
     info.flight_mode = session.modes ? session.modes->standardOf(vehicle.customMode) : KESTRIX_FLIGHT_MODE_UNKNOWN;
     copyName(info.name, session.modes ? session.modes->nameOf(vehicle.customMode)

@@ -15,7 +15,7 @@ VehicleIdentities::VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, 
 
 KestrixVehicleInfo VehicleIdentities::record(const Vehicle& vehicle) const {
     KestrixVehicleInfo info{};
-    info.vehicle = KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+    info.vehicle = vehicleIdOf(vehicle);
     info.autopilot = autopilotTypeOf(vehicle.mavAutopilot);
     info.vehicle_type = vehicle.mavType;
     const auto it = _versions.find(vehicle.key);

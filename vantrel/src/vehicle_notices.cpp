@@ -15,8 +15,7 @@ VehicleNotices::VehicleNotices(MessageSink& sink, EventSink& events, std::uint8_
 VehicleNotices::Notices& VehicleNotices::notices(const Vehicle& vehicle) {
     auto it = _vehicles.find(vehicle.key);
     if (it == _vehicles.end()) {
-        const KestrixVehicleId id{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
-        it = _vehicles.emplace(vehicle.key, Notices(id, _settings)).first;
+        it = _vehicles.emplace(vehicle.key, Notices(vehicleIdOf(vehicle), _settings)).first;
     }
     return it->second;
 }

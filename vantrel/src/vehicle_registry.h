@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "kestrix_core.h"
 #include "mavlink/messages.h"
 
 namespace vantrel {
@@ -41,6 +42,11 @@ struct Vehicle {
 
     bool armed() const;
 };
+
+// The id the application knows a vehicle by.
+inline KestrixVehicleId vehicleIdOf(const Vehicle& vehicle) {
+    return KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+}
 
 // Finds vehicles from their autopilots' heartbeats and forgets them when they fall silent or
 // their link closes. A vehicle stays bound to the peer it was first heard from: frames of its

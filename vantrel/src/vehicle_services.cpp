@@ -108,9 +108,7 @@ bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, T
             const auto message = *frame.decode<mav::ParamValue>();
             const auto encoding =
                 paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
-            const KestrixParamValue value =
-                paramValueRecord(KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0},
-                                 message, encoding);
+            const KestrixParamValue value = paramValueRecord(vehicleIdOf(vehicle), message, encoding);
             _events.paramValue(value);
             report(_paramWrites.onValue(from, message, value.value));
             report(_paramLists.onValue(from, message, now));
