@@ -1,5 +1,7 @@
 #include "native/actuator_test_ffi_data_source.h"
 
+#include "native/map_present.h"
+
 namespace kestrix {
 
 void ActuatorTestFfiDataSource::send(const ActuatorTestCommand& command, int linkId, int systemId) {
@@ -8,10 +10,7 @@ void ActuatorTestFfiDataSource::send(const ActuatorTestCommand& command, int lin
 }
 
 Stream<ActuatorTestAckModel> ActuatorTestFfiDataSource::acks() {
-    return _session->commandBridge()
-        .events()
-        .where([](const CommandAck& ack) { return ack.command == CommandType::actuatorTest; })
-        .map([](const CommandAck& ack) { return *ActuatorTestAckModel::fromNative(ack); });
+    return mapPresent(_session->commandBridge().events(), &ActuatorTestAckModel::fromNative);
 }
 
 }  // namespace kestrix

@@ -1,5 +1,7 @@
 #include "native/sensor_calibration_ffi_data_source.h"
 
+#include "native/map_present.h"
+
 namespace kestrix {
 
 SensorCalibrationFfiDataSource::SensorCalibrationFfiDataSource(std::shared_ptr<KestrixSession> session)
@@ -24,11 +26,7 @@ void SensorCalibrationFfiDataSource::cancel(int linkId, int systemId) {
 }
 
 Stream<CalibrationProgressModel> SensorCalibrationFfiDataSource::updates() {
-    return _session->calibrationBridge()
-        .events()
-        .map(&CalibrationProgressModel::fromNative)
-        .where([](const std::optional<CalibrationProgressModel>& model) { return model.has_value(); })
-        .map([](const std::optional<CalibrationProgressModel>& model) { return *model; });
+    return mapPresent(_session->calibrationBridge().events(), &CalibrationProgressModel::fromNative);
 }
 
 std::uint64_t SensorCalibrationFfiDataSource::sendFactoryReset(int linkId, int systemId) {
@@ -39,11 +37,7 @@ std::uint64_t SensorCalibrationFfiDataSource::sendFactoryReset(int linkId, int s
 }
 
 Stream<FactoryResetAckModel> SensorCalibrationFfiDataSource::factoryResetAcks() {
-    return _session->commandBridge()
-        .events()
-        .map(&FactoryResetAckModel::fromNative)
-        .where([](const std::optional<FactoryResetAckModel>& model) { return model.has_value(); })
-        .map([](const std::optional<FactoryResetAckModel>& model) { return *model; });
+    return mapPresent(_session->commandBridge().events(), &FactoryResetAckModel::fromNative);
 }
 
 }  // namespace kestrix

@@ -1,5 +1,7 @@
 #include "native/tuning_telemetry_ffi_data_source.h"
 
+#include "native/map_present.h"
+
 namespace kestrix {
 
 TuningTelemetryFfiDataSource::TuningTelemetryFfiDataSource(std::shared_ptr<KestrixSession> session)
@@ -46,10 +48,7 @@ void TuningTelemetryFfiDataSource::requestAutotune(int linkId, int systemId) {
 }
 
 Stream<AutotuneAckModel> TuningTelemetryFfiDataSource::autotuneAcks() {
-    return _session->commandBridge()
-        .events()
-        .where([](const CommandAck& ack) { return ack.command == CommandType::autotune; })
-        .map([](const CommandAck& ack) { return *AutotuneAckModel::fromNative(ack); });
+    return mapPresent(_session->commandBridge().events(), &AutotuneAckModel::fromNative);
 }
 
 }  // namespace kestrix

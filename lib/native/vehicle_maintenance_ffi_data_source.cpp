@@ -1,6 +1,7 @@
 #include "native/vehicle_maintenance_ffi_data_source.h"
 
 #include "native/calibration_models.h"
+#include "native/map_present.h"
 
 namespace kestrix {
 
@@ -41,11 +42,7 @@ std::uint64_t VehicleMaintenanceFfiDataSource::send(MaintenanceCommand command, 
 }
 
 Stream<MaintenanceAck> VehicleMaintenanceFfiDataSource::acks() {
-    return _session->commandBridge()
-        .events()
-        .map(&maintenanceAckFromNative)
-        .where([](const std::optional<MaintenanceAck>& ack) { return ack.has_value(); })
-        .map([](const std::optional<MaintenanceAck>& ack) { return *ack; });
+    return mapPresent(_session->commandBridge().events(), &maintenanceAckFromNative);
 }
 
 }  // namespace kestrix
