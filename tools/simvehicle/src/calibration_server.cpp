@@ -144,13 +144,17 @@ void CalibrationServer::start_ardupilot(const CommandLong& m) {
   }
 }
 
-void CalibrationServer::ask_position() {
+void CalibrationServer::send_position(std::uint32_t position) {
   CommandLong request;
   request.target_system = gcs_system_;
   request.target_component = gcs_component_;
   request.command = MavCmd::ACCELCAL_VEHICLE_POS;
-  request.param1 = static_cast<float>(kPositions[position_]);
+  request.param1 = static_cast<float>(position);
   core_.send(request);
+}
+
+void CalibrationServer::ask_position() {
+  send_position(kPositions[position_]);
   status_.send(MavSeverity::INFO, "Place vehicle " + std::string(kPlacements[position_]) + " and press any key.");
   waiting_ = true;
 }
@@ -191,23 +195,13 @@ void CalibrationServer::step() {
       if (waiting_ || (behaviour_.stall && position_ == 0)) return;  // placed, then never heard of again
       ++position_;
       if (behaviour_.fail && position_ == 3) {
-        CommandLong end;
-        end.target_system = gcs_system_;
-        end.target_component = gcs_component_;
-        end.command = MavCmd::ACCELCAL_VEHICLE_POS;
-        end.param1 = static_cast<float>(AccelcalVehiclePos::FAILED);
-        core_.send(end);
+        send_position(AccelcalVehiclePos::FAILED);
         status_.send(MavSeverity::CRITICAL, "Calibration FAILED");
         stop();
         return;
       }
       if (position_ == kPositions.size()) {
-        CommandLong end;
-        end.target_system = gcs_system_;
-        end.target_component = gcs_component_;
-        end.command = MavCmd::ACCELCAL_VEHICLE_POS;
-        end.param1 = static_cast<float>(AccelcalVehiclePos::SUCCESS);
-        core_.send(end);
+        send_position(AccelcalVehiclePos::SUCCESS);
         status_.send(MavSeverity::INFO, "Calibration successful");
         stop();
         return;

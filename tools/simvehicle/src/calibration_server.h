@@ -36,6 +36,8 @@ class CalibrationServer {
   bool on_command(const mavlink::CommandLong& m, std::uint8_t from_system, std::uint8_t from_component);
   void start_px4(const mavlink::CommandLong& m);
   void start_ardupilot(const mavlink::CommandLong& m);
+  // ArduPilot's ACCELCAL_VEHICLE_POS: a position to place the vehicle in, or the end of the run.
+  void send_position(std::uint32_t position);
   void ask_position();
   void step();
   void ack(std::uint16_t command, std::uint8_t result);
