@@ -84,20 +84,20 @@ SimDuration TelemetryStreams::default_interval(std::uint32_t id) const {
 
 void TelemetryStreams::request_data_stream(std::uint8_t stream_id, std::uint16_t rate_hz, bool start) {
   const SimDuration interval = start && rate_hz > 0 ? hz(rate_hz) : SimDuration::zero();
+  const auto request = [&](std::uint8_t stream) {
+    for (std::uint32_t id : stream_messages(stream)) {
+      requested_[id] = interval;
+      set(id, interval);
+    }
+  };
   if (stream_id == MavDataStream::ALL) {
     for (std::uint8_t s : {MavDataStream::EXTENDED_STATUS, MavDataStream::RC_CHANNELS, MavDataStream::POSITION,
                            MavDataStream::EXTRA1, MavDataStream::EXTRA2, MavDataStream::EXTRA3}) {
-      for (std::uint32_t id : stream_messages(s)) {
-        requested_[id] = interval;
-        set(id, interval);
-      }
+      request(s);
     }
     return;
   }
-  for (std::uint32_t id : stream_messages(stream_id)) {
-    requested_[id] = interval;
-    set(id, interval);
-  }
+  request(stream_id);
 }
 
 std::uint8_t TelemetryStreams::set_message_interval(std::uint32_t id, double interval_us) {
