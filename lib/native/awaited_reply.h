@@ -28,8 +28,6 @@ class AwaitedReply {
     };
 
   public:
-    bool isSettled() const { return _settled; }
-
     void complete(T value) {
         if (_settled) return;
         _value.emplace(std::move(value));

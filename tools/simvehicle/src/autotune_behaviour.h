@@ -22,7 +22,6 @@ class AutotuneBehaviour {
   AutotuneBehaviour(VehicleCore& core, const FlightModel& flight) : core_(core), flight_(flight) {}
 
   Answer request(float enable);
-  bool running() const noexcept { return running_; }
 
   static constexpr SimDuration kTuneTime = std::chrono::seconds(20);
 
