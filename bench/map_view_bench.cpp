@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
