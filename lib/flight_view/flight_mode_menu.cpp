@@ -92,11 +92,11 @@ FlightModeMenu::FlightModeMenu(int selectorWidth, QString currentLabel, Autopilo
     const double width = std::max({static_cast<double>(selectorWidth), 176.0, widthFor(modes, autopilot)});
     setFixedSize(static_cast<int>(std::ceil(width)), heightFor(modes.size()));
 
-    _list = new QScrollArea(this);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setWidgetResizable(true);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setStyleSheet(
+    auto* list = new QScrollArea(this);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(
         QStringLiteral("QScrollArea { background: transparent; }"
                        "QScrollArea > QWidget > QWidget { background: transparent; }"
                        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0px; }"
@@ -113,8 +113,8 @@ FlightModeMenu::FlightModeMenu(int selectorWidth, QString currentLabel, Autopilo
                                       mode.name == currentLabel, onSelected, rows));
     }
     column->addStretch(1);
-    _list->setWidget(rows);
-    _list->setGeometry(1, kTitleHeight + 1 + 4, this->width() - 2, height() - kTitleHeight - 1 - 8);
+    list->setWidget(rows);
+    list->setGeometry(1, kTitleHeight + 1 + 4, this->width() - 2, height() - kTitleHeight - 1 - 8);
 }
 
 int FlightModeMenu::heightFor(std::size_t modeCount) {

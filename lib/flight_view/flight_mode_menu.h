@@ -8,8 +8,6 @@
 #include "telemetry/autopilot_kind.h"
 #include "telemetry/flight_mode_choice.h"
 
-class QScrollArea;
-
 namespace kestrix {
 
 // The menu of the modes a vehicle reported, opened upward from the strip's mode selector: a
@@ -33,14 +31,11 @@ class FlightModeMenu : public QWidget {
     // "PX4 · 飛行模式", "ARDUPILOT · 飛行模式" or "AUTOPILOT · 飛行模式".
     static QString titleFor(AutopilotKind autopilot);
 
-    QScrollArea* list() const { return _list; }
-
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QString _title;
-    QScrollArea* _list = nullptr;
 };
 
 }  // namespace kestrix
