@@ -49,7 +49,6 @@ public:
     std::size_t selectableCount() const;
 
     bool px4() const { return _px4; }
-    Airframe airframe() const { return _airframe; }
 
     static constexpr std::uint8_t bit(Airframe airframe) {
         return static_cast<std::uint8_t>(1u << static_cast<unsigned>(airframe));
