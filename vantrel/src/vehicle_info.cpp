@@ -9,6 +9,15 @@ namespace vantrel {
 
 namespace mav = kestrix::mavlink;
 
+namespace {
+
+// Even attempts ask with REQUEST_MESSAGE, odd ones with the older command.
+std::uint16_t commandOfAttempt(int attempt) {
+    return attempt % 2 == 0 ? mav::MavCmd::REQUEST_MESSAGE : mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES;
+}
+
+}  // namespace
+
 VehicleIdentities::VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent,
                                      Settings settings)
     : _sink(sink), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
@@ -47,18 +56,12 @@ void VehicleIdentities::request(const CommandTarget& target, TimePoint now) {
     _asking.insert_or_assign(target.key(), asking);
 }
 
-// Even attempts ask with REQUEST_MESSAGE, odd ones with the older command.
 void VehicleIdentities::send(Asking& asking, TimePoint now) {
     mav::CommandLong m;
     m.target_system = asking.target.system;
     m.target_component = asking.target.component;
-    if (asking.attempt % 2 == 0) {
-        m.command = mav::MavCmd::REQUEST_MESSAGE;
-        m.param1 = static_cast<float>(mav::AutopilotVersion::kId);
-    } else {
-        m.command = mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES;
-        m.param1 = 1;
-    }
+    m.command = commandOfAttempt(asking.attempt);
+    m.param1 = m.command == mav::MavCmd::REQUEST_MESSAGE ? static_cast<float>(mav::AutopilotVersion::kId) : 1.0f;
     _sink.sendMessage(Route{asking.target.link, asking.target.system}, m);
     asking.deadline = now + _settings.retryTimeout;
 }
@@ -80,10 +83,7 @@ std::optional<KestrixVehicleInfo> VehicleIdentities::onFrame(const Vehicle& vehi
             return std::nullopt;
         }
         Asking& asking = it->second;
-        const std::uint16_t asked =
-            asking.attempt % 2 == 0 ? static_cast<std::uint16_t>(mav::MavCmd::REQUEST_MESSAGE)
-                                    : static_cast<std::uint16_t>(mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES);
-        if (ack.command != asked) {
+        if (ack.command != commandOfAttempt(asking.attempt)) {
             return std::nullopt;
         }
         // Refused: try the other way at once.
