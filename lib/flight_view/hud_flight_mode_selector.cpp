@@ -10,6 +10,7 @@
 #include "flight_view/flight_mode_menu.h"
 #include "flight_view/status_colors.h"
 #include "flight_view/status_icon.h"
+#include "flight_view/tap_barrier.h"
 #include "telemetry/flight_mode_display_name.h"
 
 namespace kestrix {
@@ -25,25 +26,6 @@ constexpr double kBoxHeight = 28;
 constexpr double kBoxInset = 8;
 constexpr double kArrow = 18;
 constexpr int kMenuGap = 8;
-
-// Covers the window under an open menu and closes it on a press anywhere outside the menu.
-class MenuBarrier : public QWidget {
-  public:
-    MenuBarrier(QWidget* window, std::function<void()> onTap) : QWidget(window), _onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("flight-mode-menu-barrier"));
-        setGeometry(window->rect());
-    }
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        auto onTap = _onTap;
-        onTap();
-    }
-
-  private:
-    std::function<void()> _onTap;
-};
 
 }  // namespace
 
@@ -148,7 +130,10 @@ void HudFlightModeSelector::toggle() {
 void HudFlightModeSelector::openMenu() {
     if (!window() || window() == this) return;
     _menuShown = true;
-    _barrier = new MenuBarrier(window(), [this] { close(); });
+    // Covers the window under the menu and closes it on a press anywhere outside the menu.
+    _barrier = new TapBarrier([this] { close(); }, window());
+    _barrier->setObjectName(QStringLiteral("flight-mode-menu-barrier"));
+    _barrier->setGeometry(window()->rect());
     _barrier->show();
     buildMenu();
     watchAncestors(true);

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "core/app_logo.h"
@@ -29,6 +28,7 @@
 #include "flight_view/right_edge_layout.h"
 #include "flight_view/six_pack_instruments.h"
 #include "flight_view/snack_bar_host.h"
+#include "flight_view/tap_barrier.h"
 #include "link/link_health_texts.h"
 #include "maps/map_view.h"
 #include "mission/mission_delete_dialog.h"
@@ -49,25 +49,6 @@ constexpr int kInstrumentsInset = 8;
 // The banners keep clear of the fleet panel: its 200 px and 8 px on each side.
 constexpr int kFleetClearance = 216;
 constexpr QPoint kMenuPosition(12, 8);
-
-// Takes a tap anywhere over the body while the main menu is open, and closes it.
-class TapCatcher : public QWidget {
-  public:
-    TapCatcher(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("logo-menu-barrier"));
-    }
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        auto onTap = _onTap;
-        onTap();
-    }
-    void wheelEvent(QWheelEvent*) override {}
-
-  private:
-    std::function<void()> _onTap;
-};
 
 }  // namespace
 
@@ -146,7 +127,9 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
         _armingBadge, _body);
     bodyColumn->addWidget(_strip);
 
-    _menuBarrier = new TapCatcher([this] { closeMenu(); }, _body);
+    // Takes a tap anywhere over the body while the main menu is open, and closes it.
+    _menuBarrier = new TapBarrier([this] { closeMenu(); }, _body);
+    _menuBarrier->setObjectName(QStringLiteral("logo-menu-barrier"));
     _menuBarrier->hide();
     _body->installEventFilter(this);
 
