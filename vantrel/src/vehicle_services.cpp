@@ -66,13 +66,16 @@ void VehicleServices::requestParamList(const Vehicle& vehicle, TimePoint now) {
 void VehicleServices::writeParam(const Vehicle& vehicle, const std::string& name, double value,
                                  std::uint8_t type, TimePoint now) {
     requireOpen();
-    _paramWrites.start(commandTargetOf(vehicle), name, value, type,
-                       paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key)), now);
+    _paramWrites.start(commandTargetOf(vehicle), name, value, type, paramEncoding(vehicle), now);
 }
 
 void VehicleServices::requestVehicleInfo(const Vehicle& vehicle, TimePoint now) {
     requireOpen();
     _identities.request(commandTargetOf(vehicle), now);
+}
+
+mav::ParamEncoding VehicleServices::paramEncoding(const Vehicle& vehicle) const {
+    return paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
 }
 
 KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
@@ -106,9 +109,8 @@ bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, T
             return true;
         case mav::ParamValue::kId: {
             const auto message = *frame.decode<mav::ParamValue>();
-            const auto encoding =
-                paramEncodingOf(vehicle.mavAutopilot, _identities.capabilities(vehicle.key));
-            const KestrixParamValue value = paramValueRecord(vehicleIdOf(vehicle), message, encoding);
+            const KestrixParamValue value =
+                paramValueRecord(vehicleIdOf(vehicle), message, paramEncoding(vehicle));
             _events.paramValue(value);
             report(_paramWrites.onValue(from, message, value.value));
             report(_paramLists.onValue(from, message, now));

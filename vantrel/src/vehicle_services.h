@@ -15,6 +15,7 @@
 #include "ftp_service.h"
 #include "kestrix_core.h"
 #include "mavlink/frame.h"
+#include "mavlink/param_encoding.h"
 #include "message_sink.h"
 #include "mission_transfer.h"
 #include "param_list.h"
@@ -79,6 +80,8 @@ class VehicleServices {
 
   private:
     void requireOpen() const;
+    // How the vehicle carries integer parameters, as far as its identity tells.
+    kestrix::mavlink::ParamEncoding paramEncoding(const Vehicle& vehicle) const;
     void report(std::vector<MissionOutcome> outcomes);
     void report(const std::vector<KestrixParamListResult>& results);
     void report(const std::vector<KestrixParamWriteResult>& results);
