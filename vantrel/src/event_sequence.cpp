@@ -31,6 +31,8 @@ bool EventSequence::isLost(std::uint16_t sequence) const {
     return std::find(_lost.begin(), _lost.end(), sequence) != _lost.end();
 }
 
+bool EventSequence::isMissing(std::uint16_t sequence) const { return !isHeld(sequence) && !isLost(sequence); }
+
 int EventSequence::knownEnd() const {
     int end = -1;
     for (const mav::Event& e : _held) {
@@ -89,13 +91,12 @@ void EventSequence::requestMissing(int fromDistance, TimePoint now, MessageSink&
     int runs = 0;
     for (int d = fromDistance; d <= end && runs < kMaxRunsPerRequest;) {
         const auto first = static_cast<std::uint16_t>(*_next + d);
-        if (isHeld(first) || isLost(first)) {
+        if (!isMissing(first)) {
             ++d;
             continue;
         }
         int last = d;
-        while (last + 1 <= end && !isHeld(static_cast<std::uint16_t>(*_next + last + 1)) &&
-               !isLost(static_cast<std::uint16_t>(*_next + last + 1))) {
+        while (last + 1 <= end && isMissing(static_cast<std::uint16_t>(*_next + last + 1))) {
             ++last;
         }
         mav::RequestEvent request;
@@ -186,7 +187,7 @@ std::vector<mav::Event> EventSequence::onError(const mav::ResponseEventError& er
     const int end = knownEnd();
     for (int d = 0; d <= end; ++d) {
         const auto s = static_cast<std::uint16_t>(*_next + d);
-        if ((d < oldest || s == error.sequence) && !isHeld(s) && !isLost(s)) {
+        if ((d < oldest || s == error.sequence) && isMissing(s)) {
             _lost.push_back(s);
         }
     }

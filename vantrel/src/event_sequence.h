@@ -55,6 +55,8 @@ class EventSequence {
     int distance(std::uint16_t sequence) const;
     bool isHeld(std::uint16_t sequence) const;
     bool isLost(std::uint16_t sequence) const;
+    // Neither held nor known to be gone: still to be asked for.
+    bool isMissing(std::uint16_t sequence) const;
     // The distance of the last sequence known to exist, or -1 when nothing is missing.
     int knownEnd() const;
     void restartAt(std::uint16_t sequence, Events& out);
