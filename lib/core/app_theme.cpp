@@ -6,18 +6,11 @@
 #include <cstdlib>
 
 #include "core/color_opacity.h"
+#include "core/css_color.h"
 
 namespace kestrix {
 
 namespace {
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 // Head-up digits must not shift as numbers change; the font's digits are all of one width.
 QFont hudFont(int pixelSize, double letterSpacing) {
@@ -67,15 +60,15 @@ QPalette AppTheme::darkPalette() {
 }
 
 QString AppTheme::darkStyleSheet() {
-    const QString page = cssColor(QColor::fromRgba(kPageBackground));
-    const QString onSurface = cssColor(QColor::fromRgba(kOnSurface));
+    const QString page = cssRgba(QColor::fromRgba(kPageBackground));
+    const QString onSurface = cssRgba(QColor::fromRgba(kOnSurface));
     return QStringLiteral(
                "QFrame[card=\"true\"] { background-color: %1; border: none; border-radius: %2px; margin: 0px; }\n"
                "[appBar=\"true\"] { background-color: %3; color: %4; }\n"
                "QToolTip { background-color: %5; color: %4; border: none; padding: 4px; }\n")
-        .arg(cssColor(withOpacity(kSurfaceContainerHighest, kCardOpacity)))
+        .arg(cssRgba(withOpacity(kSurfaceContainerHighest, kCardOpacity)))
         .arg(kCardRadius)
-        .arg(page, onSurface, cssColor(QColor::fromRgba(kSurfaceContainerHighest)));
+        .arg(page, onSurface, cssRgba(QColor::fromRgba(kSurfaceContainerHighest)));
 }
 
 void AppTheme::applyDark(QApplication& application) {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/css_color.h"
 #include "flight_view/status_colors.h"
-#include "telemetry/alert_css.h"
 #include "telemetry/alert_icons.h"
 
 namespace kestrix {
