@@ -13,6 +13,7 @@
 #include "core/css_color.h"
 #include "flight_view/status_colors.h"
 #include "telemetry/alert_icons.h"
+#include "telemetry/alert_text.h"
 #include "telemetry/arming_labels.h"
 #include "telemetry/ask_ai_button.h"
 
@@ -23,16 +24,9 @@ using namespace status_colors;
 namespace {
 
 QLabel* textLabel(const QString& text, const QColor& color, int pixelSize, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = coloredLabel(text, color, pixelSize, bold, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -5,6 +5,7 @@
 
 #include "flight_view/status_colors.h"
 #include "telemetry/alert_icons.h"
+#include "telemetry/alert_text.h"
 
 namespace kestrix {
 
@@ -18,12 +19,7 @@ constexpr int kGap = 4;
 constexpr int kHeight = 24;
 const QString kLabel = QStringLiteral("AI");
 
-QFont labelFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(12);
-    font.setBold(true);
-    return font;
-}
+QFont labelFont(const QFont& base) { return sizedFont(base, 12, true); }
 
 }  // namespace
 

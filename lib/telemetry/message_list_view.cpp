@@ -13,6 +13,7 @@
 
 #include "core/app_theme.h"
 #include "flight_view/status_colors.h"
+#include "telemetry/alert_text.h"
 #include "telemetry/ask_ai_button.h"
 
 namespace kestrix {
@@ -32,13 +33,6 @@ constexpr int kDivider = 1;
 constexpr int kAiGap = 8;
 const QString kCopyHint = QStringLiteral("點擊複製");
 const QString kCopied = QStringLiteral("已複製訊息內容");
-
-QFont sized(const QFont& base, int pixelSize, bool bold) {
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 }  // namespace
 
@@ -81,7 +75,7 @@ int MessageListView::rowHeight(std::size_t index, int width) const {
         int textWidth = width - kLeft - kRight;
         if (message.level == MessageLevel::error)
             textWidth -= AskAiButton::paintedSize(font()).width() + kAiGap;
-        const QFontMetrics metrics(sized(font(), 14, false));
+        const QFontMetrics metrics(sizedFont(font(), 14, false));
         const int height =
             metrics.boundingRect(QRect(0, 0, std::max(textWidth, 1), 1 << 20), Qt::TextWordWrap, message.text)
                 .height();
@@ -250,7 +244,7 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
 
     // The level badge, the time and the vehicle.
     const int headTop = row.top() + kTop;
-    const QFont badgeFont = sized(font(), 11, true);
+    const QFont badgeFont = sizedFont(font(), 11, true);
     const QString badgeText = messageLevelText(message.level);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badgeText) + 12;
     const QRectF badge(row.left() + kLeft + 0.5, headTop + 1.5, badgeWidth, kHeadHeight - 3);
@@ -262,11 +256,11 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
     painter.drawText(badge, Qt::AlignCenter, badgeText);
 
     const QRect head(row.left() + kLeft, headTop, row.width() - kLeft - kRight, kHeadHeight);
-    painter.setFont(sized(font(), 12, false));
+    painter.setFont(sizedFont(font(), 12, false));
     painter.setPen(color(kMuted));
     painter.drawText(head.adjusted(badgeWidth + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      formatMessageTime(message.time));
-    painter.setFont(sized(font(), 12, true));
+    painter.setFont(sizedFont(font(), 12, true));
     painter.setPen(AppTheme::vehicleColor(message.systemId));
     painter.drawText(head, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("機 #%1").arg(message.systemId));
 
@@ -278,7 +272,7 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
                            static_cast<int>(index) == _hoveredRow && _hoveredAi);
         textRight = ai->left() - kAiGap;
     }
-    painter.setFont(sized(font(), 14, false));
+    painter.setFont(sizedFont(font(), 14, false));
     painter.setPen(tint);
     painter.drawText(
         QRect(row.left() + kLeft, lineTop, textRight - row.left() - kLeft, row.bottom() - lineTop),

@@ -10,26 +10,11 @@
 #include "core/css_color.h"
 #include "flight_view/status_colors.h"
 #include "telemetry/alert_icons.h"
+#include "telemetry/alert_text.h"
 
 namespace kestrix {
 
 using namespace status_colors;
-
-namespace {
-
-QLabel* label(const QString& text, const QColor& color, int pixelSize, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-}  // namespace
 
 MessagePanel::MessagePanel(std::shared_ptr<MessagesHolder> messages, AskAiAction onAskAi, ShowSnack showSnack,
                            std::function<void()> onCloseRequested, Clock& clock, QWidget* parent)
@@ -47,7 +32,7 @@ MessagePanel::MessagePanel(std::shared_ptr<MessagesHolder> messages, AskAiAction
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 8, 10);
-    _title = label(QString(), Qt::white, 16, true, this);
+    _title = coloredLabel(QString(), Qt::white, 16, true, this);
     _title->setObjectName(QStringLiteral("messagePanelTitle"));
     header->addWidget(_title, 1);
     _clear = new QPushButton(QStringLiteral("清除全部"), this);
@@ -68,7 +53,7 @@ MessagePanel::MessagePanel(std::shared_ptr<MessagesHolder> messages, AskAiAction
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssRgba(color(kPanelBorder))));
     column->addWidget(divider);
 
-    _empty = label(QStringLiteral("目前沒有訊息"), color(kMuted), 14, false, this);
+    _empty = coloredLabel(QStringLiteral("目前沒有訊息"), color(kMuted), 14, false, this);
     _empty->setObjectName(QStringLiteral("noMessages"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setMargin(28);
