@@ -31,6 +31,14 @@ QPainterPath bellPath() {
     return bell;
 }
 
+// The clapper below the bell and the loop above it, filled in either bell.
+void paintBellEnds(QPainter& painter, const QColor& color) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(12, 20.6), 2.1, 2.1);
+    painter.drawRoundedRect(QRectF(10.8, 2, 2.4, 3.6), 1.2, 1.2);
+}
+
 QPainterPath sparklePath(QPointF centre, double radius) {
     const double waist = radius * 0.22;
     QPainterPath star;
@@ -74,19 +82,13 @@ void paintAlertIcon(QPainter& painter, AlertIcon icon, const QRectF& box, const 
         }
         case AlertIcon::bell:
             painter.fillPath(bellPath(), color);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(QPointF(12, 20.6), 2.1, 2.1);
-            painter.drawRoundedRect(QRectF(10.8, 2, 2.4, 3.6), 1.2, 1.2);
+            paintBellEnds(painter, color);
             break;
         case AlertIcon::bellOutlined:
             painter.setPen(line);
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(bellPath());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(QPointF(12, 20.6), 2.1, 2.1);
-            painter.drawRoundedRect(QRectF(10.8, 2, 2.4, 3.6), 1.2, 1.2);
+            paintBellEnds(painter, color);
             break;
         case AlertIcon::shield: {
             QPainterPath shield;
