@@ -42,12 +42,7 @@ QDateTime localTimeOf(Clock::WallTime time) {
 }
 
 QString formatMessageTime(const QDateTime& time) {
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
-    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') +
-           two(date.day()) + QLatin1Char(' ') + two(clock.hour()) + QLatin1Char(':') + two(clock.minute()) +
-           QLatin1Char(':') + two(clock.second());
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 }  // namespace kestrix
