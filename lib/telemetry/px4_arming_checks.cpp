@@ -1,5 +1,6 @@
 #include "telemetry/px4_arming_checks.h"
 
+#include <QtEndian>
 #include <array>
 #include <utility>
 
@@ -34,9 +35,7 @@ constexpr std::array<std::pair<int, std::uint32_t>, 23> kModes{{
 }};
 
 std::uint32_t u32At(const QByteArray& bytes, int offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-    return value;
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
 bool firstChunk(const QByteArray& arguments, int minimumSize) {
