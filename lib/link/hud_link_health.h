@@ -25,9 +25,6 @@ class HudLinkHealth : public QWidget {
     void setReadings(std::optional<double> lossRate, std::optional<std::chrono::microseconds> latency,
                      std::chrono::microseconds latencyThreshold, QString details);
 
-    HudField* lossField() const { return _loss; }
-    HudField* latencyField() const { return _latency; }
-
   private:
     HudField* _loss;
     HudField* _latency;

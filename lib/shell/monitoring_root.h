@@ -48,8 +48,6 @@ class MonitoringRoot : public QWidget {
 
     // The main screen in the root's chain.
     QWidget* mainScreen() const { return _mainScreen; }
-    // The critical-alert listener around the main screen.
-    QWidget* alertListener() const { return _alertListener; }
 
   private:
     std::shared_ptr<LinkBloc> _link;

@@ -16,11 +16,8 @@ class SystemAlertSound final : public AlertSound {
 
     void play() override;
 
-    // The program and its arguments; an empty program means the terminal bell.
-    const QString& program() const { return _program; }
-    const QStringList& arguments() const { return _arguments; }
-
   private:
+    // Empty: the terminal bell.
     QString _program;
     QStringList _arguments;
 };
