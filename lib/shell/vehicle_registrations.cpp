@@ -45,6 +45,18 @@ void registerUseCase() {
     sl().registerLazySingleton<UseCase>([] { return std::make_shared<UseCase>(sl().get<Repository>()); });
 }
 
+// A data source over the core's session.
+template <typename DataSource, typename Ffi>
+void registerSessionDataSource() {
+    sl().registerLazySingleton<DataSource>([] { return std::make_shared<Ffi>(sl().get<KestrixSession>()); });
+}
+
+// Gets `T` from the registry when called rather than now.
+template <typename T>
+auto lookUp() {
+    return [] { return sl().get<T>(); };
+}
+
 }  // namespace
 
 void registerVehicleSide(const TransportReady& ready) {
@@ -52,8 +64,7 @@ void registerVehicleSide(const TransportReady& ready) {
     sl().registerSingleton<KestrixSession>(ready.session);
 
     // Creating it starts the mission-download bridge and, where offered, the RC channels.
-    sl().registerLazySingleton<MavlinkDataSource>(
-        [] { return std::make_shared<MavlinkFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<MavlinkDataSource, MavlinkFfiDataSource>();
     sl().registerLazySingleton<TelemetryRepository>(
         [] { return std::make_shared<TelemetryRepositoryImpl>(sl().get<MavlinkDataSource>()); });
     sl().registerLazySingleton<LinkRepository>([] {
@@ -85,51 +96,41 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<GetLinkStatusStream, LinkRepository>();
 
     // Creating it switches the core's parameters feature on.
-    sl().registerLazySingleton<VehicleParameterDataSource>(
-        [] { return std::make_shared<VehicleParameterFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<VehicleParameterDataSource, VehicleParameterFfiDataSource>();
     sl().registerLazySingleton<VehicleParameterRepository>([] {
-        return std::make_shared<VehicleParameterRepositoryImpl>(
-            [] { return sl().get<VehicleParameterDataSource>(); }, 150ms, 30s);
+        return std::make_shared<VehicleParameterRepositoryImpl>(lookUp<VehicleParameterDataSource>(), 150ms,
+                                                                30s);
     });
     registerUseCase<SyncVehicleParameters, VehicleParameterRepository>();
     registerUseCase<GetVehicleIdentity, VehicleParameterRepository>();
     registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
     // Creating it switches the core's file transfer on; a core without it fails the lookup.
-    sl().registerLazySingleton<VehicleFileDataSource>(
-        [] { return std::make_shared<VehicleFileFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<VehicleFileDataSource, VehicleFileFfiDataSource>();
     // Maintenance commands use the command bridge, which always runs: nothing to switch on.
-    sl().registerLazySingleton<VehicleMaintenanceDataSource>(
-        [] { return std::make_shared<VehicleMaintenanceFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<VehicleMaintenanceDataSource, VehicleMaintenanceFfiDataSource>();
     // Looks the maintenance data source up at every command.
     sl().registerLazySingleton<VehicleMaintenanceRepository>([] {
-        return std::make_shared<VehicleMaintenanceRepositoryImpl>(
-            [] { return sl().get<VehicleMaintenanceDataSource>(); }, 6s);
+        return std::make_shared<VehicleMaintenanceRepositoryImpl>(lookUp<VehicleMaintenanceDataSource>(), 6s);
     });
 
     // Creating each switches its feature of the core on (status texts come with calibration).
-    sl().registerLazySingleton<SensorCalibrationDataSource>(
-        [] { return std::make_shared<SensorCalibrationFfiDataSource>(sl().get<KestrixSession>()); });
-    sl().registerLazySingleton<StatusTextDataSource>(
-        [] { return std::make_shared<StatusTextFfiDataSource>(sl().get<KestrixSession>()); });
-    sl().registerLazySingleton<SysHealthDataSource>(
-        [] { return std::make_shared<SysHealthFfiDataSource>(sl().get<KestrixSession>()); });
-    sl().registerLazySingleton<AutopilotEventDataSource>(
-        [] { return std::make_shared<AutopilotEventFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<SensorCalibrationDataSource, SensorCalibrationFfiDataSource>();
+    registerSessionDataSource<StatusTextDataSource, StatusTextFfiDataSource>();
+    registerSessionDataSource<SysHealthDataSource, SysHealthFfiDataSource>();
+    registerSessionDataSource<AutopilotEventDataSource, AutopilotEventFfiDataSource>();
     // They look their data sources up when watching starts, so a missing feature is a failure there.
     sl().registerLazySingleton<VehicleHealthRepository>([] {
-        return std::make_shared<VehicleHealthRepositoryImpl>([] { return sl().get<SysHealthDataSource>(); },
-                                                             [] { return sl().get<AutopilotEventDataSource>(); });
+        return std::make_shared<VehicleHealthRepositoryImpl>(lookUp<SysHealthDataSource>(),
+                                                             lookUp<AutopilotEventDataSource>());
     });
     sl().registerLazySingleton<VehicleMessageRepository>([] {
-        return std::make_shared<VehicleMessageRepositoryImpl>([] { return sl().get<StatusTextDataSource>(); });
+        return std::make_shared<VehicleMessageRepositoryImpl>(lookUp<StatusTextDataSource>());
     });
 
     // Actuator tests use the command bridge, which always runs: nothing to switch on.
-    sl().registerLazySingleton<ActuatorTestDataSource>(
-        [] { return std::make_shared<ActuatorTestFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<ActuatorTestDataSource, ActuatorTestFfiDataSource>();
     // Switches the control-state feature on with its first listener and off with its last.
-    sl().registerLazySingleton<TuningTelemetryDataSource>(
-        [] { return std::make_shared<TuningTelemetryFfiDataSource>(sl().get<KestrixSession>()); });
+    registerSessionDataSource<TuningTelemetryDataSource, TuningTelemetryFfiDataSource>();
 
     sl().registerFactory<TelemetryBloc>([] {
         auto telemetry = sl().get<GetTelemetryStream>();
