@@ -10,6 +10,7 @@
 #include "flight_view/status_icon.h"
 #include "flight_view/status_style.h"
 #include "telemetry/alert_icons.h"
+#include "telemetry/alert_text.h"
 
 namespace kestrix {
 
@@ -25,18 +26,9 @@ constexpr double kChipPad = 8;
 constexpr double kChipGap = 6;
 constexpr double kRunGap = 4;
 
-QFont titleFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(14);
-    font.setBold(true);
-    return font;
-}
+QFont titleFont(const QFont& base) { return sizedFont(base, 14, true); }
 
-QFont chipFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(12);
-    return font;
-}
+QFont chipFont(const QFont& base) { return sizedFont(base, 12, false); }
 
 }  // namespace
 
