@@ -123,9 +123,8 @@ void registerVehicleSide(const TransportReady& ready) {
         return std::make_shared<VehicleHealthRepositoryImpl>(lookUp<SysHealthDataSource>(),
                                                              lookUp<AutopilotEventDataSource>());
     });
-    sl().registerLazySingleton<VehicleMessageRepository>([] {
-        return std::make_shared<VehicleMessageRepositoryImpl>(lookUp<StatusTextDataSource>());
-    });
+    sl().registerLazySingleton<VehicleMessageRepository>(
+        [] { return std::make_shared<VehicleMessageRepositoryImpl>(lookUp<StatusTextDataSource>()); });
 
     // Actuator tests use the command bridge, which always runs: nothing to switch on.
     registerSessionDataSource<ActuatorTestDataSource, ActuatorTestFfiDataSource>();
