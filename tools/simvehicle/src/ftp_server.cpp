@@ -4,6 +4,7 @@
 
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
+#include "mavlink/wire.h"
 
 namespace kestrix::sim {
 
@@ -51,13 +52,13 @@ const std::vector<std::uint8_t>* FtpServer::file(const std::string& path) const 
 
 FtpServer::Packet FtpServer::decode(const std::array<std::uint8_t, 251>& p) {
   Packet packet;
-  packet.seq = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  wire::get(p.data(), packet.seq);
   packet.session = p[2];
   packet.opcode = p[3];
   packet.size = static_cast<std::uint8_t>(std::min<std::size_t>(p[4], kMaxData));
   packet.req_opcode = p[5];
   packet.burst_complete = p[6];
-  for (int i = 0; i < 4; ++i) packet.offset |= static_cast<std::uint32_t>(p[8 + i]) << (8 * i);
+  wire::get(p.data() + 8, packet.offset);
   std::copy(p.begin() + 12, p.end(), packet.data.begin());
   return packet;
 }
@@ -67,14 +68,13 @@ void FtpServer::send(const Packet& reply, std::uint8_t to_system, std::uint8_t t
   m.target_system = to_system;
   m.target_component = to_component;
   auto& p = m.payload;
-  p[0] = static_cast<std::uint8_t>(reply.seq & 0xFF);
-  p[1] = static_cast<std::uint8_t>(reply.seq >> 8);
+  wire::put(p.data(), reply.seq);
   p[2] = reply.session;
   p[3] = reply.opcode;
   p[4] = reply.size;
   p[5] = reply.req_opcode;
   p[6] = reply.burst_complete;
-  for (int i = 0; i < 4; ++i) p[8 + i] = static_cast<std::uint8_t>(reply.offset >> (8 * i));
+  wire::put(p.data() + 8, reply.offset);
   std::copy(reply.data.begin(), reply.data.end(), p.begin() + 12);
   core_.send(m);
 }
@@ -110,8 +110,7 @@ FtpServer::Packet FtpServer::answer(const Packet& request) {
       sessions_[session] = &it->second;
       reply.session = session;
       reply.size = 4;
-      const auto size = static_cast<std::uint32_t>(it->second.size());
-      for (int i = 0; i < 4; ++i) reply.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+      wire::put(reply.data.data(), static_cast<std::uint32_t>(it->second.size()));
       return reply;
     }
     case MavFtpOpcode::READFILE: {
