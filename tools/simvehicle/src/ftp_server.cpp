@@ -79,25 +79,25 @@ void FtpServer::send(const Packet& reply, std::uint8_t to_system, std::uint8_t t
   core_.send(m);
 }
 
-FtpServer::Packet FtpServer::nak(const Packet& request, std::uint8_t error) {
+FtpServer::Packet FtpServer::reply_to(const Packet& request, std::uint8_t opcode) {
   Packet reply;
   reply.seq = static_cast<std::uint16_t>(request.seq + 1);
   reply.session = request.session;
-  reply.opcode = MavFtpOpcode::NAK;
+  reply.opcode = opcode;
   reply.req_opcode = request.opcode;
   reply.offset = request.offset;
+  return reply;
+}
+
+FtpServer::Packet FtpServer::nak(const Packet& request, std::uint8_t error) {
+  Packet reply = reply_to(request, MavFtpOpcode::NAK);
   reply.size = 1;
   reply.data[0] = error;
   return reply;
 }
 
 FtpServer::Packet FtpServer::answer(const Packet& request) {
-  Packet reply;
-  reply.seq = static_cast<std::uint16_t>(request.seq + 1);
-  reply.session = request.session;
-  reply.opcode = MavFtpOpcode::ACK;
-  reply.req_opcode = request.opcode;
-  reply.offset = request.offset;
+  Packet reply = reply_to(request, MavFtpOpcode::ACK);
   switch (request.opcode) {
     case MavFtpOpcode::OPENFILERO: {
       std::string path(request.data.begin(), request.data.begin() + request.size);

@@ -50,6 +50,8 @@ class FtpServer {
 
   static Packet decode(const std::array<std::uint8_t, 251>& payload);
   void send(const Packet& reply, std::uint8_t to_system, std::uint8_t to_component);
+  // A reply's header: the next sequence number, the request's session, opcode and offset.
+  static Packet reply_to(const Packet& request, std::uint8_t opcode);
   Packet answer(const Packet& request);
   Packet nak(const Packet& request, std::uint8_t error);
   void send_burst_packet();
