@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core_error.h"
 #include "log.h"
 
 namespace vantrel {
