@@ -81,30 +81,6 @@ CalibrationRejection rejectionOf(std::optional<CommandResult> result) {
 
 }  // namespace
 
-QString commandResultName(CommandResult result) {
-    switch (result) {
-        case CommandResult::accepted:
-            return QStringLiteral("accepted");
-        case CommandResult::temporarilyRejected:
-            return QStringLiteral("temporarilyRejected");
-        case CommandResult::denied:
-            return QStringLiteral("denied");
-        case CommandResult::unsupported:
-            return QStringLiteral("unsupported");
-        case CommandResult::failed:
-            return QStringLiteral("failed");
-        case CommandResult::inProgress:
-            return QStringLiteral("inProgress");
-        case CommandResult::canceled:
-            return QStringLiteral("canceled");
-        case CommandResult::timeout:
-            return QStringLiteral("timeout");
-        case CommandResult::unknown:
-            return QStringLiteral("unknown");
-    }
-    return QStringLiteral("unknown");
-}
-
 std::optional<CalibrationProgressModel> CalibrationProgressModel::fromNative(const CalibrationEvent& event) {
     if (!event.kind || !event.state) {
         return std::nullopt;

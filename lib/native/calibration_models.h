@@ -10,9 +10,6 @@
 
 namespace kestrix {
 
-// The member name of a command result ("accepted", "temporarilyRejected", ...).
-QString commandResultName(CommandResult result);
-
 // A calibration event for the vehicle-setup screens.
 struct CalibrationProgressModel {
     int linkId = 0;

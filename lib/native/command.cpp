@@ -18,6 +18,30 @@ CommandResult commandResultFromAbi(std::int32_t number) {
     return CommandResult::unknown;
 }
 
+QString commandResultName(CommandResult result) {
+    switch (result) {
+        case CommandResult::accepted:
+            return QStringLiteral("accepted");
+        case CommandResult::temporarilyRejected:
+            return QStringLiteral("temporarilyRejected");
+        case CommandResult::denied:
+            return QStringLiteral("denied");
+        case CommandResult::unsupported:
+            return QStringLiteral("unsupported");
+        case CommandResult::failed:
+            return QStringLiteral("failed");
+        case CommandResult::inProgress:
+            return QStringLiteral("inProgress");
+        case CommandResult::canceled:
+            return QStringLiteral("canceled");
+        case CommandResult::timeout:
+            return QStringLiteral("timeout");
+        case CommandResult::unknown:
+            return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
 void CommandRequest::writeTo(KestrixCommand& record) const {
     if (requestId == 0) {
         throw KestrixInvalidArgumentException(

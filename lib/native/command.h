@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -48,6 +49,8 @@ enum class CommandResult {
 std::optional<CommandType> commandTypeFromAbi(std::int32_t number);
 // Unknown numbers read as CommandResult::unknown.
 CommandResult commandResultFromAbi(std::int32_t number);
+// The member name of a command result ("accepted", "temporarilyRejected", ...).
+QString commandResultName(CommandResult result);
 
 // One command to send. The meaning of the three parameters depends on the command.
 struct CommandRequest {

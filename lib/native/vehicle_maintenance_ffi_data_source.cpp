@@ -1,6 +1,5 @@
 #include "native/vehicle_maintenance_ffi_data_source.h"
 
-#include "native/calibration_models.h"
 #include "native/map_present.h"
 
 namespace kestrix {
