@@ -48,6 +48,24 @@ QColor mutedWhenMissing(const QString& text, QRgb present) {
     return text == kNoValue ? color(kMuted) : color(present);
 }
 
+// A field before it has a reading: its label, colour and width.
+HudFieldContent emptyField(Field field) {
+    static const HudFieldContent fields[fieldCount] = {
+        plain("GPS · 未連線", kMuted, 190),
+        plain("電池", kMuted, 120),
+        plain("電流", kOrange),
+        plain("RC", kMuted, 120),
+        plain("高度", kWhite),
+        plain("航向", kYellow),
+        plain("速度", kBrightGreen),
+        plain("空速", kMuted),
+        plain("爬升率", kMuted),
+        plain("離家距離", kCyan),
+        plain("下一航點距離", kViolet, 128),
+    };
+    return fields[field];
+}
+
 }  // namespace
 
 MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWidget* parent)
@@ -72,21 +90,8 @@ MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWid
     if (armingBadge) addItem(armingBadge);
     addItem(_modeSelector);
 
-    const HudFieldContent contents[fieldCount] = {
-        plain("GPS · 未連線", kMuted, 190),
-        plain("電池", kMuted, 120),
-        plain("電流", kOrange),
-        plain("RC", kMuted, 120),
-        plain("高度", kWhite),
-        plain("航向", kYellow),
-        plain("速度", kBrightGreen),
-        plain("空速", kMuted),
-        plain("爬升率", kMuted),
-        plain("離家距離", kCyan),
-        plain("下一航點距離", kViolet, 128),
-    };
-    for (const HudFieldContent& content : contents) {
-        auto* field = new HudField(content);
+    for (int f = 0; f < fieldCount; ++f) {
+        auto* field = new HudField(emptyField(Field(f)));
         _fields.append(field);
         addItem(field);
     }
@@ -107,7 +112,7 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
                                vehicle ? vehicle->availableModes : std::vector<FlightModeChoice>{},
                                !state.modeChangeInProgress, 120});
 
-    HudFieldContent gpsField = plain("", kMuted, 190);
+    HudFieldContent gpsField = emptyField(gps);
     gpsField.label = gpsFixLabel(vehicle);
     gpsField.maxLines = 2;
     gpsField.fontSize = 19;
@@ -120,8 +125,8 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
     }
     _fields[gps]->setContent(gpsField);
 
-    HudFieldContent batteryField = plain("電池", kMuted, 120);
-    HudFieldContent rcField = plain("RC", kMuted, 120);
+    HudFieldContent batteryField = emptyField(battery);
+    HudFieldContent rcField = emptyField(rc);
     if (vehicle) {
         const StatusStyle batteryLook = batteryStyle(vehicle->battery);
         batteryField.value = batteryLook.label;
@@ -145,18 +150,18 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
     std::optional<double> altitudeReading;
     if (vehicle && vehicle->position) altitudeReading = vehicle->position->altitude;
     _fields[current]->setContent(withValue(
-        plain("電流", kOrange), fixedReadout(vehicle ? vehicle->battery.current : std::nullopt, 1, u" A")));
-    _fields[altitude]->setContent(withValue(plain("高度", kWhite), fixedReadout(altitudeReading, 1, u" m")));
+        emptyField(current), fixedReadout(vehicle ? vehicle->battery.current : std::nullopt, 1, u" A")));
+    _fields[altitude]->setContent(withValue(emptyField(altitude), fixedReadout(altitudeReading, 1, u" m")));
     _fields[heading]->setContent(
-        withValue(plain("航向", kYellow), fixedReadout(reading(&DroneStatus::heading), 0, u"°")));
+        withValue(emptyField(heading), fixedReadout(reading(&DroneStatus::heading), 0, u"°")));
     _fields[speed]->setContent(
-        withValue(plain("速度", kBrightGreen), fixedReadout(reading(&DroneStatus::groundSpeed), 1, u" m/s")));
+        withValue(emptyField(speed), fixedReadout(reading(&DroneStatus::groundSpeed), 1, u" m/s")));
     const QString air = airspeedReadout(reading(&DroneStatus::airspeed));
-    HudFieldContent airField = withValue(plain("空速", kBrightGreen), air);
+    HudFieldContent airField = withValue(emptyField(airspeed), air);
     airField.valueColor = mutedWhenMissing(air, kBrightGreen);
     _fields[airspeed]->setContent(airField);
     const QString rate = climbReadout(reading(&DroneStatus::climbRate));
-    HudFieldContent climbField = withValue(plain("爬升率", kCyan), rate);
+    HudFieldContent climbField = withValue(emptyField(climb), rate);
     climbField.valueColor = mutedWhenMissing(rate, kCyan);
     _fields[climb]->setContent(climbField);
 }
