@@ -147,7 +147,7 @@ void CalibrationRun::setState(std::int32_t state, TimePoint now) {
 void CalibrationRun::emit(Events& out, const KestrixStatusText* text) {
     KestrixCalibrationEvent e{};
     e.request_id = _request.request_id;
-    e.vehicle = commandTargetOf(_vehicle).id();
+    e.vehicle = vehicleIdOf(_vehicle);
     e.kind = static_cast<std::int32_t>(_request.kind);
     e.state = _state;
     e.failure = KESTRIX_CALIBRATION_FAILURE_NONE;

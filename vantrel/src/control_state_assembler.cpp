@@ -98,7 +98,7 @@ std::optional<KestrixControlState> ControlStateAssembler::onFrame(const Vehicle&
         default:
             return std::nullopt;
     }
-    next.vehicle = KestrixVehicleId{vehicle.key.link, vehicle.key.system, vehicle.component, 0};
+    next.vehicle = vehicleIdOf(vehicle);
     next.valid_mask |= group;
     next.updated = group;
     next.time_us = static_cast<std::int64_t>(bootMs) * 1000;
