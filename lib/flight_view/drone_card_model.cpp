@@ -47,9 +47,6 @@ DroneCardModel droneCardModel(const DroneStatus& status, bool selected, VehicleF
     auto statusRow = [&](QString label, const StatusStyle& style) {
         row(std::move(label), style.label, style.color, style.icon);
     };
-    auto dashMuted = [](const QString& text, QRgb present) {
-        return text == kNoValue ? color(kMuted) : color(present);
-    };
 
     if (readinessOf) {
         const ReadinessLook look = readinessOf(status);
@@ -63,9 +60,9 @@ DroneCardModel droneCardModel(const DroneStatus& status, bool selected, VehicleF
         color(kWhite));
     row(QStringLiteral("速度"), fixedReadout(status.groundSpeed, 1, u" m/s"), color(kBrightGreen));
     const QString airspeed = airspeedReadout(status.airspeed);
-    row(QStringLiteral("空速"), airspeed, dashMuted(airspeed, kBrightGreen));
+    row(QStringLiteral("空速"), airspeed, mutedWhenMissing(airspeed, kBrightGreen));
     const QString climb = climbReadout(status.climbRate);
-    row(QStringLiteral("爬升率"), climb, dashMuted(climb, kCyan));
+    row(QStringLiteral("爬升率"), climb, mutedWhenMissing(climb, kCyan));
     row(QStringLiteral("航向"), fixedReadout(status.heading, 0, u"°"), color(kYellow));
     statusRow(QStringLiteral("GPS"), gpsStyle(status));
     statusRow(QStringLiteral("RC"), rcStyle(status));

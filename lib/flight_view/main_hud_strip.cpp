@@ -44,10 +44,6 @@ HudFieldContent plain(const char* label, QRgb valueColor, int width = 104) {
     return content;
 }
 
-QColor mutedWhenMissing(const QString& text, QRgb present) {
-    return text == kNoValue ? color(kMuted) : color(present);
-}
-
 // A field before it has a reading: its label, colour and width.
 HudFieldContent emptyField(Field field) {
     static const HudFieldContent fields[fieldCount] = {

@@ -71,6 +71,10 @@ StatusStyle rcStyle(const DroneStatus& status) {
     return {color(kAmber), StatusIcon::signalCellularAlt2Bar, text};
 }
 
+QColor mutedWhenMissing(const QString& readout, QRgb present) {
+    return readout == kNoValue ? color(kMuted) : color(present);
+}
+
 StatusIcon failsafeIcon(FailsafeReason reason) {
     switch (reason) {
         case FailsafeReason::critical:

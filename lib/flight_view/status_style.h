@@ -21,6 +21,9 @@ StatusStyle gpsStyle(const DroneStatus& status);
 StatusStyle batteryStyle(const BatteryStatus& battery);
 StatusStyle rcStyle(const DroneStatus& status);
 
+// A readout's colour: the given one, muted while the readout is missing ("—").
+QColor mutedWhenMissing(const QString& readout, QRgb present);
+
 // The icon of a failsafe reason, on the failsafe banner and the fleet cards alike.
 StatusIcon failsafeIcon(FailsafeReason reason);
 
