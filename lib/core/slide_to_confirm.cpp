@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/color_opacity.h"
+
 namespace kestrix {
 
 // The round handle; it takes the drags and carries the identifier tests and tools look for.
@@ -161,9 +163,7 @@ void SlideToConfirm::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = _color;
-    fill.setAlphaF(0.18f);
-    painter.setBrush(fill);
+    painter.setBrush(withOpacity(_color, 0.18));
     painter.setPen(QPen(_color, 1.0));
     painter.drawRoundedRect(track, _height / 2.0, _height / 2.0);
 
