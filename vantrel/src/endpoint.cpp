@@ -28,10 +28,6 @@ std::uint64_t senderKey(PeerId peer, const mav::Frame& frame) {
     return (std::uint64_t{peer} << 16) | (std::uint64_t{frame.sysid} << 8) | frame.compid;
 }
 
-std::string vehicleName(VehicleKey key) {
-    return "vehicle " + std::to_string(key.system) + " on link " + std::to_string(key.link);
-}
-
 void copyName(char (&field)[KESTRIX_MODE_NAME_SIZE], const std::string& name) {
     const std::size_t length = std::min(name.size(), sizeof field - 1);
     std::memcpy(field, name.data(), length);
@@ -337,7 +333,7 @@ void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result, const std::str
 
 void Endpoint::tick(TimePoint now) {
     for (const VehicleKey& key : _vehicles.expire(now, _settings.heartbeatWindow)) {
-        forgetVehicle(key, KESTRIX_RESULT_TIMEOUT, vehicleName(key) + " fell silent");
+        forgetVehicle(key, KESTRIX_RESULT_TIMEOUT, describeVehicle(key) + " fell silent");
     }
     for (auto& [id, link] : _links) {
         if (!link.lastHeartbeat || now - *link.lastHeartbeat >= _settings.heartbeatInterval) {
@@ -373,7 +369,7 @@ const Vehicle& Endpoint::requireVehicle(const KestrixVehicleId* id, std::int32_t
     const VehicleKey key{id->link, id->system};
     const Vehicle* vehicle = _vehicles.find(key);
     if (vehicle == nullptr || (id->component != 0 && id->component != vehicle->component)) {
-        fail(unknownStatus, vehicleName(key) + " is not connected");
+        fail(unknownStatus, describeVehicle(key) + " is not connected");
     }
     return *vehicle;
 }
@@ -381,7 +377,7 @@ const Vehicle& Endpoint::requireVehicle(const KestrixVehicleId* id, std::int32_t
 void Endpoint::sendCommand(const KestrixVehicleId* id, const KestrixCommand& command) {
     const Vehicle& vehicle = requireVehicle(id, KESTRIX_ERR_NOT_CONNECTED);
     if (const auto waiting = _commands.waitingFor(vehicle.key)) {
-        fail(KESTRIX_ERR_BUSY, vehicleName(vehicle.key) + " is still waiting for COMMAND_ACK of its " +
+        fail(KESTRIX_ERR_BUSY, describeVehicle(vehicle.key) + " is still waiting for COMMAND_ACK of its " +
                                    commandTypeName(static_cast<std::uint32_t>(*waiting)) + " command");
     }
     const Session& session = _sessions.at(vehicle.key);
@@ -405,7 +401,7 @@ void Endpoint::sendCommand(const KestrixVehicleId* id, const KestrixCommand& com
 const ModeTable& Endpoint::modesOf(const Vehicle& vehicle) const {
     const std::optional<ModeTable>& modes = _sessions.at(vehicle.key).modes;
     if (!modes) {
-        fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + vehicleName(vehicle.key) +
+        fail(KESTRIX_ERR_INVALID_STATE, "the flight modes of " + describeVehicle(vehicle.key) +
                                             " are not known: its autopilot is neither PX4 nor ArduPilot");
     }
     return *modes;
