@@ -171,6 +171,25 @@ TEST_F(CalibrationRunsTest, ARefusedStartFailsAsRejectedWithTheResult) {
     EXPECT_NO_THROW(start(KESTRIX_CALIBRATION_LEVEL, 78));
 }
 
+TEST_F(CalibrationRunsTest, AnAckForAnotherGroundStationLeavesTheRunAlone) {
+    start(KESTRIX_CALIBRATION_LEVEL);
+    mav::CommandAck theirs;
+    theirs.command = MavCmd::PREFLIGHT_CALIBRATION;
+    theirs.result = mav::MavResult::DENIED;
+    theirs.target_system = 254;
+    EXPECT_FALSE(frame(theirs));
+    theirs.target_system = 255;
+    theirs.target_component = 191;
+    EXPECT_FALSE(frame(theirs));
+    EXPECT_EQ(finals(), 0);
+
+    mav::CommandAck ours = theirs;
+    ours.target_component = 190;
+    EXPECT_TRUE(frame(ours));
+    EXPECT_EQ(last().failure, KESTRIX_CALIBRATION_FAILURE_REJECTED);
+    EXPECT_EQ(finals(), 1);
+}
+
 TEST_F(CalibrationRunsTest, SilenceEndsTheRunOnceAsTimeout) {
     start(KESTRIX_CALIBRATION_GYRO);
     after(std::chrono::milliseconds(4900));

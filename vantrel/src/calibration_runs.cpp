@@ -194,6 +194,9 @@ bool CalibrationRun::onFrame(const mav::Frame& frame, MessageSink&, TimePoint no
     switch (frame.msgid) {
         case mav::CommandAck::kId: {
             const auto ack = *frame.decode<mav::CommandAck>();
+            if (!ackIsFor(ack, _ourSystem, _ourComponent)) {
+                return false;  // another ground station's calibration or command
+            }
             if (ack.command == MavCmd::ACCELCAL_VEHICLE_POS) {
                 return true;  // the vehicle took our "placed"
             }

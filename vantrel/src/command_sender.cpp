@@ -90,9 +90,7 @@ void CommandSender::report(const Pending& pending, std::int32_t result, std::uin
 std::vector<KestrixCommandAck> CommandSender::onAck(const CommandTarget& from, const mav::CommandAck& ack,
                                                     TimePoint now) {
     std::vector<KestrixCommandAck> out;
-    // Acks addressed to another ground station are not ours (0: not filled in).
-    if ((ack.target_system != 0 && ack.target_system != _ourSystem) ||
-        (ack.target_component != 0 && ack.target_component != _ourComponent)) {
+    if (!ackIsFor(ack, _ourSystem, _ourComponent)) {
         return out;
     }
     const auto it = std::find_if(_requests.begin(), _requests.end(), [&](const Pending& p) {

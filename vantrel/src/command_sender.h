@@ -28,6 +28,12 @@ inline CommandTarget commandTargetOf(const Vehicle& vehicle) {
     return CommandTarget{vehicle.key.link, vehicle.key.system, vehicle.component};
 }
 
+// Acks addressed to another ground station are not ours (0: not filled in).
+inline bool ackIsFor(const kestrix::mavlink::CommandAck& ack, std::uint8_t system, std::uint8_t component) {
+    return (ack.target_system == 0 || ack.target_system == system) &&
+           (ack.target_component == 0 || ack.target_component == component);
+}
+
 // One request: the steps that carry it out, how its outcome is reported, and whether it holds
 // the vehicle's single slot for tracked commands.
 struct CommandRequest {
