@@ -81,8 +81,8 @@ void BM_TelemetryStateTracks(benchmark::State& state) {
     for (auto _ : state) {
         const TelemetryState telemetry = nextState(table, t);
         recordFlightTracks(bookkeeping, telemetry);
-        const TrackMap beside = historyTracksBesideMission(bookkeeping.historyTracks, {}, 1);
-        benchmark::DoNotOptimize(historyTracksToAircraft(beside, telemetry.vehicles));
+        benchmark::DoNotOptimize(historyTracksToAircraft(
+            historyTracksBesideMission(bookkeeping.historyTracks, {}, 1), telemetry.vehicles));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -116,8 +116,9 @@ void BM_MapAreaTelemetryStateAndFrame(benchmark::State& state) {
         TelemetryState telemetry = nextState(table, t);
         telemetry.selectedSystemId = 1;
         recordFlightTracks(bookkeeping, telemetry);
-        const TrackMap beside = historyTracksBesideMission(bookkeeping.historyTracks, {}, 1);
-        area.setTracks(historyTracksToAircraft(beside, telemetry.vehicles), {});
+        area.setTracks(historyTracksToAircraft(historyTracksBesideMission(bookkeeping.historyTracks, {}, 1),
+                                               telemetry.vehicles),
+                       {});
         area.setTelemetry(telemetry);
         QPainter painter(&frame);
         area.mapView()->paintMap(painter);
