@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core_harness.h"
 #include "mavlink/mavlink.h"
@@ -99,8 +100,16 @@ TEST_P(UdpLink, ConnectsCarriesTelemetryAndReportsTheVehicleGone) {
                            [&](const KestrixLinkStatus& s) { return s.link_id == link && s.latency_ms != 0xFFFFFFFFu; });
     }));
 
-    // Our heartbeat reaches the vehicle too.
-    EXPECT_GE(sim.with_vehicle(0, [](kestrix::sim::Vehicle& v) { return v.received_count(mav::Heartbeat::kId); }), 1u);
+    // Our heartbeat reaches the vehicle too, within one heartbeat period of the peer becoming known (the
+    // time sync can finish before that).
+    const auto heartbeatsSeen = [&] {
+        return sim.with_vehicle(0, [](kestrix::sim::Vehicle& v) { return v.received_count(mav::Heartbeat::kId); });
+    };
+    const auto heartbeatDeadline = std::chrono::steady_clock::now() + 2500ms;
+    while (heartbeatsSeen() == 0 && std::chrono::steady_clock::now() < heartbeatDeadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(heartbeatsSeen(), 1u);
 
     // The vehicle stops: the link goes down and the telemetry stops.
     vantrel::testing::setHeartbeatWindow(core.handle(), 500ms);
