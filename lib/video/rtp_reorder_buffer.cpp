@@ -15,7 +15,7 @@ std::vector<RtpReorderBuffer::Held>::iterator RtpReorderBuffer::find(std::uint16
 }
 
 std::vector<QByteArray> RtpReorderBuffer::push(const QByteArray& packet, Time arrival) {
-    if (packet.size() < kRtpHeaderSize || rtpVersion(packet) != 2) {
+    if (!isRtpPacket(packet)) {
         return {};
     }
     const std::uint16_t sequence = rtpSequence(packet);

@@ -20,7 +20,8 @@ class RtpReorderBuffer {
     static constexpr std::size_t kMostHeld = 64;
 
     // The packets that may be processed now, in order (possibly none). Datagrams that are not
-    // RTP version 2 are dropped and lock nothing; packets of another SSRC come back at once.
+    // RTP version 2, or are RTCP, are dropped and lock nothing; packets of another SSRC come
+    // back at once.
     std::vector<QByteArray> push(const QByteArray& packet, Time arrival);
     // When the oldest held packet's hold runs out; none when nothing is held.
     std::optional<Time> deadline() const;

@@ -88,6 +88,10 @@ TEST(RtpReorderBufferTest, OtherSourcesAndBadDatagramsAreNotHeld) {
     // Neither a short datagram nor one of another RTP version locks a source.
     EXPECT_TRUE(buffer.push(QByteArray(11, 0), 0ms).empty());
     EXPECT_TRUE(buffer.push(rtpPacket(7, 0, "x", false, 0x999, 1), 0ms).empty());
+    // An RTCP sender report on the same port (packet type 200) is not RTP either.
+    QByteArray report = rtpPacket(7, 0, QByteArray(16, 0), false, 0x999);
+    report[1] = static_cast<char>(200);
+    EXPECT_TRUE(buffer.push(report, 0ms).empty());
     EXPECT_EQ(buffer.expected(), std::nullopt);
 
     EXPECT_EQ(sequences(buffer.push(packet(10), 0ms)), Seq{10});

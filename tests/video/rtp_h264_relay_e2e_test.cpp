@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <qcoro/qcorotask.h>
+
+#include "ts_reader.h"
+#include "video/rtp_h264_relay.h"
+
+namespace kestrix {
+namespace {
+
+using namespace testing;
+
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    EXPECT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+    return probe.localPort();
+}
+
+// Runs the event loop until `done` holds or `ms` have passed.
+template <typename F>
+bool waitUntil(F done, int ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+TEST(RtpH264RelayE2eTest, FfmpegStreamBecomesAProgramThatFfprobeReads) {
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed (scripts/install-deps)";
+    ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is needed (scripts/install-deps)";
+
+    RtpH264Relay relay;
+    const quint16 udpPort = freeUdpPort();
+    const auto tcpPort = QCoro::waitFor(relay.start(QStringLiteral("0.0.0.0"), udpPort));
+    ASSERT_TRUE(tcpPort.has_value()) << tcpPort.error().toStdString();
+
+    QTcpSocket player;
+    QByteArray capture;
+    QObject::connect(&player, &QTcpSocket::readyRead, [&] { capture.append(player.readAll()); });
+    player.connectToHost(QHostAddress::LocalHost, *tcpPort);
+    ASSERT_TRUE(player.waitForConnected(2000));
+
+    // Nobody asked for a second player: it is turned away.
+    QTcpSocket intruder;
+    bool intruderClosed = false;
+    QObject::connect(&intruder, &QTcpSocket::disconnected, [&] { intruderClosed = true; });
+    intruder.connectToHost(QHostAddress::LocalHost, *tcpPort);
+    EXPECT_TRUE(waitUntil([&] { return intruderClosed; }, 2000));
+
+    QProcess source;
+    source.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                          "testsrc=size=320x240:rate=30", "-t", "1.5", "-c:v", "libx264", "-preset", "ultrafast",
+                          "-tune", "zerolatency", "-g", "15", "-f", "rtp",
+                          QStringLiteral("udp://127.0.0.1:%1").arg(udpPort)});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return source.state() == QProcess::NotRunning; }, 15000))
+        << source.readAllStandardError().toStdString();
+    // Frames leave one playout delay after they arrive.
+    waitUntil([] { return false; }, 400);
+    ASSERT_GT(capture.size(), 188 * 20);
+    ASSERT_EQ(capture.size() % 188, 0);
+
+    const auto packets = tsPackets(capture);
+    EXPECT_EQ(capture.left(8), QByteArray::fromHex("474000100000b00d"));
+    EXPECT_EQ(packets.at(1).pid, 0x1000);
+    EXPECT_EQ(packets.at(2).pid, 0x100);
+    EXPECT_EQ(packets.at(2).adaptation.at(0), 0x50);  // random access and PCR
+    const auto units = videoAccessUnits(capture);
+    ASSERT_GE(units.size(), 30u);
+    const auto firstTypes = nalTypes(units.front());
+    ASSERT_GE(firstTypes.size(), 4u);
+    EXPECT_EQ(std::vector<int>(firstTypes.begin(), firstTypes.begin() + 3), (std::vector<int>{9, 7, 8}));
+    EXPECT_NE(std::find(firstTypes.begin(), firstTypes.end(), 5), firstTypes.end());
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("capture.ts"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(capture);
+    file.close();
+    QProcess probe;
+    probe.start(ffprobe, {"-v", "error", "-show_entries", "program=program_id:stream=codec_name,id,width,height", "-of",
+                          "json", file.fileName()});
+    ASSERT_TRUE(probe.waitForFinished(15000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonArray programs = info.value("programs").toArray();
+    ASSERT_EQ(programs.size(), 1);
+    EXPECT_EQ(programs.at(0).toObject().value("program_id").toInt(), 1);
+    const QJsonArray streams = info.value("streams").toArray();
+    ASSERT_FALSE(streams.isEmpty());
+    EXPECT_EQ(streams.at(0).toObject().value("codec_name").toString(), "h264");
+    EXPECT_EQ(streams.at(0).toObject().value("id").toString(), "0x100");
+    EXPECT_EQ(streams.at(0).toObject().value("width").toInt(), 320);
+
+    QCoro::waitFor(relay.stop());
+}
+
+TEST(RtpH264RelayE2eTest, BusyUdpPortIsReported) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    RtpH264Relay relay;
+    const auto result = QCoro::waitFor(relay.start(QStringLiteral("0.0.0.0"), holder.localPort()));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_FALSE(result.error().isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrix
