@@ -1,6 +1,6 @@
 #include "video/rtp_h264_relay_core.h"
 
-#include <QLoggingCategory>
+#include "video/video_relay_log.h"
 
 namespace kestrix {
 

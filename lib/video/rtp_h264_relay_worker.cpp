@@ -1,15 +1,13 @@
 #include "video/rtp_h264_relay_worker.h"
 
 #include <QHostAddress>
-#include <QLoggingCategory>
-#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-namespace kestrix {
+#include "video/video_relay_log.h"
 
-Q_DECLARE_LOGGING_CATEGORY(lcVideoRelay)
+namespace kestrix {
 
 class RtpH264RelayWorker::PlayerSocket final : public RtpH264RelayCore::Player {
   public:
