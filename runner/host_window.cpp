@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/application_entry.h"
+#include "shell/application_entry.h"
 
 HostWindow::HostWindow(QStringList arguments) : arguments_(std::move(arguments)) {
     layout_ = new QVBoxLayout(this);

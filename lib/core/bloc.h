@@ -16,10 +16,10 @@ namespace kestrix {
 
 // How a handler treats events of its type that arrive while it runs.
 enum class EventConcurrency {
-    Concurrent,   // each event starts its handler at once
-    Sequential,   // events wait and run one after another
-    Droppable,    // events arriving while one runs are ignored
-    Restartable,  // a new event supersedes the running one, whose emitter is closed at once
+    concurrent,   // each event starts its handler at once
+    sequential,   // events wait and run one after another
+    droppable,    // events arriving while one runs are ignored
+    restartable,  // a new event supersedes the running one, whose emitter is closed at once
 };
 
 namespace detail {
@@ -53,7 +53,7 @@ class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event
     using Handler = std::function<QCoro::Task<void>(const Event&, Emitter<State>)>;
     struct Slot {
         Handler handler;
-        EventConcurrency concurrency = EventConcurrency::Concurrent;
+        EventConcurrency concurrency = EventConcurrency::concurrent;
         int running = 0;
         std::deque<Event> waiting;                // sequential
         std::shared_ptr<EmitterControl> current;  // restartable
@@ -99,15 +99,15 @@ class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event
     void dispatch(Event event) {
         std::shared_ptr<Slot> slot = handlerSlots[event.index()];
         switch (slot->concurrency) {
-            case EventConcurrency::Concurrent:
+            case EventConcurrency::concurrent:
                 break;
-            case EventConcurrency::Droppable:
+            case EventConcurrency::droppable:
                 if (slot->running > 0) return;
                 break;
-            case EventConcurrency::Restartable:
+            case EventConcurrency::restartable:
                 if (slot->current) slot->current->close();
                 break;
-            case EventConcurrency::Sequential:
+            case EventConcurrency::sequential:
                 if (slot->running > 0) {
                     slot->waiting.push_back(std::move(event));
                     return;
@@ -119,7 +119,7 @@ class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event
 
     void run(const std::shared_ptr<Slot>& slot, Event event) {
         auto control = core->newEmitter();
-        if (slot->concurrency == EventConcurrency::Restartable) slot->current = control;
+        if (slot->concurrency == EventConcurrency::restartable) slot->current = control;
         ++slot->running;
         QCoro::Task<void> task;
         try {
@@ -147,7 +147,7 @@ class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event
         control->close();
         --slot->running;
         if (slot->current == control) slot->current.reset();
-        if (!core->isClosed() && slot->concurrency == EventConcurrency::Sequential && slot->running == 0 &&
+        if (!core->isClosed() && slot->concurrency == EventConcurrency::sequential && slot->running == 0 &&
             !slot->waiting.empty()) {
             Event next = std::move(slot->waiting.front());
             slot->waiting.pop_front();
@@ -172,7 +172,7 @@ class BlocRuntime : public std::enable_shared_from_this<BlocRuntime<State, Event
 //   public:
 //       explicit ItemsBloc(std::shared_ptr<ItemsRepository> repo) : Bloc(ItemsState{}),
 //       _repo(std::move(repo)) {
-//           on<Load>(&ItemsBloc::onLoad, EventConcurrency::Restartable);
+//           on<Load>(&ItemsBloc::onLoad, EventConcurrency::restartable);
 //           on<Clear>(&ItemsBloc::onClear);
 //       }
 //   private:
@@ -209,7 +209,7 @@ class Bloc : public Cubit<State> {
   protected:
     template <typename E, typename Derived, typename R, typename Arg>
     void on(R (Derived::*handler)(Arg, Emitter<State>),
-            EventConcurrency concurrency = EventConcurrency::Concurrent) {
+            EventConcurrency concurrency = EventConcurrency::concurrent) {
         auto* self = static_cast<Derived*>(this);
         install<E>(
             [self, handler](const Event& event, Emitter<State> emitter) -> QCoro::Task<void> {
@@ -225,7 +225,7 @@ class Bloc : public Cubit<State> {
 
     template <typename E, typename F>
     requires std::is_invocable_v<F&, const E&, Emitter<State>>
-    void on(F handler, EventConcurrency concurrency = EventConcurrency::Concurrent) {
+    void on(F handler, EventConcurrency concurrency = EventConcurrency::concurrent) {
         install<E>(
             [handler = std::move(handler)](const Event& event,
                                            Emitter<State> emitter) mutable -> QCoro::Task<void> {

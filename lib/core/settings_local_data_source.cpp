@@ -43,7 +43,7 @@ ConnectionSettings migrateLegacy(const Preferences& preferences) {
         ConnectionProfile serial;
         serial.id = QStringLiteral("legacy-serial");
         serial.name = QStringLiteral("RS232");
-        serial.kind = LinkKind::Serial;
+        serial.kind = LinkKind::serial;
         serial.enabled = serialEnabled;
         serial.address = serialPort;
         serial.port = 0;
@@ -57,7 +57,7 @@ ConnectionSettings migrateLegacy(const Preferences& preferences) {
         ConnectionProfile tcp;
         tcp.id = QStringLiteral("legacy-tcp");
         tcp.name = QStringLiteral("TCP");
-        tcp.kind = LinkKind::Tcp;
+        tcp.kind = LinkKind::tcp;
         tcp.enabled = tcpEnabled;
         tcp.address = tcpHost;
         tcp.port = legacyInt(preferences, QStringLiteral("conn_tcp_port"), 5760);
@@ -68,7 +68,7 @@ ConnectionSettings migrateLegacy(const Preferences& preferences) {
     ConnectionProfile udp;
     udp.id = QStringLiteral("legacy-udp");
     udp.name = QStringLiteral("UDP");
-    udp.kind = LinkKind::Udp;
+    udp.kind = LinkKind::udp;
     udp.enabled = preferences.getBool(QStringLiteral("conn_udp_enabled")).value_or(true);
     udp.address = preferences.getString(QStringLiteral("conn_udp_host")).value_or(QString());
     udp.port = legacyInt(preferences, QStringLiteral("conn_udp_port"), 14550);
@@ -81,7 +81,7 @@ ConnectionSettings defaultSettings() {
     ConnectionProfile udp;
     udp.id = QStringLiteral("default-udp");
     udp.name = QStringLiteral("UDP");
-    udp.kind = LinkKind::Udp;
+    udp.kind = LinkKind::udp;
     udp.enabled = true;
     udp.port = 14550;
     udp.baudRate = 0;
@@ -135,7 +135,7 @@ VideoSettings SettingsLocalDataSource::readVideoSettings() const {
     VideoSettings settings;
     settings.enabled = preferences.getBool(kVideoEnabledKey).value_or(false);
     const auto source = preferences.getString(kVideoSourceKey);
-    settings.source = source ? videoSourceFromName(*source).value_or(VideoSource::UdpH264) : VideoSource::UdpH264;
+    settings.source = source ? videoSourceFromName(*source).value_or(VideoSource::udpH264) : VideoSource::udpH264;
     settings.udpUrl = preferences.getString(kVideoUdpUrlKey).value_or(QString::fromLatin1(VideoSettings::kDefaultUdpUrl));
     return settings;
 }

@@ -1,9 +1,10 @@
 #include "flight_view/drone_card_model.h"
 
 #include "core/app_theme.h"
+#include "core/status_colors.h"
 #include "flight_view/readout_format.h"
-#include "flight_view/status_colors.h"
 #include "flight_view/status_style.h"
+#include "telemetry/failsafe_icon.h"
 #include "telemetry/failsafe_reason.h"
 #include "telemetry/flight_mode_display_name.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "flight_view/status_icon.h"
+#include "core/status_icon.h"
 #include "telemetry/drone_status.h"
 #include "telemetry/vehicle_freshness.h"
 

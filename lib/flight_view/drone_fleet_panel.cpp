@@ -4,8 +4,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/status_colors.h"
 #include "flight_view/drone_card.h"
-#include "flight_view/status_colors.h"
 
 namespace kestrix {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "core/app_theme.h"
-#include "flight_view/status_colors.h"
-#include "flight_view/status_icon.h"
+#include "core/status_colors.h"
+#include "core/status_icon.h"
 
 namespace kestrix {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight_view/hud_style.h"
+#include "core/hud_style.h"
+#include "core/status_colors.h"
 #include "flight_view/instrument_painters.h"
 #include "flight_view/readout_format.h"
-#include "flight_view/status_colors.h"
 
 namespace kestrix {
 

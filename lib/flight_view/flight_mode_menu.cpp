@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight_view/hud_style.h"
-#include "flight_view/status_colors.h"
-#include "flight_view/status_icon.h"
+#include "core/hud_style.h"
+#include "core/status_colors.h"
+#include "core/status_icon.h"
 #include "telemetry/flight_mode_display_name.h"
 
 namespace kestrix {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/status_colors.h"
+#include "core/status_icon.h"
 #include "flight_view/flight_mode_menu.h"
-#include "flight_view/status_colors.h"
-#include "flight_view/status_icon.h"
 #include "flight_view/tap_barrier.h"
 #include "telemetry/flight_mode_display_name.h"
 

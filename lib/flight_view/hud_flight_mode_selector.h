@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/hud_style.h"
 #include "flight_view/flight_mode_menu.h"
-#include "flight_view/hud_style.h"
 #include "telemetry/autopilot_kind.h"
 #include "telemetry/flight_mode_choice.h"
 

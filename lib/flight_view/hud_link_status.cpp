@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

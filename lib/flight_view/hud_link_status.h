@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "flight_view/hud_style.h"
+#include "core/hud_style.h"
 
 namespace kestrix {
 

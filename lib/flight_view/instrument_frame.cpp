@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "flight_view/hud_style.h"
-#include "flight_view/status_colors.h"
+#include "core/hud_style.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

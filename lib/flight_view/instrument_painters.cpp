@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -3,16 +3,16 @@
 #include <QHBoxLayout>
 
 #include "core/app_theme.h"
-#include "flight_view/hud_badge.h"
-#include "flight_view/hud_field.h"
+#include "core/hud_field.h"
+#include "core/status_colors.h"
 #include "flight_view/hud_flight_mode_selector.h"
 #include "flight_view/hud_link_status.h"
 #include "flight_view/hud_texts.h"
 #include "flight_view/readout_format.h"
-#include "flight_view/status_colors.h"
 #include "flight_view/status_style.h"
 #include "link/hud_link_health.h"
 #include "link/link_health_texts.h"
+#include "telemetry/hud_badge.h"
 
 namespace kestrix {
 

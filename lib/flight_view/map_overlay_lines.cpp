@@ -1,7 +1,7 @@
 #include "flight_view/map_overlay_lines.h"
 
 #include "core/app_theme.h"
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

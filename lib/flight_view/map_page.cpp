@@ -305,8 +305,8 @@ void MapPage::updateMapArea() {
     TrackMap beside = historyTracksBesideMission(_bookkeeping.historyTracks, missionTrack, selected);
     _mapArea->setTracks(historyTracksToAircraft(std::move(beside), _telemetryState.vehicles),
                         std::move(missionTrack));
-    _mapArea->setShowVehicles(_linkState.phase == LinkPhase::Connected ||
-                              _linkState.phase == LinkPhase::Disconnected);
+    _mapArea->setShowVehicles(_linkState.phase == LinkPhase::connected ||
+                              _linkState.phase == LinkPhase::disconnected);
     _mapArea->setFollowSelected(_menu != LogoMenu::missionPlanning);
     _mapArea->setControlsInset(_menu == LogoMenu::none ? 8.0 : 180.0);
     _mapArea->setTelemetry(_telemetryState);

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

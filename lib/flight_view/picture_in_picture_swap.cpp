@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "flight_view/status_colors.h"
-#include "flight_view/status_icon.h"
+#include "core/status_colors.h"
+#include "core/status_icon.h"
 
 namespace kestrix {
 

@@ -36,7 +36,7 @@ void PlanningToolbar::onTakeoffPointTap() {
     std::optional<GeoCoordinate> position;
     const TelemetryState& telemetry = _context.telemetry->state();
     const DroneStatus* vehicle = telemetry.selected();
-    if (_context.link->state().phase == LinkPhase::Connected && vehicle && vehicle->position) {
+    if (_context.link->state().phase == LinkPhase::connected && vehicle && vehicle->position) {
         position = GeoCoordinate{vehicle->position->latitude, vehicle->position->longitude};
     }
     _context.planning->add(MissionTakeoffToolPressed{position});

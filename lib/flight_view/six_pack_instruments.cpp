@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "core/status_colors.h"
 #include "flight_view/flight_instruments.h"
-#include "flight_view/status_colors.h"
 
 namespace kestrix {
 

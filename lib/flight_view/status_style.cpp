@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/status_colors.h"
 #include "flight_view/readout_format.h"
-#include "flight_view/status_colors.h"
 
 namespace kestrix {
 
@@ -73,22 +73,6 @@ StatusStyle rcStyle(const DroneStatus& status) {
 
 QColor mutedWhenMissing(const QString& readout, QRgb present) {
     return readout == kNoValue ? color(kMuted) : color(present);
-}
-
-StatusIcon failsafeIcon(FailsafeReason reason) {
-    switch (reason) {
-        case FailsafeReason::critical:
-            return StatusIcon::report;
-        case FailsafeReason::emergency:
-            return StatusIcon::emergency;
-        case FailsafeReason::rc:
-            return StatusIcon::settingsRemote;
-        case FailsafeReason::gps:
-            return StatusIcon::gpsOff;
-        case FailsafeReason::battery:
-            return StatusIcon::batteryAlert;
-    }
-    return StatusIcon::none;
 }
 
 }  // namespace kestrix

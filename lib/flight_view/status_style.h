@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-#include "flight_view/status_icon.h"
+#include "core/status_icon.h"
 #include "telemetry/drone_status.h"
 
 namespace kestrix {
@@ -23,8 +23,5 @@ StatusStyle rcStyle(const DroneStatus& status);
 
 // A readout's colour: the given one, muted while the readout is missing ("—").
 QColor mutedWhenMissing(const QString& readout, QRgb present);
-
-// The icon of a failsafe reason, on the failsafe banner and the fleet cards alike.
-StatusIcon failsafeIcon(FailsafeReason reason);
 
 }  // namespace kestrix

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "core/app_theme.h"
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -8,18 +8,18 @@ namespace kestrix {
 
 QString linkKindName(LinkKind kind) {
     switch (kind) {
-    case LinkKind::Serial:
+    case LinkKind::serial:
         return QStringLiteral("serial");
-    case LinkKind::Udp:
+    case LinkKind::udp:
         return QStringLiteral("udp");
-    case LinkKind::Tcp:
+    case LinkKind::tcp:
         return QStringLiteral("tcp");
     }
     return {};
 }
 
 std::optional<LinkKind> linkKindFromName(QStringView name) {
-    for (LinkKind kind : {LinkKind::Serial, LinkKind::Udp, LinkKind::Tcp}) {
+    for (LinkKind kind : {LinkKind::serial, LinkKind::udp, LinkKind::tcp}) {
         if (name == linkKindName(kind)) {
             return kind;
         }
@@ -29,11 +29,11 @@ std::optional<LinkKind> linkKindFromName(QStringView name) {
 
 QString linkKindDefaultName(LinkKind kind) {
     switch (kind) {
-    case LinkKind::Serial:
+    case LinkKind::serial:
         return QStringLiteral("Serial");
-    case LinkKind::Udp:
+    case LinkKind::udp:
         return QStringLiteral("UDP");
-    case LinkKind::Tcp:
+    case LinkKind::tcp:
         return QStringLiteral("TCP");
     }
     return {};
@@ -41,11 +41,11 @@ QString linkKindDefaultName(LinkKind kind) {
 
 int linkKindDefaultPort(LinkKind kind) {
     switch (kind) {
-    case LinkKind::Serial:
+    case LinkKind::serial:
         return 0;
-    case LinkKind::Udp:
+    case LinkKind::udp:
         return 14550;
-    case LinkKind::Tcp:
+    case LinkKind::tcp:
         return 5760;
     }
     return 0;
@@ -141,31 +141,31 @@ ConnectionProfile ConnectionProfile::copyWith(std::optional<QString> name, std::
 std::vector<ProfileIssue> ConnectionProfile::issues() const {
     std::vector<ProfileIssue> found;
     if (name.trimmed().isEmpty()) {
-        found.push_back(ProfileIssue::NameEmpty);
+        found.push_back(ProfileIssue::nameEmpty);
     }
     const QString host = address.trimmed();
     const bool portInRange = port >= 1 && port <= 65535;
     switch (kind) {
-    case LinkKind::Tcp:
+    case LinkKind::tcp:
         if (host.isEmpty()) {
-            found.push_back(ProfileIssue::HostEmpty);
+            found.push_back(ProfileIssue::hostEmpty);
         } else if (!isValidIpAddress(host)) {
-            found.push_back(ProfileIssue::HostInvalid);
+            found.push_back(ProfileIssue::hostInvalid);
         }
         if (!portInRange) {
-            found.push_back(ProfileIssue::PortOutOfRange);
+            found.push_back(ProfileIssue::portOutOfRange);
         }
         break;
-    case LinkKind::Udp:
+    case LinkKind::udp:
         // An empty host listens on every interface.
         if (!host.isEmpty() && !isValidIpAddress(host)) {
-            found.push_back(ProfileIssue::HostInvalid);
+            found.push_back(ProfileIssue::hostInvalid);
         }
         if (!portInRange) {
-            found.push_back(ProfileIssue::PortOutOfRange);
+            found.push_back(ProfileIssue::portOutOfRange);
         }
         break;
-    case LinkKind::Serial:
+    case LinkKind::serial:
         break;
     }
     return found;

@@ -9,10 +9,10 @@
 namespace kestrix {
 
 // The three link kinds; the declaration order is compared by position.
-enum class LinkKind { Serial, Udp, Tcp };
+enum class LinkKind { serial, udp, tcp };
 
 // The problems a profile can have, in the order the operator should fix them.
-enum class ProfileIssue { NameEmpty, HostEmpty, HostInvalid, PortOutOfRange };
+enum class ProfileIssue { nameEmpty, hostEmpty, hostInvalid, portOutOfRange };
 
 // The stored member name: "serial", "udp" or "tcp".
 QString linkKindName(LinkKind kind);
@@ -31,7 +31,7 @@ bool isValidIpAddress(QStringView text);
 struct ConnectionProfile {
     QString id;
     QString name;
-    LinkKind kind = LinkKind::Udp;
+    LinkKind kind = LinkKind::udp;
     bool enabled = true;
     QString address;
     int port = 0;

@@ -106,9 +106,9 @@ ConnectionProfileEditorPage::ConnectionProfileEditorPage(std::shared_ptr<Profile
 
     _kind = new QComboBox;
     _kind->setObjectName(QStringLiteral("profileKindInput"));
-    _kind->addItem(QStringLiteral("序列埠（Serial）"), static_cast<int>(LinkKind::Serial));
-    _kind->addItem(QStringLiteral("UDP"), static_cast<int>(LinkKind::Udp));
-    _kind->addItem(QStringLiteral("TCP"), static_cast<int>(LinkKind::Tcp));
+    _kind->addItem(QStringLiteral("序列埠（Serial）"), static_cast<int>(LinkKind::serial));
+    _kind->addItem(QStringLiteral("UDP"), static_cast<int>(LinkKind::udp));
+    _kind->addItem(QStringLiteral("TCP"), static_cast<int>(LinkKind::tcp));
     _kind->setCurrentIndex(static_cast<int>(state.profile.kind));
     connect(_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) send(ProfileKindChanged{static_cast<LinkKind>(_kind->itemData(index).toInt())});
@@ -160,7 +160,7 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
     _kindPart = new QWidget(host);
     _kindPart->setObjectName(QStringLiteral("profileKindPart"));
 
-    if (state.profile.kind == LinkKind::Serial) {
+    if (state.profile.kind == LinkKind::serial) {
         auto* box = new QVBoxLayout(_kindPart);
         box->setContentsMargins(0, 0, 0, 0);
         auto* card = new QFrame(_kindPart);
@@ -173,7 +173,7 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
         cardLayout->addWidget(note);
         box->addWidget(card);
     } else {
-        const bool tcp = state.profile.kind == LinkKind::Tcp;
+        const bool tcp = state.profile.kind == LinkKind::tcp;
         auto* row = new QHBoxLayout(_kindPart);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
@@ -206,15 +206,15 @@ void ConnectionProfileEditorPage::buildKindPart(const ProfileEditorState& state)
 
 void ConnectionProfileEditorPage::refreshErrors(const ProfileEditorState& state) {
     _nameField->setDecoration(
-        withError(_nameField->decoration(), state.fieldError({ProfileIssue::NameEmpty})));
+        withError(_nameField->decoration(), state.fieldError({ProfileIssue::nameEmpty})));
     if (_addressField != nullptr) {
         _addressField->setDecoration(
             withError(_addressField->decoration(),
-                      state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid})));
+                      state.fieldError({ProfileIssue::hostEmpty, ProfileIssue::hostInvalid})));
     }
     if (_portField != nullptr) {
         _portField->setDecoration(
-            withError(_portField->decoration(), state.fieldError({ProfileIssue::PortOutOfRange})));
+            withError(_portField->decoration(), state.fieldError({ProfileIssue::portOutOfRange})));
     }
 }
 

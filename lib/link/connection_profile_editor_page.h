@@ -58,7 +58,7 @@ class ConnectionProfileEditorPage : public QWidget {
     DecoratedField* _addressField = nullptr;
     QLineEdit* _port = nullptr;
     DecoratedField* _portField = nullptr;
-    LinkKind _shownKind = LinkKind::Udp;
+    LinkKind _shownKind = LinkKind::udp;
     bool _hadResult = false;
     bool _finished = false;
     std::optional<ConnectionProfile> _result;

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-#include "flight_view/hud_field.h"
+#include "core/hud_field.h"
 #include "link/link_health_texts.h"
 
 namespace kestrix {

@@ -33,7 +33,7 @@ struct LinkBloc::Runtime {
     int serialLinksOpen() const {
         int count = 0;
         for (const auto& link : openLinks) {
-            if (link.second.kind == LinkKind::Serial) ++count;
+            if (link.second.kind == LinkKind::serial) ++count;
         }
         return count;
     }
@@ -44,7 +44,7 @@ namespace {
 using Runtime = LinkBloc::Runtime;
 
 LinkState failedWith(LinkState state, Failure failure) {
-    state.phase = LinkPhase::Failed;
+    state.phase = LinkPhase::failed;
     state.failure = std::move(failure);
     return state;
 }
@@ -62,7 +62,7 @@ Failure failureOf(const std::exception_ptr& error) {
 }
 
 bool isSerialAccessFailure(const std::optional<Failure>& failure) {
-    return failure && serialAccessProblemOf(*failure) != SerialAccessProblem::None;
+    return failure && serialAccessProblemOf(*failure) != SerialAccessProblem::none;
 }
 
 // Stops the probe, if any, and waits for its run to end.
@@ -127,7 +127,7 @@ void attachSerial(const std::weak_ptr<Runtime>& weak, const Emitter<LinkState>& 
         return s.released && s.connection.address == lock.connection.address;
     });
     const auto serialSnapshots = std::count_if(links.begin(), links.end(), [](const LinkSnapshot& s) {
-        return s.connection.kind == LinkKind::Serial;
+        return s.connection.kind == LinkKind::serial;
     });
     if (place == links.end() && serialSnapshots >= rt->serialCount) {
         place = std::find_if(links.begin(), links.end(), [](const LinkSnapshot& s) { return s.released; });
@@ -207,7 +207,7 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
 
     {
         LinkState connecting = emitter.state().withoutLinks();
-        connecting.phase = LinkPhase::Connecting;
+        connecting.phase = LinkPhase::connecting;
         connecting.failure.reset();
         emitter(std::move(connecting));
     }
@@ -224,13 +224,13 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
     for (const ConnectionProfile& profile : settings->connectable()) {
         const QString host = profile.address.trimmed();
         switch (profile.kind) {
-            case LinkKind::Serial:
+            case LinkKind::serial:
                 ++serialCount;
                 break;
-            case LinkKind::Tcp:
+            case LinkKind::tcp:
                 connections.append(LinkConnection::tcp(host, profile.port));
                 break;
-            case LinkKind::Udp:
+            case LinkKind::udp:
                 connections.append(
                     LinkConnection::udp(host.isEmpty() ? QStringLiteral("0.0.0.0") : host, profile.port));
                 break;
@@ -240,7 +240,7 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
 
     if (connections.isEmpty() && serialCount == 0) {
         LinkState idle = emitter.state().withoutLinks();
-        idle.phase = LinkPhase::Idle;
+        idle.phase = LinkPhase::idle;
         idle.failure.reset();
         emitter(std::move(idle));
         co_return;
@@ -280,7 +280,7 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
     if (snapshots.isEmpty() && serialCount == 0) {
         buffered->cancel();
         LinkState failed = emitter.state();
-        failed.phase = LinkPhase::Failed;
+        failed.phase = LinkPhase::failed;
         failed.kind = connections.front().kind;
         failed.address = connections.front().address;
         failed.port = connections.front().port;
@@ -292,7 +292,7 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
 
     {
         LinkState listening = emitter.state();
-        listening.phase = LinkPhase::Listening;
+        listening.phase = LinkPhase::listening;
         listening.enabledCount = enabledCount;
         listening.connectedCount = 0;
         listening.disconnectedCount = 0;
@@ -309,7 +309,7 @@ QCoro::Task<void> runAutoConnect(std::shared_ptr<Runtime> rt, Emitter<LinkState>
             listening.port = first.connection.port;
             listening.serialScanning = serialCount > 0;
         } else {
-            listening.kind = LinkKind::Serial;
+            listening.kind = LinkKind::serial;
             listening.linkId.reset();
             listening.serialScanning = true;
         }
@@ -388,7 +388,7 @@ LinkBloc::LinkBloc(std::shared_ptr<ConnectLink> connectLink, std::shared_ptr<Dis
         [rt = _runtime](const LinkAutoConnectRequested&, Emitter<LinkState> emitter) {
             return runAutoConnect(rt, std::move(emitter));
         },
-        EventConcurrency::Restartable);
+        EventConcurrency::restartable);
 }
 
 LinkBloc::~LinkBloc() {

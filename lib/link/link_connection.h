@@ -9,7 +9,7 @@ namespace kestrix {
 // One link to open. Serial: the port's device path and speed, port 0. UDP: the local address to
 // listen on ("0.0.0.0" for all interfaces) and port. TCP: the server's address and port.
 struct LinkConnection {
-    LinkKind kind = LinkKind::Udp;
+    LinkKind kind = LinkKind::udp;
     QString address;
     int port = 0;
     int baudRate = 0;
@@ -17,13 +17,13 @@ struct LinkConnection {
     bool operator==(const LinkConnection&) const = default;
 
     static LinkConnection serial(QString portName, int baudRate) {
-        return {LinkKind::Serial, std::move(portName), 0, baudRate};
+        return {LinkKind::serial, std::move(portName), 0, baudRate};
     }
     static LinkConnection udp(QString address, int port) {
-        return {LinkKind::Udp, std::move(address), port, 0};
+        return {LinkKind::udp, std::move(address), port, 0};
     }
     static LinkConnection tcp(QString address, int port) {
-        return {LinkKind::Tcp, std::move(address), port, 0};
+        return {LinkKind::tcp, std::move(address), port, 0};
     }
 };
 

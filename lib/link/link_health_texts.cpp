@@ -12,22 +12,22 @@ using std::chrono::milliseconds;
 
 QString linkKindLabel(LinkKind kind) {
     switch (kind) {
-        case LinkKind::Serial:
+        case LinkKind::serial:
             return QStringLiteral("RS232");
-        case LinkKind::Udp:
+        case LinkKind::udp:
             return QStringLiteral("UDP");
-        case LinkKind::Tcp:
+        case LinkKind::tcp:
             return QStringLiteral("TCP");
     }
     return {};
 }
 
 milliseconds latencyThreshold(LinkKind kind) {
-    return kind == LinkKind::Serial ? milliseconds(1000) : milliseconds(250);
+    return kind == LinkKind::serial ? milliseconds(1000) : milliseconds(250);
 }
 
 QString linkEndpointLabel(const LinkConnection& connection) {
-    if (connection.kind == LinkKind::Serial) {
+    if (connection.kind == LinkKind::serial) {
         return QStringLiteral("RS232 %1 @ %2").arg(connection.address).arg(connection.baudRate);
     }
     return QStringLiteral("%1 %2:%3")
@@ -85,7 +85,7 @@ QString linkFailureText(const Failure& failure) {
         case FailureKind::Timeout:
             return QStringLiteral("連線逾時，請確認設備已開機且位址正確");
         case FailureKind::Link:
-            if (serialAccessProblemOf(failure) != SerialAccessProblem::None) return failure.message;
+            if (serialAccessProblemOf(failure) != SerialAccessProblem::none) return failure.message;
             return QStringLiteral("無法建立連線，請確認設備已接上並檢查連線設定");
         default:
             return QStringLiteral("連線發生未預期的錯誤，請重新連線");
@@ -115,25 +115,25 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
     const QColor red = QColor::fromRgba(link_colors::kRed);
     const QColor green = QColor::fromRgba(link_colors::kGreen);
 
-    if (state.serialScanning && state.connectedCount == 0 && state.phase == LinkPhase::Listening) {
+    if (state.serialScanning && state.connectedCount == 0 && state.phase == LinkPhase::listening) {
         QList<LinkKind> others = state.openKinds;
-        others.removeAll(LinkKind::Serial);
+        others.removeAll(LinkKind::serial);
         const QString waiting = joinedLabels(others, false);
         if (waiting.isEmpty()) return {QStringLiteral("RS232 偵測中"), amber};
         return {QStringLiteral("RS232 偵測中 · ") + waiting + QStringLiteral(" 等待連線"), amber};
     }
     switch (state.phase) {
-        case LinkPhase::Idle:
+        case LinkPhase::idle:
             return {QStringLiteral("未啟用連線"), greyBlue};
-        case LinkPhase::Connecting:
+        case LinkPhase::connecting:
             return {QStringLiteral("連線中…"), amber};
-        case LinkPhase::Listening:
+        case LinkPhase::listening:
             return {kinds + QStringLiteral(" · 等待連線"), amber};
-        case LinkPhase::Connected:
+        case LinkPhase::connected:
             return {kinds + QStringLiteral(" · ") + count, state.disconnectedCount == 0 ? green : amber};
-        case LinkPhase::Disconnected:
+        case LinkPhase::disconnected:
             return {kinds + QStringLiteral(" · 斷線，重連中…"), red};
-        case LinkPhase::Failed:
+        case LinkPhase::failed:
             return {QStringLiteral("連線失敗"), red};
     }
     return {QStringLiteral("—"), greyBlue};
@@ -141,7 +141,7 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
 
 QString linkHealthDetails(const LinkState& state) {
     QStringList lines;
-    if (state.serialScanning && !state.connectedKinds.contains(LinkKind::Serial)) {
+    if (state.serialScanning && !state.connectedKinds.contains(LinkKind::serial)) {
         lines.append(state.serialAttempt
                          ? linkEndpointLabel(*state.serialAttempt) + QStringLiteral(" · 偵測中")
                          : QStringLiteral("RS232 · 偵測序列埠"));

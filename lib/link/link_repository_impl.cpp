@@ -24,12 +24,12 @@ QCoro::Task<Result<int>> connectGuarded(std::shared_ptr<MavlinkDataSource> dataS
         error = std::current_exception();
     }
     Failure failure = mapTransportError(error);
-    if (connection.kind == LinkKind::Serial) {
+    if (connection.kind == LinkKind::serial) {
         // The core's busy status on a serial port means another program holds it; any other
         // refusal is explained by the system when it can be.
-        SerialAccessProblem problem = busy ? SerialAccessProblem::Busy : SerialAccessProblem::None;
+        SerialAccessProblem problem = busy ? SerialAccessProblem::busy : SerialAccessProblem::none;
         if (!busy && deviceCheck) problem = deviceCheck->diagnose(connection.address);
-        if (problem != SerialAccessProblem::None) failure = serialAccessFailure(problem, connection.address);
+        if (problem != SerialAccessProblem::none) failure = serialAccessFailure(problem, connection.address);
     }
     co_return fail(std::move(failure));
 }

@@ -10,7 +10,7 @@ struct Counts {
     int connected = 0;
     int disconnected = 0;
     QList<LinkKind> connectedKinds;
-    LinkPhase phase = LinkPhase::Listening;
+    LinkPhase phase = LinkPhase::listening;
 };
 
 Counts countLinks(const QList<LinkSnapshot>& links) {
@@ -23,9 +23,9 @@ Counts countLinks(const QList<LinkSnapshot>& links) {
     counts.connected = static_cast<int>(connected.size());
     counts.connectedKinds = kindsOf(connected);
     if (counts.connected > 0) {
-        counts.phase = LinkPhase::Connected;
+        counts.phase = LinkPhase::connected;
     } else if (counts.disconnected > 0) {
-        counts.phase = LinkPhase::Disconnected;
+        counts.phase = LinkPhase::disconnected;
     }
     return counts;
 }
@@ -100,7 +100,7 @@ LinkState recomputeFromLinks(const LinkState& state, QList<LinkSnapshot> links) 
         next.port = primary->connection.port;
         if (primary->status) next.lastStatus = primary->status;
     } else {
-        next.kind = LinkKind::Serial;
+        next.kind = LinkKind::serial;
         next.linkId.reset();
     }
     next.openCount = static_cast<int>(links.size());

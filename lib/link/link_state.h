@@ -12,12 +12,12 @@ namespace kestrix {
 
 // The summary phases; the texts of the link chip follow them.
 enum class LinkPhase {
-    Idle,          // no profile is enabled and valid; nothing is open
-    Connecting,    // a run has started: old links are closed, profiles read, links opened
-    Listening,     // links are open (or serial ports are searched) but none reports a vehicle
-    Connected,     // at least one open link reports a connected vehicle
-    Disconnected,  // none is connected and at least one has lost its vehicle or was given up
-    Failed,        // the run opened nothing, or a step it depends on failed
+    idle,          // no profile is enabled and valid; nothing is open
+    connecting,    // a run has started: old links are closed, profiles read, links opened
+    listening,     // links are open (or serial ports are searched) but none reports a vehicle
+    connected,     // at least one open link reports a connected vehicle
+    disconnected,  // none is connected and at least one has lost its vehicle or was given up
+    failed,        // the run opened nothing, or a step it depends on failed
 };
 
 // One open link in the summary.
@@ -40,7 +40,7 @@ struct LinkSnapshot {
 // The summary of every open link. The kind sets keep the order of `links` and hold each kind
 // once.
 struct LinkState {
-    LinkPhase phase = LinkPhase::Idle;
+    LinkPhase phase = LinkPhase::idle;
     // The link the summary is about: the first opened, the one of the latest report, or the
     // primary link after a serial change.
     std::optional<LinkKind> kind;

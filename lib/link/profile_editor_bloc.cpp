@@ -7,13 +7,13 @@ namespace kestrix {
 
 QString profileIssueText(ProfileIssue issue) {
     switch (issue) {
-        case ProfileIssue::NameEmpty:
+        case ProfileIssue::nameEmpty:
             return QStringLiteral("請輸入名稱");
-        case ProfileIssue::HostEmpty:
+        case ProfileIssue::hostEmpty:
             return QStringLiteral("請輸入 IP");
-        case ProfileIssue::HostInvalid:
+        case ProfileIssue::hostInvalid:
             return QStringLiteral("IP 格式錯誤（例：192.168.1.10）");
-        case ProfileIssue::PortOutOfRange:
+        case ProfileIssue::portOutOfRange:
             return QStringLiteral("Port 須為 1–65535");
     }
     return {};
@@ -24,7 +24,7 @@ std::optional<QString> ProfileEditorState::fieldError(std::initializer_list<Prof
     for (ProfileIssue issue : watched) {
         if (std::find(present.begin(), present.end(), issue) == present.end()) continue;
         const bool shown =
-            submitAttempted || (issue != ProfileIssue::NameEmpty && issue != ProfileIssue::HostEmpty);
+            submitAttempted || (issue != ProfileIssue::nameEmpty && issue != ProfileIssue::hostEmpty);
         if (shown) return profileIssueText(issue);
     }
     return std::nullopt;
@@ -59,11 +59,11 @@ int parsePortText(const QString& text) {
 
 ProfileEditorBloc::ProfileEditorBloc(ConnectionProfile profile, bool isNew)
     : Bloc(ProfileEditorState{std::move(profile), isNew, false, std::nullopt}) {
-    on<ProfileKindChanged>(&ProfileEditorBloc::onKindChanged, EventConcurrency::Sequential);
-    on<ProfileNameChanged>(&ProfileEditorBloc::onNameChanged, EventConcurrency::Sequential);
-    on<ProfileAddressChanged>(&ProfileEditorBloc::onAddressChanged, EventConcurrency::Sequential);
-    on<ProfilePortChanged>(&ProfileEditorBloc::onPortChanged, EventConcurrency::Sequential);
-    on<ProfileSubmitted>(&ProfileEditorBloc::onSubmitted, EventConcurrency::Sequential);
+    on<ProfileKindChanged>(&ProfileEditorBloc::onKindChanged, EventConcurrency::sequential);
+    on<ProfileNameChanged>(&ProfileEditorBloc::onNameChanged, EventConcurrency::sequential);
+    on<ProfileAddressChanged>(&ProfileEditorBloc::onAddressChanged, EventConcurrency::sequential);
+    on<ProfilePortChanged>(&ProfileEditorBloc::onPortChanged, EventConcurrency::sequential);
+    on<ProfileSubmitted>(&ProfileEditorBloc::onSubmitted, EventConcurrency::sequential);
 }
 
 void ProfileEditorBloc::onKindChanged(const ProfileKindChanged& event, Emitter<ProfileEditorState> emitter) {
@@ -98,7 +98,7 @@ void ProfileEditorBloc::onPortChanged(const ProfilePortChanged& event, Emitter<P
 void ProfileEditorBloc::onSubmitted(const ProfileSubmitted&, Emitter<ProfileEditorState> emitter) {
     ConnectionProfile candidate = state().profile;
     candidate.name = candidate.name.trimmed();
-    if (candidate.kind == LinkKind::Serial) {
+    if (candidate.kind == LinkKind::serial) {
         candidate.address.clear();
         candidate.baudRate = 0;
     } else {

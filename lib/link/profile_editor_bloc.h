@@ -31,7 +31,7 @@ struct ProfileEditorState {
 };
 
 struct ProfileKindChanged {
-    LinkKind kind = LinkKind::Udp;
+    LinkKind kind = LinkKind::udp;
     bool operator==(const ProfileKindChanged&) const = default;
 };
 struct ProfileNameChanged {

@@ -10,39 +10,39 @@ namespace kestrix {
 
 SerialAccessProblem SerialDeviceCheckImpl::diagnose(const QString& devicePath) const {
     const QByteArray path = QFile::encodeName(devicePath);
-    if (path.isEmpty()) return SerialAccessProblem::None;
+    if (path.isEmpty()) return SerialAccessProblem::none;
     if (::access(path.constData(), R_OK | W_OK) != 0) {
-        return errno == EACCES || errno == EPERM ? SerialAccessProblem::NoPermission
-                                                 : SerialAccessProblem::None;
+        return errno == EACCES || errno == EPERM ? SerialAccessProblem::noPermission
+                                                 : SerialAccessProblem::none;
     }
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
             case EBUSY:
-                return SerialAccessProblem::Busy;
+                return SerialAccessProblem::busy;
             case EACCES:
             case EPERM:
-                return SerialAccessProblem::NoPermission;
+                return SerialAccessProblem::noPermission;
             default:
-                return SerialAccessProblem::None;
+                return SerialAccessProblem::none;
         }
     }
     ::close(fd);
-    return SerialAccessProblem::None;
+    return SerialAccessProblem::none;
 }
 
 Failure serialAccessFailure(SerialAccessProblem problem, const QString& devicePath) {
     QString text;
     switch (problem) {
-        case SerialAccessProblem::NoPermission:
+        case SerialAccessProblem::noPermission:
             text = QStringLiteral("沒有權限開啟序列埠 %1：請將目前的使用者加入 dialout 群組，登出後再登入")
                        .arg(devicePath);
             break;
-        case SerialAccessProblem::Busy:
+        case SerialAccessProblem::busy:
             text = QStringLiteral("序列埠 %1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）")
                        .arg(devicePath);
             break;
-        case SerialAccessProblem::None:
+        case SerialAccessProblem::none:
             break;
     }
     Failure failure = Failure::link(text);
@@ -51,14 +51,14 @@ Failure serialAccessFailure(SerialAccessProblem problem, const QString& devicePa
 }
 
 SerialAccessProblem serialAccessProblemOf(const Failure& failure) {
-    if (failure.kind != FailureKind::Link) return SerialAccessProblem::None;
+    if (failure.kind != FailureKind::Link) return SerialAccessProblem::none;
     switch (failure.detail) {
-        case static_cast<int>(SerialAccessProblem::NoPermission):
-            return SerialAccessProblem::NoPermission;
-        case static_cast<int>(SerialAccessProblem::Busy):
-            return SerialAccessProblem::Busy;
+        case static_cast<int>(SerialAccessProblem::noPermission):
+            return SerialAccessProblem::noPermission;
+        case static_cast<int>(SerialAccessProblem::busy):
+            return SerialAccessProblem::busy;
         default:
-            return SerialAccessProblem::None;
+            return SerialAccessProblem::none;
     }
 }
 

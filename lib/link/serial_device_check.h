@@ -8,9 +8,9 @@ namespace kestrix {
 
 // Why the system refuses a serial device to this program, as far as the operator can fix it.
 enum class SerialAccessProblem {
-    None,
-    NoPermission,  // the user may not open it (on Debian: not in the dialout group)
-    Busy,          // another program holds it exclusively
+    none,
+    noPermission,  // the user may not open it (on Debian: not in the dialout group)
+    busy,          // another program holds it exclusively
 };
 
 // Asks the system why a serial device cannot be opened. Called only after the core refused

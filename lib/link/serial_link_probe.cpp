@@ -137,7 +137,7 @@ QCoro::Task<std::optional<SerialLock>> SerialLinkProbe::acquire(std::shared_ptr<
                 co_return std::nullopt;
             }
             if (!opened) {
-                if (serialAccessProblemOf(opened.error()) != SerialAccessProblem::None) {
+                if (serialAccessProblemOf(opened.error()) != SerialAccessProblem::none) {
                     if (!passProblem) passProblem = opened.error();
                     self->_onPortProblem(opened.error());
                 }

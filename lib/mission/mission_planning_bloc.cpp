@@ -63,10 +63,10 @@ MissionPlanningBloc::MissionPlanningBloc(std::shared_ptr<UploadMission> upload,
     on<MissionInsertWaypointPressed>(&MissionPlanningBloc::onInsertWaypointPressed);
     on<MissionPlanUpdated>(&MissionPlanningBloc::onPlanUpdated);
     on<MissionPlanImported>(&MissionPlanningBloc::onPlanImported);
-    on<MissionUploadRequested>(&MissionPlanningBloc::onUpload, EventConcurrency::Droppable);
-    on<MissionReconUploadRequested>(&MissionPlanningBloc::onReconUpload, EventConcurrency::Droppable);
-    on<MissionDownloadRequested>(&MissionPlanningBloc::onDownload, EventConcurrency::Droppable);
-    on<MissionDeleteRequested>(&MissionPlanningBloc::onDelete, EventConcurrency::Droppable);
+    on<MissionUploadRequested>(&MissionPlanningBloc::onUpload, EventConcurrency::droppable);
+    on<MissionReconUploadRequested>(&MissionPlanningBloc::onReconUpload, EventConcurrency::droppable);
+    on<MissionDownloadRequested>(&MissionPlanningBloc::onDownload, EventConcurrency::droppable);
+    on<MissionDeleteRequested>(&MissionPlanningBloc::onDelete, EventConcurrency::droppable);
 }
 
 void MissionPlanningBloc::onTakeoffToolPressed(MissionTakeoffToolPressed event,

@@ -3,10 +3,10 @@
 #include <optional>
 #include <variant>
 
-#include "mission/autopilot_kind.h"
 #include "mission/geo_coordinate.h"
 #include "mission/mission_plan.h"
 #include "mission/recon_mission.h"
+#include "telemetry/autopilot_kind.h"
 
 namespace kestrix {
 

@@ -3,9 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/result.h"
-#include "mission/autopilot_kind.h"
 #include "mission/mission_plan.h"
 #include "mission/recon_mission.h"
+#include "telemetry/autopilot_kind.h"
 
 namespace kestrix {
 

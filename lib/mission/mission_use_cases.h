@@ -5,10 +5,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/result.h"
-#include "mission/autopilot_kind.h"
 #include "mission/mission_plan.h"
 #include "mission/mission_repository.h"
 #include "mission/recon_mission.h"
+#include "telemetry/autopilot_kind.h"
 
 namespace kestrix {
 

@@ -67,11 +67,11 @@ void MavlinkFfiDataSource::listenRcChannels() {
 LinkConfig MavlinkFfiDataSource::toNativeConfig(LinkKind kind, const QString& address, int port,
                                                 int baudRate) {
     switch (kind) {
-        case LinkKind::Serial:
+        case LinkKind::serial:
             return LinkConfig::serial(address, baudRate);
-        case LinkKind::Tcp:
+        case LinkKind::tcp:
             return LinkConfig::tcp(address, port);
-        case LinkKind::Udp:
+        case LinkKind::udp:
             break;
     }
     return LinkConfig::udp(address, port);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "mission/autopilot_kind.h"
+#include "telemetry/autopilot_kind.h"
 
 namespace kestrix {
 

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "mission/autopilot_kind.h"
+#include "telemetry/autopilot_kind.h"
 #include "telemetry/flight_mode_choice.h"
 
 namespace kestrix {

@@ -1,6 +1,6 @@
 #include "telemetry/arming_labels.h"
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -1,6 +1,6 @@
 #include "telemetry/arming_status_badge.h"
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "telemetry/arming_labels.h"
 #include "telemetry/arming_readiness.h"
 #include "telemetry/arming_status_dialog.h"

@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/cubit.h"
-#include "flight_view/hud_badge.h"
+#include "telemetry/hud_badge.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_state.h"
 #include "telemetry/vehicle_health_bloc.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/css_color.h"
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "telemetry/alert_icons.h"
 #include "telemetry/alert_text.h"
 #include "telemetry/arming_labels.h"

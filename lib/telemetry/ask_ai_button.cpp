@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "telemetry/alert_icons.h"
 #include "telemetry/alert_text.h"
 

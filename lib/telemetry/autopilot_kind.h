@@ -1,5 +1,13 @@
 #pragma once
 
-// The autopilot family is defined beside the mission transfer, which needed it first; the
-// vehicle status model shares that one definition.
-#include "mission/autopilot_kind.h"
+namespace kestrix {
+
+// The autopilot family a vehicle reported; it chooses the item form of a mission transfer.
+// The declared order is kept: preference keys use the member names.
+enum class AutopilotKind {
+    unknown,
+    arduPilot,
+    px4,
+};
+
+}  // namespace kestrix

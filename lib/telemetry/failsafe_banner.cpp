@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight_view/status_colors.h"
-#include "flight_view/status_icon.h"
-#include "flight_view/status_style.h"
+#include "core/status_colors.h"
+#include "core/status_icon.h"
 #include "telemetry/alert_icons.h"
 #include "telemetry/alert_text.h"
+#include "telemetry/failsafe_icon.h"
 
 namespace kestrix {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "telemetry/alert_icons.h"
 
 namespace kestrix {

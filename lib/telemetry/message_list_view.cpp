@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "core/app_theme.h"
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "telemetry/alert_text.h"
 #include "telemetry/ask_ai_button.h"
 

@@ -4,7 +4,7 @@ namespace kestrix {
 
 MessagesBloc::MessagesBloc(std::shared_ptr<VehicleMessageRepository> repository)
     : Bloc(MessagesState{}), _repository(std::move(repository)) {
-    on<MessagesSubscriptionRequested>(&MessagesBloc::onSubscriptionRequested, EventConcurrency::Restartable);
+    on<MessagesSubscriptionRequested>(&MessagesBloc::onSubscriptionRequested, EventConcurrency::restartable);
     on<MessagesCleared>(&MessagesBloc::onCleared);
 }
 

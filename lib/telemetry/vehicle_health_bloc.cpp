@@ -5,7 +5,7 @@ namespace kestrix {
 VehicleHealthBloc::VehicleHealthBloc(std::shared_ptr<VehicleHealthRepository> repository)
     : Bloc(VehicleHealthState{}), _repository(std::move(repository)) {
     on<VehicleHealthSubscriptionRequested>(&VehicleHealthBloc::onSubscriptionRequested,
-                                           EventConcurrency::Restartable);
+                                           EventConcurrency::restartable);
 }
 
 QCoro::Task<void> VehicleHealthBloc::onSubscriptionRequested(VehicleHealthSubscriptionRequested,

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

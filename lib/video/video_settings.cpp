@@ -6,15 +6,15 @@ namespace kestrix {
 
 QString videoSourceName(VideoSource source) {
     switch (source) {
-    case VideoSource::UdpH264:
+    case VideoSource::udpH264:
         return QStringLiteral("udpH264");
     }
     return {};
 }
 
 std::optional<VideoSource> videoSourceFromName(QStringView name) {
-    if (name == videoSourceName(VideoSource::UdpH264)) {
-        return VideoSource::UdpH264;
+    if (name == videoSourceName(VideoSource::udpH264)) {
+        return VideoSource::udpH264;
     }
     return std::nullopt;
 }
@@ -58,17 +58,17 @@ std::vector<VideoSettingsIssue> VideoSettings::issues() const {
     const QString text = udpUrl.trimmed();
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0 || colon == text.size() - 1) {
-        return {VideoSettingsIssue::UdpUrlFormat};
+        return {VideoSettingsIssue::udpUrlFormat};
     }
     std::vector<VideoSettingsIssue> found;
     if (!isDottedIpv4(QStringView(text).left(colon))) {
-        found.push_back(VideoSettingsIssue::UdpUrlHost);
+        found.push_back(VideoSettingsIssue::udpUrlHost);
     }
     // White space around the port number is tolerated.
     bool ok = false;
     const int port = QStringView(text).mid(colon + 1).trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
-        found.push_back(VideoSettingsIssue::UdpUrlPort);
+        found.push_back(VideoSettingsIssue::udpUrlPort);
     }
     return found;
 }

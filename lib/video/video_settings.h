@@ -8,21 +8,21 @@
 namespace kestrix {
 
 // Where live video comes from. Stored by member name.
-enum class VideoSource { UdpH264 };
+enum class VideoSource { udpH264 };
 
 // "udpH264".
 QString videoSourceName(VideoSource source);
 std::optional<VideoSource> videoSourceFromName(QStringView name);
 
 // What is wrong with a listen address, in the order they are found.
-enum class VideoSettingsIssue { UdpUrlFormat, UdpUrlHost, UdpUrlPort };
+enum class VideoSettingsIssue { udpUrlFormat, udpUrlHost, udpUrlPort };
 
 // The operator's live-video configuration.
 struct VideoSettings {
     static constexpr const char* kDefaultUdpUrl = "0.0.0.0:5600";
 
     bool enabled = false;
-    VideoSource source = VideoSource::UdpH264;
+    VideoSource source = VideoSource::udpH264;
     // IPv4 host, colon, port. The receiver listens on every interface; a multicast host only
     // adds a group membership.
     QString udpUrl = QString::fromLatin1(kDefaultUdpUrl);

@@ -46,9 +46,9 @@ using LogEvent = std::variant<Restart, Drop, Queue, Together, Same>;
 class LogBloc : public Bloc<LogState, LogEvent> {
   public:
     explicit LogBloc(Clock& clock) : Bloc(LogState{}), _clock(clock) {
-        on<Restart>(&LogBloc::onRestart, EventConcurrency::Restartable);
-        on<Drop>(&LogBloc::onDrop, EventConcurrency::Droppable);
-        on<Queue>(&LogBloc::onQueue, EventConcurrency::Sequential);
+        on<Restart>(&LogBloc::onRestart, EventConcurrency::restartable);
+        on<Drop>(&LogBloc::onDrop, EventConcurrency::droppable);
+        on<Queue>(&LogBloc::onQueue, EventConcurrency::sequential);
         on<Together>(&LogBloc::onTogether);
         on<Same>([](const Same&, Emitter<LogState> emitter) { emitter(emitter.state()); });
     }
@@ -175,8 +175,8 @@ struct SumState {
 class SumBloc : public Bloc<SumState, WatchEvent> {
   public:
     explicit SumBloc(Stream<int> values) : Bloc(SumState{}), _values(std::move(values)) {
-        on<Watch>(&SumBloc::onWatch, EventConcurrency::Restartable);
-        on<WatchStrict>(&SumBloc::onWatchStrict, EventConcurrency::Restartable);
+        on<Watch>(&SumBloc::onWatch, EventConcurrency::restartable);
+        on<WatchStrict>(&SumBloc::onWatchStrict, EventConcurrency::restartable);
     }
 
   private:

@@ -70,7 +70,7 @@ TEST_F(SettingsStoreTest, EmptyStoreGivesTheDefaultUdpProfileAndVideoOff) {
     const auto connections = readConnections();
     ASSERT_TRUE(connections.has_value()) << connections.error().message.toStdString();
     EXPECT_EQ(connections->profiles,
-              QList<ConnectionProfile>{profile("default-udp", "UDP", LinkKind::Udp, true, "", 14550, 0)});
+              QList<ConnectionProfile>{profile("default-udp", "UDP", LinkKind::udp, true, "", 14550, 0)});
 
     const auto video = readVideo();
     ASSERT_TRUE(video.has_value());
@@ -86,17 +86,17 @@ TEST_F(SettingsStoreTest, MigratesTheKeysOfOlderVersions) {
     };
     const Case cases[] = {
         {"[General]\nconn_udp_port=14551\n",
-         {profile("legacy-udp", "UDP", LinkKind::Udp, true, "", 14551, 0)}},
+         {profile("legacy-udp", "UDP", LinkKind::udp, true, "", 14551, 0)}},
         {"[General]\nconn_rs232_port=COM3\nconn_rs232_enabled=false\n",
-         {profile("legacy-serial", "RS232", LinkKind::Serial, false, "COM3", 0, 0),
-          profile("legacy-udp", "UDP", LinkKind::Udp, true, "", 14550, 0)}},
+         {profile("legacy-serial", "RS232", LinkKind::serial, false, "COM3", 0, 0),
+          profile("legacy-udp", "UDP", LinkKind::udp, true, "", 14550, 0)}},
         {"[General]\nconn_rs232_enabled=true\nconn_rs232_port=/dev/ttyUSB0\nconn_rs232_baud_rate=57600\n"
          "conn_tcp_host=10.0.0.2\nconn_tcp_port=5761\nconn_udp_enabled=false\nconn_udp_host=0.0.0.0\n",
-         {profile("legacy-serial", "RS232", LinkKind::Serial, true, "/dev/ttyUSB0", 0, 57600),
-          profile("legacy-tcp", "TCP", LinkKind::Tcp, false, "10.0.0.2", 5761, 0),
-          profile("legacy-udp", "UDP", LinkKind::Udp, false, "0.0.0.0", 14550, 0)}},
+         {profile("legacy-serial", "RS232", LinkKind::serial, true, "/dev/ttyUSB0", 0, 57600),
+          profile("legacy-tcp", "TCP", LinkKind::tcp, false, "10.0.0.2", 5761, 0),
+          profile("legacy-udp", "UDP", LinkKind::udp, false, "0.0.0.0", 14550, 0)}},
         // Any legacy key counts as present, whatever it holds.
-        {"[General]\nconn_tcp_enabled=false\n", {profile("legacy-udp", "UDP", LinkKind::Udp, true, "", 14550, 0)}},
+        {"[General]\nconn_tcp_enabled=false\n", {profile("legacy-udp", "UDP", LinkKind::udp, true, "", 14550, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -113,8 +113,8 @@ TEST_F(SettingsStoreTest, MigratedTcpWithoutHostAsksForAnAddress) {
     ASSERT_TRUE(connections.has_value());
     ASSERT_EQ(connections->profiles.size(), 2);
     const ConnectionProfile& tcp = connections->profiles[0];
-    EXPECT_EQ(tcp, profile("legacy-tcp", "TCP", LinkKind::Tcp, true, "", 5760, 0));
-    EXPECT_EQ(tcp.issues(), std::vector<ProfileIssue>{ProfileIssue::HostEmpty});
+    EXPECT_EQ(tcp, profile("legacy-tcp", "TCP", LinkKind::tcp, true, "", 5760, 0));
+    EXPECT_EQ(tcp.issues(), std::vector<ProfileIssue>{ProfileIssue::hostEmpty});
 }
 
 TEST_F(SettingsStoreTest, CorruptOrWrongTypedValuesFailTheReadWithoutFallingBack) {
@@ -154,8 +154,8 @@ TEST_F(SettingsStoreTest, AnEmptyListStaysEmpty) {
 
 TEST_F(SettingsStoreTest, SaveStoresTheRecordsAndDropsTheOldKeys) {
     writeFile("[General]\nconn_rs232_port=COM3\nconn_tcp_enabled=true\nconn_udp_port=14551\nvideo_enabled=true\n");
-    const ConnectionSettings saved{{profile("p1", " 機庫 ", LinkKind::Tcp, true, "192.168.1.10 ", 5760, 0),
-                                    profile("p2", "RS232", LinkKind::Serial, false, "", 0, 115200)}};
+    const ConnectionSettings saved{{profile("p1", " 機庫 ", LinkKind::tcp, true, "192.168.1.10 ", 5760, 0),
+                                    profile("p2", "RS232", LinkKind::serial, false, "", 0, 115200)}};
     ASSERT_TRUE(saveConnections(saved).has_value());
 
     const QByteArray content = fileContent();
@@ -176,8 +176,8 @@ TEST_F(SettingsStoreTest, SaveStoresTheRecordsAndDropsTheOldKeys) {
 }
 
 TEST_F(SettingsStoreTest, TheLaterOfTwoSavesWins) {
-    const ConnectionSettings first{{ConnectionProfile::create("a", LinkKind::Udp)}};
-    const ConnectionSettings second{{ConnectionProfile::create("b", LinkKind::Tcp)}};
+    const ConnectionSettings first{{ConnectionProfile::create("a", LinkKind::udp)}};
+    const ConnectionSettings second{{ConnectionProfile::create("b", LinkKind::tcp)}};
     auto firstSave = repository().saveConnectionSettings(first);
     auto secondSave = repository().saveConnectionSettings(second);
     EXPECT_TRUE(QCoro::waitFor(std::move(firstSave)).has_value());
@@ -186,12 +186,12 @@ TEST_F(SettingsStoreTest, TheLaterOfTwoSavesWins) {
 }
 
 TEST_F(SettingsStoreTest, VideoSettingsRoundTripTrimmedAndToleratesUnknownSources) {
-    ASSERT_TRUE(saveVideo(VideoSettings{true, VideoSource::UdpH264, "  0.0.0.0:5600 \t"}).has_value());
+    ASSERT_TRUE(saveVideo(VideoSettings{true, VideoSource::udpH264, "  0.0.0.0:5600 \t"}).has_value());
     EXPECT_TRUE(fileContent().contains("video_udp_url=0.0.0.0:5600\n")) << fileContent().toStdString();
-    EXPECT_EQ(readVideo().value(), (VideoSettings{true, VideoSource::UdpH264, "0.0.0.0:5600"}));
+    EXPECT_EQ(readVideo().value(), (VideoSettings{true, VideoSource::udpH264, "0.0.0.0:5600"}));
 
     writeFile("[General]\nvideo_source=rtsp\nvideo_udp_url=239.1.2.3:5600\n");
-    EXPECT_EQ(readVideo().value(), (VideoSettings{false, VideoSource::UdpH264, "239.1.2.3:5600"}));
+    EXPECT_EQ(readVideo().value(), (VideoSettings{false, VideoSource::udpH264, "239.1.2.3:5600"}));
 
     writeFile("[General]\nvideo_enabled=1\n");
     const auto broken = readVideo();
@@ -220,13 +220,13 @@ private:
 };
 
 TEST_F(SettingsStoreTest, AFailedSaveReportsAFailureAndKeepsTheOldFile) {
-    const ConnectionSettings old{{ConnectionProfile::create("old", LinkKind::Udp)}};
+    const ConnectionSettings old{{ConnectionProfile::create("old", LinkKind::udp)}};
     ASSERT_TRUE(saveConnections(old).has_value());
     ASSERT_TRUE(saveVideo(VideoSettings{}).has_value());
     const QByteArray before = fileContent();
 
-    ConnectionSettings changed{{ConnectionProfile::create("new", LinkKind::Tcp, QString(400, u'x'))}};
-    VideoSettings changedVideo{true, VideoSource::UdpH264, QString(400, u'1')};
+    ConnectionSettings changed{{ConnectionProfile::create("new", LinkKind::tcp, QString(400, u'x'))}};
+    VideoSettings changedVideo{true, VideoSource::udpH264, QString(400, u'1')};
     Result<void> connectionSave;
     Result<void> videoSave;
     {

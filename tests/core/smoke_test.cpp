@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/application_entry.h"
+#include "shell/application_entry.h"
 
 TEST(ApplicationEntry, GivesAViewForTheWindow) {
     QWidget window;

@@ -100,13 +100,13 @@ class LinkBlocEndToEnd : public ::testing::Test {
 
 TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
     const std::uint16_t port = listenPort();
-    settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp)
+    settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::udp)
                                                  .copyWith(std::nullopt, std::nullopt, QString(), port)}};
     bloc->add(LinkAutoConnectRequested{});
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Listening; }, 2s))
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::listening; }, 2s))
         << static_cast<int>(bloc->state().phase) << " "
         << (bloc->state().failure ? bloc->state().failure->message.toStdString() : "");
-    EXPECT_TRUE(sawPhase(LinkPhase::Connecting));
+    EXPECT_TRUE(sawPhase(LinkPhase::connecting));
 
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 20});
     sim::LinkConfig simLink;
@@ -114,16 +114,16 @@ TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
     simLink.port = port;
     simulator.add_vehicle(sim::VehicleConfig{}, simLink);
     simulator.start();
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Connected; }, 5s));
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::connected; }, 5s));
     EXPECT_EQ(linkHudStyle(bloc->state()), (LinkHudStyle{"UDP · 已連線", QColor::fromRgba(0xFF4CAF50)}));
     std::vector<LinkPhase> phases;
     for (const LinkState& s : states) {
         if (phases.empty() || phases.back() != s.phase) phases.push_back(s.phase);
     }
-    EXPECT_EQ(phases, (std::vector{LinkPhase::Connecting, LinkPhase::Listening, LinkPhase::Connected}));
+    EXPECT_EQ(phases, (std::vector{LinkPhase::connecting, LinkPhase::listening, LinkPhase::connected}));
 
     simulator.stop();
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Disconnected; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::disconnected; }, 10s));
     EXPECT_EQ(linkHudStyle(bloc->state()),
               (LinkHudStyle{"UDP · 斷線，重連中…", QColor::fromRgba(0xFFE53935)}));
     EXPECT_EQ(linkBannerText(bloc->state()),
@@ -134,10 +134,10 @@ TEST_F(LinkBlocEndToEnd, ABusyUdpPortFailsTheRunWithTheCoresReason) {
     QUdpSocket taken;
     ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, 0));
     settings->settings =
-        ConnectionSettings{{ConnectionProfile::create("u", LinkKind::Udp)
+        ConnectionSettings{{ConnectionProfile::create("u", LinkKind::udp)
                                 .copyWith(std::nullopt, std::nullopt, QString(), taken.localPort())}};
     bloc->add(LinkAutoConnectRequested{});
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Failed; }, 2s));
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::failed; }, 2s));
     ASSERT_TRUE(bloc->state().failure.has_value());
     EXPECT_FALSE(bloc->state().failure->message.isEmpty());
     EXPECT_TRUE(linkBannerText(bloc->state()).has_value());
@@ -202,7 +202,7 @@ TEST_F(LinkBlocEndToEnd, SerialProbeFindsAPseudoTerminalVehicleAt115200AndStaysS
     ASSERT_FALSE(vehicle.path.isEmpty());
 
     ports->ports = {vehicle.path};
-    settings->settings = ConnectionSettings{{ConnectionProfile::create("s", LinkKind::Serial)}};
+    settings->settings = ConnectionSettings{{ConnectionProfile::create("s", LinkKind::serial)}};
     bloc->add(LinkAutoConnectRequested{});
     ASSERT_TRUE(runUntil([&] { return bloc->state().serialAttempt.has_value(); }, 2s));
     EXPECT_EQ(linkHealthDetails(bloc->state()),
@@ -214,7 +214,7 @@ TEST_F(LinkBlocEndToEnd, SerialProbeFindsAPseudoTerminalVehicleAt115200AndStaysS
     EXPECT_EQ(linkHealthDetails(bloc->state()),
               QStringLiteral("RS232 %1 @ 115200 · 偵測中").arg(vehicle.path));
 
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::Connected; }, 5s))
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::connected; }, 5s))
         << static_cast<int>(bloc->state().phase) << " answered " << vehicle.answered << " links "
         << bloc->state().links.size() << " "
         << (bloc->state().failure ? bloc->state().failure->message.toStdString() : "");

@@ -22,7 +22,7 @@ Subscription collect(const Stream<T>& stream, std::vector<T>& into, std::vector<
 int addLoopbackVehicle(MavlinkFfiDataSource& source, sim::Simulator& simulator,
                        const sim::VehicleConfig& vehicle, const sim::FaultSettings& faults) {
     const std::uint16_t port = kestrix::sim::free_udp_port();
-    const auto link = outcomeOf(source.connect(LinkKind::Udp, QStringLiteral("127.0.0.1"), port, 0));
+    const auto link = outcomeOf(source.connect(LinkKind::udp, QStringLiteral("127.0.0.1"), port, 0));
     if (link.error) {
         throw std::runtime_error(describe(link.error).toStdString());
     }

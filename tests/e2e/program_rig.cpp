@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include "core/app_logo.h"
-#include "core/application_entry.h"
 #include "core/preferences.h"
 #include "event_wait.h"
 #include "flight_view/command_bar.h"
@@ -22,6 +21,7 @@
 #include "flight_view/snack_bar_host.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
+#include "shell/application_entry.h"
 #include "shell/monitoring_root.h"
 #include "telemetry/telemetry_bloc.h"
 

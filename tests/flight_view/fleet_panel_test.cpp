@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/app_theme.h"
+#include "core/status_colors.h"
 #include "flight_view/drone_card.h"
 #include "flight_view/drone_card_model.h"
 #include "flight_view/drone_fleet_panel.h"
-#include "flight_view/status_colors.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {

@@ -38,10 +38,10 @@ TelemetryState twoVehicles() {
 
 LinkState connectedUdp() {
     LinkState link;
-    link.phase = LinkPhase::Connected;
-    link.kind = LinkKind::Udp;
-    link.openKinds = {LinkKind::Udp};
-    link.connectedKinds = {LinkKind::Udp};
+    link.phase = LinkPhase::connected;
+    link.kind = LinkKind::udp;
+    link.openKinds = {LinkKind::udp};
+    link.connectedKinds = {LinkKind::udp};
     link.openCount = 1;
     link.connectedCount = 1;
     LinkStatus status;
@@ -102,7 +102,7 @@ TEST(FlightViewScreenshotTest, MainScreenWithTwoVehicles) {
     MapPage& page = fakes.page;
     fakes.telemetry->push(twoVehicles());
     LinkState partlyLost = connectedUdp();
-    partlyLost.openKinds = {LinkKind::Udp, LinkKind::Tcp};
+    partlyLost.openKinds = {LinkKind::udp, LinkKind::tcp};
     partlyLost.openCount = 2;
     partlyLost.disconnectedCount = 1;
     LinkStatus down;

@@ -7,14 +7,14 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "core/hud_field.h"
+#include "core/status_colors.h"
 #include "flight_view/flight_mode_menu.h"
-#include "flight_view/hud_badge.h"
 #include "flight_view/hud_bar.h"
-#include "flight_view/hud_field.h"
 #include "flight_view/hud_flight_mode_selector.h"
 #include "flight_view/hud_link_status.h"
 #include "flight_view/main_hud_strip.h"
-#include "flight_view/status_colors.h"
+#include "telemetry/hud_badge.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -233,7 +233,7 @@ TEST(MainHudStripTest, SelectedVehicleOfSeveral) {
 TEST(MainHudStripTest, LinkChipWidensWhileSerialPortsAreSearched) {
     MainHudStrip strip([](const FlightModeChoice&) {});
     LinkState scanning;
-    scanning.phase = LinkPhase::Listening;
+    scanning.phase = LinkPhase::listening;
     scanning.serialScanning = true;
     strip.setLink(scanning);
     EXPECT_EQ(strip.linkStatus()->content().width, 180);

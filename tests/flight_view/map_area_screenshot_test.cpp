@@ -23,7 +23,7 @@ using testing_support::stateWith;
 
 LinkState connected() {
     LinkState link;
-    link.phase = LinkPhase::Connected;
+    link.phase = LinkPhase::connected;
     return link;
 }
 

@@ -9,7 +9,6 @@
 #include "flight_view/drone_card.h"
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/failure_banner.h"
-#include "flight_view/hud_badge.h"
 #include "flight_view/logo_menu.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_page.h"
@@ -17,6 +16,7 @@
 #include "telemetry/arming_status_badge.h"
 #include "telemetry/arming_status_dialog.h"
 #include "telemetry/failsafe_banner.h"
+#include "telemetry/hud_badge.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -37,7 +37,7 @@ TEST(MapPageTest, OneVehicleHasNoFleetPanelAndFullWidthBanners) {
     PageOverFakes h;
     h.telemetry->push(stateWith({{1, flyingVehicle(1)}}, 1));
     LinkState lost;
-    lost.phase = LinkPhase::Failed;
+    lost.phase = LinkPhase::failed;
     lost.failure = Failure::timeout("no answer");
     h.link->push(lost);
     EXPECT_TRUE(h.page.fleetPanel()->isHidden());

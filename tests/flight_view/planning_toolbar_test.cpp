@@ -196,13 +196,13 @@ TEST(PlanningToolbarTest, TakeoffGoesToAConnectedVehicleOrStartsPicking) {
     ToolbarHarness h;
     DroneStatus vehicle = flyingVehicle(1);
     h.select(vehicle);
-    h.linkPhase(LinkPhase::Connected);
+    h.linkPhase(LinkPhase::connected);
     h.tap("起飛點");
-    h.linkPhase(LinkPhase::Listening);
+    h.linkPhase(LinkPhase::listening);
     h.tap("起飛點");
     vehicle.position.reset();
     h.select(vehicle);
-    h.linkPhase(LinkPhase::Connected);
+    h.linkPhase(LinkPhase::connected);
     h.tap("起飛點");
 
     const auto presses = eventsOf<MissionTakeoffToolPressed>(*h.planning);

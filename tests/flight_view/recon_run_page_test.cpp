@@ -54,7 +54,7 @@ DroneStatus groundVehicle() {
 struct Page : DarkTheme, PageOverFakes {
     Page() : PageOverFakes({1400, 900}) {
         LinkState connected;
-        connected.phase = LinkPhase::Connected;
+        connected.phase = LinkPhase::connected;
         link->push(connected);
         QApplication::processEvents();
     }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 #include "flight_view/status_style.h"
 
 namespace kestrix {

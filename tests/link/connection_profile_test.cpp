@@ -13,16 +13,16 @@ ConnectionProfile withAddress(LinkKind kind, QString address, int port) {
 }
 
 TEST(ConnectionProfileTest, CreateFillsTheKindDefaults) {
-    EXPECT_EQ(ConnectionProfile::create("u", LinkKind::Udp), (ConnectionProfile{"u", "UDP", LinkKind::Udp, true, "", 14550, 0}));
-    EXPECT_EQ(ConnectionProfile::create("t", LinkKind::Tcp), (ConnectionProfile{"t", "TCP", LinkKind::Tcp, true, "", 5760, 0}));
-    EXPECT_EQ(ConnectionProfile::create("s", LinkKind::Serial, QString("機庫")),
-              (ConnectionProfile{"s", "機庫", LinkKind::Serial, true, "", 0, 0}));
+    EXPECT_EQ(ConnectionProfile::create("u", LinkKind::udp), (ConnectionProfile{"u", "UDP", LinkKind::udp, true, "", 14550, 0}));
+    EXPECT_EQ(ConnectionProfile::create("t", LinkKind::tcp), (ConnectionProfile{"t", "TCP", LinkKind::tcp, true, "", 5760, 0}));
+    EXPECT_EQ(ConnectionProfile::create("s", LinkKind::serial, QString("機庫")),
+              (ConnectionProfile{"s", "機庫", LinkKind::serial, true, "", 0, 0}));
 }
 
 TEST(ConnectionProfileTest, CopyWithKeepsIdAndKind) {
-    const auto original = ConnectionProfile::create("id-1", LinkKind::Tcp);
+    const auto original = ConnectionProfile::create("id-1", LinkKind::tcp);
     const auto copy = original.copyWith(QString("x"), false, QString("10.0.0.1"), 1, 9600);
-    EXPECT_EQ(copy, (ConnectionProfile{"id-1", "x", LinkKind::Tcp, false, "10.0.0.1", 1, 9600}));
+    EXPECT_EQ(copy, (ConnectionProfile{"id-1", "x", LinkKind::tcp, false, "10.0.0.1", 1, 9600}));
     EXPECT_EQ(original.copyWith(), original);
 }
 
@@ -33,19 +33,19 @@ TEST(ConnectionProfileTest, IssuesComeInFixingOrder) {
         Issues expected;
     };
     const Case cases[] = {
-        {"udp all interfaces", withAddress(LinkKind::Udp, "", 14550), {}},
-        {"udp spaces only", withAddress(LinkKind::Udp, "   ", 14550), {}},
-        {"udp host name", withAddress(LinkKind::Udp, "localhost", 14550), {ProfileIssue::HostInvalid}},
-        {"udp port 0", withAddress(LinkKind::Udp, "0.0.0.0", 0), {ProfileIssue::PortOutOfRange}},
-        {"tcp empty", withAddress(LinkKind::Tcp, "", 5760), {ProfileIssue::HostEmpty}},
-        {"tcp empty port 0", withAddress(LinkKind::Tcp, "", 0), {ProfileIssue::HostEmpty, ProfileIssue::PortOutOfRange}},
-        {"tcp port 65536", withAddress(LinkKind::Tcp, " 192.168.1.10 ", 65536), {ProfileIssue::PortOutOfRange}},
-        {"tcp port bounds", withAddress(LinkKind::Tcp, "::1", 65535), {}},
-        {"serial", ConnectionProfile::create("s", LinkKind::Serial, QString("COM3")), {}},
-        {"serial spaces name", ConnectionProfile::create("s", LinkKind::Serial, QString("  ")), {ProfileIssue::NameEmpty}},
+        {"udp all interfaces", withAddress(LinkKind::udp, "", 14550), {}},
+        {"udp spaces only", withAddress(LinkKind::udp, "   ", 14550), {}},
+        {"udp host name", withAddress(LinkKind::udp, "localhost", 14550), {ProfileIssue::hostInvalid}},
+        {"udp port 0", withAddress(LinkKind::udp, "0.0.0.0", 0), {ProfileIssue::portOutOfRange}},
+        {"tcp empty", withAddress(LinkKind::tcp, "", 5760), {ProfileIssue::hostEmpty}},
+        {"tcp empty port 0", withAddress(LinkKind::tcp, "", 0), {ProfileIssue::hostEmpty, ProfileIssue::portOutOfRange}},
+        {"tcp port 65536", withAddress(LinkKind::tcp, " 192.168.1.10 ", 65536), {ProfileIssue::portOutOfRange}},
+        {"tcp port bounds", withAddress(LinkKind::tcp, "::1", 65535), {}},
+        {"serial", ConnectionProfile::create("s", LinkKind::serial, QString("COM3")), {}},
+        {"serial spaces name", ConnectionProfile::create("s", LinkKind::serial, QString("  ")), {ProfileIssue::nameEmpty}},
         {"everything wrong",
-         withAddress(LinkKind::Tcp, "192.168.1.300", 70000).copyWith(QString("")),
-         {ProfileIssue::NameEmpty, ProfileIssue::HostInvalid, ProfileIssue::PortOutOfRange}},
+         withAddress(LinkKind::tcp, "192.168.1.300", 70000).copyWith(QString("")),
+         {ProfileIssue::nameEmpty, ProfileIssue::hostInvalid, ProfileIssue::portOutOfRange}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.profile.issues(), c.expected) << c.what;
@@ -73,29 +73,29 @@ TEST(ConnectionProfileTest, IpAddressTable) {
 }
 
 TEST(ConnectionProfileTest, OnlyEnabledValidProfilesAreConnectable) {
-    const auto udp = ConnectionProfile::create("u", LinkKind::Udp);
-    const auto disabled = ConnectionProfile::create("d", LinkKind::Udp).copyWith(std::nullopt, false);
-    const auto invalid = ConnectionProfile::create("t", LinkKind::Tcp);
-    const auto serial = ConnectionProfile::create("s", LinkKind::Serial);
+    const auto udp = ConnectionProfile::create("u", LinkKind::udp);
+    const auto disabled = ConnectionProfile::create("d", LinkKind::udp).copyWith(std::nullopt, false);
+    const auto invalid = ConnectionProfile::create("t", LinkKind::tcp);
+    const auto serial = ConnectionProfile::create("s", LinkKind::serial);
     const ConnectionSettings settings{{disabled, serial, invalid, udp}};
     EXPECT_EQ(settings.connectable(), (QList<ConnectionProfile>{serial, udp}));
 }
 
 TEST(ConnectionProfileRecordTest, RoundTripsEveryKind) {
-    for (const auto& profile : {ConnectionProfile{"a", " 名稱 ", LinkKind::Serial, false, "/dev/ttyACM0", 0, 57600},
-                                ConnectionProfile{"b", "UDP", LinkKind::Udp, true, " 0.0.0.0", 14550, 0},
-                                ConnectionProfile{"c", "", LinkKind::Tcp, true, "bad host", -1, 0}}) {
+    for (const auto& profile : {ConnectionProfile{"a", " 名稱 ", LinkKind::serial, false, "/dev/ttyACM0", 0, 57600},
+                                ConnectionProfile{"b", "UDP", LinkKind::udp, true, " 0.0.0.0", 14550, 0},
+                                ConnectionProfile{"c", "", LinkKind::tcp, true, "bad host", -1, 0}}) {
         const auto json = ConnectionProfileModel::fromEntity(profile).toJson();
         EXPECT_EQ(ConnectionProfileModel::fromJson(nlohmann::ordered_json::parse(json.dump())).toEntity(), profile);
     }
-    EXPECT_EQ(ConnectionProfileModel::fromEntity(ConnectionProfile::create("x", LinkKind::Udp)).toJson().dump(),
+    EXPECT_EQ(ConnectionProfileModel::fromEntity(ConnectionProfile::create("x", LinkKind::udp)).toJson().dump(),
               R"({"id":"x","name":"UDP","kind":"udp","enabled":true,"address":"","port":14550,"baudRate":0})");
 }
 
 TEST(ConnectionProfileRecordTest, ReadingErrorsNameTheFirstBadKey) {
     const auto good = nlohmann::ordered_json::parse(
         R"({"id":"x","name":"n","kind":"tcp","enabled":true,"address":"","port":5760,"baudRate":0,"extra":1})");
-    EXPECT_EQ(ConnectionProfileModel::fromJson(good).toEntity(), (ConnectionProfile{"x", "n", LinkKind::Tcp, true, "", 5760, 0}));
+    EXPECT_EQ(ConnectionProfileModel::fromJson(good).toEntity(), (ConnectionProfile{"x", "n", LinkKind::tcp, true, "", 5760, 0}));
 
     const std::pair<const char*, const char*> cases[] = {
         {R"({"kind":"TCP","id":1})", R"(Unknown link kind "TCP")"},

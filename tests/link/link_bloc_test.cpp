@@ -74,7 +74,7 @@ class LinkBlocTest : public ::testing::Test {
 TEST_F(LinkBlocTest, NothingEnabledEndsIdle) {
     profiles({udpProfile("a", {}, 14550, false), tcpProfile("b", "")});  // disabled; no address
     request();
-    EXPECT_EQ(phases(), (std::vector{LinkPhase::Connecting, LinkPhase::Idle}));
+    EXPECT_EQ(phases(), (std::vector{LinkPhase::connecting, LinkPhase::idle}));
     EXPECT_EQ(state(), LinkState{});
     EXPECT_TRUE(world.source->tried.empty());
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"未啟用連線", QColor(0x8B, 0xAF, 0xC9)}));
@@ -84,7 +84,7 @@ TEST_F(LinkBlocTest, AUdpLinkListensConnectsAndShowsItsLoss) {
     profiles({udpProfile("u", "  ")});
     request();
     EXPECT_EQ(world.source->opened, std::vector{LinkConnection::udp("0.0.0.0", 14550)});
-    EXPECT_EQ(phases(), (std::vector{LinkPhase::Connecting, LinkPhase::Listening}));
+    EXPECT_EQ(phases(), (std::vector{LinkPhase::connecting, LinkPhase::listening}));
     EXPECT_EQ(state().openCount, 1);
     EXPECT_EQ(state().enabledCount, 1);
     EXPECT_EQ(state().linkId, 1);
@@ -93,19 +93,19 @@ TEST_F(LinkBlocTest, AUdpLinkListensConnectsAndShowsItsLoss) {
 
     // The core reports the new link as not connected until a vehicle is heard: still waiting.
     report(1, false);
-    EXPECT_EQ(state().phase, LinkPhase::Listening);
+    EXPECT_EQ(state().phase, LinkPhase::listening);
     EXPECT_EQ(state().disconnectedCount, 0);
     EXPECT_EQ(linkHealthDetails(state()), QStringLiteral("UDP 0.0.0.0:14550 · 等待連線"));
     EXPECT_EQ(linkBannerText(state()), std::nullopt);
 
     report(1, true);
-    EXPECT_EQ(state().phase, LinkPhase::Connected);
+    EXPECT_EQ(state().phase, LinkPhase::connected);
     EXPECT_EQ(state().connectedCount, 1);
-    EXPECT_EQ(state().connectedKinds, QList<LinkKind>{LinkKind::Udp});
+    EXPECT_EQ(state().connectedKinds, QList<LinkKind>{LinkKind::udp});
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP · 已連線", QColor(0x4C, 0xAF, 0x50)}));
 
     report(1, false);
-    EXPECT_EQ(state().phase, LinkPhase::Disconnected);
+    EXPECT_EQ(state().phase, LinkPhase::disconnected);
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP · 斷線，重連中…", QColor(0xE5, 0x39, 0x35)}));
     EXPECT_EQ(linkBannerText(state()), QStringLiteral("連線中斷（UDP 0.0.0.0:14550），正在自動重連…"));
     EXPECT_TRUE(world.source->closed.empty()) << "a network link is never closed for a loss";
@@ -125,7 +125,7 @@ TEST_F(LinkBlocTest, AProfileThatCannotOpenIsRememberedUntilTheFirstReport) {
         if (c.address == "10.0.0.1") throw KestrixTimeoutException("no answer from 10.0.0.1");
     };
     request();
-    EXPECT_EQ(state().phase, LinkPhase::Listening);
+    EXPECT_EQ(state().phase, LinkPhase::listening);
     EXPECT_EQ(state().openCount, 1);
     EXPECT_EQ(state().enabledCount, 2);
     EXPECT_EQ(state().links[0].connection, LinkConnection::tcp("10.0.0.2", 5760));
@@ -142,9 +142,9 @@ TEST_F(LinkBlocTest, WhenEveryLinkFailsTheRunFailsWithTheFirstFailure) {
         throw KestrixBusyException(QStringLiteral("cannot open ") + c.address);
     };
     request();
-    EXPECT_EQ(phases(), (std::vector{LinkPhase::Connecting, LinkPhase::Failed}));
+    EXPECT_EQ(phases(), (std::vector{LinkPhase::connecting, LinkPhase::failed}));
     EXPECT_EQ(state().failure, Failure::link("cannot open 10.0.0.9"));
-    EXPECT_EQ(state().kind, LinkKind::Udp);
+    EXPECT_EQ(state().kind, LinkKind::udp);
     EXPECT_EQ(state().address, QStringLiteral("10.0.0.9"));
     EXPECT_EQ(state().port, 14551);
     EXPECT_EQ(state().enabledCount, 2);
@@ -154,13 +154,13 @@ TEST_F(LinkBlocTest, WhenEveryLinkFailsTheRunFailsWithTheFirstFailure) {
 TEST_F(LinkBlocTest, StepsThatFailStopTheRun) {
     world.settings->settings = fail(Failure::unknownNative("讀取連線設定失敗：disk"));
     request();
-    EXPECT_EQ(state().phase, LinkPhase::Failed);
+    EXPECT_EQ(state().phase, LinkPhase::failed);
     EXPECT_EQ(state().failure->message, QStringLiteral("讀取連線設定失敗：disk"));
 
     profiles({udpProfile("u")});
     world.source->statusStreamError = std::make_exception_ptr(KestrixNotConnectedException("session closed"));
     request();
-    EXPECT_EQ(state().phase, LinkPhase::Failed);
+    EXPECT_EQ(state().phase, LinkPhase::failed);
     EXPECT_EQ(state().failure, Failure::link("session closed"));
     EXPECT_TRUE(world.source->tried.empty());
 }
@@ -171,11 +171,11 @@ TEST_F(LinkBlocTest, AStatusStreamErrorFailsWithoutClosingAndTheNextReportRecove
     report(1, true);
     world.source->statuses.addError(KestrixInternalException("record lost"));
     runPostedEvents();
-    EXPECT_EQ(state().phase, LinkPhase::Failed);
+    EXPECT_EQ(state().phase, LinkPhase::failed);
     EXPECT_EQ(state().failure, Failure::unknownNative("record lost"));
     EXPECT_TRUE(world.source->closed.empty());
     report(1, true);
-    EXPECT_EQ(state().phase, LinkPhase::Connected);
+    EXPECT_EQ(state().phase, LinkPhase::connected);
     EXPECT_EQ(state().failure, std::nullopt);
 }
 
@@ -196,12 +196,12 @@ TEST_F(LinkBlocTest, AFailedCloseStopsTheNextRunButTheTableIsEmptied) {
     request();
     world.source->disconnectError = std::make_exception_ptr(KestrixInvalidStateException("no such link"));
     request();
-    EXPECT_EQ(state().phase, LinkPhase::Failed);
+    EXPECT_EQ(state().phase, LinkPhase::failed);
     EXPECT_EQ(state().failure, Failure::invalidInput("no such link"));
     world.source->disconnectError = nullptr;
     request();
     EXPECT_EQ(world.source->closed, std::vector<int>{1}) << "link 1 is not closed twice";
-    EXPECT_EQ(state().phase, LinkPhase::Listening);
+    EXPECT_EQ(state().phase, LinkPhase::listening);
 }
 
 TEST_F(LinkBlocTest, ASupersededRunClosesTheLinkItOpensAndOutputsNothingMore) {
@@ -215,11 +215,11 @@ TEST_F(LinkBlocTest, ASupersededRunClosesTheLinkItOpensAndOutputsNothingMore) {
     // nothing more. The second run opened both.
     EXPECT_EQ(world.source->closed, std::vector<int>{1});
     ASSERT_EQ(world.source->opened.size(), 3u);
-    EXPECT_EQ(state().phase, LinkPhase::Listening);
+    EXPECT_EQ(state().phase, LinkPhase::listening);
     EXPECT_EQ(state().openCount, 2);
     EXPECT_EQ((std::vector<int>{state().links[0].linkId, state().links[1].linkId}), (std::vector<int>{2, 3}));
     int listening = 0;
-    for (const LinkState& s : states) listening += s.phase == LinkPhase::Listening ? 1 : 0;
+    for (const LinkState& s : states) listening += s.phase == LinkPhase::listening ? 1 : 0;
     EXPECT_EQ(listening, 1);
 }
 
@@ -229,8 +229,8 @@ TEST_F(LinkBlocTest, OnlySerialProfilesScanThenLockOnTheFastSpeed) {
     world.vehicleOn(clock, kPort, 115200, 300ms);
     request();
 
-    EXPECT_EQ(state().phase, LinkPhase::Listening);
-    EXPECT_EQ(state().kind, LinkKind::Serial);
+    EXPECT_EQ(state().phase, LinkPhase::listening);
+    EXPECT_EQ(state().kind, LinkKind::serial);
     EXPECT_TRUE(state().serialScanning);
     EXPECT_TRUE(state().links.isEmpty());
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"RS232 偵測中", QColor(0xFF, 0xB3, 0x00)}));
@@ -243,7 +243,7 @@ TEST_F(LinkBlocTest, OnlySerialProfilesScanThenLockOnTheFastSpeed) {
     EXPECT_TRUE(state().links.isEmpty()) << "trial links stay out of the summary";
 
     advance(400ms);
-    EXPECT_EQ(state().phase, LinkPhase::Connected);
+    EXPECT_EQ(state().phase, LinkPhase::connected);
     EXPECT_FALSE(state().serialScanning);
     EXPECT_EQ(state().serialAttempt, std::nullopt);
     ASSERT_EQ(state().links.size(), 1);
@@ -301,7 +301,7 @@ TEST_F(LinkBlocTest, ALostSerialLinkStaysReleasedAndIsReplacedInPlace) {
 TEST_F(LinkBlocTest, ASerialPortWithoutPermissionIsExplainedInTheBanner) {
     profiles({serialProfile("s")});
     world.ports->ports = {kPort};
-    world.deviceCheck->problems[kPort] = SerialAccessProblem::NoPermission;
+    world.deviceCheck->problems[kPort] = SerialAccessProblem::noPermission;
     world.source->refuse = [](const LinkConnection&) {
         throw KestrixInvalidStateException("open: Permission denied");
     };
@@ -317,7 +317,7 @@ TEST_F(LinkBlocTest, ASerialPortWithoutPermissionIsExplainedInTheBanner) {
     world.source->refuse = nullptr;
     world.vehicleOn(clock, kPort, 57600, 100ms);
     advance(2300ms);
-    EXPECT_EQ(state().phase, LinkPhase::Connected);
+    EXPECT_EQ(state().phase, LinkPhase::connected);
     EXPECT_EQ(linkBannerText(state()), std::nullopt);
 }
 

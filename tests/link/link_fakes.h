@@ -124,7 +124,7 @@ class FakeDeviceCheck final : public SerialDeviceCheck {
     std::map<QString, SerialAccessProblem> problems;
     SerialAccessProblem diagnose(const QString& devicePath) const override {
         const auto it = problems.find(devicePath);
-        return it == problems.end() ? SerialAccessProblem::None : it->second;
+        return it == problems.end() ? SerialAccessProblem::none : it->second;
     }
 };
 
@@ -151,7 +151,7 @@ struct LinkWorld {
         answers.push_back({std::move(port), baud, delay});
         source->onOpened = [this, &clock](int id, const LinkConnection& c) {
             for (const Answer& a : answers) {
-                if (c.kind == LinkKind::Serial && c.address == a.port && c.baudRate == a.baud) {
+                if (c.kind == LinkKind::serial && c.address == a.port && c.baudRate == a.baud) {
                     timers.push_back(clock.singleShot(a.delay, [this, id] {
                         if (source->open.contains(id)) source->report(id, true);
                     }));
@@ -170,15 +170,15 @@ struct LinkWorld {
 };
 
 inline ConnectionProfile udpProfile(QString id, QString address = {}, int port = 14550, bool enabled = true) {
-    return ConnectionProfile::create(std::move(id), LinkKind::Udp)
+    return ConnectionProfile::create(std::move(id), LinkKind::udp)
         .copyWith(std::nullopt, enabled, address, port);
 }
 inline ConnectionProfile tcpProfile(QString id, QString address, int port = 5760) {
-    return ConnectionProfile::create(std::move(id), LinkKind::Tcp)
+    return ConnectionProfile::create(std::move(id), LinkKind::tcp)
         .copyWith(std::nullopt, std::nullopt, address, port);
 }
 inline ConnectionProfile serialProfile(QString id) {
-    return ConnectionProfile::create(std::move(id), LinkKind::Serial);
+    return ConnectionProfile::create(std::move(id), LinkKind::serial);
 }
 
 }  // namespace kestrix::test

@@ -27,7 +27,7 @@ LinkSnapshot snapshot(int id, LinkConnection connection, std::optional<LinkStatu
 // A listening state over these links, with every report applied.
 LinkState stateOf(QList<LinkSnapshot> links) {
     LinkState base;
-    base.phase = LinkPhase::Listening;
+    base.phase = LinkPhase::listening;
     return recomputeFromLinks(base, std::move(links));
 }
 
@@ -50,12 +50,12 @@ TEST(LinkHealthTextsTest, TheInitialStateShowsNothingEnabled) {
 
 TEST(LinkHealthTextsTest, ChipTextsAndColours) {
     LinkState connecting;
-    connecting.phase = LinkPhase::Connecting;
+    connecting.phase = LinkPhase::connecting;
     LinkState failed;
-    failed.phase = LinkPhase::Failed;
+    failed.phase = LinkPhase::failed;
     LinkState serialOnly;
-    serialOnly.phase = LinkPhase::Listening;
-    serialOnly.kind = LinkKind::Serial;
+    serialOnly.phase = LinkPhase::listening;
+    serialOnly.kind = LinkKind::serial;
     serialOnly.serialScanning = true;
 
     const struct {
@@ -84,7 +84,7 @@ TEST(LinkHealthTextsTest, ChipTextsAndColours) {
 
 TEST(LinkHealthTextsTest, DetailsListTheSearchAndEveryLink) {
     LinkState searching;
-    searching.phase = LinkPhase::Listening;
+    searching.phase = LinkPhase::listening;
     searching.serialScanning = true;
     EXPECT_EQ(linkHealthDetails(searching), QStringLiteral("RS232 · 偵測序列埠"));
     searching.serialAttempt = LinkConnection::serial("COM4", 115200);
@@ -106,7 +106,7 @@ TEST(LinkHealthTextsTest, BannersNameTheLostLinks) {
               QStringLiteral("連線中斷（UDP 0.0.0.0:14550、TCP 10.0.0.2:5760），正在自動重連…"));
 
     LinkState timedOut;
-    timedOut.phase = LinkPhase::Failed;
+    timedOut.phase = LinkPhase::failed;
     timedOut.failure = Failure::timeout("x");
     EXPECT_EQ(linkBannerText(timedOut), QStringLiteral("連線逾時，請確認設備已開機且位址正確"));
 }
@@ -120,7 +120,7 @@ TEST(LinkHealthTextsTest, FailureTextsByKind) {
         {Failure::link("x"), "無法建立連線，請確認設備已接上並檢查連線設定"},
         {Failure::unknownNative("x"), "連線發生未預期的錯誤，請重新連線"},
         {Failure::tile("x"), "連線發生未預期的錯誤，請重新連線"},
-        {serialAccessFailure(SerialAccessProblem::Busy, "/dev/ttyUSB0"),
+        {serialAccessFailure(SerialAccessProblem::busy, "/dev/ttyUSB0"),
          "序列埠 /dev/ttyUSB0 正被其他程式使用：請關閉占用它的程式（例如其他地面站）"},
     };
     for (const auto& [failure, text] : cases) EXPECT_EQ(linkFailureText(failure), QString::fromUtf8(text));

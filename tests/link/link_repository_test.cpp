@@ -49,17 +49,17 @@ TEST_F(LinkRepositoryTest, ErrorsBecomeFailures) {
 
 TEST_F(LinkRepositoryTest, ARefusedSerialPortGetsTheOperatorTextOfItsProblem) {
     world.source->refuse = [](const LinkConnection&) { throw KestrixInternalException("open failed", 10); };
-    world.deviceCheck->problems["/dev/ttyUSB0"] = SerialAccessProblem::NoPermission;
-    world.deviceCheck->problems["/dev/ttyUSB1"] = SerialAccessProblem::Busy;
+    world.deviceCheck->problems["/dev/ttyUSB0"] = SerialAccessProblem::noPermission;
+    world.deviceCheck->problems["/dev/ttyUSB1"] = SerialAccessProblem::busy;
 
     const Failure denied = await(world.links->connect(LinkConnection::serial("/dev/ttyUSB0", 57600))).error();
-    EXPECT_EQ(serialAccessProblemOf(denied), SerialAccessProblem::NoPermission);
+    EXPECT_EQ(serialAccessProblemOf(denied), SerialAccessProblem::noPermission);
     EXPECT_EQ(
         denied.message,
         QStringLiteral("沒有權限開啟序列埠 /dev/ttyUSB0：請將目前的使用者加入 dialout 群組，登出後再登入"));
 
     const Failure busy = await(world.links->connect(LinkConnection::serial("/dev/ttyUSB1", 57600))).error();
-    EXPECT_EQ(serialAccessProblemOf(busy), SerialAccessProblem::Busy);
+    EXPECT_EQ(serialAccessProblemOf(busy), SerialAccessProblem::busy);
     EXPECT_EQ(busy.message,
               QStringLiteral("序列埠 /dev/ttyUSB1 正被其他程式使用：請關閉占用它的程式（例如其他地面站）"));
 
@@ -69,18 +69,18 @@ TEST_F(LinkRepositoryTest, ARefusedSerialPortGetsTheOperatorTextOfItsProblem) {
     };
     EXPECT_EQ(serialAccessProblemOf(
                   await(world.links->connect(LinkConnection::serial("/dev/ttyUSB3", 57600))).error()),
-              SerialAccessProblem::Busy);
+              SerialAccessProblem::busy);
     world.source->refuse = [](const LinkConnection&) { throw KestrixInternalException("open failed", 10); };
 
     // Nothing the operator can fix: the core's own failure.
     EXPECT_EQ(await(world.links->connect(LinkConnection::serial("/dev/ttyUSB2", 57600))).error(),
               Failure::unknownNative("open failed"));
     // Network links are not serial ports, busy or not.
-    world.deviceCheck->problems["10.0.0.2"] = SerialAccessProblem::Busy;
+    world.deviceCheck->problems["10.0.0.2"] = SerialAccessProblem::busy;
     world.source->refuse = [](const LinkConnection&) { throw KestrixBusyException("address in use"); };
     EXPECT_EQ(
         serialAccessProblemOf(await(world.links->connect(LinkConnection::tcp("10.0.0.2", 5760))).error()),
-        SerialAccessProblem::None);
+        SerialAccessProblem::none);
 }
 
 TEST_F(LinkRepositoryTest, StatusErrorsArriveAsFailuresAndTheStreamGoesOn) {

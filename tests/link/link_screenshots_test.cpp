@@ -42,7 +42,7 @@ LinkStatus down(int link) { return {link, false, std::nullopt, std::nullopt, 0};
 
 LinkState listening(QList<LinkSnapshot> links, bool scanning = false) {
     LinkState base;
-    base.phase = LinkPhase::Listening;
+    base.phase = LinkPhase::listening;
     LinkState state = recomputeFromLinks(base, std::move(links));
     state.serialScanning = scanning;
     return state;
@@ -58,18 +58,18 @@ std::vector<Shown> everyState() {
     const LinkConnection tcp = LinkConnection::tcp("10.0.0.2", 5760);
     const LinkConnection serial = LinkConnection::serial("/dev/ttyACM0", 115200);
     LinkState connecting;
-    connecting.phase = LinkPhase::Connecting;
+    connecting.phase = LinkPhase::connecting;
     LinkState failed;
-    failed.phase = LinkPhase::Failed;
+    failed.phase = LinkPhase::failed;
     failed.failure = Failure::link("所有啟用的連線都無法啟動");
     LinkState searching;
-    searching.phase = LinkPhase::Listening;
-    searching.kind = LinkKind::Serial;
+    searching.phase = LinkPhase::listening;
+    searching.kind = LinkKind::serial;
     searching.serialScanning = true;
     LinkState trying = searching;
     trying.serialAttempt = LinkConnection::serial("/dev/ttyACM0", 57600);
     LinkState refused = searching;
-    refused.failure = serialAccessFailure(SerialAccessProblem::NoPermission, "/dev/ttyACM0");
+    refused.failure = serialAccessFailure(SerialAccessProblem::noPermission, "/dev/ttyACM0");
     return {
         {"idle", LinkState{}},
         {"connecting", connecting},
@@ -176,19 +176,19 @@ TEST_F(ScreenshotTest, ProfileEditorPages) {
         runPostedEvents();
     };
     const Page pages[] = {
-        {"profile_editor_new_udp.png", ConnectionProfile::create("a", LinkKind::Udp), true, {}},
-        {"profile_editor_tcp_confirmed_empty.png", ConnectionProfile::create("b", LinkKind::Tcp), true,
+        {"profile_editor_new_udp.png", ConnectionProfile::create("a", LinkKind::udp), true, {}},
+        {"profile_editor_tcp_confirmed_empty.png", ConnectionProfile::create("b", LinkKind::tcp), true,
          [](ConnectionProfileEditorPage& page) {
              page.header()->actionButton()->click();
              runPostedEvents();
          }},
-        {"profile_editor_tcp_malformed.png", ConnectionProfile::create("c", LinkKind::Tcp), false,
+        {"profile_editor_tcp_malformed.png", ConnectionProfile::create("c", LinkKind::tcp), false,
          [&](ConnectionProfileEditorPage& page) {
              typeInto(page, "profileAddressInput", "192.168.1.300");
              typeInto(page, "profilePortInput", "abc");
          }},
         {"profile_editor_serial.png",
-         ConnectionProfile::create("d", LinkKind::Serial, QString("機庫數傳")),
+         ConnectionProfile::create("d", LinkKind::serial, QString("機庫數傳")),
          false,
          {}},
     };

@@ -69,24 +69,24 @@ class ProfileEditorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProfileEditorTest, ANewUdpProfileConfirmedAsItIsComesBackWithItsDefaults) {
-    open(ConnectionProfile::create("p1", LinkKind::Udp), true);
+    open(ConnectionProfile::create("p1", LinkKind::udp), true);
     EXPECT_TRUE(hasTitle("新增連線設定檔"));
     EXPECT_EQ(input("profilePortInput")->text(), QStringLiteral("14550"));
     confirm();
     ASSERT_EQ(finished->count(), 1);
-    EXPECT_EQ(page->result(), (ConnectionProfile{"p1", "UDP", LinkKind::Udp, true, "", 14550, 0}));
+    EXPECT_EQ(page->result(), (ConnectionProfile{"p1", "UDP", LinkKind::udp, true, "", 14550, 0}));
     confirm();
     EXPECT_EQ(finished->count(), 1) << "the page closes once";
 }
 
 TEST_F(ProfileEditorTest, AnEmptyTcpAddressIsFlaggedOnlyAfterConfirmingAndAMalformedOneAtOnce) {
-    open(ConnectionProfile::create("p2", LinkKind::Tcp), true);
+    open(ConnectionProfile::create("p2", LinkKind::tcp), true);
     EXPECT_EQ(supportOf("profileAddressInput"), QString());
     confirm();
     EXPECT_EQ(finished->count(), 0);
     EXPECT_EQ(supportOf("profileAddressInput"), QStringLiteral("請輸入 IP"));
 
-    open(ConnectionProfile::create("p3", LinkKind::Tcp), true);
+    open(ConnectionProfile::create("p3", LinkKind::tcp), true);
     type("profileAddressInput", "192.168.1.300");
     EXPECT_EQ(supportOf("profileAddressInput"), QStringLiteral("IP 格式錯誤（例：192.168.1.10）"));
     type("profileAddressInput", " 192.168.1.30 ");
@@ -97,7 +97,7 @@ TEST_F(ProfileEditorTest, AnEmptyTcpAddressIsFlaggedOnlyAfterConfirmingAndAMalfo
 }
 
 TEST_F(ProfileEditorTest, AClearedNameIsFlaggedOnlyAfterConfirming) {
-    open(ConnectionProfile::create("p4", LinkKind::Udp), false);
+    open(ConnectionProfile::create("p4", LinkKind::udp), false);
     type("profileNameInput", "");
     EXPECT_EQ(supportOf("profileNameInput"), QString());
     confirm();
@@ -106,21 +106,21 @@ TEST_F(ProfileEditorTest, AClearedNameIsFlaggedOnlyAfterConfirming) {
 }
 
 TEST_F(ProfileEditorTest, LettersAsThePortAreFlaggedAtOnce) {
-    open(ConnectionProfile::create("p5", LinkKind::Udp), true);
+    open(ConnectionProfile::create("p5", LinkKind::udp), true);
     type("profilePortInput", "abc");
     EXPECT_EQ(bloc->state().profile.port, 0);
     EXPECT_EQ(supportOf("profilePortInput"), QStringLiteral("Port 須為 1–65535"));
 }
 
 TEST_F(ProfileEditorTest, SwitchingKindsRenamesOnlyADefaultName) {
-    open(ConnectionProfile::create("p6", LinkKind::Udp), true);
-    chooseKind(LinkKind::Tcp);
-    EXPECT_EQ(bloc->state().profile, (ConnectionProfile{"p6", "TCP", LinkKind::Tcp, true, "", 5760, 0}));
+    open(ConnectionProfile::create("p6", LinkKind::udp), true);
+    chooseKind(LinkKind::tcp);
+    EXPECT_EQ(bloc->state().profile, (ConnectionProfile{"p6", "TCP", LinkKind::tcp, true, "", 5760, 0}));
     EXPECT_EQ(input("profileNameInput")->text(), QStringLiteral("TCP"));
     EXPECT_EQ(input("profilePortInput")->text(), QStringLiteral("5760"));
 
     type("profileNameInput", "Office");
-    chooseKind(LinkKind::Serial);
+    chooseKind(LinkKind::serial);
     EXPECT_EQ(bloc->state().profile.name, QStringLiteral("Office"));
     EXPECT_EQ(input("profileAddressInput"), nullptr);
     ASSERT_NE(find<QLabel>("profileSerialNote"), nullptr);
@@ -129,16 +129,16 @@ TEST_F(ProfileEditorTest, SwitchingKindsRenamesOnlyADefaultName) {
 }
 
 TEST_F(ProfileEditorTest, AConfirmedSerialProfileLosesAddressAndSpeedAndNamesAreTrimmed) {
-    ConnectionProfile stored{"p7", "  機庫  ", LinkKind::Serial, false, "COM3", 0, 57600};
+    ConnectionProfile stored{"p7", "  機庫  ", LinkKind::serial, false, "COM3", 0, 57600};
     open(stored, false);
     EXPECT_TRUE(hasTitle("編輯連線設定檔"));
     confirm();
     ASSERT_EQ(finished->count(), 1);
-    EXPECT_EQ(page->result(), (ConnectionProfile{"p7", "機庫", LinkKind::Serial, false, "", 0, 0}));
+    EXPECT_EQ(page->result(), (ConnectionProfile{"p7", "機庫", LinkKind::serial, false, "", 0, 0}));
 }
 
 TEST_F(ProfileEditorTest, CancelReturnsNothing) {
-    open(ConnectionProfile::create("p8", LinkKind::Tcp), false);
+    open(ConnectionProfile::create("p8", LinkKind::tcp), false);
     type("profileAddressInput", "10.0.0.1");
     page->header()->leadingButton()->click();
     ASSERT_EQ(finished->count(), 1);
@@ -159,12 +159,12 @@ TEST(ProfileEditorBlocTest, PortTextsAndWorkingCopyAsTyped) {
     };
     for (const auto& [text, port] : ports) EXPECT_EQ(parsePortText(QString::fromUtf8(text)), port) << text;
 
-    ProfileEditorState state{ConnectionProfile::create("x", LinkKind::Tcp), true, false, std::nullopt};
+    ProfileEditorState state{ConnectionProfile::create("x", LinkKind::tcp), true, false, std::nullopt};
     state.profile.address = "  ";
     state.profile.port = 0;
-    EXPECT_EQ(state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid}), std::nullopt);
-    EXPECT_EQ(state.fieldError({ProfileIssue::PortOutOfRange}), QStringLiteral("Port 須為 1–65535"));
+    EXPECT_EQ(state.fieldError({ProfileIssue::hostEmpty, ProfileIssue::hostInvalid}), std::nullopt);
+    EXPECT_EQ(state.fieldError({ProfileIssue::portOutOfRange}), QStringLiteral("Port 須為 1–65535"));
     state.submitAttempted = true;
-    EXPECT_EQ(state.fieldError({ProfileIssue::HostEmpty, ProfileIssue::HostInvalid}),
+    EXPECT_EQ(state.fieldError({ProfileIssue::hostEmpty, ProfileIssue::hostInvalid}),
               QStringLiteral("請輸入 IP"));
 }

@@ -19,7 +19,7 @@ namespace {
 // Diagnoses on a thread that runs as the user "nobody": on Linux credentials belong to each
 // thread, so the process keeps its own.
 SerialAccessProblem diagnoseAsNobody(const QString& path) {
-    SerialAccessProblem problem = SerialAccessProblem::None;
+    SerialAccessProblem problem = SerialAccessProblem::none;
     std::thread worker([&] {
         if (syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
             syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
@@ -51,10 +51,10 @@ struct Pty {
 TEST(SerialDeviceCheckTest, AFreeDeviceOrAMissingOneHasNoProblemOfItsOwn) {
     Pty pty;
     ASSERT_FALSE(pty.path.isEmpty());
-    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(pty.path), SerialAccessProblem::None);
+    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(pty.path), SerialAccessProblem::none);
     EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QStringLiteral("/dev/ttyNoSuchPort9")),
-              SerialAccessProblem::None);
-    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QString()), SerialAccessProblem::None);
+              SerialAccessProblem::none);
+    EXPECT_EQ(SerialDeviceCheckImpl().diagnose(QString()), SerialAccessProblem::none);
 }
 
 TEST(SerialDeviceCheckTest, AUserWithoutAccessIsToldSo) {
@@ -65,7 +65,7 @@ TEST(SerialDeviceCheckTest, AUserWithoutAccessIsToldSo) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    EXPECT_EQ(diagnoseAsNobody(path), SerialAccessProblem::NoPermission);
+    EXPECT_EQ(diagnoseAsNobody(path), SerialAccessProblem::noPermission);
 }
 
 TEST(SerialDeviceCheckTest, ADeviceHeldExclusivelyByAnotherProgramIsBusy) {
@@ -74,5 +74,5 @@ TEST(SerialDeviceCheckTest, ADeviceHeldExclusivelyByAnotherProgramIsBusy) {
     ASSERT_FALSE(pty.path.isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(pty.path).constData(), 0666), 0);
     ASSERT_EQ(::ioctl(pty.slave, TIOCEXCL), 0);
-    EXPECT_EQ(diagnoseAsNobody(pty.path), SerialAccessProblem::Busy);
+    EXPECT_EQ(diagnoseAsNobody(pty.path), SerialAccessProblem::busy);
 }

@@ -221,12 +221,12 @@ TEST_F(SerialLinkProbeTest, AStaleReportOfAReusedLinkIdDoesNotCountAsAHeartbeat)
 
 TEST_F(SerialLinkProbeTest, APortRefusedForPermissionIsReportedUntilAPassSeesNoSuchRefusal) {
     world.ports->ports = {kPort};
-    world.deviceCheck->problems[kPort] = SerialAccessProblem::NoPermission;
+    world.deviceCheck->problems[kPort] = SerialAccessProblem::noPermission;
     world.source->refuse = [](const LinkConnection&) { throw KestrixInvalidStateException("open failed"); };
     start(1);
     ASSERT_EQ(problems.size(), 2u) << "one report per refused speed";
     ASSERT_TRUE(problems[0]);
-    EXPECT_EQ(serialAccessProblemOf(*problems[0]), SerialAccessProblem::NoPermission);
+    EXPECT_EQ(serialAccessProblemOf(*problems[0]), SerialAccessProblem::noPermission);
     EXPECT_TRUE(problems[0]->message.contains(QStringLiteral("dialout")));
     EXPECT_EQ(attempts.back(), std::nullopt);
 

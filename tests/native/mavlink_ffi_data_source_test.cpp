@@ -59,11 +59,11 @@ class DataSourceTest : public ::testing::Test {
 
 TEST_F(DataSourceTest, ConnectWritesTheConfigurationAndReturnsTheCoresLinkId) {
     core->nextLinkId = 4;
-    const auto udp = outcomeOf(source.connect(LinkKind::Udp, QStringLiteral("0.0.0.0"), 14550, 57600));
+    const auto udp = outcomeOf(source.connect(LinkKind::udp, QStringLiteral("0.0.0.0"), 14550, 57600));
     ASSERT_FALSE(udp.error);
     EXPECT_EQ(udp.value, 4);
     const auto serial =
-        outcomeOf(source.connect(LinkKind::Serial, QStringLiteral("/dev/ttyUSB0"), 5760, 115200));
+        outcomeOf(source.connect(LinkKind::serial, QStringLiteral("/dev/ttyUSB0"), 5760, 115200));
     EXPECT_EQ(serial.value, 5);
 
     ASSERT_EQ(core->linkConfigs.size(), 2u);
@@ -80,14 +80,14 @@ TEST_F(DataSourceTest, ConnectWritesTheConfigurationAndReturnsTheCoresLinkId) {
 }
 
 TEST_F(DataSourceTest, ConnectFailuresCarryTheCheckOrTheCoresText) {
-    const auto invalid = outcomeOf(source.connect(LinkKind::Tcp, QStringLiteral("10.0.0.2"), 0, 0));
+    const auto invalid = outcomeOf(source.connect(LinkKind::tcp, QStringLiteral("10.0.0.2"), 0, 0));
     EXPECT_EQ(failureOf(invalid.error),
               std::make_pair(1, QStringLiteral("UDP/TCP links need a port in 1..65535, got 0")));
     EXPECT_TRUE(core->linkConfigs.empty());
 
     core->statuses["kestrix_link_connect"] = 2;
     core->errorTexts[core->handle] = "could not bind 0.0.0.0:14550";
-    const auto refused = outcomeOf(source.connect(LinkKind::Udp, QStringLiteral("0.0.0.0"), 14550, 0));
+    const auto refused = outcomeOf(source.connect(LinkKind::udp, QStringLiteral("0.0.0.0"), 14550, 0));
     EXPECT_FALSE(refused.value);
     EXPECT_EQ(failureOf(refused.error), std::make_pair(2, QStringLiteral("could not bind 0.0.0.0:14550")));
 

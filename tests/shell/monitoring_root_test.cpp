@@ -40,7 +40,7 @@ TEST_F(MonitoringRootTest, HoldersAreMadeAtFirstLookupOncePerRootAndGetTheirStar
     // Their start events: telemetry subscribes, automatic connection starts a run.
     test::drainEvents();
     EXPECT_EQ(root->telemetryBloc()->state().status, TelemetryStatus::waiting);
-    EXPECT_NE(root->linkBloc()->state().phase, LinkPhase::Idle);
+    EXPECT_NE(root->linkBloc()->state().phase, LinkPhase::idle);
 
     // Another root has its own.
     auto other = std::make_unique<MonitoringRoot>();

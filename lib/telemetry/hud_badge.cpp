@@ -1,10 +1,10 @@
-#include "flight_view/hud_badge.h"
+#include "telemetry/hud_badge.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "flight_view/status_colors.h"
+#include "core/status_colors.h"
 
 namespace kestrix {
 

@@ -1,4 +1,4 @@
-#include "flight_view/status_icon.h"
+#include "core/status_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "flight_view/hud_style.h"
-#include "flight_view/status_icon.h"
+#include "core/hud_style.h"
+#include "core/status_icon.h"
 
 namespace kestrix {
 

@@ -1,4 +1,4 @@
-#include "flight_view/hud_style.h"
+#include "core/hud_style.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

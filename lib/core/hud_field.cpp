@@ -1,4 +1,4 @@
-#include "flight_view/hud_field.h"
+#include "core/hud_field.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

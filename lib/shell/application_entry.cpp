@@ -1,4 +1,4 @@
-#include "core/application_entry.h"
+#include "shell/application_entry.h"
 
 #include <QApplication>
 #include <QLocale>

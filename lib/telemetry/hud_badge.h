@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "flight_view/hud_style.h"
+#include "core/hud_style.h"
 
 namespace kestrix {
 
