@@ -33,6 +33,7 @@ class LoopbackField {
             kestrix::sim::VehicleConfig config;
             config.autopilot = autopilot;
             config.sysid = static_cast<std::uint8_t>(i);
+            config.realistic = realistic;
             sim.add_vehicle(config, udp, faults);
         }
         sim.start();
@@ -52,6 +53,8 @@ class LoopbackField {
         return sim.with_vehicle(index, std::forward<F>(f));
     }
 
+    // Vehicles added from now on behave like the real autopilots where they are less kind.
+    bool realistic = false;
     CoreHarness core;
     const std::uint16_t port = kestrix::sim::free_udp_port();
     std::uint8_t link = 0;

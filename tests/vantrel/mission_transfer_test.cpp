@@ -1,6 +1,7 @@
-// The mission protocol engine: uploads item by item with both kinds of request, acceptance only
-// after the last item, refusals, retransmission on silence and its time-out, clearing, downloads
-// with their retries and time-out, and the one-transfer-per-vehicle rule.
+// The mission protocol engine: uploads the vehicle drives (items only when asked for, always as
+// MISSION_ITEM_INT, restarts followed, out-of-sequence answers survived), the read-back when the
+// final acknowledgement is lost, the protocol's waits and retries, clearing, downloads, frames of
+// earlier transfers, and the one-transfer-per-vehicle rule.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,8 +22,8 @@ constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::max();
 
 MissionTransfers::Settings settings() {
     MissionTransfers::Settings s;
-    s.attempts = 3;
-    s.downloadTimeout = 1s;
+    s.retries = 2;
+    s.downloadTimeout = 10s;
     return s;
 }
 
@@ -65,11 +66,47 @@ mav::MissionAck ackOf(std::uint8_t result) {
     return to(255, m);
 }
 
+mav::MissionCount countOf(std::uint16_t n) {
+    mav::MissionCount m;
+    m.count = n;
+    return to(255, m);
+}
+
 struct Fixture {
+    // Each frame of the vehicle carries the next sequence number, as on the wire.
     template <class M>
     std::vector<MissionOutcome> feed(const M& m, std::uint8_t from = 1) {
-        return transfers.onFrame(from == 1 ? kVehicle : kOther, FrameOf(m, from), time.now);
+        return transfers.onFrame(from == 1 ? kVehicle : kOther, FrameOf(m, from, 1, ++frameSeq), time.now);
     }
+    // A copy of the frame the link delivered last.
+    template <class M>
+    std::vector<MissionOutcome> again(const M& m) {
+        return transfers.onFrame(kVehicle, FrameOf(m, 1, 1, frameSeq), time.now);
+    }
+    std::vector<std::uint16_t> itemsSent() const {
+        std::vector<std::uint16_t> seqs;
+        for (const auto& item : sink.all<mav::MissionItemInt>()) {
+            seqs.push_back(item.seq);
+        }
+        return seqs;
+    }
+    // Runs the upload of `items` up to the vehicle's request for the last one.
+    void uploadToTheLastItem(const std::vector<KestrixMissionItem>& items, bool arduPilot = false) {
+        transfers.startUpload(kVehicle, items, 1, time.now, arduPilot);
+        for (std::uint16_t i = 0; i < items.size(); ++i) {
+            feed(requestInt(i));
+        }
+    }
+    // The vehicle answers a read-back with `held`.
+    std::vector<MissionOutcome> holds(const std::vector<KestrixMissionItem>& held) {
+        std::vector<MissionOutcome> done = feed(countOf(static_cast<std::uint16_t>(held.size())));
+        for (std::uint16_t i = 0; i < held.size() && done.empty(); ++i) {
+            done = feed(to(255, toItemInt(held[i], i)));
+        }
+        return done;
+    }
+
+    std::uint8_t frameSeq = 0;
 
     ManualTime time;
     RecordingSink sink;
@@ -103,8 +140,10 @@ TEST(MissionUpload, AnswersEachRequestAndSucceedsOnlyOnTheFinalAcceptance) {
     EXPECT_TRUE(f.feed(to(255, old)).empty());
     EXPECT_TRUE(f.feed(requestInt(2)).empty());
 
+    // The older request is answered with MISSION_ITEM_INT too: float degrees would move waypoints.
+    EXPECT_TRUE(f.sink.all<mav::MissionItem>().empty());
     const auto ints = f.sink.all<mav::MissionItemInt>();
-    ASSERT_EQ(ints.size(), 2u);
+    ASSERT_EQ(ints.size(), 3u);
     EXPECT_EQ(ints[0].seq, 0);
     EXPECT_EQ(ints[0].command, mav::MavCmd::NAV_TAKEOFF);
     EXPECT_EQ(ints[0].x, 473977419);  // degrees * 1e7
@@ -114,15 +153,12 @@ TEST(MissionUpload, AnswersEachRequestAndSucceedsOnlyOnTheFinalAcceptance) {
     EXPECT_TRUE(std::isnan(ints[0].param4));
     EXPECT_EQ(ints[0].autocontinue, 1);
     EXPECT_EQ(ints[0].target_system, 1);
-    EXPECT_EQ(ints[1].seq, 2);
-    EXPECT_EQ(ints[1].x, 3);       // frame MISSION: the number itself
-    EXPECT_EQ(ints[1].y, kUnset);  // not a number: unset
-    // The older request is answered with the older item.
-    const auto floats = f.sink.all<mav::MissionItem>();
-    ASSERT_EQ(floats.size(), 1u);
-    EXPECT_EQ(floats[0].seq, 1);
-    EXPECT_FLOAT_EQ(floats[0].x, -33.8688f);
-    EXPECT_FLOAT_EQ(floats[0].y, 151.2093f);
+    EXPECT_EQ(ints[1].seq, 1);
+    EXPECT_EQ(ints[1].x, -338688000);
+    EXPECT_EQ(ints[1].y, 1512093000);
+    EXPECT_EQ(ints[2].seq, 2);
+    EXPECT_EQ(ints[2].x, 3);       // frame MISSION: the number itself
+    EXPECT_EQ(ints[2].y, kUnset);  // not a number: unset
 
     const auto done = f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
     ASSERT_EQ(done.size(), 1u);
@@ -159,55 +195,150 @@ TEST(MissionUpload, ARefusalEndsItWithTheStatusOfWhatWasRefused) {
     }
 }
 
-TEST(MissionUpload, SilenceRepeatsTheLastMessageThenTimesOut) {
-    {
-        Fixture f;
-        f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
-        EXPECT_TRUE(f.transfers.poll(f.time.advance(99ms)).empty());
-        EXPECT_TRUE(f.transfers.poll(f.time.advance(1ms)).empty());
-        EXPECT_EQ(f.sink.all<mav::MissionCount>().size(), 2u);
-    }
+TEST(MissionUpload, WaitsTheProtocolsTimeAndOnlyTheCountIsSentAgain) {
     Fixture f;
     f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
+    // Quick round trips do not shorten the protocol's 1.5 s.
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(1499ms)).empty());
+    EXPECT_EQ(f.sink.all<mav::MissionCount>().size(), 1u);
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(1ms)).empty());
+    EXPECT_EQ(f.sink.all<mav::MissionCount>().size(), 2u);
     f.time.advance(5ms);
     f.feed(requestInt(0));
-    EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 1u);
-    // That exchange took 5 ms: the wait drops to its 20 ms floor.
-    f.transfers.poll(f.time.advance(19ms));
-    EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 1u);
-    f.transfers.poll(f.time.advance(1ms));
-    EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 2u);  // item 0 again
-    // The vehicle asks for item 0 again right after our copy: that copy answers it already.
-    f.feed(requestInt(0));
-    EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 2u);
+    f.feed(requestInt(1));
+    EXPECT_EQ(f.itemsSent(), (std::vector<std::uint16_t>{0, 1}));
 
+    // Silence after an item: the vehicle asks again for what it misses, we send nothing unasked.
     std::vector<MissionOutcome> done;
-    for (int i = 0; i < 10 && done.empty(); ++i) {
+    int polls = 0;
+    while (done.empty() && polls++ < 100) {
         done = f.transfers.poll(f.time.advance(100ms));
     }
     ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(polls, 45);  // the first wait and two retries of 1.5 s each
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
     EXPECT_EQ(done[0].text,
-              "vehicle 1 on link 0 stopped answering the mission upload after asking for item 0 of 3");
-    EXPECT_EQ(f.sink.all<mav::MissionItemInt>().size(), 3u);  // three attempts in all
+              "vehicle 1 on link 0 stopped answering the mission upload after asking for item 1 of 3");
+    EXPECT_EQ(f.itemsSent(), (std::vector<std::uint16_t>{0, 1}));
+    EXPECT_EQ(f.sink.all<mav::MissionCount>().size(), 2u);
+
+    // Before any request the count is sent again on each wait, then the upload gives up.
+    Fixture g;
+    g.transfers.startUpload(kVehicle, threeItems(), 1, g.time.now, true);
+    done.clear();
+    while (done.empty()) {
+        done = g.transfers.poll(g.time.advance(500ms));
+    }
+    EXPECT_EQ(g.sink.all<mav::MissionCount>().size(), 3u);
+    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not answer the mission upload (no request for the first item)");
 }
 
-TEST(MissionUpload, AnOldItemAskedForAgainIsSentOnlyOnceItsCopyCouldHaveBeenLost) {
+TEST(MissionUpload, TheVehicleLeadsRequestsForLowerItemsAreFollowedNoneAheadOfTurn) {
     Fixture f;
-    f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
-    f.time.advance(5ms);
+    const std::vector<KestrixMissionItem> five(5, threeItems()[0]);
+    f.transfers.startUpload(kVehicle, five, 1, f.time.now);
     f.feed(requestInt(0));
-    f.time.advance(1ms);
     f.feed(requestInt(1));
-    f.feed(requestInt(0));  // item 0 went out 1 ms ago
-    f.time.advance(19ms);
-    f.feed(requestInt(0));                  // a round trip's wait later it may well have been lost
-    f.transfers.poll(f.time.advance(1ms));  // silence: the newest item goes again
-    std::vector<std::uint16_t> seqs;
-    for (const auto& item : f.sink.all<mav::MissionItemInt>()) {
-        seqs.push_back(item.seq);
+    f.feed(requestInt(2));
+    f.again(requestInt(2));  // the link's copy of that request: its item is on its way
+    // Our item 2 was lost; ArduPilot asks again a second later.
+    f.transfers.poll(f.time.advance(1000ms));
+    f.feed(requestInt(2));
+    // A vehicle that starts over is followed from its new place, and moves the upload on again.
+    f.time.advance(400ms);
+    f.feed(requestInt(0));
+    f.time.advance(400ms);
+    f.feed(requestInt(1));
+    // A request ahead of turn, or beyond the count, belongs to an earlier upload.
+    f.feed(requestInt(4));
+    f.feed(requestInt(7));
+    f.feed(requestInt(2));
+    f.feed(requestInt(3));
+    EXPECT_EQ(f.itemsSent(), (std::vector<std::uint16_t>{0, 1, 2, 2, 0, 1, 2, 3}));
+    // Its acceptance before the last request is an earlier upload's too.
+    EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::ACCEPTED)).empty());
+    // Out-of-sequence answers (a copy of an item it had) do not end the upload.
+    EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::INVALID_SEQUENCE)).empty());
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(1400ms)).empty());
+    f.feed(requestInt(4));
+    const auto done = f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_OK);
+    EXPECT_TRUE(f.sink.all<mav::MissionRequestList>().empty());
+}
+
+TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
+    const auto sent = threeItems();
+    // The vehicle reports a global frame in its plain form and fills its own home into item 0.
+    auto asHeld = sent;
+    asHeld[0].frame = mav::MavFrame::GLOBAL_RELATIVE_ALT;
+    asHeld[1].frame = mav::MavFrame::GLOBAL_RELATIVE_ALT_INT;
+    auto withHome = asHeld;
+    withHome[0].x = 24.5;
+    auto changed = asHeld;
+    changed[2].param1 = 9;
+
+    struct Case {
+        const char* what;
+        bool arduPilot;
+        bool errorAnswer;  // the vehicle answers a copy of the last item with MAV_MISSION_ERROR
+        std::vector<KestrixMissionItem> held;
+        std::int32_t status;
+    };
+    for (const Case& c : {Case{"holds what was sent", false, false, asHeld, KESTRIX_OK},
+                          Case{"home of its own", true, true, withHome, KESTRIX_OK},
+                          Case{"another item", false, false, changed, KESTRIX_ERR_INVALID_STATE},
+                          Case{"home counts on PX4", false, true, withHome, KESTRIX_ERR_INVALID_STATE},
+                          Case{"fewer items", false, false, {sent[0], sent[1]}, KESTRIX_ERR_INVALID_STATE}}) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.uploadToTheLastItem(sent, c.arduPilot);
+        if (c.errorAnswer) {
+            EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::ERROR)).empty());
+        } else {
+            EXPECT_TRUE(f.transfers.poll(f.time.advance(1500ms)).empty());
+        }
+        ASSERT_EQ(f.sink.all<mav::MissionRequestList>().size(), 1u);
+        // While it reads back, late acceptances and refusals of a busy vehicle decide nothing.
+        EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::ACCEPTED)).empty());
+        EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::DENIED)).empty());
+        const auto done = f.holds(c.held);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].kind, MissionOutcome::Kind::upload);
+        EXPECT_EQ(done[0].status, c.status);
+        if (c.status == KESTRIX_OK) {
+            EXPECT_TRUE(done[0].text.empty()) << done[0].text;
+        } else {
+            EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not acknowledge the mission upload and holds a "
+                                    "mission other than the one sent: the vehicle's mission may have changed");
+        }
+        EXPECT_EQ(f.sink.all<mav::MissionAck>().size(), 1u);  // the read-back's end
+        EXPECT_FALSE(f.transfers.running(kVehicle.key()));
     }
-    EXPECT_EQ(seqs, (std::vector<std::uint16_t>{0, 1, 0, 1}));
+
+    // A vehicle that cannot be read back leaves the truth unknown.
+    Fixture f;
+    f.uploadToTheLastItem(sent);
+    std::vector<MissionOutcome> done;
+    while (done.empty()) {
+        done = f.transfers.poll(f.time.advance(100ms));
+    }
+    EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
+    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not acknowledge the mission upload and could not be read "
+                            "back: the vehicle's mission may have changed");
+    EXPECT_EQ(f.sink.all<mav::MissionRequestList>().size(), 3u);
+}
+
+TEST(MissionUpload, AnArduPilotUploadThatFailsHalfwayMayHaveChangedItsMission) {
+    Fixture f;
+    f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now, true);
+    f.feed(requestInt(0));
+    f.feed(requestInt(1));
+    const auto done = f.feed(ackOf(mav::MavMissionResult::OPERATION_CANCELLED));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_ERR_CANCELED);
+    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 refused the mission upload: MAV_MISSION_OPERATION_CANCELLED (the "
+                            "vehicle cancelled the transfer): the vehicle's mission may have changed");
 }
 
 TEST(MissionUpload, NoItemsClearsTheMissionAndOneTransferRunsPerVehicle) {
@@ -225,7 +356,7 @@ TEST(MissionUpload, NoItemsClearsTheMissionAndOneTransferRunsPerVehicle) {
     }
     f.transfers.startDownload(kOther, 9, f.time.now);  // another vehicle is free
 
-    f.transfers.poll(f.time.advance(100ms));
+    f.transfers.poll(f.time.advance(1500ms));
     EXPECT_EQ(f.sink.all<mav::MissionClearAll>().size(), 2u);
     const auto done = f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
     ASSERT_EQ(done.size(), 1u);
@@ -321,24 +452,66 @@ TEST(MissionDownload, AnEmptyMissionIsAcknowledgedAtOnce) {
     EXPECT_EQ(f.sink.all<mav::MissionAck>().size(), 1u);
 }
 
-TEST(MissionDownload, RepeatsItsRequestsUntilTheDownloadTimeOut) {
+TEST(MissionDownload, AsksAgainAfterTheProtocolsWaitsAndEndsWithinItsRetriesOrTimeOut) {
     Fixture f;
     f.transfers.startDownload(kVehicle, 5, f.time.now);
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_TRUE(f.transfers.poll(f.time.advance(100ms)).empty());
-    }
-    EXPECT_EQ(f.sink.all<mav::MissionRequestList>().size(), 10u);
-    const auto done = f.transfers.poll(f.time.advance(100ms));
+    f.feed(countOf(2));
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(249ms)).empty());
+    EXPECT_EQ(f.sink.all<mav::MissionRequestInt>().size(), 1u);
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(1ms)).empty());  // an item is waited for 250 ms
+    EXPECT_EQ(f.sink.all<mav::MissionRequestInt>().size(), 2u);
+    EXPECT_TRUE(f.transfers.poll(f.time.advance(250ms)).empty());
+    const auto done = f.transfers.poll(f.time.advance(250ms));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
-    EXPECT_NE(done[0].text.find("mission download timed out"), std::string::npos);
+    EXPECT_EQ(done[0].text, "mission download timed out: vehicle 1 on link 0 sent 0 of 2 items");
     EXPECT_TRUE(done[0].items.empty());
 
-    // A vehicle that refuses the download ends it at once.
+    // The whole download has its own limit, however the vehicle trickles.
+    f.transfers.setDownloadTimeout(1s);
     f.transfers.startDownload(kVehicle, 6, f.time.now);
+    std::vector<MissionOutcome> late;
+    for (int i = 0; i < 12 && late.empty(); ++i) {
+        late = f.transfers.poll(f.time.advance(100ms));
+        if (i % 3 == 0) {
+            f.feed(countOf(static_cast<std::uint16_t>(2 + i % 2)));  // counts that disagree start it over
+        }
+    }
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].requestId, 6u);
+    EXPECT_EQ(late[0].status, KESTRIX_ERR_TIMEOUT);
+
+    // A vehicle that refuses the download ends it at once.
+    f.transfers.startDownload(kVehicle, 7, f.time.now);
     const auto refused = f.feed(ackOf(mav::MavMissionResult::ERROR));
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].status, KESTRIX_ERR_INVALID_ARGUMENT);
+}
+
+TEST(MissionDownload, AnswersOfEarlierTransfersAreNotTaken) {
+    Fixture f;
+    f.transfers.startDownload(kVehicle, 5, f.time.now);
+    // An earlier download's count came first; the vehicle's own answer says otherwise.
+    f.feed(countOf(3));
+    f.feed(to(255, toItemInt(threeItems()[0], 0)));
+    f.feed(countOf(2));
+    EXPECT_EQ(f.sink.all<mav::MissionRequestList>().size(), 2u);  // asked anew
+    f.feed(countOf(2));
+    // An item not asked for, and an earlier upload's acceptance, change nothing.
+    f.feed(to(255, toItemInt(threeItems()[1], 1)));
+    f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
+    f.feed(to(255, toItemInt(threeItems()[1], 0)));
+    // The vehicle has no such item: the count followed may be stale, so the list is asked anew.
+    f.feed(ackOf(mav::MavMissionResult::INVALID_SEQUENCE));
+    EXPECT_EQ(f.sink.all<mav::MissionRequestList>().size(), 3u);
+    f.feed(countOf(2));
+    f.feed(to(255, toItemInt(threeItems()[1], 0)));
+    const auto done = f.feed(to(255, toItemInt(threeItems()[2], 1)));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_OK);
+    ASSERT_EQ(done[0].items.size(), 2u);
+    EXPECT_TRUE(sameMissionItem(done[0].items[0], threeItems()[1]));
+    EXPECT_TRUE(sameMissionItem(done[0].items[1], threeItems()[2]));
 }
 
 TEST(RetryTimeout, FollowsTheRoundTripWithinItsLimitsAndBacksOff) {

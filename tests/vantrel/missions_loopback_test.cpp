@@ -32,7 +32,10 @@ using kestrix::sim::VehicleConfig;
 
 // Simulated vehicles (systems 1, 2, ...) on one UDP link of a fresh core, each heard.
 struct Field : LoopbackField {
-    explicit Field(Autopilot autopilot, int vehicles = 1, FaultSettings faults = {}) {
+    explicit Field(Autopilot autopilot, int vehicles = 1, FaultSettings faults = {}, bool asReal = false,
+                   SimulatorOptions options = {.speedup = 20})
+        : LoopbackField(options) {
+        realistic = asReal;
         fly(autopilot, vehicles, faults);
     }
 
@@ -120,11 +123,21 @@ void expectMission(Field& f, Autopilot autopilot, const MissionDownloadResult& g
     }
 }
 
-class Missions : public ::testing::TestWithParam<Autopilot> {};
+// PX4, ArduPilot, and ArduPilot as the real one answers out of turn and times out.
+struct Flavour {
+    Autopilot autopilot;
+    bool realistic;
+};
+
+class Missions : public ::testing::TestWithParam<Flavour> {
+  protected:
+    Autopilot autopilot() const { return GetParam().autopilot; }
+    bool realistic() const { return GetParam().realistic; }
+};
 
 TEST_P(Missions, AnUploadComesBackWhole) {
-    Field f(GetParam());
-    const auto three = missionOf(GetParam(), 3);
+    Field f(autopilot(), 1, {}, realistic());
+    const auto three = missionOf(autopilot(), 3);
     ASSERT_EQ(f.upload(three, 1), KESTRIX_OK) << f.core.lastError();
     EXPECT_EQ(f.onVehicle(0, [](Vehicle& v) { return v.snapshot().mission_count; }), 3u);
     auto got = f.download(2);
@@ -132,38 +145,38 @@ TEST_P(Missions, AnUploadComesBackWhole) {
     EXPECT_EQ(got->requestId, 2u);
     EXPECT_EQ(got->vehicle.system, 1);
     EXPECT_EQ(got->vehicle.component, 1);
-    expectMission(f, GetParam(), *got, three);
+    expectMission(f, autopilot(), *got, three);
 
-    const auto thousand = missionOf(GetParam(), 1000, 0.5);
+    const auto thousand = missionOf(autopilot(), 1000, 0.5);
     ASSERT_EQ(f.upload(thousand, 3), KESTRIX_OK) << f.core.lastError();
     got = f.download(4);
     ASSERT_TRUE(got.has_value());
-    expectMission(f, GetParam(), *got, thousand);
+    expectMission(f, autopilot(), *got, thousand);
 }
 
 TEST_P(Missions, ALossyLinkStillCarriesTheWholeMission) {
-    Field f(GetParam(), 1, FaultSettings{.loss_percent = 5});
-    const auto mission = missionOf(GetParam(), 150);
+    Field f(autopilot(), 1, FaultSettings{.loss_percent = 5}, realistic());
+    const auto mission = missionOf(autopilot(), 150);
     ASSERT_EQ(f.upload(mission, 1), KESTRIX_OK) << f.core.lastError();
     const auto got = f.download(2);
     ASSERT_TRUE(got.has_value());
-    expectMission(f, GetParam(), *got, mission);
+    expectMission(f, autopilot(), *got, mission);
 }
 
 TEST_P(Missions, ClearingLeavesNothingButArduPilotsHome) {
-    Field f(GetParam());
-    ASSERT_EQ(f.upload(missionOf(GetParam(), 3), 1), KESTRIX_OK) << f.core.lastError();
+    Field f(autopilot(), 1, {}, realistic());
+    ASSERT_EQ(f.upload(missionOf(autopilot(), 3), 1), KESTRIX_OK) << f.core.lastError();
     ASSERT_EQ(f.upload({}, 2), KESTRIX_OK) << f.core.lastError();
     const auto got = f.download(3);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->status, KESTRIX_OK);
     EXPECT_TRUE(got->array);  // an empty mission still comes with its (empty) array
-    EXPECT_EQ(got->items.size(), GetParam() == Autopilot::ardupilot ? 1u : 0u);
+    EXPECT_EQ(got->items.size(), autopilot() == Autopilot::ardupilot ? 1u : 0u);
 }
 
 TEST_P(Missions, ARefusedUploadFailsAndKeepsTheOldMission) {
-    Field f(GetParam());
-    const auto old = missionOf(GetParam(), 3);
+    Field f(autopilot(), 1, {}, realistic());
+    const auto old = missionOf(autopilot(), 3);
     ASSERT_EQ(f.upload(old, 1), KESTRIX_OK) << f.core.lastError();
     f.onVehicle(0, [](Vehicle& v) {
         MissionBehaviour refuse;
@@ -171,34 +184,46 @@ TEST_P(Missions, ARefusedUploadFailsAndKeepsTheOldMission) {
         refuse.reject_at_item = 2;
         v.set_mission_behaviour(refuse);
     });
-    EXPECT_EQ(f.upload(missionOf(GetParam(), 5, 0.1), 2), KESTRIX_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(f.upload(missionOf(autopilot(), 5, 0.1), 2), KESTRIX_ERR_INVALID_ARGUMENT);
     const std::string why = f.core.lastError();
     EXPECT_NE(why.find("vehicle 1 on link " + std::to_string(f.link) + " refused the mission upload"),
               std::string::npos)
         << why;
     EXPECT_NE(why.find("MAV_MISSION_NO_SPACE"), std::string::npos) << why;
+    if (realistic()) {
+        // ArduPilot stored the items it took before refusing: the text says so.
+        EXPECT_NE(why.find("the vehicle's mission may have changed"), std::string::npos) << why;
+        return;
+    }
     const auto got = f.download(3);
     ASSERT_TRUE(got.has_value());
-    expectMission(f, GetParam(), *got, old);
+    expectMission(f, autopilot(), *got, old);
 }
 
-TEST_P(Missions, AVehicleThatAsksTheOlderWayGetsItsItems) {
-    Field f(GetParam());
+TEST_P(Missions, AVehicleThatAsksTheOlderWayGetsExactItems) {
+    Field f(autopilot(), 1, {}, realistic());
     f.onVehicle(0, [](Vehicle& v) {
-        MissionBehaviour old;
+        MissionBehaviour old = v.config().realistic ? MissionBehaviour::ardupilot() : MissionBehaviour{};
         old.legacy_requests = true;
         v.set_mission_behaviour(old);
     });
-    const auto mission = missionOf(GetParam(), 4);
+    const auto mission = missionOf(autopilot(), 4);
     ASSERT_EQ(f.upload(mission, 1), KESTRIX_OK) << f.core.lastError();
-    EXPECT_GT(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItem::kId); }), 0u);
+    // Answered with MISSION_ITEM_INT: the float item would move the waypoints (and ArduPilot warns).
+    EXPECT_EQ(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItem::kId); }), 0u);
+    EXPECT_GE(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }), 4u);
     const auto got = f.download(2);
     ASSERT_TRUE(got.has_value());
-    expectMission(f, GetParam(), *got, mission, 1e-5);  // MISSION_ITEM carries single-precision degrees
+    expectMission(f, autopilot(), *got, mission);
 }
 
-INSTANTIATE_TEST_SUITE_P(Autopilots, Missions, ::testing::Values(Autopilot::px4, Autopilot::ardupilot),
-                         [](const auto& info) { return std::string(kestrix::sim::to_string(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Autopilots, Missions,
+                         ::testing::Values(Flavour{Autopilot::px4, false}, Flavour{Autopilot::ardupilot, false},
+                                           Flavour{Autopilot::ardupilot, true}),
+                         [](const auto& info) {
+                             return std::string(kestrix::sim::to_string(info.param.autopilot)) +
+                                    (info.param.realistic ? "_realistic" : "");
+                         });
 
 TEST(MissionDownload, ASilentVehicleTimesOut) {
     Field f(Autopilot::px4);
@@ -269,6 +294,7 @@ bool heardCounts(Simulator& sim, std::size_t count) {
 
 TEST(MissionUpload, SilenceOrALostLinkEndItWithTheirStatusAndText) {
     Field f(Autopilot::px4);
+    vantrel::testing::setMissionTimeouts(f.core.handle(), 100ms, 200ms);
     f.onVehicle(0, [](Vehicle& v) { v.set_mission_behaviour(silentToUploads()); });
     const auto mission = missionOf(Autopilot::px4, 3);
     const auto started = std::chrono::steady_clock::now();
@@ -332,6 +358,93 @@ TEST(MissionUpload, DestroyingTheCoreEndsAWaitingUpload) {
     EXPECT_EQ(kestrix_destroy(handle), KESTRIX_OK);
     ASSERT_EQ(worker.wait_for(0s), std::future_status::ready);  // the destroy waited for it
     EXPECT_EQ(worker.get(), KESTRIX_ERR_CANCELED);
+}
+
+// A real ArduPilot's upload: asked for with MISSION_REQUEST, out-of-turn items answered with
+// MAV_MISSION_INVALID_SEQUENCE, its own time-outs, items stored as they come.
+MissionBehaviour realArduPilot(void (*change)(MissionBehaviour&)) {
+    MissionBehaviour b = MissionBehaviour::ardupilot();
+    change(b);
+    return b;
+}
+
+TEST(RealArduPilot, AnUploadWithALostRequestCompletesAndComesBackExactly) {
+    Field f(Autopilot::ardupilot, 1, {}, true);
+    f.onVehicle(0, [](Vehicle& v) {
+        v.set_mission_behaviour(realArduPilot([](MissionBehaviour& b) { b.lose_request_for = 3; }));
+    });
+    const auto mission = missionOf(Autopilot::ardupilot, 8);
+    ASSERT_EQ(f.upload(mission, 1), KESTRIX_OK) << f.core.lastError();
+    EXPECT_EQ(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItem::kId); }), 0u);
+    const auto got = f.download(2);
+    ASSERT_TRUE(got.has_value());
+    expectMission(f, Autopilot::ardupilot, *got, mission, 1e-7);
+}
+
+TEST(RealArduPilot, AnUploadWhoseFinalAcknowledgementIsLostReportsTheTruth) {
+    Field f(Autopilot::ardupilot, 1, {}, true);
+    vantrel::testing::setMissionTimeouts(f.core.handle(), 100ms, 300ms);
+    f.onVehicle(0, [](Vehicle& v) {
+        v.set_mission_behaviour(realArduPilot([](MissionBehaviour& b) { b.lose_final_ack = true; }));
+    });
+    // The vehicle took it: read back, it holds exactly what was sent.
+    const auto mission = missionOf(Autopilot::ardupilot, 6);
+    ASSERT_EQ(f.upload(mission, 1), KESTRIX_OK) << f.core.lastError();
+    EXPECT_GE(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionRequestList::kId); }), 1u);
+
+    // A vehicle that cannot be read back: the upload is not reported done.
+    f.onVehicle(0, [](Vehicle& v) {
+        v.set_mission_behaviour(realArduPilot([](MissionBehaviour& b) {
+            b.lose_final_ack = true;
+            b.silent_to_downloads = true;
+        }));
+    });
+    EXPECT_EQ(f.upload(missionOf(Autopilot::ardupilot, 4, 0.1), 2), KESTRIX_ERR_TIMEOUT);
+    EXPECT_EQ(f.core.lastError(), "vehicle 1 on link " + std::to_string(f.link) +
+                                      " did not acknowledge the mission upload and could not be read back: the "
+                                      "vehicle's mission may have changed");
+}
+
+// Waits until the vehicle has taken `count` items of the running upload.
+bool tookItems(Simulator& sim, std::size_t count) {
+    for (int i = 0; i < 2000; ++i) {
+        if (sim.with_vehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }) >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
+    // Real time: the freeze is shorter than the heartbeat window and ArduPilot's own 8 s.
+    Field f(Autopilot::ardupilot, 1, {}, true, SimulatorOptions{.speedup = 1});
+    const auto mission = missionOf(Autopilot::ardupilot, 150);
+    auto worker = std::async(std::launch::async, [&] {
+        const std::int32_t status = f.upload(mission, 1);
+        return std::pair{status, f.core.lastError()};
+    });
+    ASSERT_TRUE(tookItems(f.sim, 20));
+    f.sim.set_faults(0, FaultSettings{.silent = true});
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }), 150u);
+    f.sim.set_faults(0, FaultSettings{});
+    const auto [status, text] = worker.get();
+    ASSERT_EQ(status, KESTRIX_OK) << text;
+    const auto got = f.download(2);
+    ASSERT_TRUE(got.has_value());
+    expectMission(f, Autopilot::ardupilot, *got, mission);
+}
+
+TEST(RealArduPilot, UploadsSucceedThroughLossAndDuplicates) {
+    Field f(Autopilot::ardupilot, 1, FaultSettings{.loss_percent = 10, .duplicate_percent = 10}, true);
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const auto mission = missionOf(Autopilot::ardupilot, 30, 0.01 * static_cast<double>(i));
+        ASSERT_EQ(f.upload(mission, 1 + 2 * i), KESTRIX_OK) << f.core.lastError();
+        const auto got = f.download(2 + 2 * i);
+        ASSERT_TRUE(got.has_value());
+        expectMission(f, Autopilot::ardupilot, *got, mission);
+    }
 }
 
 }  // namespace

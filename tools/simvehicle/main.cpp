@@ -32,6 +32,8 @@ Vehicle:
   --count N                number of vehicles, system ids N, N+1, ..., default 1
   --params FILE            parameter table in QGroundControl .params format
   --home LAT,LON,ALT       home position, default 24.0,121.0,50
+  --realistic              behave like the real autopilot where it is less kind to a ground
+                           station (ArduPilot: its mission upload's answers and time-outs)
 
 Faults and time:
   --loss PCT               frames lost in each direction
@@ -150,6 +152,8 @@ Options parse(int argc, char** argv) {
       o.vehicle.params_file = std::string(value());
     } else if (arg == "--home") {
       o.vehicle.home = parse_home(value());
+    } else if (arg == "--realistic") {
+      o.vehicle.realistic = true;
     } else if (arg == "--loss") {
       o.faults.loss_percent = number<double>(arg, value(), 0, 100);
     } else if (arg == "--latency") {

@@ -41,6 +41,20 @@ double decodeCoordinate(std::int32_t value, std::uint8_t frame) {
     return value == kUnset ? std::numeric_limits<double>::quiet_NaN() : value / scaleOf(frame);
 }
 
+// Vehicles report a global frame either way.
+std::uint8_t intFrameOf(std::uint8_t frame) {
+    switch (frame) {
+        case mav::MavFrame::GLOBAL:
+            return mav::MavFrame::GLOBAL_INT;
+        case mav::MavFrame::GLOBAL_RELATIVE_ALT:
+            return mav::MavFrame::GLOBAL_RELATIVE_ALT_INT;
+        case mav::MavFrame::GLOBAL_TERRAIN_ALT:
+            return mav::MavFrame::GLOBAL_TERRAIN_ALT_INT;
+        default:
+            return frame;
+    }
+}
+
 template <class Message>
 Message common(const KestrixMissionItem& item, std::uint16_t seq) {
     Message m;
@@ -118,13 +132,6 @@ mav::MissionItemInt toItemInt(const KestrixMissionItem& item, std::uint16_t seq)
     return m;
 }
 
-mav::MissionItem toItemFloat(const KestrixMissionItem& item, std::uint16_t seq) {
-    auto m = common<mav::MissionItem>(item, seq);
-    m.x = static_cast<float>(item.x);
-    m.y = static_cast<float>(item.y);
-    return m;
-}
-
 KestrixMissionItem fromItemInt(const mav::MissionItemInt& m) {
     KestrixMissionItem item = record(m);
     item.x = decodeCoordinate(m.x, m.frame);
@@ -137,6 +144,15 @@ KestrixMissionItem fromItemFloat(const mav::MissionItem& m) {
     item.x = m.x;
     item.y = m.y;
     return item;
+}
+
+bool sameMissionItem(const KestrixMissionItem& sent, const KestrixMissionItem& held) {
+    const auto a = toItemInt(sent, 0);
+    const auto b = toItemInt(held, 0);
+    const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.command == b.command && intFrameOf(a.frame) == intFrameOf(b.frame) && a.autocontinue == b.autocontinue &&
+           same(a.param1, b.param1) && same(a.param2, b.param2) && same(a.param3, b.param3) &&
+           same(a.param4, b.param4) && a.x == b.x && a.y == b.y && same(a.z, b.z);
 }
 
 }  // namespace vantrel

@@ -26,9 +26,12 @@ void checkMissionCoordinates(std::span<const KestrixMissionItem> items);
 
 // `seq` replaces the record's: an item's sequence number is its place in the list.
 kestrix::mavlink::MissionItemInt toItemInt(const KestrixMissionItem& item, std::uint16_t seq);
-kestrix::mavlink::MissionItem toItemFloat(const KestrixMissionItem& item, std::uint16_t seq);
 
 KestrixMissionItem fromItemInt(const kestrix::mavlink::MissionItemInt& item);
 KestrixMissionItem fromItemFloat(const kestrix::mavlink::MissionItem& item);
+
+// Whether a vehicle that reports `held` keeps `sent` exactly as it travelled: the same command,
+// parameters and integer coordinates, in the same frame (a frame and its _INT twin are one).
+bool sameMissionItem(const KestrixMissionItem& sent, const KestrixMissionItem& held);
 
 }  // namespace vantrel

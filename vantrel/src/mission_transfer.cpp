@@ -26,6 +26,8 @@ const char* kindName(MissionOutcome::Kind kind) {
     return "mission transfer";
 }
 
+constexpr const char* kMayHaveChanged = ": the vehicle's mission may have changed";
+
 }  // namespace
 
 std::int32_t missionRefusalStatus(std::uint8_t missionResult) {
@@ -94,7 +96,7 @@ void MissionTransfers::refuseWhileRunning(VehicleKey key) const {
 }
 
 void MissionTransfers::startUpload(const CommandTarget& target, std::vector<KestrixMissionItem> items,
-                                   std::uint64_t requestId, TimePoint now) {
+                                   std::uint64_t requestId, TimePoint now, bool arduPilot) {
     refuseWhileRunning(target.key());
     checkMissionCount(static_cast<std::uint32_t>(std::min<std::size_t>(items.size(), kMaxMissionItems + 1)));
     checkMissionCoordinates(items);
@@ -103,9 +105,8 @@ void MissionTransfers::startUpload(const CommandTarget& target, std::vector<Kest
     t.kind = items.empty() ? MissionOutcome::Kind::clear : MissionOutcome::Kind::upload;
     t.requestId = requestId;
     t.started = now;
-    t.count = static_cast<std::uint16_t>(items.size());
     t.items = std::move(items);
-    t.itemSentAt.assign(t.items.size(), TimePoint{});
+    t.arduPilot = arduPilot;
     t.waiting = t.kind == MissionOutcome::Kind::clear ? Waiting::ack : Waiting::request;
     resend(t, now);
     _transfers.emplace(target.key(), std::move(t));
@@ -127,40 +128,43 @@ bool MissionTransfers::addressedToUs(std::uint8_t system, std::uint8_t component
     return (system == 0 || system == _ourSystem) && (component == 0 || component == _ourComponent);
 }
 
+// The exchange moved on: its round trip teaches the link's (unless it was asked for twice: the
+// answer may belong to either copy), and the next exchange has all its retries.
 void MissionTransfers::progressed(Transfer& t, TimePoint now) {
-    if (t.attempt == 0) {
+    if (t.retry == 0) {
         t.timeout->measured(now - t.sentAt);
     }
-    t.attempt = 0;
+    t.retry = 0;
 }
 
-// Sends what the transfer waits on an answer to: the first message, or the last one again; the
-// answer is due within the vehicle's time-out.
-void MissionTransfers::resend(Transfer& t, TimePoint now) {
+// The protocol's wait, or longer on a link whose round trips are longer.
+void MissionTransfers::expect(Transfer& t, Duration wait, TimePoint now) {
     t.sentAt = now;
-    t.deadline = now + t.timeout->current();
+    t.deadline = now + std::max(wait, t.timeout->current());
+}
+
+// Sends what the transfer waits on an answer to: the first message, or the last one again. An
+// upload that has begun sends nothing: the vehicle asks again for what it misses.
+void MissionTransfers::resend(Transfer& t, TimePoint now) {
     const Route route{t.target.link, t.target.system};
-    switch (t.waiting) {
-        case Waiting::count: {
+    if (t.kind == MissionOutcome::Kind::download || t.readingBack) {
+        if (t.waiting == Waiting::count) {
             mav::MissionRequestList m;
             m.target_system = t.target.system;
             m.target_component = t.target.component;
             m.mission_type = mav::MavMissionType::MISSION;
             _sink.sendMessage(route, m);
-            return;
-        }
-        case Waiting::item: {
+            expect(t, _settings.timeout, now);
+        } else {
             mav::MissionRequestInt m;
             m.target_system = t.target.system;
             m.target_component = t.target.component;
-            m.seq = static_cast<std::uint16_t>(t.items.size());
+            m.seq = static_cast<std::uint16_t>(t.received.size());
             m.mission_type = mav::MavMissionType::MISSION;
             _sink.sendMessage(route, m);
-            return;
+            expect(t, _settings.itemTimeout, now);
         }
-        case Waiting::request:
-        case Waiting::ack:
-            break;
+        return;
     }
     if (t.kind == MissionOutcome::Kind::clear) {
         mav::MissionClearAll m;
@@ -172,47 +176,18 @@ void MissionTransfers::resend(Transfer& t, TimePoint now) {
         mav::MissionCount m;
         m.target_system = t.target.system;
         m.target_component = t.target.component;
-        m.count = t.count;
+        m.count = static_cast<std::uint16_t>(t.items.size());
         m.mission_type = mav::MavMissionType::MISSION;
         _sink.sendMessage(route, m);
-    } else {
-        sendItem(t, *t.highestRequested, t.sentAsInt, now);
     }
+    expect(t, _settings.timeout, now);
 }
 
-void MissionTransfers::sendItem(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now) {
-    t.itemSentAt[seq] = now;
-    const Route route{t.target.link, t.target.system};
-    if (asInt) {
-        auto m = toItemInt(t.items[seq], seq);
-        m.target_system = t.target.system;
-        m.target_component = t.target.component;
-        _sink.sendMessage(route, m);
-    } else {
-        auto m = toItemFloat(t.items[seq], seq);
-        m.target_system = t.target.system;
-        m.target_component = t.target.component;
-        _sink.sendMessage(route, m);
-    }
-}
-
-void MissionTransfers::answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now) {
-    const bool fresh = !t.highestRequested || seq > *t.highestRequested;
-    if (!fresh && now - t.itemSentAt[seq] < t.timeout->current()) {
-        // The vehicle asks again for an item we have just sent, most likely because a copy we
-        // sent reached it late; answering would keep a second copy of every exchange going.
-        return;
-    }
-    if (!fresh) {
-        // An old item asked for again answers the vehicle but buys the transfer no time.
-        sendItem(t, seq, asInt, now);
-        return;
-    }
-    progressed(t, now);
-    t.highestRequested = seq;
-    t.waiting = seq + 1 == t.count ? Waiting::ack : Waiting::request;
-    t.sentAsInt = asInt;
-    resend(t, now);
+void MissionTransfers::sendItem(const Transfer& t, std::uint16_t seq) {
+    auto m = toItemInt(t.items[seq], seq);
+    m.target_system = t.target.system;
+    m.target_component = t.target.component;
+    _sink.sendMessage(Route{t.target.link, t.target.system}, m);
 }
 
 void MissionTransfers::sendAck(const Transfer& t) {
@@ -232,52 +207,135 @@ MissionOutcome MissionTransfers::finish(Transfer& t, std::int32_t status, std::s
     out.status = status;
     out.text = std::move(text);
     if (t.kind == MissionOutcome::Kind::download && status == KESTRIX_OK) {
-        out.items = std::move(t.items);
+        out.items = std::move(t.received);
     }
     return out;
+}
+
+// ArduPilot stores each item as it arrives: an upload that ends halfway leaves a mix.
+std::string MissionTransfers::uploadFailure(const Transfer& t, std::string text) const {
+    if (t.kind == MissionOutcome::Kind::upload && t.arduPilot && t.highestRequested) {
+        text += kMayHaveChanged;
+    }
+    return text;
+}
+
+void MissionTransfers::startReadBack(Transfer& t, TimePoint now) {
+    t.readingBack = true;
+    t.readBackStarted = now;
+    t.received.clear();
+    t.waiting = Waiting::count;
+    t.retry = 0;
+    resend(t, now);
+}
+
+// Another count while items come in: the list changed, or one of the counts belongs to an
+// earlier transfer. Only the vehicle's answer to a fresh request tells.
+void MissionTransfers::restartDownload(Transfer& t, TimePoint now) {
+    t.received.clear();
+    t.waiting = Waiting::count;
+    t.retry = 0;
+    resend(t, now);
+}
+
+std::optional<MissionOutcome> MissionTransfers::downloaded(Transfer& t) {
+    sendAck(t);
+    if (!t.readingBack) {
+        return finish(t, KESTRIX_OK, {});
+    }
+    const std::string who = describeVehicle(t.target.key());
+    bool same = t.received.size() == t.items.size();
+    for (std::size_t i = t.arduPilot ? 1 : 0; same && i < t.items.size(); ++i) {
+        same = sameMissionItem(t.items[i], t.received[i]);
+    }
+    if (same) {
+        return finish(t, KESTRIX_OK, {});
+    }
+    return finish(t, KESTRIX_ERR_INVALID_STATE,
+                  who + " did not acknowledge the mission upload and holds a mission other than the one sent" +
+                      kMayHaveChanged);
+}
+
+std::optional<MissionOutcome> MissionTransfers::onRequest(Transfer& t, const mav::Frame& frame, TimePoint now) {
+    mav::MissionRequest m;  // the two requests share their fields
+    if (frame.msgid == mav::MissionRequestInt::kId) {
+        const auto r = *frame.decode<mav::MissionRequestInt>();
+        m.seq = r.seq;
+        m.target_system = r.target_system;
+        m.target_component = r.target_component;
+        m.mission_type = r.mission_type;
+    } else {
+        m = *frame.decode<mav::MissionRequest>();
+    }
+    const std::size_t next = t.highestRequested ? *t.highestRequested + 1u : 0u;
+    if (t.kind != MissionOutcome::Kind::upload || !addressedToUs(m.target_system, m.target_component) ||
+        m.mission_type != mav::MavMissionType::MISSION || m.seq >= t.items.size() || m.seq > next) {
+        // Another list, another ground station, or an item this upload has no place for yet (a
+        // vehicle asks in turn): an earlier transfer's request.
+        return std::nullopt;
+    }
+    const std::pair<std::uint8_t, std::uint16_t> request{frame.seq, m.seq};
+    if (t.lastRequest == request) {
+        return std::nullopt;  // the link's copy of the request just answered
+    }
+    t.lastRequest = request;
+    sendItem(t, m.seq);
+    if (t.readingBack) {
+        return std::nullopt;  // the vehicle still takes the upload; the read-back tells how it ended
+    }
+    // A request for the item after the last one asked for moves the upload on, also when the
+    // vehicle has started over from a lower item; a request asked again only answers it.
+    const bool onward = t.highestRequested ? m.seq == t.lastRequested + 1 : m.seq == 0;
+    t.highestRequested = std::max<std::uint16_t>(t.highestRequested.value_or(0), m.seq);
+    t.lastRequested = m.seq;
+    t.waiting = m.seq + 1u == t.items.size() ? Waiting::ack : Waiting::request;
+    if (onward) {
+        progressed(t, now);
+        expect(t, _settings.timeout, now);
+    }
+    return std::nullopt;
 }
 
 std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const mav::Frame& frame,
                                                               TimePoint now) {
     switch (frame.msgid) {
         case mav::MissionRequestInt::kId:
-        case mav::MissionRequest::kId: {
-            const bool asInt = frame.msgid == mav::MissionRequestInt::kId;
-            mav::MissionRequest m;  // the two requests share their layout
-            if (asInt) {
-                const auto r = *frame.decode<mav::MissionRequestInt>();
-                m.seq = r.seq;
-                m.target_system = r.target_system;
-                m.target_component = r.target_component;
-                m.mission_type = r.mission_type;
-            } else {
-                m = *frame.decode<mav::MissionRequest>();
-            }
-            if (t.kind != MissionOutcome::Kind::upload ||
-                !addressedToUs(m.target_system, m.target_component) ||
-                m.mission_type != mav::MavMissionType::MISSION || m.seq >= t.count) {
-                return std::nullopt;
-            }
-            answerRequest(t, m.seq, asInt, now);
-            return std::nullopt;
-        }
+        case mav::MissionRequest::kId:
+            return onRequest(t, frame, now);
+        case mav::MissionCount::kId:
+        case mav::MissionItemInt::kId:
+        case mav::MissionItem::kId:
+            return t.readingBack ? onDownloadFrame(t, frame, now) : std::nullopt;
         case mav::MissionAck::kId: {
             const auto m = *frame.decode<mav::MissionAck>();
             if (!addressedToUs(m.target_system, m.target_component) ||
                 m.mission_type != mav::MavMissionType::MISSION) {
                 return std::nullopt;
             }
+            if (t.readingBack) {
+                // The read-back alone tells the truth now; refusals of it are asked again.
+                return std::nullopt;
+            }
             if (m.type == mav::MavMissionResult::ACCEPTED) {
-                // An upload is taken only once the vehicle has asked for every item: an earlier
-                // acceptance belongs to some other transfer.
-                if (t.kind == MissionOutcome::Kind::clear || t.highestRequested == t.count - 1) {
+                // An upload is taken only once the vehicle has asked for the last item: an
+                // earlier acceptance belongs to some other transfer.
+                if (t.kind == MissionOutcome::Kind::clear || t.waiting == Waiting::ack) {
                     return finish(t, KESTRIX_OK, {});
                 }
                 return std::nullopt;
             }
+            if (m.type == mav::MavMissionResult::INVALID_SEQUENCE) {
+                return std::nullopt;  // an item out of turn: the vehicle asks again for the one it needs
+            }
+            if (m.type == mav::MavMissionResult::ERROR && t.waiting == Waiting::ack) {
+                // The answer to a copy of the last item after the vehicle took the upload, or a
+                // failure to store it: only the vehicle's mission tells.
+                startReadBack(t, now);
+                return std::nullopt;
+            }
             return finish(t, missionRefusalStatus(m.type),
-                          describeVehicle(t.target.key()) + " refused the " + kindName(t.kind) + ": " +
-                              missionResultText(m.type));
+                          uploadFailure(t, describeVehicle(t.target.key()) + " refused the " + kindName(t.kind) +
+                                               ": " + missionResultText(m.type)));
         }
         default:
             return std::nullopt;
@@ -289,15 +347,21 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
     switch (frame.msgid) {
         case mav::MissionCount::kId: {
             const auto m = *frame.decode<mav::MissionCount>();
-            if (t.waiting != Waiting::count || !addressedToUs(m.target_system, m.target_component) ||
+            if (!addressedToUs(m.target_system, m.target_component) ||
                 m.mission_type != mav::MavMissionType::MISSION) {
                 return std::nullopt;
             }
+            if (t.waiting == Waiting::item && m.count != t.vehicleCount) {
+                restartDownload(t, now);
+                return std::nullopt;
+            }
+            if (t.waiting != Waiting::count) {
+                return std::nullopt;  // a copy of the count we have
+            }
             progressed(t, now);
-            t.count = m.count;
-            if (t.count == 0) {
-                sendAck(t);
-                return finish(t, KESTRIX_OK, {});
+            t.vehicleCount = m.count;
+            if (t.vehicleCount == 0) {
+                return downloaded(t);
             }
             t.waiting = Waiting::item;
             resend(t, now);
@@ -323,14 +387,13 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
                 type = m.mission_type;
             }
             if (t.waiting != Waiting::item || !addressedToUs(system, component) ||
-                type != mav::MavMissionType::MISSION || item.seq != t.items.size()) {
-                return std::nullopt;  // not ours, or a copy of an item we have
+                type != mav::MavMissionType::MISSION || item.seq != t.received.size()) {
+                return std::nullopt;  // not ours, a copy of an item we have, or one not asked for
             }
             progressed(t, now);
-            t.items.push_back(item);
-            if (t.items.size() == t.count) {
-                sendAck(t);
-                return finish(t, KESTRIX_OK, {});
+            t.received.push_back(item);
+            if (t.received.size() == t.vehicleCount) {
+                return downloaded(t);
             }
             resend(t, now);
             return std::nullopt;
@@ -340,6 +403,16 @@ std::optional<MissionOutcome> MissionTransfers::onDownloadFrame(Transfer& t, con
             if (!addressedToUs(m.target_system, m.target_component) ||
                 m.mission_type != mav::MavMissionType::MISSION || m.type == mav::MavMissionResult::ACCEPTED) {
                 return std::nullopt;
+            }
+            if (m.type == mav::MavMissionResult::INVALID_SEQUENCE) {
+                // The vehicle has no such item: the count we follow may be an earlier transfer's.
+                if (t.waiting == Waiting::item) {
+                    restartDownload(t, now);
+                }
+                return std::nullopt;
+            }
+            if (t.readingBack) {
+                return std::nullopt;  // a vehicle still busy with the upload: asked again on time-out
             }
             return finish(t, missionRefusalStatus(m.type),
                           describeVehicle(t.target.key()) +
@@ -367,42 +440,67 @@ std::vector<MissionOutcome> MissionTransfers::onFrame(const CommandTarget& from,
     return out;
 }
 
+std::optional<MissionOutcome> MissionTransfers::onTimeout(Transfer& t, TimePoint now) {
+    const std::string who = describeVehicle(t.target.key());
+    if (t.kind == MissionOutcome::Kind::upload && !t.readingBack && t.waiting == Waiting::ack) {
+        startReadBack(t, now);  // the final acknowledgement is lost, or the last item
+        return std::nullopt;
+    }
+    if (t.retry >= _settings.retries) {
+        if (t.kind == MissionOutcome::Kind::download) {
+            return finish(t, KESTRIX_ERR_TIMEOUT,
+                          "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) +
+                              " of " +
+                              (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) +
+                              " items");
+        }
+        if (t.readingBack) {
+            return finish(t, KESTRIX_ERR_TIMEOUT,
+                          who + " did not acknowledge the mission upload and could not be read back" +
+                              kMayHaveChanged);
+        }
+        if (t.kind == MissionOutcome::Kind::clear) {
+            return finish(t, KESTRIX_ERR_TIMEOUT, who + " did not answer the mission clear");
+        }
+        if (!t.highestRequested) {
+            return finish(t, KESTRIX_ERR_TIMEOUT,
+                          who + " did not answer the mission upload (no request for the first item)");
+        }
+        return finish(t, KESTRIX_ERR_TIMEOUT,
+                      uploadFailure(t, who + " stopped answering the mission upload after asking for item " +
+                                           std::to_string(t.lastRequested) + " of " +
+                                           std::to_string(t.items.size())));
+    }
+    ++t.retry;
+    t.timeout->timedOut();
+    resend(t, now);
+    return std::nullopt;
+}
+
 std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
     std::vector<MissionOutcome> out;
     for (auto it = _transfers.begin(); it != _transfers.end();) {
         Transfer& t = it->second;
+        std::optional<MissionOutcome> ended;
+        const std::string who = describeVehicle(t.target.key());
         if (t.kind == MissionOutcome::Kind::download && now - t.started >= _settings.downloadTimeout) {
-            const std::string who = describeVehicle(t.target.key());
-            out.push_back(finish(
+            ended = finish(
                 t, KESTRIX_ERR_TIMEOUT,
-                "mission download timed out: " + who + " sent " + std::to_string(t.items.size()) + " of " +
-                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.count)) + " items"));
-            it = _transfers.erase(it);
-            continue;
+                "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) + " of " +
+                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) + " items");
+        } else if (t.readingBack && now - t.readBackStarted >= _settings.downloadTimeout) {
+            ended = finish(t, KESTRIX_ERR_TIMEOUT,
+                           who + " did not acknowledge the mission upload and could not be read back" +
+                               kMayHaveChanged);
+        } else if (now >= t.deadline) {
+            ended = onTimeout(t, now);
         }
-        if (now < t.deadline) {
+        if (ended) {
+            out.push_back(std::move(*ended));
+            it = _transfers.erase(it);
+        } else {
             ++it;
-            continue;
         }
-        if (t.kind != MissionOutcome::Kind::download && t.attempt + 1 >= _settings.attempts) {
-            const std::string who = describeVehicle(t.target.key());
-            std::string text = who + " did not answer the " + kindName(t.kind);
-            if (t.kind == MissionOutcome::Kind::upload && !t.highestRequested) {
-                text += " (no request for the first item)";
-            } else if (t.kind == MissionOutcome::Kind::upload && t.waiting == Waiting::ack) {
-                text = who + " did not acknowledge the mission upload after its last item";
-            } else if (t.kind == MissionOutcome::Kind::upload) {
-                text = who + " stopped answering the mission upload after asking for item " +
-                       std::to_string(*t.highestRequested) + " of " + std::to_string(t.count);
-            }
-            out.push_back(finish(t, KESTRIX_ERR_TIMEOUT, std::move(text)));
-            it = _transfers.erase(it);
-            continue;
-        }
-        ++t.attempt;
-        t.timeout->timedOut();
-        resend(t, now);
-        ++it;
     }
     return out;
 }

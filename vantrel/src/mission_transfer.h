@@ -30,29 +30,41 @@ struct MissionOutcome {
 // The mission protocol for the vehicles' missions (mission type MISSION), one transfer per
 // vehicle at a time.
 //
-// Upload: MISSION_COUNT, then each item the vehicle asks for (MISSION_REQUEST_INT gets
-// MISSION_ITEM_INT; the older MISSION_REQUEST gets the older MISSION_ITEM), until its MISSION_ACK.
-// Clearing: MISSION_CLEAR_ALL until its MISSION_ACK. Silence makes us send our last message
-// again; after `attempts` unanswered sends the transfer fails with status 3. An upload succeeds
-// only on MISSION_ACK ACCEPTED after the vehicle asked for the last item.
+// Upload: MISSION_COUNT, then each item the vehicle asks for, always as MISSION_ITEM_INT (also
+// for the older MISSION_REQUEST: the float item would move waypoints by up to a metre). The
+// vehicle drives the upload: an item goes out only when asked for, requests for lower items are
+// followed, and out-of-sequence answers (MAV_MISSION_INVALID_SEQUENCE) do not end it. It
+// succeeds on MISSION_ACK ACCEPTED after the vehicle asked for the last item. When that
+// acknowledgement does not come (or an ambiguous error answers the last item), the mission is
+// read back: success only when the vehicle holds exactly what was sent.
+// Clearing: MISSION_CLEAR_ALL until its MISSION_ACK.
 //
 // Download: MISSION_REQUEST_LIST, then MISSION_REQUEST_INT for each item in turn, and MISSION_ACK
-// when all are in. Requests are repeated on silence until the download time-out (status 3).
+// when all are in.
+//
+// Every exchange waits the protocol's time-out (an item asked for: `itemTimeout`; anything else:
+// `timeout`; longer on a link whose round trips are longer) and is tried `retries` more times.
+// A frame that does not fit where the transfer stands (another count, an item or request out
+// of turn, an acceptance before the last item) is left unanswered: it belongs to an earlier one.
 class MissionTransfers {
   public:
     struct Settings {
-        int attempts = 6;
+        int retries = 5;
+        Duration itemTimeout = std::chrono::milliseconds(250);
+        Duration timeout = std::chrono::milliseconds(1500);
         Duration downloadTimeout = std::chrono::seconds(30);
     };
 
-    // `roundTrips` says how long to wait for each vehicle's answers.
+    // `roundTrips` says how long each vehicle's answers take.
     MissionTransfers(MessageSink& sink, RoundTrips& roundTrips, std::uint8_t ourSystem,
                      std::uint8_t ourComponent, Settings settings);
 
     // Start a transfer; throw CoreError: 5 while the vehicle has one running, 1 for items that
-    // do not fit the protocol. No items: clear the vehicle's mission.
+    // do not fit the protocol. No items: clear the vehicle's mission. `arduPilot`: the vehicle
+    // keeps its own home as item 0 (a read-back does not compare it) and stores each item as it
+    // arrives (an upload that fails halfway may have changed its mission).
     void startUpload(const CommandTarget& target, std::vector<KestrixMissionItem> items,
-                     std::uint64_t requestId, TimePoint now);
+                     std::uint64_t requestId, TimePoint now, bool arduPilot = false);
     void startDownload(const CommandTarget& target, std::uint64_t requestId, TimePoint now);
 
     // A frame of the vehicle's autopilot; the transfers it ended.
@@ -66,6 +78,10 @@ class MissionTransfers {
     std::vector<MissionOutcome> endAll(std::int32_t status, const std::string& text);
 
     void setDownloadTimeout(Duration timeout) { _settings.downloadTimeout = timeout; }
+    void setTimeouts(Duration item, Duration other) {
+        _settings.itemTimeout = item;
+        _settings.timeout = other;
+    }
     bool running(VehicleKey vehicle) const { return _transfers.contains(vehicle); }
 
   private:
@@ -76,17 +92,22 @@ class MissionTransfers {
         MissionOutcome::Kind kind = MissionOutcome::Kind::upload;
         std::uint64_t requestId = 0;
         TimePoint started{};
-        std::vector<KestrixMissionItem> items;  // to send, or received
-        std::uint16_t count = 0;                // items in the transfer
+        std::vector<KestrixMissionItem> items;     // upload: to send
+        std::vector<KestrixMissionItem> received;  // download or read-back: what the vehicle holds
+        std::uint16_t vehicleCount = 0;            // download or read-back: the vehicle's count
         Waiting waiting = Waiting::request;
-        // Upload: the newest item asked for, sent again on silence, in the form it was asked for.
+        bool readingBack = false;  // upload: the final acknowledgement did not come
+        TimePoint readBackStarted{};
+        bool arduPilot = false;
+        // Upload: the highest item the vehicle asked for (it never skips one), and the last.
         std::optional<std::uint16_t> highestRequested;
-        bool sentAsInt = true;
-        TimePoint sentAt{};                 // when the exchange we wait on began
-        std::vector<TimePoint> itemSentAt;  // upload: when each item went out last
+        std::uint16_t lastRequested = 0;
+        // Upload: the request answered last, to tell a copy of it made by the link.
+        std::optional<std::pair<std::uint8_t, std::uint16_t>> lastRequest;  // frame seq, item seq
+        TimePoint sentAt{};  // when the exchange we wait on began
         TimePoint deadline{};
-        int attempt = 0;
-        RetryTimeout* timeout;  // the vehicle's
+        int retry = 0;
+        RetryTimeout* timeout;  // the vehicle's round trips
     };
 
     void refuseWhileRunning(VehicleKey key) const;
@@ -94,9 +115,15 @@ class MissionTransfers {
                                                 TimePoint now);
     std::optional<MissionOutcome> onDownloadFrame(Transfer& t, const kestrix::mavlink::Frame& frame,
                                                   TimePoint now);
-    void answerRequest(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
+    std::optional<MissionOutcome> onRequest(Transfer& t, const kestrix::mavlink::Frame& frame, TimePoint now);
+    std::optional<MissionOutcome> onTimeout(Transfer& t, TimePoint now);
+    std::optional<MissionOutcome> downloaded(Transfer& t);
+    void startReadBack(Transfer& t, TimePoint now);
+    void restartDownload(Transfer& t, TimePoint now);
+    std::string uploadFailure(const Transfer& t, std::string text) const;
     void resend(Transfer& t, TimePoint now);
-    void sendItem(Transfer& t, std::uint16_t seq, bool asInt, TimePoint now);
+    void expect(Transfer& t, Duration wait, TimePoint now);
+    void sendItem(const Transfer& t, std::uint16_t seq);
     void sendAck(const Transfer& t);
     void progressed(Transfer& t, TimePoint now);
     bool addressedToUs(std::uint8_t system, std::uint8_t component) const;

@@ -7,12 +7,13 @@ namespace vantrel {
 // How long a protocol engine waits for an answer before it asks again. It follows the round
 // trips it measures, so a fast link recovers a lost frame within milliseconds and a slow radio
 // is not flooded: smoothed round trip plus four times its variation, within [minimum, maximum].
+// The floor keeps a quiet moment of a fast link from turning retries into a flood.
 // Before the first measurement, and after every time-out (doubled), it leans towards maximum.
 class RetryTimeout {
   public:
     struct Limits {
         Duration initial = std::chrono::milliseconds(1500);
-        Duration minimum = std::chrono::milliseconds(10);
+        Duration minimum = std::chrono::milliseconds(100);
         Duration maximum = std::chrono::milliseconds(1500);
     };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_error.h"
+#include "mavlink/enums.h"
 #include "mavlink/messages.h"
 #include "param_values.h"
 
@@ -14,9 +15,8 @@ namespace {
 
 RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
     RetryTimeout::Limits limits;
-    limits.initial = settings.commandTimeout;
-    limits.maximum = settings.commandTimeout;
-    limits.minimum = std::min<Duration>(limits.minimum, settings.commandTimeout);
+    limits.maximum = std::max<Duration>(settings.commandTimeout, limits.minimum);
+    limits.initial = limits.maximum;
     return limits;
 }
 
@@ -46,7 +46,8 @@ std::future<UploadResult> VehicleServices::startMissionUpload(const Vehicle& veh
                                                               std::vector<KestrixMissionItem> items,
                                                               std::uint64_t requestId, TimePoint now) {
     requireOpen();
-    _missions.startUpload(commandTargetOf(vehicle), std::move(items), requestId, now);
+    _missions.startUpload(commandTargetOf(vehicle), std::move(items), requestId, now,
+                          vehicle.mavAutopilot == mav::MavAutopilot::ARDUPILOTMEGA);
     std::promise<UploadResult> done;
     auto result = done.get_future();
     _uploads.insert_or_assign(vehicle.key, std::move(done));

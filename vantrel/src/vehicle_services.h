@@ -77,6 +77,7 @@ class VehicleServices {
     void close();
 
     void setMissionDownloadTimeout(Duration timeout) { _missions.setDownloadTimeout(timeout); }
+    void setMissionTimeouts(Duration item, Duration other) { _missions.setTimeouts(item, other); }
 
   private:
     void requireOpen() const;

@@ -28,6 +28,10 @@ void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds 
     handle->onIo([&](Endpoint& endpoint) { endpoint.services().setMissionDownloadTimeout(timeout); });
 }
 
+void setMissionTimeouts(KestrixHandle* handle, std::chrono::milliseconds item, std::chrono::milliseconds other) {
+    handle->onIo([&](Endpoint& endpoint) { endpoint.services().setMissionTimeouts(item, other); });
+}
+
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle) { return handle->io().cpuTime(); }
 
 std::uint64_t framesReceived(KestrixHandle* handle, std::uint8_t link) {

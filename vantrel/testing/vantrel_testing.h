@@ -28,6 +28,9 @@ void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window)
 
 // How long a mission download may take before it fails with status 3 (30 s by default).
 void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout);
+// The mission protocol's waits: for an item asked for, and for any other answer (250 ms and
+// 1500 ms by default).
+void setMissionTimeouts(KestrixHandle* handle, std::chrono::milliseconds item, std::chrono::milliseconds other);
 
 // CPU time the core's I/O thread has used so far.
 std::chrono::nanoseconds ioThreadCpuTime(KestrixHandle* handle);

@@ -128,7 +128,11 @@ bool MissionServer::receive(const Frame& f) {
     }
     case MissionItem::kId: {
       const auto m = *f.decode<MissionItem>();
-      if (core_.addressed_to_us(m.target_system, m.target_component)) on_item(f, to_int_item(m));
+      if (!core_.addressed_to_us(m.target_system, m.target_component)) return true;
+      if (behaviour_.warns_of_float_items && events_.warn) {
+        events_.warn(MavSeverity::WARNING, "got MISSION_ITEM; GCS should send MISSION_ITEM_INT");
+      }
+      on_item(f, to_int_item(m));
       return true;
     }
     case MissionRequestList::kId: {
@@ -200,6 +204,7 @@ void MissionServer::on_count(const Frame& f, const MissionCount& m) {
   upload_.items.reserve(m.count);
   upload_.partner_system = f.sysid;
   upload_.partner_component = f.compid;
+  upload_.last_item = core_.now;
   request_next();
 }
 
@@ -209,30 +214,48 @@ void MissionServer::request_next() {
   req.target_component = upload_.partner_component;
   req.seq = static_cast<std::uint16_t>(upload_.items.size());
   req.mission_type = upload_.type;
+  upload_.last_request = core_.now;
+  if (behaviour_.lose_request_for == req.seq && !lost_request_) {
+    lost_request_ = true;
+    return;
+  }
   if (behaviour_.legacy_requests) {
     core_.send(MissionRequest{req.seq, req.target_system, req.target_component, req.mission_type});
   } else {
     core_.send(req);
   }
-  upload_.last_request = core_.now;
 }
 
 void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
   if (behaviour_.silent_to_uploads) return;
   if (!upload_.active) {
+    if (behaviour_.ardupilot_answers) {
+      send_ack(f.sysid, f.compid, item.mission_type, MavMissionResult::ERROR);
+      return;
+    }
     // The ground station missed our final ack and sent its last item again.
     if (has_done_ && item.mission_type == done_type_ && item.seq + 1 == done_count_) {
       send_ack(f.sysid, f.compid, done_type_, MavMissionResult::ACCEPTED);
     }
     return;
   }
-  if (item.mission_type != upload_.type || f.sysid != upload_.partner_system) return;
+  if (item.mission_type != upload_.type) return;
   if (item.seq != upload_.items.size()) {
-    request_next();  // a duplicate or an item ahead of time: ask again for the one we need
+    if (behaviour_.ardupilot_answers) {
+      send_ack(f.sysid, f.compid, item.mission_type, MavMissionResult::INVALID_SEQUENCE);
+    } else {
+      request_next();  // a duplicate or an item ahead of time: ask again for the one we need
+    }
+    return;
+  }
+  if (f.sysid != upload_.partner_system) {
+    if (behaviour_.ardupilot_answers) send_ack(f.sysid, f.compid, item.mission_type, MavMissionResult::DENIED);
     return;
   }
   upload_.items.push_back(item);
+  upload_.last_item = core_.now;
   upload_.retries = 0;
+  if (behaviour_.stores_items_at_once) store_item(item);
   if (behaviour_.reject_upload &&
       (item.seq == behaviour_.reject_at_item || upload_.items.size() == upload_.count)) {
     upload_.active = false;
@@ -243,17 +266,43 @@ void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
     request_next();
     return;
   }
-  *list(upload_.type) = std::move(upload_.items);
+  finish_upload();
+}
+
+void MissionServer::store_item(const MissionItemInt& item) {
+  auto& stored = *list(upload_.type);
+  if (item.seq < stored.size()) {
+    stored[item.seq] = item;
+  } else {
+    stored.resize(item.seq);
+    stored.push_back(item);
+  }
+}
+
+void MissionServer::finish_upload() {
+  if (behaviour_.stores_items_at_once) {
+    list(upload_.type)->resize(upload_.count);
+  } else {
+    *list(upload_.type) = std::move(upload_.items);
+  }
   upload_.active = false;
   has_done_ = true;
   done_type_ = upload_.type;
   done_count_ = upload_.count;
-  send_ack(upload_.partner_system, upload_.partner_component, upload_.type, MavMissionResult::ACCEPTED);
+  if (behaviour_.lose_final_ack) {
+    behaviour_.lose_final_ack = false;
+  } else {
+    send_ack(upload_.partner_system, upload_.partner_component, upload_.type, MavMissionResult::ACCEPTED);
+  }
   if (done_type_ == MavMissionType::MISSION) events_.mission_replaced();
 }
 
 void MissionServer::on_request_list(const Frame& f, const MissionRequestList& m) {
   if (behaviour_.silent_to_downloads) return;
+  if (behaviour_.ardupilot_answers && upload_.active) {
+    send_ack(f.sysid, f.compid, m.mission_type, MavMissionResult::DENIED);  // busy receiving
+    return;
+  }
   if (list(m.mission_type) == nullptr) {
     send_ack(f.sysid, f.compid, m.mission_type, MavMissionResult::UNSUPPORTED);
     return;
@@ -300,7 +349,18 @@ void MissionServer::on_clear(const Frame& f, const MissionClearAll& m) {
 }
 
 void MissionServer::advance() {
-  if (!upload_.active || core_.now - upload_.last_request < kItemTimeout) return;
+  if (!upload_.active) return;
+  if (behaviour_.ardupilot_timeouts) {
+    if (core_.now - upload_.last_item > kArduPilotUploadTimeout) {
+      upload_.active = false;
+      send_ack(upload_.partner_system, upload_.partner_component, upload_.type,
+               MavMissionResult::OPERATION_CANCELLED);
+    } else if (core_.now - upload_.last_request >= kArduPilotRequestRetry) {
+      request_next();
+    }
+    return;
+  }
+  if (core_.now - upload_.last_request < kItemTimeout) return;
   if (++upload_.retries > kMaxRetries) {
     upload_.active = false;
     send_ack(upload_.partner_system, upload_.partner_component, upload_.type,

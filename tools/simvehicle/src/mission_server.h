@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "mavlink/frame.h"
@@ -23,6 +24,7 @@ class MissionServer {
     std::function<void()> mission_replaced;          // a new mission list was stored (or cleared)
     std::function<void(std::uint16_t)> set_current;  // the ground station picked the current item
     std::function<GeoPoint()> home;
+    std::function<void(std::uint8_t, std::string_view)> warn;  // a status text
   };
 
   MissionServer(VehicleCore& core, Events events);
@@ -37,11 +39,17 @@ class MissionServer {
   // ArduPilot's mission starts at 1 (0 is home).
   std::uint16_t first_mission_item() const;
 
-  void set_behaviour(const MissionBehaviour& behaviour) { behaviour_ = behaviour; }
+  void set_behaviour(const MissionBehaviour& behaviour) {
+    behaviour_ = behaviour;
+    lost_request_ = false;
+  }
 
   // Item time-out and retries of an upload, as the autopilots use them.
   static constexpr SimDuration kItemTimeout = std::chrono::milliseconds(1500);
   static constexpr int kMaxRetries = 5;
+  // ArduPilot's: asks again after this silence, gives up after the longer one without an item.
+  static constexpr SimDuration kArduPilotRequestRetry = std::chrono::milliseconds(1000);
+  static constexpr SimDuration kArduPilotUploadTimeout = std::chrono::milliseconds(8000);
   static constexpr std::size_t kMaxItems = 10000;
 
  private:
@@ -53,6 +61,7 @@ class MissionServer {
     std::uint8_t partner_system = 0;
     std::uint8_t partner_component = 0;
     SimTime last_request{0};
+    SimTime last_item{0};
     int retries = 0;
   };
 
@@ -69,6 +78,8 @@ class MissionServer {
   void on_clear(const mavlink::Frame& f, const mavlink::MissionClearAll& m);
   void request_next();
   void send_ack(std::uint8_t system, std::uint8_t component, std::uint8_t type, std::uint8_t result);
+  void finish_upload();
+  void store_item(const mavlink::MissionItemInt& item);
 
   VehicleCore& core_;
   Events events_;
@@ -79,6 +90,7 @@ class MissionServer {
   std::uint8_t done_type_ = 0;
   std::uint16_t done_count_ = 0;
   bool has_done_ = false;
+  bool lost_request_ = false;  // the one request of lose_request_for is gone
 };
 
 // MISSION_ITEM (float positions) <-> MISSION_ITEM_INT.

@@ -50,7 +50,10 @@ struct Vehicle::Impl {
         status(core),
         missions(core, MissionServer::Events{[this] { flight.mission_replaced(); },
                                              [this](std::uint16_t seq) { flight.set_mission_current(seq); },
-                                             [this] { return flight.home(); }}),
+                                             [this] { return flight.home(); },
+                                             [this](std::uint8_t severity, std::string_view text) {
+                                               status.send(severity, text);
+                                             }}),
         flight(core, missions,
                FlightModel::Events{[this](std::uint8_t severity, const std::string& text) { status.send(severity, text); },
                                    [this](std::uint16_t seq) { item_reached(seq); },
@@ -61,7 +64,11 @@ struct Vehicle::Impl {
         commands(core, flight, telemetry, streams),
         events(core),
         ftp(core),
-        metadata(core, ftp) {}
+        metadata(core, ftp) {
+    if (core.config.realistic && core.config.autopilot == Autopilot::ardupilot) {
+      missions.set_behaviour(MissionBehaviour::ardupilot());
+    }
+  }
 
   void item_reached(std::uint16_t seq) {
     MissionItemReached m;

@@ -19,6 +19,9 @@ struct VehicleConfig {
   std::string params_file;        // QGroundControl .params format; empty: the built-in table
   double param_stream_rate = 2000;  // PARAM_VALUEs per simulated second during a list download
   std::uint32_t seed = 1;         // for the vehicle's own randomness (sensor noise)
+  // Behaves like the real autopilot where that is less kind to a ground station (an ArduPilot
+  // starts with MissionBehaviour::ardupilot()).
+  bool realistic = false;
 };
 
 const char* to_string(Autopilot autopilot) noexcept;
