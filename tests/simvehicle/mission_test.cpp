@@ -101,6 +101,69 @@ TEST(MissionProtocol, OutOfOrderItemIsAskedForAgainAndLostAckRepeated) {
   EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ACCEPTED);
 }
 
+TEST(MissionProtocol, ARealisticArduPilotAnswersOutOfTurnAndTimesOutAsTheRealOne) {
+  VehicleConfig config = config_of(Autopilot::ardupilot);
+  config.realistic = true;
+  VehicleHarness h(config);
+  const GeoPoint home = h.snapshot().home;
+  const std::vector<MissionItemInt> old = {waypoint(0, home, 0), waypoint(1, home, 10), waypoint(2, home, 20),
+                                           waypoint(3, home, 30)};
+  h.send(count_of(4));
+  EXPECT_TRUE(h.sent<MissionRequestInt>().empty());  // it asks the older way
+  for (const auto& item : old) h.send(item);
+  ASSERT_EQ(h.sent<MissionAck>().size(), 1u);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ACCEPTED);
+
+  // The last item again after the upload ended: an error, not a second acceptance.
+  h.send(old[3]);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ERROR);
+
+  // An item it did not ask for: INVALID_SEQUENCE, and it goes on receiving.
+  h.clear();
+  h.send(count_of(3));
+  h.send(waypoint(0, home, 0));
+  h.send(waypoint(0, home, 0));
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::INVALID_SEQUENCE);
+  EXPECT_EQ(h.sent<MissionRequest>().back().seq, 1);
+  h.send(waypoint(1, moved_by(home, 10, 0), 11));
+  // A download meanwhile is refused: it is busy receiving.
+  MissionRequestList list;
+  list.target_system = 1;
+  h.send(list);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::DENIED);
+
+  // Silence: asked again every second, and given up after 8 s without an item. Items are stored
+  // as they come, so the vehicle now holds old and new ones mixed.
+  const std::size_t asked = h.sent<MissionRequest>().size();
+  h.run(1100ms);
+  EXPECT_EQ(h.sent<MissionRequest>().size(), asked + 1);
+  h.run(7s);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::OPERATION_CANCELLED);
+  EXPECT_EQ(h.snapshot().mission_count, 4u);
+  for (const auto& [seq, z] : {std::pair{1, 11.0f}, std::pair{2, 20.0f}}) {
+    MissionRequestInt read;
+    read.target_system = 1;
+    read.seq = static_cast<std::uint16_t>(seq);
+    h.send(read);
+    EXPECT_EQ(h.last<MissionItemInt>()->z, z) << seq;
+  }
+
+  // A float MISSION_ITEM is taken, with ArduPilot's warning.
+  h.clear();
+  h.send(count_of(1));
+  MissionItem flt;
+  flt.target_system = 1;
+  flt.frame = MavFrame::GLOBAL_RELATIVE_ALT;
+  flt.x = static_cast<float>(home.lat);
+  flt.y = static_cast<float>(home.lon);
+  h.send(flt);
+  const auto texts = h.sent<StatusText>();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(std::string(texts[0].text.data()), "got MISSION_ITEM; GCS should send MISSION_ITEM_INT");
+  EXPECT_EQ(texts[0].severity, MavSeverity::WARNING);
+  EXPECT_EQ(h.last<MissionAck>()->type, MavMissionResult::ACCEPTED);
+}
+
 TEST(MissionProtocol, ScriptedBehaviourRejectsAsksTheOldWayOrIgnoresDownloads) {
   VehicleHarness h(config_of(Autopilot::px4));
   const GeoPoint home = h.snapshot().home;
