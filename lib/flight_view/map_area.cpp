@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "flight_view/guide_point_menu.h"
+#include "flight_view/map_base_layer.h"
 #include "flight_view/map_overlay_lines.h"
 #include "flight_view/map_point_markers.h"
 #include "flight_view/map_zoom_buttons.h"
 #include "flight_view/vehicle_marker.h"
+#include "maps/map_basemap_switcher.h"
 #include "maps/map_view.h"
 #include "maps/marker_layer.h"
 #include "maps/polyline_layer.h"
@@ -155,6 +157,17 @@ void MapArea::reconcileFollow(const FollowInputs& before) {
 
 void MapArea::setMapIsMain(bool main) {
     _zoomButtons->setVisible(main);
+    if (_basemapSwitcher) _basemapSwitcher->setVisible(main);
+}
+
+void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles) {
+    delete std::exchange(_baseLayer, nullptr);
+    delete std::exchange(_basemapSwitcher, nullptr);
+    if (!basemap) return;
+    _baseLayer = new MapBaseLayer(_mapView, basemap, std::move(tiles), this);
+    _basemapSwitcher = new MapBasemapSwitcher(std::move(basemap), this);
+    _basemapSwitcher->setVisible(_zoomButtons->isVisibleTo(this));
+    placeControls();
 }
 
 void MapArea::setControlsInset(double inset) {
@@ -219,8 +232,17 @@ void MapArea::resizeEvent(QResizeEvent* event) {
 void MapArea::placeControls() {
     _zoomButtons->adjustSize();
     const int x = static_cast<int>(std::lround(_shownInset));
-    _zoomButtons->move(x, (height() - _zoomButtons->height()) / 2);
+    // The zoom buttons, an 8 px gap and the base-map switcher, centred on the left edge.
+    int column = _zoomButtons->height();
+    if (_basemapSwitcher) {
+        _basemapSwitcher->adjustSize();
+        column += 8 + _basemapSwitcher->height();
+    }
+    const int top = (height() - column) / 2;
+    _zoomButtons->move(x, top);
+    if (_basemapSwitcher) _basemapSwitcher->move(x, top + _zoomButtons->height() + 8);
     _zoomButtons->raise();
+    if (_basemapSwitcher) _basemapSwitcher->raise();
 }
 
 void MapArea::onMapReady() {

@@ -16,7 +16,9 @@
 #include "flight_view/map_render_mode.h"
 #include "flight_view/map_tap_filter.h"
 #include "maps/map_camera.h"
+#include "maps/basemap_bloc.h"
 #include "maps/map_marker.h"
+#include "maps/satellite_tiles.h"
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
 #include "telemetry/telemetry_state.h"
@@ -25,6 +27,8 @@ class QVariantAnimation;
 
 namespace kestrix {
 
+class MapBaseLayer;
+class MapBasemapSwitcher;
 class MapView;
 class MapZoomButtons;
 class MarkerLayer;
@@ -61,6 +65,13 @@ class MapArea : public QWidget {
 
     MapView* mapView() const { return _mapView; }
     MapZoomButtons* zoomButtons() const { return _zoomButtons; }
+    // Null until a base map is given.
+    MapBasemapSwitcher* basemapSwitcher() const { return _basemapSwitcher; }
+    MapBaseLayer* baseLayer() const { return _baseLayer; }
+
+    // The base map under the content and the base-map switcher below the zoom buttons; without
+    // one the map shows its plain background.
+    void setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles);
 
     // Inputs from the main screen.
     void setTelemetry(const TelemetryState& state);
@@ -132,6 +143,8 @@ class MapArea : public QWidget {
     std::shared_ptr<PlanningHolder> _planning;
     MapView* _mapView = nullptr;
     MapZoomButtons* _zoomButtons = nullptr;
+    MapBasemapSwitcher* _basemapSwitcher = nullptr;
+    MapBaseLayer* _baseLayer = nullptr;
 
     PolylineLayer* _historyLines = nullptr;
     PolylineLayer* _reconLines = nullptr;

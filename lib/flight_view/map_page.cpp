@@ -30,6 +30,7 @@
 #include "flight_view/snack_bar_host.h"
 #include "flight_view/tap_barrier.h"
 #include "link/link_health_texts.h"
+#include "maps/basemap_menu_button.h"
 #include "maps/map_view.h"
 #include "mission/mission_delete_dialog.h"
 #include "mission/mission_vehicle_run.h"
@@ -245,7 +246,21 @@ QWidget* MapPage::buildAppBar() {
     auto* fullscreen = new FullscreenToggleButton(bar);
     fullscreen->setObjectName(QStringLiteral("fullscreenToggle"));
     row->addWidget(fullscreen, 0, Qt::AlignVCenter);
+    _appBarRow = row;
+    _fullscreenToggle = fullscreen;
     return bar;
+}
+
+void MapPage::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles) {
+    delete std::exchange(_basemapMenu, nullptr);
+    if (basemap) {
+        // Between the message bell and the full-screen toggle.
+        _basemapMenu = new BasemapMenuButton(
+            basemap, [this](const QString& text, std::chrono::milliseconds duration) { snack(text, duration); },
+            _fullscreenToggle->parentWidget());
+        _appBarRow->insertWidget(_appBarRow->indexOf(_fullscreenToggle), _basemapMenu, 0, Qt::AlignVCenter);
+    }
+    _mapArea->setBasemap(std::move(basemap), std::move(tiles));
 }
 
 void MapPage::onTelemetry(const TelemetryState& state) {

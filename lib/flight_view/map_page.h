@@ -13,6 +13,8 @@
 #include "flight_view/flight_view_bookkeeping.h"
 #include "flight_view/logo_menu.h"
 #include "link/link_bloc.h"
+#include "maps/basemap_bloc.h"
+#include "maps/satellite_tiles.h"
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
 #include "telemetry/messages_bloc.h"
@@ -20,9 +22,12 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/vehicle_health_bloc.h"
 
+class QHBoxLayout;
+
 namespace kestrix {
 
 class AppLogo;
+class BasemapMenuButton;
 class ArmingStatusBadge;
 class DroneFleetPanel;
 class FailsafeBanner;
@@ -70,6 +75,11 @@ class MapPage : public QWidget {
     ~MapPage() override;
 
     void setSettingsRoute(SettingsRoute route) { _settingsRoute = std::move(route); }
+    // The base-map state holder of the application root: the base-map menu in the top bar and
+    // the base map under the 2D map. Without one the map shows its plain background.
+    void setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles);
+    // Null until a base map is given.
+    BasemapMenuButton* basemapMenuButton() const { return _basemapMenu; }
 
     LogoMenu menu() const { return _menu; }
     // Leaving mission planning cancels the planning tools' picking first.
@@ -170,6 +180,9 @@ class MapPage : public QWidget {
     RightEdgeLayout* _rightEdge = nullptr;
     MainHudStrip* _strip = nullptr;
     ArmingStatusBadge* _armingBadge = nullptr;
+    QHBoxLayout* _appBarRow = nullptr;
+    QWidget* _fullscreenToggle = nullptr;
+    BasemapMenuButton* _basemapMenu = nullptr;
     MessageBellButton* _messageBell = nullptr;
     QWidget* _menuBarrier = nullptr;
     QPointer<LogoMenuFrame> _menuFrame;

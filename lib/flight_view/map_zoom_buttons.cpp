@@ -1,5 +1,6 @@
 #include "flight_view/map_zoom_buttons.h"
 
+#include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,10 +17,9 @@ QToolButton* zoomButton(const QString& text, const QString& tip, const QString& 
     button->setFixedSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; font-size: 20px; font-weight: bold; border: 1px solid "
-                       "rgba(0, 212, 255, 90);"
-                       " border-radius: 4px; background: rgba(16, 19, 26, 220); }"
-                       "QToolButton:hover { background: rgba(40, 48, 62, 235); }"
+        QStringLiteral("QToolButton { color: white; font-size: 20px; font-weight: bold; border: none;"
+                       " border-radius: 5px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 30); }"
                        "QToolButton:pressed { background: rgba(0, 212, 255, 90); }"));
     QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] {
         auto run = action;
@@ -32,16 +32,21 @@ QToolButton* zoomButton(const QString& text, const QString& tip, const QString& 
 
 MapZoomButtons::MapZoomButtons(std::function<void()> onZoomIn, std::function<void()> onZoomOut,
                                QWidget* parent)
-    : QWidget(parent) {
+    : MapControlPanel(parent) {
     setObjectName(QStringLiteral("map-zoom-buttons"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(3, 3, 3, 3);
+    column->setSpacing(2);
     _in = zoomButton(QStringLiteral("+"), QStringLiteral("放大"), QStringLiteral("zoom-in"),
                      std::move(onZoomIn), this);
     _out = zoomButton(QStringLiteral("−"), QStringLiteral("縮小"), QStringLiteral("zoom-out"),
                       std::move(onZoomOut), this);
+    auto* divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("zoom-divider"));
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 50); border: none;"));
     column->addWidget(_in);
+    column->addWidget(divider);
     column->addWidget(_out);
     adjustSize();
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
+
+#include "maps/map_control_panel.h"
 
 class QToolButton;
 
 namespace kestrix {
 
-// A compact pair of buttons on the map: zoom in ("放大") above zoom out ("縮小").
-class MapZoomButtons : public QWidget {
+// A compact pair of buttons on the map: zoom in ("放大") above zoom out ("縮小"), on the
+// panel of the on-map controls with a thin divider between them.
+class MapZoomButtons : public MapControlPanel {
     Q_OBJECT
 
   public:

@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "core/fullscreen_shortcuts.h"
+#include "core/service_registry.h"
+#include "maps/basemap_bloc.h"
 #include "shell/monitoring_root.h"
 #include "shell/native_unavailable_page.h"
 #include "shell/transport_startup.h"
@@ -13,11 +15,15 @@ namespace kestrix {
 KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
     : QWidget(parent), _navigator(new QStackedWidget) {
     setObjectName(QStringLiteral("kestrixApp"));
+    if (sl().isRegistered<BasemapBloc>()) {
+        _basemap = sl().get<BasemapBloc>();
+        _basemap->add(BasemapStarted{});
+    }
     _navigator->setObjectName(QStringLiteral("navigator"));
     if (const TransportUnavailable* unavailable = startup.unavailable()) {
         _home = new NativeUnavailablePage(unavailable->failure);
     } else {
-        _home = new MonitoringRoot;
+        _home = new MonitoringRoot(_basemap);
     }
     _navigator->addWidget(_home);
 
@@ -26,6 +32,12 @@ KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(keys);
+}
+
+KestrixApp::~KestrixApp() {
+    // The pages go first: they still listen to the holder while they are torn down.
+    delete _navigator;
+    if (_basemap) _basemap->close();
 }
 
 }  // namespace kestrix

@@ -1,6 +1,8 @@
 #include "shell/main_screen_slot.h"
 
+#include "core/service_registry.h"
 #include "flight_view/map_page.h"
+#include "maps/get_map_tile.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
 #include "telemetry/messages_bloc.h"
@@ -11,8 +13,12 @@
 namespace kestrix {
 
 QWidget* createMainScreen(MonitoringRoot& root) {
-    return new MapPage(root.telemetryBloc(), root.linkBloc(), root.missionPlanningBloc(), root.vehicleHealthBloc(),
-                       root.messagesBloc());
+    auto* page = new MapPage(root.telemetryBloc(), root.linkBloc(), root.missionPlanningBloc(),
+                             root.vehicleHealthBloc(), root.messagesBloc());
+    if (root.basemapBloc() && sl().isRegistered<GetMapTile>()) {
+        page->setBasemap(root.basemapBloc(), SatelliteTiles{sl().get<MapTileSource>(), sl().get<GetMapTile>()});
+    }
+    return page;
 }
 
 }  // namespace kestrix

@@ -1,14 +1,58 @@
 #include "shell/map_registrations.h"
 
+#include <QStandardPaths>
 #include <memory>
 
+#include "core/preferences.h"
 #include "core/service_registry.h"
+#include "maps/basemap_bloc.h"
+#include "maps/basemap_local_data_source.h"
+#include "maps/basemap_repository_impl.h"
+#include "maps/get_map_tile.h"
+#include "maps/tile_cache_local_data_source.h"
+#include "maps/tile_cache_repository_impl.h"
+#include "maps/tile_remote_data_source.h"
 #include "mission/mission_planning_bloc.h"
 #include "mission/mission_use_cases.h"
 
 namespace kestrix {
 
-void registerMap() {
+void registerMap(const TileServiceSettings& tiles) {
+    std::shared_ptr<const MapTileSource> source = satelliteTileSource(tiles);
+    sl().registerLazySingleton<MapTileSource>([source] { return std::const_pointer_cast<MapTileSource>(source); });
+    sl().registerLazySingleton<TileCacheLocalDataSource>([] {
+        return std::make_shared<TileCacheLocalDataSource>(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tile_cache"),
+            TileCacheLocalDataSource::kDefaultMaxBytes);
+    });
+    sl().registerLazySingleton<TileRemoteDataSource>([] { return std::make_shared<TileRemoteDataSource>(); });
+    sl().registerLazySingleton<TileCacheRepository>([] {
+        return std::make_shared<TileCacheRepositoryImpl>(sl().get<TileCacheLocalDataSource>(),
+                                                         sl().get<TileRemoteDataSource>(),
+                                                         TileCacheRepositoryImpl::kDefaultMaxAge);
+    });
+    sl().registerLazySingleton<GetMapTile>(
+        [] { return std::make_shared<GetMapTile>(sl().get<TileCacheRepository>()); });
+
+    sl().registerLazySingleton<BasemapLocalDataSource>(
+        [] { return std::make_shared<BasemapLocalDataSource>(Preferences::defaultFilePath()); });
+    sl().registerLazySingleton<BasemapRepository>(
+        [] { return std::make_shared<BasemapRepositoryImpl>(sl().get<BasemapLocalDataSource>()); });
+    sl().registerLazySingleton<DownloadOfflineStreetMap>(
+        [] { return std::make_shared<DownloadOfflineStreetMap>(sl().get<BasemapRepository>()); });
+    sl().registerLazySingleton<GetSelectedBasemap>(
+        [] { return std::make_shared<GetSelectedBasemap>(sl().get<BasemapRepository>()); });
+    sl().registerLazySingleton<OpenOfflineStreetMap>(
+        [] { return std::make_shared<OpenOfflineStreetMap>(sl().get<BasemapRepository>()); });
+    sl().registerLazySingleton<SelectBasemap>(
+        [] { return std::make_shared<SelectBasemap>(sl().get<BasemapRepository>()); });
+    // This build has no 3D globe: choosing it shows the satellite map and says why.
+    sl().registerFactory<BasemapBloc>([] {
+        return std::make_shared<BasemapBloc>(sl().get<DownloadOfflineStreetMap>(), sl().get<GetSelectedBasemap>(),
+                                             sl().get<OpenOfflineStreetMap>(), sl().get<SelectBasemap>(),
+                                             Globe3dIssue::unsupportedPlatform);
+    });
+
     sl().registerFactory<MissionPlanningBloc>([] {
         return std::make_shared<MissionPlanningBloc>(
             sl().get<UploadMission>(), sl().get<UploadReconMission>(), sl().get<DownloadMission>(),

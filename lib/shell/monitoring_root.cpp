@@ -4,6 +4,7 @@
 
 #include "core/service_registry.h"
 #include "link/link_bloc.h"
+#include "maps/basemap_bloc.h"
 #include "mission/mission_planning_bloc.h"
 #include "shell/main_screen_slot.h"
 #include "telemetry/critical_alert_listener.h"
@@ -14,7 +15,8 @@
 
 namespace kestrix {
 
-MonitoringRoot::MonitoringRoot(QWidget* parent) : QWidget(parent) {
+MonitoringRoot::MonitoringRoot(std::shared_ptr<BasemapBloc> basemap, QWidget* parent)
+    : QWidget(parent), _basemap(std::move(basemap)) {
     setObjectName(QStringLiteral("monitoringRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

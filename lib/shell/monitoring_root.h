@@ -8,6 +8,7 @@
 
 namespace kestrix {
 
+class BasemapBloc;
 class LinkBloc;
 class MessagesBloc;
 class MissionPlanningBloc;
@@ -21,7 +22,8 @@ class MonitoringRoot : public QWidget {
     Q_OBJECT
 
   public:
-    explicit MonitoringRoot(QWidget* parent = nullptr);
+    // `basemap` is the application root's base-map holder, handed to the main screen; it may be null.
+    explicit MonitoringRoot(std::shared_ptr<BasemapBloc> basemap = nullptr, QWidget* parent = nullptr);
     ~MonitoringRoot() override;
 
     // Asked on creation to close all links and open every enabled, valid profile.
@@ -34,6 +36,8 @@ class MonitoringRoot : public QWidget {
     std::shared_ptr<MessagesBloc> messagesBloc() const { return _messages; }
     // No start event.
     std::shared_ptr<MissionPlanningBloc> missionPlanningBloc();
+    // The application root's; null without one.
+    std::shared_ptr<BasemapBloc> basemapBloc() const { return _basemap; }
 
     // Which holders exist so far (tests, and screens that must not create one).
     bool hasLinkBloc() const { return _link != nullptr; }
@@ -50,6 +54,7 @@ class MonitoringRoot : public QWidget {
     QWidget* mainScreen() const { return _mainScreen; }
 
   private:
+    std::shared_ptr<BasemapBloc> _basemap;
     std::shared_ptr<LinkBloc> _link;
     std::shared_ptr<TelemetryBloc> _telemetry;
     std::shared_ptr<VehicleHealthBloc> _vehicleHealth;

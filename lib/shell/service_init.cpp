@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "core/preferences.h"
 #include "core/service_registry.h"
+#include "maps/tile_service_settings.h"
 #include "shell/map_registrations.h"
 #include "shell/settings_registrations.h"
 #include "shell/update_registrations.h"
@@ -15,7 +17,7 @@ QCoro::Task<void> init(TransportOpener open) {
     sl().registerSingleton<TransportStartup>(startup);
     registerSettings();
     registerUpdate();
-    registerMap();
+    registerMap(co_await loadTileServiceSettings(Preferences::defaultFilePath()));
     if (const TransportReady* ready = startup->ready()) {
         registerVehicleSide(*ready);
     }

@@ -1,0 +1,45 @@
+#include "maps/tile_cache_repository_impl.h"
+
+#include <QLoggingCategory>
+#include <exception>
+
+namespace kestrix {
+
+Q_LOGGING_CATEGORY(lcTileCache, "maps.tiles")
+
+TileCacheRepositoryImpl::TileCacheRepositoryImpl(std::shared_ptr<TileCacheLocalDataSource> local,
+                                                 std::shared_ptr<TileRemoteDataSource> remote,
+                                                 std::chrono::seconds maxAge, std::function<QDateTime()> now)
+    : _local(std::move(local)), _remote(std::move(remote)), _maxAge(maxAge), _now(std::move(now)) {}
+
+QCoro::Task<Result<TileBytes>> TileCacheRepositoryImpl::getTile(std::shared_ptr<const MapTileSource> source,
+                                                                 TileKey key) {
+    std::optional<CachedTile> cached;
+    try {
+        cached = co_await _local->read(key);
+    } catch (const std::exception& error) {
+        qCDebug(lcTileCache) << "Reading" << key.toString() << "from the cache failed:" << error.what();
+    }
+    // A modification time in the future counts as fresh.
+    if (cached && cached->modified.secsTo(_now()) < _maxAge.count()) {
+        co_return TileBytes{cached->bytes};
+    }
+
+    QByteArray bytes;
+    try {
+        bytes = co_await _remote->fetch(source->tileUri(key));
+    } catch (const std::exception& error) {
+        // A stale tile beats no tile.
+        if (cached) co_return TileBytes{cached->bytes};
+        co_return fail(Failure::tile(key.toString() + QStringLiteral(" 不在快取中，且無法下載：") +
+                                     QString::fromUtf8(error.what())));
+    }
+    try {
+        co_await _local->write(key, bytes);
+    } catch (const std::exception& error) {
+        qCDebug(lcTileCache) << "Storing" << key.toString() << "failed:" << error.what();
+    }
+    co_return TileBytes{bytes};
+}
+
+}  // namespace kestrix
