@@ -37,7 +37,9 @@ QCoro::Task<void> CachedTileProvider::load(TileId id) {
     QImage image;
     if (bytes) {
         // Decoded off the event loop: a double-resolution tile takes milliseconds.
-        image = co_await decoded(QtConcurrent::run([data = std::move(*bytes)] { return QImage::fromData(data); }));
+        auto decode = [data = std::move(*bytes)] { return QImage::fromData(data); };
+        auto future = QtConcurrent::run(std::move(decode));
+        image = co_await decoded(std::move(future));
         if (!self) co_return;
     }
     if (image.isNull()) {

@@ -175,24 +175,29 @@ QString TileCacheLocalDataSource::pathFor(const TileKey& key) const {
 
 QCoro::Task<std::optional<CachedTile>> TileCacheLocalDataSource::read(TileKey key) {
     const QString path = pathFor(key);
-    auto result = co_await awaited(
-        QtConcurrent::run(&_worker, [index = _index, path, now = _now()] { return index->read(path, now); }));
+    // Named before the wait: GCC 12 destroys a lambda that is a temporary of co_await twice.
+    auto work = [index = _index, path, now = _now()] { return index->read(path, now); };
+    auto future = QtConcurrent::run(&_worker, std::move(work));
+    auto result = co_await awaited(std::move(future));
     if (!result) throw TileCacheError(result.error().toStdString());
     co_return std::move(*result);
 }
 
 QCoro::Task<void> TileCacheLocalDataSource::write(TileKey key, QByteArray bytes) {
     const QString path = pathFor(key);
-    const Outcome result = co_await awaited(QtConcurrent::run(
-        &_worker, [index = _index, path, bytes = std::move(bytes), now = _now()] { return index->write(path, bytes, now); }));
+    auto work = [index = _index, path, bytes = std::move(bytes), now = _now()] { return index->write(path, bytes, now); };
+    auto future = QtConcurrent::run(&_worker, std::move(work));
+    const Outcome result = co_await awaited(std::move(future));
     if (!result) throw TileCacheError(result.error().toStdString());
 }
 
 QCoro::Task<qint64> TileCacheLocalDataSource::trackedBytes() {
-    co_return co_await awaited(QtConcurrent::run(&_worker, [index = _index] {
+    auto work = [index = _index] {
         (void)index->ensureIndexed();
         return index->totalBytes;
-    }));
+    };
+    auto future = QtConcurrent::run(&_worker, std::move(work));
+    co_return co_await awaited(std::move(future));
 }
 
 }  // namespace kestrix

@@ -23,8 +23,9 @@ TileServiceSettings readTileServiceSettings(const QString& preferencesFile) {
 }
 
 QCoro::Task<TileServiceSettings> loadTileServiceSettings(QString preferencesFile) {
-    co_return co_await QtConcurrent::run(
-        [file = std::move(preferencesFile)] { return readTileServiceSettings(file); });
+    auto read = [file = std::move(preferencesFile)] { return readTileServiceSettings(file); };
+    auto future = QtConcurrent::run(std::move(read));
+    co_return co_await future;
 }
 
 std::shared_ptr<XyzTileSource> satelliteTileSource(const TileServiceSettings& settings) {
