@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "fake_holders.h"
+#include "flight_view/map_area.h"
+#include "flight_view/map_base_layer.h"
+#include "flight_view/map_page.h"
+#include "maps/basemap_local_data_source.h"
+#include "maps/basemap_menu_button.h"
+#include "maps/basemap_repository_impl.h"
+#include "maps/basemap_settings_section.h"
+#include "maps/map_basemap_switcher.h"
+#include "maps/map_view.h"
+#include "maps/raster_tile_layer.h"
+#include "maps/test_tile_server.h"
+#include "maps/tile_cache_repository_impl.h"
+#include "screenshot_support.h"
+#include "telemetry_fixture.h"
+
+namespace kestrix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DarkTheme;
+using testing_support::flyingVehicle;
+using testing_support::PageOverFakes;
+using testing_support::stateWith;
+
+// The main screen over the fake holders, with the base maps as the application builds them
+// but the satellite tiles served by a loopback test server and cached in a temporary folder.
+struct BasemapPage {
+    QTemporaryDir dir;
+    FakeClock serverClock;
+    test::TestTileServer server{serverClock};
+    std::shared_ptr<const MapTileSource> source =
+        std::make_shared<XyzTileSource>(QStringLiteral("mapbox-satellite-streets-v12"), server.urlTemplate(), 19);
+    std::shared_ptr<TileCacheLocalDataSource> local =
+        std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")));
+    std::shared_ptr<GetMapTile> getMapTile = std::make_shared<GetMapTile>(
+        std::make_shared<TileCacheRepositoryImpl>(local, std::make_shared<TileRemoteDataSource>()));
+    std::shared_ptr<BasemapRepositoryImpl> repository = std::make_shared<BasemapRepositoryImpl>(
+        std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
+    std::shared_ptr<BasemapBloc> basemap = std::make_shared<BasemapBloc>(
+        std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
+        std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
+        Globe3dIssue::unsupportedPlatform);
+    PageOverFakes fakes;
+
+    BasemapPage() {
+        basemap->add(BasemapStarted{});
+        fakes.page.setBasemap(basemap, SatelliteTiles{source, getMapTile});
+    }
+    ~BasemapPage() { basemap->close(); }
+
+    RasterTileLayer* layer() const { return fakes.page.mapArea()->baseLayer()->satelliteLayer(); }
+    int cachedFiles() const {
+        int count = 0;
+        QDirIterator it(dir.filePath(QStringLiteral("tile_cache")), {QStringLiteral("*.tile")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesThem) {
+    DarkTheme theme;
+    BasemapPage page;
+    DroneStatus vehicle = flyingVehicle(1);
+    vehicle.position->latitude = 25.03398;
+    vehicle.position->longitude = 121.56446;
+    LinkState link;
+    link.phase = LinkPhase::Connected;
+    page.fakes.link->push(link);
+    page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+
+    ASSERT_NE(page.layer(), nullptr);
+    MapView* view = page.fakes.page.mapView();
+    ASSERT_TRUE(test::spinUntil([&] { return page.layer()->coversView(view->viewport()); }, 10s));
+    // Every tile asked for (the view and its margin) ends up on disk.
+    EXPECT_GT(page.server.requests.size(), 0u);
+    EXPECT_TRUE(test::spinUntil([&] { return page.cachedFiles() == static_cast<int>(page.server.requests.size()); }));
+    EXPECT_EQ(view->attribution(), QStringLiteral("© Mapbox © OpenStreetMap"));
+    ASSERT_NE(page.fakes.page.basemapMenuButton(), nullptr);
+    ASSERT_NE(page.fakes.page.mapArea()->basemapSwitcher(), nullptr);
+    EXPECT_TRUE(page.fakes.page.mapArea()->basemapSwitcher()->isVisible());
+
+    QApplication::processEvents();
+    const QImage shot = page.fakes.page.grab().toImage();
+    test::saveScreenshot(shot, "flight_view_satellite.png");
+    const QPoint centre = view->mapTo(&page.fakes.page, QPoint(view->width() / 4, view->height() / 4));
+    EXPECT_NE(shot.pixelColor(centre), QColor::fromRgb(0xE0, 0xE0, 0xE0));
+
+    // The menu as it opens: the satellite map marked, the street map explaining itself.
+    QMenu* menu = page.fakes.page.basemapMenuButton()->basemapMenu();
+    menu->popup(page.fakes.page.basemapMenuButton()->mapToGlobal(QPoint(0, 40)));
+    QApplication::processEvents();
+    test::saveScreenshot(menu->grab().toImage(), "basemap_menu.png");
+    EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::satelliteOnline)->isMarked());
+    menu->close();
+}
+
+TEST(BasemapFlightView, TheSettingsSectionShowsTheChoice) {
+    DarkTheme theme;
+    QTemporaryDir dir;
+    auto repository = std::make_shared<BasemapRepositoryImpl>(
+        std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
+    auto basemap = std::make_shared<BasemapBloc>(
+        std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
+        std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
+        Globe3dIssue::unsupportedPlatform);
+    basemap->add(BasemapStarted{});
+    BasemapSettingsSection section(basemap);
+    section.resize(620, section.sizeHint().height());
+    section.show();
+    test::spinFor(100ms);
+    test::saveScreenshot(section.grab().toImage(), "basemap_settings_section.png");
+    EXPECT_FALSE(section.notice()->isHidden());
+    basemap->close();
+}
+
+}  // namespace
+}  // namespace kestrix
