@@ -24,7 +24,7 @@ BasemapBloc::BasemapBloc(std::shared_ptr<const DownloadOfflineStreetMap> downloa
       _openStreetMap(std::move(openStreetMap)),
       _select(std::move(select)),
       _initialGlobeIssue(globeIssue) {
-    on<BasemapEvent>(&BasemapBloc::onEvent, EventConcurrency::Sequential);
+    on<BasemapEvent>(&BasemapBloc::onEvent, EventConcurrency::sequential);
 }
 
 BasemapBloc::~BasemapBloc() { _download.cancel(); }

@@ -79,7 +79,7 @@ TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesTh
     vehicle.position->latitude = 25.03398;
     vehicle.position->longitude = 121.56446;
     LinkState link;
-    link.phase = LinkPhase::Connected;
+    link.phase = LinkPhase::connected;
     page.fakes.link->push(link);
     page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
 
