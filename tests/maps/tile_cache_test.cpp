@@ -196,6 +196,23 @@ TEST_F(TileCacheTest, ATimeOutOnEveryAttemptFailsAfterThreeAttempts) {
     EXPECT_EQ(server.requests.size(), 3u);
 }
 
+TEST_F(TileCacheTest, AnUnreachableServiceFailsAfterThreeAttemptsWithoutTheToken) {
+    server.shutDown();
+    auto pending = std::make_shared<std::optional<Result<TileBytes>>>();
+    collect(repository->getTile(source, key), pending);
+    spinFor(200ms);
+    clock.advance(1s);
+    spinFor(200ms);
+    clock.advance(2s);
+    ASSERT_TRUE(spinUntil([&] { return pending->has_value(); }));
+    ASSERT_FALSE(pending->value().has_value());
+    const QString message = pending->value().error().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Tile request failed"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("/tiles/256/17/109845/56113@2x"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("access_token")));
+    EXPECT_FALSE(message.contains(QStringLiteral("secret-token-123")));
+}
+
 TEST_F(TileCacheTest, WithoutAServiceOnlyCachedTilesAreShown) {
     auto unconfigured = std::make_shared<XyzTileSource>(source->id(), QString(), 19);
     ASSERT_TRUE(get(key)->has_value());
