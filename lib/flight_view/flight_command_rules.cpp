@@ -38,7 +38,7 @@ std::optional<FlightCommandSlot> pendingSlot(std::optional<MissionRunCommand> co
 bool isAirborne(const DroneStatus& status, const MissionVehicleRun& run, bool guiding) {
     if (!status.armed) return false;
     const double altitude = status.position ? status.position->altitude : 0.0;
-    if (altitude > 1.0) return true;
+    if (altitude > kGroundAltitudeM) return true;
     if (guiding) return true;
     return run.phase != MissionRunPhase::start;
 }

@@ -39,6 +39,9 @@ bool isAirborne(const DroneStatus& status, const MissionVehicleRun& run, bool gu
 // A command of the vehicle still waits for its acknowledgement in the telemetry state holder.
 bool commandAwaitingAck(const TelemetryState& state, int systemId);
 
+// Up to this altitude above home an armed vehicle counts as on the ground.
+inline constexpr double kGroundAltitudeM = 1.0;
+
 // After a dialog: the vehicle is still the selected one; otherwise the operator is told
 // "載具已切換，指令未送出" and nothing is sent.
 bool commandStillAddressedTo(const TelemetryState& state, int systemId,

@@ -32,7 +32,10 @@ bool FlightCommands::missionRunning(int systemId) const {
 }
 
 bool FlightCommands::showsCommandBar(int systemId) const {
-    return !missionRunning(systemId) || _bookkeeping.recons.contains(systemId);
+    if (!missionRunning(systemId) || _bookkeeping.recons.contains(systemId)) return true;
+    // An armed vehicle standing on the ground keeps its disarm button, whatever its run says.
+    const DroneStatus* vehicle = _telemetry->state().vehicles.find(systemId);
+    return vehicle && vehicle->armed && !(vehicle->position && vehicle->position->altitude > kGroundAltitudeM);
 }
 
 FlightCommandBarContent FlightCommands::commandBarContent(const DroneStatus& status,
@@ -40,7 +43,9 @@ FlightCommandBarContent FlightCommands::commandBarContent(const DroneStatus& sta
     const int id = status.systemId;
     const PendingFlightCommand* pending = state.pendingCommands.find(id);
     const MissionVehicleRun& run = _bookkeeping.runOf(id);
-    const bool busy = commandAwaitingAck(state, id) || run.pendingCommand.has_value();
+    // Nothing is offered to a vehicle that no longer answers: a command could not reach it.
+    const bool busy = commandAwaitingAck(state, id) || run.pendingCommand.has_value() ||
+                      state.freshnessOf(id) == VehicleFreshness::offline;
     const bool airborne = isAirborne(status, run, _bookkeeping.guidingVehicle(id));
     return FlightCommandBarContent{
         flightCommandAvailability(airborne, busy, status.armed),

@@ -160,6 +160,20 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
     HudFieldContent climbField = withValue(emptyField(climb), rate);
     climbField.valueColor = mutedWhenMissing(rate, kCyan);
     _fields[climb]->setContent(climbField);
+
+    // Last readings of a silent vehicle must not pass for live ones: amber while it is late,
+    // muted once it is offline.
+    const VehicleFreshness freshness = vehicle ? state.freshnessOf(vehicle->systemId) : VehicleFreshness::online;
+    _readingsStale = freshness != VehicleFreshness::online;
+    if (_readingsStale) {
+        const QColor look = color(freshness == VehicleFreshness::offline ? kMuted : kAmber);
+        for (HudField* field : _fields) {
+            HudFieldContent content = field->content();
+            content.valueColor = look;
+            if (content.icon != StatusIcon::none) content.iconColor = look;
+            field->setContent(content);
+        }
+    }
 }
 
 void MainHudStrip::setLink(const LinkState& state) {

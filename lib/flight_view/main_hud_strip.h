@@ -41,6 +41,8 @@ class MainHudStrip : public HudBar {
     HudFlightModeSelector* modeSelector() const { return _modeSelector; }
     // The fields from GPS to the distance to the next waypoint, in order.
     QList<HudField*> fields() const { return _fields; }
+    // The selected vehicle has fallen silent: its last readings are drawn as no longer live.
+    bool readingsStale() const { return _readingsStale; }
 
   private:
     HudLinkStatus* _linkStatus;
@@ -48,6 +50,7 @@ class MainHudStrip : public HudBar {
     HudBadge* _vehicleNumber;
     HudFlightModeSelector* _modeSelector;
     QList<HudField*> _fields;
+    bool _readingsStale = false;
 };
 
 }  // namespace kestrix

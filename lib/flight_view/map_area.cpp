@@ -426,6 +426,10 @@ void MapArea::rebuildVehicles() {
     refreshHistory();
 }
 
+int MapArea::shownVehicleCount() const { return static_cast<int>(_vehicles->markers().size()); }
+
+bool MapArea::showsMission() const { return !_missionMarkers->markers().isEmpty(); }
+
 void MapArea::refreshHistory() {
     // The selected vehicle's own track is drawn in its selected colour and on top.
     if (_historyDrawnFor && *_historyDrawnFor == _telemetry.selectedSystemId) return;

@@ -98,6 +98,10 @@ class MapArea : public QWidget {
     std::optional<int> draggedWaypointIndex() const { return _draggedWaypointIndex; }
     bool isDraggingLanding() const { return _draggingLanding; }
     MapTapFilter& tapFilter() { return _tapFilter; }
+    // What the map draws now, for tests.
+    int shownVehicleCount() const;
+    bool showsMission() const;
+    const std::vector<ReconOverlay>& reconOverlays() const { return _reconOverlays; }
 
     // The operator's actions, also reachable from tests; positions are global screen points.
     void zoomBy(double delta);

@@ -1,6 +1,7 @@
 #include "flight_view/map_page.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -162,7 +163,11 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     runHooks.rebuild = [this] { refreshMissionRunViews(); };
     runHooks.confirmTerminate = [this](int systemId) { return askTerminateMission(this, systemId); };
     runHooks.guideSteps = [this](const TelemetryState& state) { _guidedFlight->sync(state); };
-    runHooks.reconSteps = [this](const TelemetryState& state) { _reconRunControl->dropFinishedRecons(state); };
+    runHooks.reconSteps = [this](const TelemetryState& state) { _reconRunControl->sync(state); };
+    runHooks.vehicleHoldsPlan = [this](int systemId) {
+        const auto held = _planningState.vehiclePlans.find(systemId);
+        return held != _planningState.vehiclePlans.end() && held->second == _planningState.plan;
+    };
     _missionRunControl = std::make_unique<MissionRunControl>(_bookkeeping, _clock, std::move(runHooks));
     ReconRunControl::Hooks reconHooks;
     reconHooks.telemetry = [this]() -> const TelemetryState& { return _telemetryState; };
@@ -173,6 +178,7 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     reconHooks.askSettings = [this](int systemId, ReconDialog::StandoffChanged onStandoff) {
         return askReconSettings(this, systemId, std::move(onStandoff));
     };
+    reconHooks.sendTelemetry = [this](TelemetryEvent event) { _telemetry->add(std::move(event)); };
     reconHooks.guideMenuPointIs = [this](int systemId, const GeoCoordinate& point) {
         return _guidedFlight->guideMenuPointIs(systemId, point);
     };
@@ -272,15 +278,19 @@ void MapPage::onTelemetry(const TelemetryState& state) {
     updateMenu(false);
 
     if (state.modeChangeFailure && state.modeChangeFailure != previous.modeChangeFailure) {
-        snack(QStringLiteral("飛行模式切換失敗：") + state.modeChangeFailure->message);
+        const Failure& failure = *state.modeChangeFailure;
+        snack(QStringLiteral("飛行模式切換失敗：") +
+              (failure.kind == FailureKind::Link ? QStringLiteral("與機體的連線已中斷") : failure.message));
     }
     if (state.commandFeedback && state.commandFeedback != previous.commandFeedback) {
         snack(commandAcceptedMessage(state.commandFeedback->command, state.commandFeedback->systemId));
     }
     if (state.missionCommandFailure && state.missionCommandFailure != previous.missionCommandFailure) {
         _missionRunControl->onCommandFailure(*state.missionCommandFailure);
+        _reconRunControl->onCommandFailure(*state.missionCommandFailure);
     }
-    if (_missionRunControl->syncNeeded(previous, state) || _guidedFlight->guideProgressChanged(previous, state)) {
+    if (_missionRunControl->syncNeeded(previous, state) || _guidedFlight->guideProgressChanged(previous, state) ||
+        _reconRunControl->armingFor()) {
         _missionRunControl->sync(state);
     }
     refreshFlightCommandViews();
@@ -347,6 +357,17 @@ void MapPage::refreshFlightCommandViews() {
     // The strip's mode label reads "GUIDE" only once a guided flight is on its way.
     const VehicleGuide* guide = vehicle ? _bookkeeping.guides.find(vehicle->systemId) : nullptr;
     _strip->setTelemetry(state, flightModeLabel(vehicle, guide && guide->flying && !guide->waitingForClimb));
+    // The instruments of a vehicle that no longer answers fade as its map marker does.
+    const bool offline = vehicle && state.freshnessOf(vehicle->systemId) == VehicleFreshness::offline;
+    if (offline != (_instruments->graphicsEffect() != nullptr)) {
+        if (offline) {
+            auto* fade = new QGraphicsOpacityEffect(_instruments);
+            fade->setOpacity(0.45);
+            _instruments->setGraphicsEffect(fade);
+        } else {
+            _instruments->setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 void MapPage::snack(const QString& text, Clock::Duration duration) { _snackBar->showMessage(text, duration); }

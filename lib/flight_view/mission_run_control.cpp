@@ -102,6 +102,12 @@ void MissionRunControl::onRunTap(const MissionPlan& plan) {
     const MissionVehicleRun run = _books.runOf(vehicle.systemId);
     if (run.pendingCommand || commandAwaitingAck(state, vehicle.systemId)) return;
     if (run.phase == MissionRunPhase::start && !_books.hasMissionRoute(vehicle.systemId, plan)) return;
+    if (run.phase == MissionRunPhase::start && !_books.recons.contains(vehicle.systemId) &&
+        _hooks.vehicleHoldsPlan && !_hooks.vehicleHoldsPlan(vehicle.systemId)) {
+        _hooks.snack(QStringLiteral("#") + QString::number(vehicle.systemId) +
+                     QStringLiteral(" 號機尚未收到目前的任務，請先上傳航點"));
+        return;
+    }
     sendRun(vehicle, run);
 }
 
@@ -215,6 +221,16 @@ void MissionRunControl::cancelPending(std::optional<int> systemId) {
     if (changed) _hooks.rebuild();
 }
 
+void MissionRunControl::forgetRefusedCommands(std::optional<int> systemId) {
+    // A refused command had no effect: the vehicle later reaching the mode it asked for by
+    // other means (the pilot arming in the mission mode) must not count as the run starting.
+    for (auto& [id, run] : _books.missionRuns) {
+        if (systemId && id != *systemId) continue;
+        if (!run.lastCommand || run.pendingCommand) continue;
+        run.lastCommand.reset();
+    }
+}
+
 bool MissionRunControl::syncNeeded(const TelemetryState& previous, const TelemetryState& next) const {
     if (previous.vehicles.sameAs(next.vehicles)) return false;
     for (const auto& [id, run] : _books.missionRuns) {
@@ -263,6 +279,10 @@ void MissionRunControl::onCommandFailure(const Failure& failure) {
             break;
     }
     cancelPending(vehicle);
+    // An unanswered command may still have been carried out; a refused or unsent one was not.
+    const bool unanswered =
+        failure.kind == FailureKind::CommandRejected && failure.reason == QLatin1String("timeout");
+    if (!unanswered) forgetRefusedCommands(vehicle);
     bool released = false;
     for (auto& [id, guide] : _books.guides.entries()) {
         if (vehicle && id != *vehicle) continue;

@@ -44,6 +44,9 @@ class MissionRunControl {
         std::function<void(const TelemetryState&)> guideSteps;
         // The last step of a synchronisation pass: finished reconnaissance runs are dropped.
         std::function<void(const TelemetryState&)> reconSteps;
+        // Whether the vehicle holds the plan on the screen; a start of anything else would fly a
+        // route the pilot cannot see. Unset: assumed.
+        std::function<bool(int systemId)> vehicleHoldsPlan;
     };
 
     MissionRunControl(FlightViewBookkeeping& books, Clock& clock, Hooks hooks);
@@ -88,6 +91,7 @@ class MissionRunControl {
     // Folds the vehicles' reported modes into the records.
     void applyRuns(const TelemetryState& state);
     void onTimerExpired(int systemId);
+    void forgetRefusedCommands(std::optional<int> systemId);
 
     FlightViewBookkeeping& _books;
     Clock& _clock;

@@ -104,7 +104,15 @@ QCoro::Task<void> ReconRunControl::onReconTap(int id) {
     const std::optional<ReconSettings> settings = co_await std::move(asking);
     if (alive.expired()) co_return;
     setPreview(std::nullopt);
-    if (!settings) co_return;
+    if (!settings) {
+        // Cancelled: the point goes with the reconnaissance it was placed for, instead of
+        // waiting to turn into a fly-here point at the next arming.
+        if (guideMenuPointIs(id, point) && _books.guides.find(id) && !_books.guides.find(id)->flying) {
+            _books.guides.remove(id);
+            _hooks.rebuild();
+        }
+        co_return;
+    }
 
     if (!_runs.commandStillAddressedTo(id)) co_return;
     const TelemetryState& state = _hooks.telemetry();
@@ -169,14 +177,58 @@ void ReconRunControl::onReconUploaded(bool accepted) {
     std::erase(_order, id);
     _order.push_back(id);
     _hooks.rebuild();
+    if (!status.armed && _hooks.sendTelemetry) {
+        // The autopilots take a mission start on the ground as a mode change only: the run
+        // arms first, as its dialog says, and starts once the vehicle reports itself armed.
+        _armingFor = id;
+        _hooks.sendTelemetry(TelemetryMissionRunRequested{MissionRunCommand::arm, status.linkId, id});
+        return;
+    }
     const MissionVehicleRun run = _books.runOf(id);
     _runs.sendRun(status, run);
+}
+
+void ReconRunControl::sync(const TelemetryState& state) {
+    if (_armingFor) {
+        const int id = *_armingFor;
+        const DroneStatus* vehicle = state.vehicles.find(id);
+        if (!vehicle || !_books.recons.contains(id)) {
+            giveUpArming(QStringLiteral("#") + QString::number(id) + QStringLiteral(" 號機狀態已改變，偵察未開始"));
+        } else if (vehicle->armed && !commandAwaitingAck(state, id)) {
+            _armingFor.reset();
+            const DroneStatus status = *vehicle;
+            const MissionVehicleRun run = _books.runOf(id);
+            if (run.phase == MissionRunPhase::start && !run.pendingCommand) {
+                _runs.sendRun(status, run);
+            }
+        }
+    }
+    dropFinishedRecons(state);
+}
+
+void ReconRunControl::onCommandFailure(const Failure& failure) {
+    if (!_armingFor) return;
+    const bool names = failure.kind == FailureKind::CommandDispatch ||
+                       failure.kind == FailureKind::CommandTargetMismatch ||
+                       failure.kind == FailureKind::CommandRejected;
+    if (names && failure.systemId != *_armingFor) return;
+    giveUpArming(QStringLiteral("#") + QString::number(*_armingFor) + QStringLiteral(" 號機未解鎖，偵察未開始"));
+}
+
+void ReconRunControl::giveUpArming(const QString& why) {
+    const int id = *_armingFor;
+    _armingFor.reset();
+    _books.recons.erase(id);
+    std::erase(_order, id);
+    _hooks.rebuild();
+    _hooks.snack(why);
 }
 
 void ReconRunControl::dropFinishedRecons(const TelemetryState& state) {
     bool dropped = false;
     const std::map<int, ReconMission> snapshot = _books.recons;
     for (const auto& [id, mission] : snapshot) {
+        if (_armingFor == id) continue;  // not started yet
         const DroneStatus* vehicle = state.vehicles.find(id);
         const MissionVehicleRun& run = _books.runOf(id);
         if ((vehicle && vehicle->armed) || run.phase != MissionRunPhase::start || run.pendingCommand)

@@ -13,7 +13,9 @@
 #include "mission/mission_planning_state.h"
 #include "mission/recon_dialog.h"
 #include "mission/recon_mission.h"
+#include "core/failure.h"
 #include "telemetry/drone_status.h"
+#include "telemetry/telemetry_event.h"
 #include "telemetry/telemetry_state.h"
 
 namespace kestrix {
@@ -42,6 +44,8 @@ class ReconRunControl {
         AskSettings askSettings;
         // The guide point's menu is still shown for this point.
         std::function<bool(int systemId, const GeoCoordinate& point)> guideMenuPointIs;
+        // Sends a command through the telemetry state holder (the arming before a start).
+        std::function<void(TelemetryEvent)> sendTelemetry;
     };
 
     ReconRunControl(FlightViewBookkeeping& books, MissionRunControl& runs, Hooks hooks);
@@ -56,6 +60,13 @@ class ReconRunControl {
     void onReconUploaded(bool accepted);
     // Forgets runs whose vehicle landed and disarmed with nothing pending.
     void dropFinishedRecons(const TelemetryState& state);
+    // The reconnaissance steps of a synchronisation pass: a run waiting for its vehicle to arm
+    // starts once it is armed, then finished runs are dropped.
+    void sync(const TelemetryState& state);
+    // A command of the telemetry state holder failed: a run waiting for its arming is given up.
+    void onCommandFailure(const Failure& failure);
+    // The vehicle of a run that was uploaded and now waits for its arming before the start.
+    std::optional<int> armingFor() const { return _armingFor; }
     // A new reconnaissance altitude for a vehicle circling its racetrack.
     void changeReconAltitude(const DroneStatus& vehicle, const ReconMission& mission, double altitudeM);
 
@@ -66,6 +77,7 @@ class ReconRunControl {
   private:
     bool guideMenuPointIs(int systemId, const GeoCoordinate& point) const;
     void setPreview(std::optional<ReconOverlay> preview);
+    void giveUpArming(const QString& why);
 
     FlightViewBookkeeping& _books;
     MissionRunControl& _runs;
@@ -73,6 +85,7 @@ class ReconRunControl {
     std::optional<ReconOverlay> _preview;
     // Runs in insertion order; the bookkeeping's map is keyed by system id.
     std::vector<int> _order;
+    std::optional<int> _armingFor;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 

@@ -193,6 +193,21 @@ void MissionPlanningBloc::onPlanImported(MissionPlanImported event, Emitter<Miss
                         .clearInsertTarget = true}));
 }
 
+namespace {
+
+// The vehicles' known plans with one vehicle's entry set, or dropped when `plan` is none.
+std::map<int, MissionPlan> withVehiclePlan(std::map<int, MissionPlan> plans, int systemId,
+                                           std::optional<MissionPlan> plan) {
+    if (plan) {
+        plans[systemId] = std::move(*plan);
+    } else {
+        plans.erase(systemId);
+    }
+    return plans;
+}
+
+}  // namespace
+
 // The transfer handlers copy what they need before their first suspension and, after each
 // one, touch nothing of the holder before asking the emitter whether it is still open.
 
@@ -209,6 +224,8 @@ QCoro::Task<void> MissionPlanningBloc::onUpload(MissionUploadRequested event, Em
     }
     // Edits made from here on stay in the state but are not sent.
     UploadMissionParams params{*event.linkId, *event.systemId, current.plan, event.autopilot};
+    const int systemId = *event.systemId;
+    const MissionPlan sent = current.plan;
     std::shared_ptr<UploadMission> upload = _upload;
     emitter(current.copyWith({.transferring = true, .notice = kUploading}));
     co_await _clock.sleep(kTransferDelay);
@@ -220,13 +237,16 @@ QCoro::Task<void> MissionPlanningBloc::onUpload(MissionUploadRequested event, Em
                           .notice = result ? kUploaded : failureNotice(result.error()),
                           .transferSerial = now.transferSerial + 1,
                           .transferAccepted = result.has_value(),
-                          .transferRecon = false}));
+                          .transferRecon = false,
+                          .vehiclePlans = withVehiclePlan(now.vehiclePlans, systemId,
+                                                          result ? std::optional(sent) : std::nullopt)}));
 }
 
 QCoro::Task<void> MissionPlanningBloc::onReconUpload(MissionReconUploadRequested event,
                                                      Emitter<MissionPlanningState> emitter) {
     const MissionPlanningState current = state();
     if (current.transferring) co_return;
+    const int systemId = event.systemId;
     UploadReconMissionParams params{event.linkId, event.systemId, std::move(event.recon), event.autopilot};
     std::shared_ptr<UploadReconMission> uploadRecon = _uploadRecon;
     emitter(current.copyWith({.transferring = true, .notice = kReconUploading}));
@@ -239,7 +259,8 @@ QCoro::Task<void> MissionPlanningBloc::onReconUpload(MissionReconUploadRequested
                           .notice = result ? kReconUploaded : failureNotice(result.error()),
                           .transferSerial = now.transferSerial + 1,
                           .transferAccepted = result.has_value(),
-                          .transferRecon = true}));
+                          .transferRecon = true,
+                          .vehiclePlans = withVehiclePlan(now.vehiclePlans, systemId, std::nullopt)}));
 }
 
 QCoro::Task<void> MissionPlanningBloc::onDownload(MissionDownloadRequested event,
@@ -250,6 +271,7 @@ QCoro::Task<void> MissionPlanningBloc::onDownload(MissionDownloadRequested event
         emitter(current.copyWith({.notice = kSelectVehicle}));
         co_return;
     }
+    const int systemId = *event.systemId;
     std::shared_ptr<DownloadMission> download = _download;
     emitter(current.copyWith({.transferring = true, .notice = kDownloading}));
     Result<MissionPlan> result = co_await download->call({*event.linkId, *event.systemId, event.autopilot});
@@ -261,12 +283,14 @@ QCoro::Task<void> MissionPlanningBloc::onDownload(MissionDownloadRequested event
         co_return;
     }
     const bool hasRows = result->length() > 0;
+    std::map<int, MissionPlan> known = withVehiclePlan(now.vehiclePlans, systemId, *result);
     emitter(now.copyWith({.plan = std::move(*result),
                           .isPickingTakeoff = false,
                           .isPickingWaypoint = false,
                           .isPickingLanding = false,
                           .transferring = false,
                           .notice = hasRows ? kDownloaded : kVehicleHasNoMission,
+                          .vehiclePlans = std::move(known),
                           .clearInsertTarget = true}));
 }
 
@@ -287,6 +311,7 @@ QCoro::Task<void> MissionPlanningBloc::onDelete(MissionDeleteRequested event, Em
         co_return;
     }
     ClearVehicleMissionParams params{*event.linkId, *event.systemId};
+    const int systemId = *event.systemId;
     std::shared_ptr<ClearVehicleMission> clearVehicle = _clearVehicle;
     emitter(current.copyWith({.transferring = true, .notice = kClearingVehicle}));
     co_await _clock.sleep(kTransferDelay);
@@ -304,6 +329,7 @@ QCoro::Task<void> MissionPlanningBloc::onDelete(MissionDeleteRequested event, Em
                           .isPickingLanding = false,
                           .transferring = false,
                           .notice = kAllCleared,
+                          .vehiclePlans = withVehiclePlan(now.vehiclePlans, systemId, MissionPlan::empty()),
                           .clearInsertTarget = true}));
 }
 

@@ -15,6 +15,7 @@ MissionPlanningState MissionPlanningState::copyWith(const MissionPlanningChanges
     if (c.transferSerial) next.transferSerial = *c.transferSerial;
     if (c.transferAccepted) next.transferAccepted = *c.transferAccepted;
     if (c.transferRecon) next.transferRecon = *c.transferRecon;
+    if (c.vehiclePlans) next.vehiclePlans = *c.vehiclePlans;
     if (c.clearInsertTarget) {
         next.insertBeforeWaypointIndex.reset();
         next.insertBeforeLanding = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
 
 #include "mission/mission_plan.h"
@@ -23,6 +24,9 @@ struct MissionPlanningState {
     int transferSerial = 0;  // completed uploads and recon uploads, successful or not
     bool transferAccepted = false;  // the last completed upload succeeded
     bool transferRecon = false;  // the last completed upload was a recon upload
+    // By system id, the plan each vehicle is known to hold since it took or gave it in this
+    // session; a vehicle whose mission is unknown (a failed transfer, a patrol) has no entry.
+    std::map<int, MissionPlan> vehiclePlans;
 
     bool operator==(const MissionPlanningState&) const = default;
 
@@ -44,6 +48,7 @@ struct MissionPlanningChanges {
     std::optional<int> transferSerial{};
     std::optional<bool> transferAccepted{};
     std::optional<bool> transferRecon{};
+    std::optional<std::map<int, MissionPlan>> vehiclePlans{};
     // Clears both insert targets, whatever is given for them.
     bool clearInsertTarget = false;
 };

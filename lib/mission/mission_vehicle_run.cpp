@@ -215,7 +215,8 @@ QString missionRunFailureMessage(const Failure& failure) {
         if (failure.message.contains(QLatin1String("still waiting for COMMAND_ACK"))) {
             return QStringLiteral("上一筆指令還沒有回覆");
         }
-        return failure.message;
+        // The core's own text is English; the pilot is told what it means.
+        return QStringLiteral("指令未送出：與機體的連線已中斷");
     case FailureKind::CommandRejected:
         if (failure.reason == QLatin1String("timeout")) {
             return QStringLiteral("任務指令沒有回應：機體未在時限內回覆");

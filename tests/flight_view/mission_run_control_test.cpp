@@ -254,12 +254,14 @@ TEST_F(MissionRunControlTest, ARejectionClearsOnlyItsVehicleAndAFailureWithoutOn
     EXPECT_EQ(snacks.back(), QStringLiteral("任務指令被拒絕：機體拒絕執行"));
     EXPECT_TRUE(books.runOf(1).pendingCommand);
     EXPECT_FALSE(books.runOf(2).pendingCommand);
-    EXPECT_EQ(books.runOf(2).lastCommand, MissionRunCommand::start);
+    // Refused, so the vehicle later reaching the mission mode by other means is no start.
+    EXPECT_FALSE(books.runOf(2).lastCommand);
+    EXPECT_TRUE(books.runOf(1).lastCommand);
     EXPECT_FALSE(books.guides.find(2)->flying);
     EXPECT_EQ(clock.pendingTimers(), 1);
 
     control->onCommandFailure(Failure::link("link closed"));
-    EXPECT_EQ(snacks.back(), QStringLiteral("link closed"));
+    EXPECT_EQ(snacks.back(), QStringLiteral("指令未送出：與機體的連線已中斷"));
     EXPECT_FALSE(books.runOf(1).pendingCommand);
     EXPECT_EQ(clock.pendingTimers(), 0);
 

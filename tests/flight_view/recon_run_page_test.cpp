@@ -101,8 +101,14 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     done.transferRecon = true;
     p.planning->push(done);
     QApplication::processEvents();
+    // On the ground the run arms first and starts once the vehicle reports itself armed.
     ASSERT_EQ(p.telemetry->commands.size(), 1u);
-    EXPECT_EQ(p.telemetry->commands[0].command, MissionRunCommand::start);
+    EXPECT_EQ(p.telemetry->commands[0].command, MissionRunCommand::arm);
+    vehicle.armed = true;
+    p.telemetry->push(stateWith({{1, vehicle}}, 1));
+    QApplication::processEvents();
+    ASSERT_EQ(p.telemetry->commands.size(), 2u);
+    EXPECT_EQ(p.telemetry->commands[1].command, MissionRunCommand::start);
 
     // The vehicle takes the run: the execution menu is offered and reads "暫停任務".
     vehicle.armed = true;
@@ -128,7 +134,7 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     ASSERT_EQ(p.uploads().size(), 2u);
     EXPECT_EQ(p.uploads()[1].recon.reconAltitudeM, 55.0);
     EXPECT_TRUE(p.uploads()[1].recon.startIndex);
-    EXPECT_EQ(p.telemetry->commands.size(), 1u);
+    EXPECT_EQ(p.telemetry->commands.size(), 2u);
     done.transferSerial = 2;
     p.planning->push(done);
     EXPECT_EQ(p.page.snackBar()->currentText(), QStringLiteral("#1 號機偵察高度改為 55 m，繼續繞行"));
@@ -145,7 +151,7 @@ TEST(ReconRunPageTest, FromTheGuidePointThroughTheDialogToTheStartedRun) {
     save(*terminate, "terminate_mission_dialog.png");
     terminate->cancelButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(p.telemetry->commands.size(), 1u);
+    EXPECT_EQ(p.telemetry->commands.size(), 2u);
 }
 
 TEST(ReconRunPageTest, ARejectedCommandIsToldInTheSnackBarAndFreesTheRunRow) {

@@ -144,7 +144,7 @@ TEST_F(ReconRunTest, WhatTheVehicleMustReportBeforeARunCanBePlanned) {
     EXPECT_EQ(dialog.opened, 1);
 }
 
-TEST_F(ReconRunTest, ThePreviewFollowsTheStandoffAndCancellingKeepsTheGuide) {
+TEST_F(ReconRunTest, ThePreviewFollowsTheStandoffAndCancellingDropsTheGuide) {
     placeGuide(1, kTarget);
     recons->onReconTap(1);
     ASSERT_EQ(dialog.opened, 1);
@@ -163,7 +163,7 @@ TEST_F(ReconRunTest, ThePreviewFollowsTheStandoffAndCancellingKeepsTheGuide) {
 
     dialog.close(std::nullopt);
     EXPECT_FALSE(recons->preview());
-    EXPECT_TRUE(books.guides.contains(1));
+    EXPECT_FALSE(books.guides.contains(1));
     EXPECT_TRUE(uploads.empty());
 }
 

@@ -143,7 +143,9 @@ TEST(MissionVehicleRun, OperatorTexts) {
     const Case cases[] = {
         {Failure::commandTargetMismatch("switched", 2, 1), "載具已切換，指令未送出"},
         {busy, "上一筆指令還沒有回覆"},
-        {Failure::link("link down"), "link down"},
+        {Failure::link("vehicle 1 on link 0 is not connected"), "指令未送出：與機體的連線已中斷"},
+        {Failure::commandDispatch(Failure::link("vehicle 2 on link 0 is not connected"), 2, 1),
+         "指令未送出：與機體的連線已中斷"},
         {Failure::commandRejected("x", "timeout", 1, 1), "任務指令沒有回應：機體未在時限內回覆"},
         {Failure::commandRejected("x", "temporarilyRejected", 1, 1),
          "任務指令被拒絕：機體暫時拒絕，請確認已有 GCS 連線、定位與任務"},
