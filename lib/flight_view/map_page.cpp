@@ -280,7 +280,9 @@ void MapPage::onTelemetry(const TelemetryState& state) {
     if (state.modeChangeFailure && state.modeChangeFailure != previous.modeChangeFailure) {
         const Failure& failure = *state.modeChangeFailure;
         snack(QStringLiteral("飛行模式切換失敗：") +
-              (failure.kind == FailureKind::Link ? QStringLiteral("與機體的連線已中斷") : failure.message));
+              (failure.kind == FailureKind::Link && failure.message.contains(QLatin1String("is not connected"))
+                   ? QStringLiteral("與機體的連線已中斷")
+                   : failure.message));
     }
     if (state.commandFeedback && state.commandFeedback != previous.commandFeedback) {
         snack(commandAcceptedMessage(state.commandFeedback->command, state.commandFeedback->systemId));

@@ -216,7 +216,10 @@ QString missionRunFailureMessage(const Failure& failure) {
             return QStringLiteral("上一筆指令還沒有回覆");
         }
         // The core's own text is English; the pilot is told what it means.
-        return QStringLiteral("指令未送出：與機體的連線已中斷");
+        if (failure.message.contains(QLatin1String("is not connected"))) {
+            return QStringLiteral("指令未送出：與機體的連線已中斷");
+        }
+        return failure.message;
     case FailureKind::CommandRejected:
         if (failure.reason == QLatin1String("timeout")) {
             return QStringLiteral("任務指令沒有回應：機體未在時限內回覆");

@@ -261,7 +261,7 @@ TEST_F(MissionRunControlTest, ARejectionClearsOnlyItsVehicleAndAFailureWithoutOn
     EXPECT_EQ(clock.pendingTimers(), 1);
 
     control->onCommandFailure(Failure::link("link closed"));
-    EXPECT_EQ(snacks.back(), QStringLiteral("指令未送出：與機體的連線已中斷"));
+    EXPECT_EQ(snacks.back(), QStringLiteral("link closed"));
     EXPECT_FALSE(books.runOf(1).pendingCommand);
     EXPECT_EQ(clock.pendingTimers(), 0);
 

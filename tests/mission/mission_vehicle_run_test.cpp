@@ -143,6 +143,7 @@ TEST(MissionVehicleRun, OperatorTexts) {
     const Case cases[] = {
         {Failure::commandTargetMismatch("switched", 2, 1), "載具已切換，指令未送出"},
         {busy, "上一筆指令還沒有回覆"},
+        {Failure::link("link down"), "link down"},
         {Failure::link("vehicle 1 on link 0 is not connected"), "指令未送出：與機體的連線已中斷"},
         {Failure::commandDispatch(Failure::link("vehicle 2 on link 0 is not connected"), 2, 1),
          "指令未送出：與機體的連線已中斷"},
