@@ -49,12 +49,14 @@ void BM_FreshTileFromDisk(benchmark::State& state) {
     auto local = std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")));
     // No service: a request would fail, so every served tile came from disk.
     auto source = std::make_shared<XyzTileSource>(QStringLiteral("bench"), QString(), 19);
-    auto getMapTile =
-        std::make_shared<GetMapTile>(std::make_shared<TileCacheRepositoryImpl>(local, std::make_shared<TileRemoteDataSource>()));
-    for (int y = 0; y < 64; ++y) waitVoid(local->write(TileKey{QStringLiteral("bench"), 18, 219592, y}, kTile));
+    auto getMapTile = std::make_shared<GetMapTile>(
+        std::make_shared<TileCacheRepositoryImpl>(local, std::make_shared<TileRemoteDataSource>()));
+    for (int y = 0; y < 64; ++y)
+        waitVoid(local->write(TileKey{QStringLiteral("bench"), 18, 219592, y}, kTile));
     int y = 0;
     for (auto _ : state) {
-        std::optional<QByteArray> bytes = wait(resolveTileBytes(getMapTile, source, TileKey{QStringLiteral("bench"), 18, 219592, y}));
+        std::optional<QByteArray> bytes =
+            wait(resolveTileBytes(getMapTile, source, TileKey{QStringLiteral("bench"), 18, 219592, y}));
         if (!bytes) state.SkipWithError("tile not served from disk");
         y = (y + 1) % 64;
     }

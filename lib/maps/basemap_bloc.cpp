@@ -59,7 +59,8 @@ QCoro::Task<void> BasemapBloc::onStarted(Emitter<BasemapState> emitter) {
     co_await openStreetMap(emitter, true, false);
 }
 
-QCoro::Task<void> BasemapBloc::openStreetMap(Emitter<BasemapState> emitter, bool downloadIfMissing, bool operatorAsked) {
+QCoro::Task<void> BasemapBloc::openStreetMap(Emitter<BasemapState> emitter, bool downloadIfMissing,
+                                             bool operatorAsked) {
     Result<OpenedStreetMap> opened = co_await (*_openStreetMap)();
     if (emitter.isDone()) co_return;
     BasemapState next = emitter.state();
@@ -121,7 +122,8 @@ void BasemapBloc::startDownload(const Emitter<BasemapState>& emitter) {
         [this](const MapPackDownloadProgress& item) { add(BasemapStreetMapDownloadProgressed{item}); });
 }
 
-QCoro::Task<void> BasemapBloc::onDownloadProgressed(MapPackDownloadProgress progress, Emitter<BasemapState> emitter) {
+QCoro::Task<void> BasemapBloc::onDownloadProgressed(MapPackDownloadProgress progress,
+                                                    Emitter<BasemapState> emitter) {
     if (const auto* running = std::get_if<MapPackDownloadRunning>(&progress)) {
         if (!emitter.state().streetMapDownload) co_return;
         BasemapState next = emitter.state();

@@ -22,7 +22,8 @@ class BasemapBloc : public BasemapHolder {
     BasemapBloc(std::shared_ptr<const DownloadOfflineStreetMap> downloadStreetMap,
                 std::shared_ptr<const GetSelectedBasemap> getSelected,
                 std::shared_ptr<const OpenOfflineStreetMap> openStreetMap,
-                std::shared_ptr<const SelectBasemap> select, std::optional<Globe3dIssue> globeIssue = std::nullopt);
+                std::shared_ptr<const SelectBasemap> select,
+                std::optional<Globe3dIssue> globeIssue = std::nullopt);
     ~BasemapBloc() override;
 
     // Cancels the download subscription, then closes.
@@ -36,7 +37,8 @@ class BasemapBloc : public BasemapHolder {
     QCoro::Task<void> onSelected(BasemapKind kind, Emitter<BasemapState> emitter);
     QCoro::Task<void> onDownloadProgressed(MapPackDownloadProgress progress, Emitter<BasemapState> emitter);
     void onGlobeFailed(const Emitter<BasemapState>& emitter);
-    QCoro::Task<void> openStreetMap(Emitter<BasemapState> emitter, bool downloadIfMissing, bool operatorAsked);
+    QCoro::Task<void> openStreetMap(Emitter<BasemapState> emitter, bool downloadIfMissing,
+                                    bool operatorAsked);
     void startDownload(const Emitter<BasemapState>& emitter);
     void endDownload();
 

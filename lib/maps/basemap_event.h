@@ -37,8 +37,8 @@ struct BasemapEvent {
     Value value;
 
     template <typename E>
-    requires std::is_constructible_v<Value, E>
-    BasemapEvent(E event) : value(std::move(event)) {}  // NOLINT: converts on purpose
+    requires std::is_constructible_v<Value, E> BasemapEvent(E event)
+        : value(std::move(event)) {}  // NOLINT: converts on purpose
     bool operator==(const BasemapEvent&) const = default;
 };
 

@@ -15,7 +15,8 @@ QString basemapKindName(BasemapKind kind) {
 }
 
 std::optional<BasemapKind> basemapKindNamed(const QString& name) {
-    for (BasemapKind kind : {BasemapKind::satelliteOnline, BasemapKind::streetOffline, BasemapKind::globe3d}) {
+    for (BasemapKind kind :
+         {BasemapKind::satelliteOnline, BasemapKind::streetOffline, BasemapKind::globe3d}) {
         if (basemapKindName(kind) == name) return kind;
     }
     return std::nullopt;

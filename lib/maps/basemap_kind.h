@@ -14,8 +14,8 @@ enum class BasemapKind {
 };
 
 // Every list of base maps shows them in this order.
-inline constexpr std::array<BasemapKind, 3> kBasemapListOrder{BasemapKind::streetOffline, BasemapKind::satelliteOnline,
-                                                              BasemapKind::globe3d};
+inline constexpr std::array<BasemapKind, 3> kBasemapListOrder{
+    BasemapKind::streetOffline, BasemapKind::satelliteOnline, BasemapKind::globe3d};
 
 QString basemapKindName(BasemapKind kind);
 // The kind whose member name is exactly `name`, or none.

@@ -105,7 +105,10 @@ void BasemapMenuRow::paintEvent(QPaintEvent*) {
 }
 
 BasemapMenuButton::BasemapMenuButton(std::shared_ptr<BasemapHolder> basemap, Message message, QWidget* parent)
-    : QToolButton(parent), _basemap(std::move(basemap)), _message(std::move(message)), _state(_basemap->state()) {
+    : QToolButton(parent),
+      _basemap(std::move(basemap)),
+      _message(std::move(message)),
+      _state(_basemap->state()) {
     setObjectName(QStringLiteral("basemap-menu-button"));
     setToolTip(QStringLiteral("底圖"));
     setIcon(layersIcon());
@@ -132,9 +135,9 @@ BasemapMenuButton::BasemapMenuButton(std::shared_ptr<BasemapHolder> basemap, Mes
         render(state);
         if (state.streetMapRequests != previous.streetMapRequests &&
             (state.streetMapFailure || state.streetMapDownload) && _message) {
-            _message(state.streetMapDownload
-                         ? QStringLiteral("離線街道圖下載中，完成前暫時改用衛星圖")
-                         : streetMapUnavailableText(*state.streetMapFailure) + QStringLiteral("，暫時改用衛星圖"),
+            _message(state.streetMapDownload ? QStringLiteral("離線街道圖下載中，完成前暫時改用衛星圖")
+                                             : streetMapUnavailableText(*state.streetMapFailure) +
+                                                   QStringLiteral("，暫時改用衛星圖"),
                      std::chrono::seconds(4));
         }
         if (state.globeFailures != previous.globeFailures && _message) {

@@ -39,16 +39,18 @@ QCoro::Task<std::optional<BasemapKind>> BasemapRepositoryImpl::selected() {
 }
 
 QCoro::Task<Result<void>> BasemapRepositoryImpl::select(BasemapKind kind) {
-    return awaited(QtConcurrent::run(&_worker, [local = _local, name = basemapKindName(kind)]() -> Result<void> {
-        try {
-            local->writeSelected(name);
-            return {};
-        } catch (const std::exception& error) {
-            return fail(Failure::unknownNative(QStringLiteral("儲存底圖選擇失敗：") + QString::fromUtf8(error.what())));
-        } catch (...) {
-            return fail(Failure::unknownNative(QStringLiteral("儲存底圖選擇失敗：unknown error")));
-        }
-    }));
+    return awaited(
+        QtConcurrent::run(&_worker, [local = _local, name = basemapKindName(kind)]() -> Result<void> {
+            try {
+                local->writeSelected(name);
+                return {};
+            } catch (const std::exception& error) {
+                return fail(Failure::unknownNative(QStringLiteral("儲存底圖選擇失敗：") +
+                                                   QString::fromUtf8(error.what())));
+            } catch (...) {
+                return fail(Failure::unknownNative(QStringLiteral("儲存底圖選擇失敗：unknown error")));
+            }
+        }));
 }
 
 QCoro::Task<Result<OpenedStreetMap>> BasemapRepositoryImpl::openStreetMap() {

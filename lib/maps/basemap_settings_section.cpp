@@ -104,7 +104,8 @@ void BasemapSettingsSection::render(const BasemapState& state) {
             _progress->setRange(0, 0);
         } else {
             _progress->setRange(0, 1000);
-            const double part = std::clamp(static_cast<double>(download->received) / download->total, 0.0, 1.0);
+            const double part =
+                std::clamp(static_cast<double>(download->received) / download->total, 0.0, 1.0);
             _progress->setValue(static_cast<int>(part * 1000));
         }
         return;

@@ -13,7 +13,8 @@ QString basemapTitle(BasemapKind kind, bool settings) {
         case BasemapKind::satelliteOnline:
             return QStringLiteral("線上 Mapbox 衛星圖");
         case BasemapKind::streetOffline:
-            return settings ? QStringLiteral("離線地圖（OpenStreetMap）（預設）") : QStringLiteral("離線地圖（OpenStreetMap）");
+            return settings ? QStringLiteral("離線地圖（OpenStreetMap）（預設）")
+                            : QStringLiteral("離線地圖（OpenStreetMap）");
         case BasemapKind::globe3d:
             return QStringLiteral("線上 3D 地形（Cesium）");
     }
@@ -59,8 +60,8 @@ QString streetMapUnavailableText(const Failure& failure) {
         case MapPackFailureKind::unreadable:
             return QStringLiteral("離線街道圖已損毀或格式不符，請重新複製 ") + failure.path;
         case MapPackFailureKind::downloadFailed:
-            return QStringLiteral("離線街道圖下載失敗，請確認網路後按「重新下載」；沒有網路時也可以把 ") + name +
-                   QStringLiteral(" 複製到 ") + folder;
+            return QStringLiteral("離線街道圖下載失敗，請確認網路後按「重新下載」；沒有網路時也可以把 ") +
+                   name + QStringLiteral(" 複製到 ") + folder;
         case MapPackFailureKind::downloadCorrupt:
             return QStringLiteral("下載的離線街道圖不完整，請按「重新下載」");
     }

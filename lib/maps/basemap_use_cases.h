@@ -9,7 +9,8 @@ namespace kestrix {
 
 class GetSelectedBasemap {
   public:
-    explicit GetSelectedBasemap(std::shared_ptr<BasemapRepository> repository) : _repository(std::move(repository)) {}
+    explicit GetSelectedBasemap(std::shared_ptr<BasemapRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<std::optional<BasemapKind>> operator()() const { return _repository->selected(); }
 
   private:
@@ -18,7 +19,8 @@ class GetSelectedBasemap {
 
 class SelectBasemap {
   public:
-    explicit SelectBasemap(std::shared_ptr<BasemapRepository> repository) : _repository(std::move(repository)) {}
+    explicit SelectBasemap(std::shared_ptr<BasemapRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> operator()(BasemapKind kind) const { return _repository->select(kind); }
 
   private:
@@ -29,9 +31,7 @@ class OpenOfflineStreetMap {
   public:
     explicit OpenOfflineStreetMap(std::shared_ptr<BasemapRepository> repository)
         : _repository(std::move(repository)) {}
-    QCoro::Task<Result<OpenedStreetMap>> operator()() const {
-        return _repository->openStreetMap();
-    }
+    QCoro::Task<Result<OpenedStreetMap>> operator()() const { return _repository->openStreetMap(); }
 
   private:
     std::shared_ptr<BasemapRepository> _repository;

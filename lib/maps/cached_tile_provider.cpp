@@ -9,7 +9,7 @@
 
 namespace kestrix {
 
-Q_LOGGING_CATEGORY(lcTileImages, "maps.tile_images")
+Q_LOGGING_CATEGORY(lcTileImages, "maps.tile_images", QtWarningMsg)
 
 namespace {
 
@@ -18,7 +18,8 @@ QCoro::Task<QImage> decoded(QFuture<QImage> future) { co_return co_await future;
 }  // namespace
 
 QString tileUnavailableText(const TileKey& key) {
-    return QStringLiteral("TileUnavailableException: ") + key.toString() + QStringLiteral(" 不在快取中，且無法下載");
+    return QStringLiteral("TileUnavailableException: ") + key.toString() +
+           QStringLiteral(" 不在快取中，且無法下載");
 }
 
 CachedTileProvider::CachedTileProvider(std::shared_ptr<const MapTileSource> source,

@@ -19,8 +19,8 @@ class CachedTileProvider : public TileProvider {
     Q_OBJECT
 
   public:
-    CachedTileProvider(std::shared_ptr<const MapTileSource> source, std::shared_ptr<const GetMapTile> getMapTile,
-                       QObject* parent = nullptr);
+    CachedTileProvider(std::shared_ptr<const MapTileSource> source,
+                       std::shared_ptr<const GetMapTile> getMapTile, QObject* parent = nullptr);
 
     const std::shared_ptr<const MapTileSource>& source() const { return _source; }
     // Headers a layer may add; the fetcher does not use them.

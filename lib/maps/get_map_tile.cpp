@@ -7,7 +7,8 @@ QCoro::Task<Result<TileBytes>> GetMapTile::operator()(GetMapTileParams params) c
 }
 
 QCoro::Task<std::optional<QByteArray>> resolveTileBytes(std::shared_ptr<const GetMapTile> getMapTile,
-                                                        std::shared_ptr<const MapTileSource> source, TileKey key) {
+                                                        std::shared_ptr<const MapTileSource> source,
+                                                        TileKey key) {
     // Named first: GCC 12 destroys a brace-initialised temporary of a co_await expression twice.
     GetMapTileParams params{std::move(source), std::move(key)};
     QCoro::Task<Result<TileBytes>> task = (*getMapTile)(std::move(params));

@@ -19,7 +19,8 @@ struct GetMapTileParams {
 // One tile of a raster source, through the disk cache.
 class GetMapTile {
   public:
-    explicit GetMapTile(std::shared_ptr<TileCacheRepository> repository) : _repository(std::move(repository)) {}
+    explicit GetMapTile(std::shared_ptr<TileCacheRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<TileBytes>> operator()(GetMapTileParams params) const;
 
   private:
@@ -28,6 +29,7 @@ class GetMapTile {
 
 // The tile's bytes, or none when it cannot be had.
 QCoro::Task<std::optional<QByteArray>> resolveTileBytes(std::shared_ptr<const GetMapTile> getMapTile,
-                                                        std::shared_ptr<const MapTileSource> source, TileKey key);
+                                                        std::shared_ptr<const MapTileSource> source,
+                                                        TileKey key);
 
 }  // namespace kestrix

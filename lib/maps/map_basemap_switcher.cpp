@@ -58,11 +58,13 @@ void MapBasemapSwitcher::render(const BasemapState& state) {
         const bool active = kind == shown;
         const bool canHave = available(kind, state);
         button->setEnabled(canHave && !active);
-        button->setToolTip(canHave ? basemapTitle(kind)
-                                   : basemapTitle(kind) + QStringLiteral("：") + basemapSubtitle(kind, state));
+        button->setToolTip(canHave
+                               ? basemapTitle(kind)
+                               : basemapTitle(kind) + QStringLiteral("：") + basemapSubtitle(kind, state));
         QString style = QStringLiteral("QToolButton { border: none; border-radius: 5px; font-size: 13px; ");
         if (active) {
-            style += QStringLiteral("color: #FFD600; font-weight: bold; background: rgba(255, 255, 255, 46); }");
+            style +=
+                QStringLiteral("color: #FFD600; font-weight: bold; background: rgba(255, 255, 255, 46); }");
         } else if (!canHave) {
             style += QStringLiteral("color: rgba(255, 255, 255, 70); background: transparent; }");
         } else {

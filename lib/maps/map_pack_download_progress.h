@@ -20,6 +20,7 @@ struct MapPackDownloadFailed {
     bool operator==(const MapPackDownloadFailed&) const = default;
 };
 
-using MapPackDownloadProgress = std::variant<MapPackDownloadRunning, MapPackDownloadFinished, MapPackDownloadFailed>;
+using MapPackDownloadProgress =
+    std::variant<MapPackDownloadRunning, MapPackDownloadFinished, MapPackDownloadFailed>;
 
 }  // namespace kestrix

@@ -69,7 +69,8 @@ struct TileCacheLocalDataSource::Index {
         std::error_code error;
         if (!fs::exists(root, error)) return std::nullopt;
         fs::recursive_directory_iterator it(root, fs::directory_options::none, error);
-        if (error) return QStringLiteral("Cannot list the tile cache: ") + QString::fromStdString(error.message());
+        if (error)
+            return QStringLiteral("Cannot list the tile cache: ") + QString::fromStdString(error.message());
         for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
             if (error) break;
             std::error_code fileError;
@@ -84,7 +85,8 @@ struct TileCacheLocalDataSource::Index {
                 track(path, static_cast<qint64>(size), QFileInfo(path).lastRead());
             }
         }
-        if (error) return QStringLiteral("Cannot list the tile cache: ") + QString::fromStdString(error.message());
+        if (error)
+            return QStringLiteral("Cannot list the tile cache: ") + QString::fromStdString(error.message());
         return std::nullopt;
     }
 
@@ -120,7 +122,8 @@ struct TileCacheLocalDataSource::Index {
                 const QString reason = file.errorString();
                 file.close();
                 QFile::remove(temporary);
-                return std::unexpected(QStringLiteral("Cannot write ") + temporary + QStringLiteral(": ") + reason);
+                return std::unexpected(QStringLiteral("Cannot write ") + temporary + QStringLiteral(": ") +
+                                       reason);
             }
         }
         std::error_code error;
@@ -155,8 +158,12 @@ struct TileCacheLocalDataSource::Index {
     }
 };
 
-TileCacheLocalDataSource::TileCacheLocalDataSource(QString folder, qint64 maxBytes, std::function<QDateTime()> now)
-    : _folder(std::move(folder)), _maxBytes(maxBytes), _now(std::move(now)), _index(std::make_shared<Index>()) {
+TileCacheLocalDataSource::TileCacheLocalDataSource(QString folder, qint64 maxBytes,
+                                                   std::function<QDateTime()> now)
+    : _folder(std::move(folder)),
+      _maxBytes(maxBytes),
+      _now(std::move(now)),
+      _index(std::make_shared<Index>()) {
     _index->folder = _folder;
     _index->maxBytes = _maxBytes;
     _worker.setMaxThreadCount(1);
@@ -185,7 +192,9 @@ QCoro::Task<std::optional<CachedTile>> TileCacheLocalDataSource::read(TileKey ke
 
 QCoro::Task<void> TileCacheLocalDataSource::write(TileKey key, QByteArray bytes) {
     const QString path = pathFor(key);
-    auto work = [index = _index, path, bytes = std::move(bytes), now = _now()] { return index->write(path, bytes, now); };
+    auto work = [index = _index, path, bytes = std::move(bytes), now = _now()] {
+        return index->write(path, bytes, now);
+    };
     auto future = QtConcurrent::run(&_worker, std::move(work));
     const Outcome result = co_await awaited(std::move(future));
     if (!result) throw TileCacheError(result.error().toStdString());

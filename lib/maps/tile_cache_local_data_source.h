@@ -40,8 +40,9 @@ class TileCacheLocalDataSource {
     static constexpr qint64 kDefaultMaxBytes = 1073741824;  // 1 GiB
 
     // `now` gives the current time; it is called on the caller's thread.
-    TileCacheLocalDataSource(QString folder, qint64 maxBytes = kDefaultMaxBytes,
-                             std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+    TileCacheLocalDataSource(
+        QString folder, qint64 maxBytes = kDefaultMaxBytes,
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
     ~TileCacheLocalDataSource();
     TileCacheLocalDataSource(const TileCacheLocalDataSource&) = delete;
     TileCacheLocalDataSource& operator=(const TileCacheLocalDataSource&) = delete;

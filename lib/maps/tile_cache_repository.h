@@ -19,7 +19,8 @@ class TileCacheRepository {
   public:
     virtual ~TileCacheRepository() = default;
     // The tile's bytes, or a Tile failure when it is neither cached nor downloadable.
-    virtual QCoro::Task<Result<TileBytes>> getTile(std::shared_ptr<const MapTileSource> source, TileKey key) = 0;
+    virtual QCoro::Task<Result<TileBytes>> getTile(std::shared_ptr<const MapTileSource> source,
+                                                   TileKey key) = 0;
 };
 
 }  // namespace kestrix

@@ -5,7 +5,7 @@
 
 namespace kestrix {
 
-Q_LOGGING_CATEGORY(lcTileCache, "maps.tiles")
+Q_LOGGING_CATEGORY(lcTileCache, "maps.tiles", QtWarningMsg)
 
 TileCacheRepositoryImpl::TileCacheRepositoryImpl(std::shared_ptr<TileCacheLocalDataSource> local,
                                                  std::shared_ptr<TileRemoteDataSource> remote,
@@ -13,7 +13,7 @@ TileCacheRepositoryImpl::TileCacheRepositoryImpl(std::shared_ptr<TileCacheLocalD
     : _local(std::move(local)), _remote(std::move(remote)), _maxAge(maxAge), _now(std::move(now)) {}
 
 QCoro::Task<Result<TileBytes>> TileCacheRepositoryImpl::getTile(std::shared_ptr<const MapTileSource> source,
-                                                                 TileKey key) {
+                                                                TileKey key) {
     std::optional<CachedTile> cached;
     try {
         cached = co_await _local->read(key);

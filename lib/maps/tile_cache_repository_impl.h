@@ -18,10 +18,10 @@ class TileCacheRepositoryImpl : public TileCacheRepository {
   public:
     static constexpr std::chrono::seconds kDefaultMaxAge{43200};  // 12 h
 
-    TileCacheRepositoryImpl(std::shared_ptr<TileCacheLocalDataSource> local,
-                            std::shared_ptr<TileRemoteDataSource> remote,
-                            std::chrono::seconds maxAge = kDefaultMaxAge,
-                            std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+    TileCacheRepositoryImpl(
+        std::shared_ptr<TileCacheLocalDataSource> local, std::shared_ptr<TileRemoteDataSource> remote,
+        std::chrono::seconds maxAge = kDefaultMaxAge,
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
 
     QCoro::Task<Result<TileBytes>> getTile(std::shared_ptr<const MapTileSource> source, TileKey key) override;
 

@@ -24,7 +24,8 @@ QString scrubbed(QString text, const QUrl& uri) {
     const QString bare = withoutQuery(uri);
     text.replace(uri.toString(QUrl::FullyEncoded), bare);
     text.replace(uri.toString(), bare);
-    static const QRegularExpression token(QStringLiteral("access_token=[^\\s&#]*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression token(QStringLiteral("access_token=[^\\s&#]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
     text.remove(token);
     text.remove(QStringLiteral("access_token"), Qt::CaseInsensitive);
     return text;
@@ -70,11 +71,12 @@ QCoro::Task<TileRemoteDataSource::Attempt> TileRemoteDataSource::get(QUrl uri) {
     co_await reply.data();
     timeout.cancel();
     Attempt attempt;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(),
-                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
-        attempt.networkError = QStringLiteral("Tile request timed out after %1 s").arg(kRequestTimeout.count());
+        attempt.networkError =
+            QStringLiteral("Tile request timed out after %1 s").arg(kRequestTimeout.count());
     } else if (status.isValid()) {
         attempt.status = status.toInt();
         attempt.body = reply->readAll();

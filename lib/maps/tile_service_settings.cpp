@@ -1,6 +1,5 @@
 #include "maps/tile_service_settings.h"
 
-
 #include <qcoro/qcorofuture.h>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,7 +12,8 @@ TileServiceSettings readTileServiceSettings(const QString& preferencesFile) {
     TileServiceSettings settings;
     try {
         const Preferences preferences(preferencesFile);
-        settings.host = preferences.getString(QString::fromLatin1(kTileHostKey)).value_or(QString()).trimmed();
+        settings.host =
+            preferences.getString(QString::fromLatin1(kTileHostKey)).value_or(QString()).trimmed();
         settings.accessToken =
             preferences.getString(QString::fromLatin1(kTileAccessTokenKey)).value_or(QString()).trimmed();
     } catch (const PreferencesError&) {
@@ -41,7 +41,10 @@ std::shared_ptr<XyzTileSource> satelliteTileSource(const TileServiceSettings& se
     // character of it can change the address.
     const QString token = QString::fromLatin1(QUrl::toPercentEncoding(settings.accessToken));
     return std::make_shared<XyzTileSource>(
-        id, base + QStringLiteral("/styles/v1/mapbox/satellite-streets-v12/tiles/256/{z}/{x}/{y}@2x?access_token=") + token,
+        id,
+        base +
+            QStringLiteral("/styles/v1/mapbox/satellite-streets-v12/tiles/256/{z}/{x}/{y}@2x?access_token=") +
+            token,
         kMaxZoom);
 }
 

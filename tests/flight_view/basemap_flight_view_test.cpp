@@ -39,8 +39,8 @@ struct BasemapPage {
     QTemporaryDir dir;
     FakeClock serverClock;
     test::TestTileServer server{serverClock};
-    std::shared_ptr<const MapTileSource> source =
-        std::make_shared<XyzTileSource>(QStringLiteral("mapbox-satellite-streets-v12"), server.urlTemplate(), 19);
+    std::shared_ptr<const MapTileSource> source = std::make_shared<XyzTileSource>(
+        QStringLiteral("mapbox-satellite-streets-v12"), server.urlTemplate(), 19);
     std::shared_ptr<TileCacheLocalDataSource> local =
         std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")));
     std::shared_ptr<GetMapTile> getMapTile = std::make_shared<GetMapTile>(
@@ -48,9 +48,9 @@ struct BasemapPage {
     std::shared_ptr<BasemapRepositoryImpl> repository = std::make_shared<BasemapRepositoryImpl>(
         std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
     std::shared_ptr<BasemapBloc> basemap = std::make_shared<BasemapBloc>(
-        std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
-        std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
-        Globe3dIssue::unsupportedPlatform);
+        std::make_shared<DownloadOfflineStreetMap>(repository),
+        std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
+        std::make_shared<SelectBasemap>(repository), Globe3dIssue::unsupportedPlatform);
     PageOverFakes fakes;
 
     BasemapPage() {
@@ -88,7 +88,8 @@ TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesTh
     ASSERT_TRUE(test::spinUntil([&] { return page.layer()->coversView(view->viewport()); }, 10s));
     // Every tile asked for (the view and its margin) ends up on disk.
     EXPECT_GT(page.server.requests.size(), 0u);
-    EXPECT_TRUE(test::spinUntil([&] { return page.cachedFiles() == static_cast<int>(page.server.requests.size()); }));
+    EXPECT_TRUE(
+        test::spinUntil([&] { return page.cachedFiles() == static_cast<int>(page.server.requests.size()); }));
     EXPECT_EQ(view->attribution(), QStringLiteral("© Mapbox © OpenStreetMap"));
     ASSERT_NE(page.fakes.page.basemapMenuButton(), nullptr);
     ASSERT_NE(page.fakes.page.mapArea()->basemapSwitcher(), nullptr);
@@ -115,9 +116,9 @@ TEST(BasemapFlightView, TheSettingsSectionShowsTheChoice) {
     auto repository = std::make_shared<BasemapRepositoryImpl>(
         std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
     auto basemap = std::make_shared<BasemapBloc>(
-        std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
-        std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
-        Globe3dIssue::unsupportedPlatform);
+        std::make_shared<DownloadOfflineStreetMap>(repository),
+        std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
+        std::make_shared<SelectBasemap>(repository), Globe3dIssue::unsupportedPlatform);
     basemap->add(BasemapStarted{});
     BasemapSettingsSection section(basemap);
     section.resize(620, section.sizeHint().height());

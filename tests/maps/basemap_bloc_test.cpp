@@ -18,13 +18,15 @@ using test::spinFor;
 using test::spinUntil;
 
 Failure packFailure(MapPackFailureKind kind) {
-    return Failure::mapPack(QStringLiteral("pack"), QStringLiteral("/data/map_packs/taiwan_osm.pmtiles"), kind);
+    return Failure::mapPack(QStringLiteral("pack"), QStringLiteral("/data/map_packs/taiwan_osm.pmtiles"),
+                            kind);
 }
 
 // An opened street map stands for itself only by its address here.
 std::shared_ptr<const VectorTileArchive> someArchive() {
     auto owner = std::make_shared<int>(0);
-    return std::shared_ptr<const VectorTileArchive>(owner, reinterpret_cast<const VectorTileArchive*>(owner.get()));
+    return std::shared_ptr<const VectorTileArchive>(owner,
+                                                    reinterpret_cast<const VectorTileArchive*>(owner.get()));
 }
 
 class FakeBasemapRepository : public BasemapRepository {
@@ -50,7 +52,8 @@ class FakeBasemapRepository : public BasemapRepository {
     }
     Stream<MapPackDownloadProgress> downloadStreetMap() override {
         ++downloads;
-        download = std::make_unique<StreamController<MapPackDownloadProgress>>(StreamOptions{.broadcast = true});
+        download =
+            std::make_unique<StreamController<MapPackDownloadProgress>>(StreamOptions{.broadcast = true});
         return download->stream();
     }
 };
@@ -105,10 +108,12 @@ TEST_F(BasemapBlocTest, StartWithAMissingPackReadsTheChoiceAndStartsTheDownload)
 TEST_F(BasemapBlocTest, AnUnreadablePackOrAnUnknownSavedNameStartsNothing) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("preferences.ini"));
-    Preferences(file).write({Preferences::text(QStringLiteral("basemap_selected"), QStringLiteral("SatelliteOnline"))});
+    Preferences(file).write(
+        {Preferences::text(QStringLiteral("basemap_selected"), QStringLiteral("SatelliteOnline"))});
     BasemapRepositoryImpl real(std::make_shared<BasemapLocalDataSource>(file));
     auto read = std::make_shared<std::optional<BasemapKind>>(BasemapKind::globe3d);
-    auto collect = [](BasemapRepositoryImpl& r, std::shared_ptr<std::optional<BasemapKind>> out) -> QCoro::Task<void> {
+    auto collect = [](BasemapRepositoryImpl& r,
+                      std::shared_ptr<std::optional<BasemapKind>> out) -> QCoro::Task<void> {
         *out = co_await r.selected();
     };
     auto task = collect(real, read);
@@ -195,7 +200,8 @@ TEST(BasemapRepositoryImpl, TheChoiceSurvivesARestartAndAFailedSaveSaysWhy) {
     const QString file = dir.filePath(QStringLiteral("preferences.ini"));
     auto run = [](QCoro::Task<Result<void>> task) {
         auto out = std::make_shared<std::optional<Result<void>>>();
-        auto collect = [](QCoro::Task<Result<void>> t, std::shared_ptr<std::optional<Result<void>>> o) -> QCoro::Task<void> {
+        auto collect = [](QCoro::Task<Result<void>> t,
+                          std::shared_ptr<std::optional<Result<void>>> o) -> QCoro::Task<void> {
             *o = co_await std::move(t);
         };
         auto done = collect(std::move(task), out);
@@ -209,7 +215,8 @@ TEST(BasemapRepositoryImpl, TheChoiceSurvivesARestartAndAFailedSaveSaysWhy) {
     EXPECT_EQ(Preferences(file).getString(QStringLiteral("basemap_selected")), QStringLiteral("globe3d"));
     BasemapRepositoryImpl second(std::make_shared<BasemapLocalDataSource>(file));
     auto read = std::make_shared<std::optional<BasemapKind>>();
-    auto collect = [](BasemapRepositoryImpl& r, std::shared_ptr<std::optional<BasemapKind>> out) -> QCoro::Task<void> {
+    auto collect = [](BasemapRepositoryImpl& r,
+                      std::shared_ptr<std::optional<BasemapKind>> out) -> QCoro::Task<void> {
         *out = co_await r.selected();
     };
     auto task = collect(second, read);
@@ -221,7 +228,8 @@ TEST(BasemapRepositoryImpl, TheChoiceSurvivesARestartAndAFailedSaveSaysWhy) {
     const Result<void> failed = run(broken.select(BasemapKind::satelliteOnline));
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().kind, FailureKind::UnknownNative);
-    EXPECT_TRUE(failed.error().message.startsWith(QStringLiteral("儲存底圖選擇失敗："))) << failed.error().message.toStdString();
+    EXPECT_TRUE(failed.error().message.startsWith(QStringLiteral("儲存底圖選擇失敗：")))
+        << failed.error().message.toStdString();
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
 
@@ -24,7 +24,8 @@ namespace {
 using test::FakeBasemapHolder;
 
 Failure packFailure(MapPackFailureKind kind) {
-    return Failure::mapPack(QStringLiteral("pack"), QStringLiteral("/data/map_packs/taiwan_osm.pmtiles"), kind);
+    return Failure::mapPack(QStringLiteral("pack"), QStringLiteral("/data/map_packs/taiwan_osm.pmtiles"),
+                            kind);
 }
 
 void settle() { test::spinFor(std::chrono::milliseconds(20)); }
@@ -33,7 +34,8 @@ std::string str(const QString& text) { return text.toStdString(); }
 
 TEST(BasemapTexts, SubtitlesFollowTheState) {
     BasemapState state;
-    EXPECT_EQ(str(basemapSubtitle(BasemapKind::satelliteOnline, state)), "需要網路，看過的區域會快取，離線時只顯示快取過的區域");
+    EXPECT_EQ(str(basemapSubtitle(BasemapKind::satelliteOnline, state)),
+              "需要網路，看過的區域會快取，離線時只顯示快取過的區域");
     EXPECT_EQ(str(basemapSubtitle(BasemapKind::streetOffline, state)), "正在開啟離線圖包…");
     EXPECT_EQ(str(basemapSubtitle(BasemapKind::globe3d, state)), "需要網路，顯示地形起伏、3D 建物與航點高度");
 
@@ -43,11 +45,13 @@ TEST(BasemapTexts, SubtitlesFollowTheState) {
     };
     const Case failures[] = {
         {Failure::unsupported("x"), "離線街道圖無法開啟"},
-        {packFailure(MapPackFailureKind::missing), "找不到離線街道圖，請把 taiwan_osm.pmtiles 複製到 /data/map_packs"},
+        {packFailure(MapPackFailureKind::missing),
+         "找不到離線街道圖，請把 taiwan_osm.pmtiles 複製到 /data/map_packs"},
         {packFailure(MapPackFailureKind::unreadable),
          "離線街道圖已損毀或格式不符，請重新複製 /data/map_packs/taiwan_osm.pmtiles"},
         {packFailure(MapPackFailureKind::downloadFailed),
-         "離線街道圖下載失敗，請確認網路後按「重新下載」；沒有網路時也可以把 taiwan_osm.pmtiles 複製到 /data/map_packs"},
+         "離線街道圖下載失敗，請確認網路後按「重新下載」；沒有網路時也可以把 taiwan_osm.pmtiles 複製到 "
+         "/data/map_packs"},
         {packFailure(MapPackFailureKind::downloadCorrupt), "下載的離線街道圖不完整，請按「重新下載」"},
     };
     for (const Case& c : failures) {
@@ -71,7 +75,8 @@ TEST(BasemapTexts, SubtitlesFollowTheState) {
     }
     // An opened street map stands for itself only by its address here.
     auto owner = std::make_shared<int>(0);
-    state.streetMap = std::shared_ptr<const VectorTileArchive>(owner, reinterpret_cast<const VectorTileArchive*>(owner.get()));
+    state.streetMap = std::shared_ptr<const VectorTileArchive>(
+        owner, reinterpret_cast<const VectorTileArchive*>(owner.get()));
     EXPECT_EQ(str(basemapSubtitle(BasemapKind::streetOffline, state)), "全台街道圖，不需要網路");
 
     const std::pair<Globe3dIssue, const char*> issues[] = {
@@ -103,7 +108,8 @@ TEST(MapBasemapSwitcher, TheMissingStreetMapLeavesSatelliteHighlightedAndStreetT
     EXPECT_FALSE(street->styleSheet().contains("bold"));
     EXPECT_FALSE(globe->isEnabled());
     EXPECT_EQ(str(street->toolTip()), "離線地圖（OpenStreetMap）");
-    EXPECT_EQ(str(globe->toolTip()), "線上 3D 地形（Cesium）：這個版本沒有設定 Cesium ion 金鑰，無法使用 3D 地圖");
+    EXPECT_EQ(str(globe->toolTip()),
+              "線上 3D 地形（Cesium）：這個版本沒有設定 Cesium ion 金鑰，無法使用 3D 地圖");
     street->click();
     settle();
     ASSERT_EQ(holder->events.size(), 1u);
@@ -169,11 +175,23 @@ TEST(BasemapSettingsSection, TheNoticeAndRepairButtonFollowTheCase) {
         BasemapEvent pressed;
     };
     const Case cases[] = {
-        {BasemapKind::streetOffline, packFailure(MapPackFailureKind::downloadCorrupt), {}, "目前暫時顯示衛星圖。",
-         "重新下載", BasemapStreetMapDownloadRequested{}},
-        {BasemapKind::streetOffline, packFailure(MapPackFailureKind::unreadable), {},
-         "目前暫時顯示衛星圖。複製好離線圖包後按「重新偵測」即可套用", "重新偵測", BasemapSelected{BasemapKind::streetOffline}},
-        {BasemapKind::globe3d, {}, Globe3dIssue::loadFailed, "目前暫時顯示衛星圖。3D 地圖無法載入，請確認網路後再選一次", "重試",
+        {BasemapKind::streetOffline,
+         packFailure(MapPackFailureKind::downloadCorrupt),
+         {},
+         "目前暫時顯示衛星圖。",
+         "重新下載",
+         BasemapStreetMapDownloadRequested{}},
+        {BasemapKind::streetOffline,
+         packFailure(MapPackFailureKind::unreadable),
+         {},
+         "目前暫時顯示衛星圖。複製好離線圖包後按「重新偵測」即可套用",
+         "重新偵測",
+         BasemapSelected{BasemapKind::streetOffline}},
+        {BasemapKind::globe3d,
+         {},
+         Globe3dIssue::loadFailed,
+         "目前暫時顯示衛星圖。3D 地圖無法載入，請確認網路後再選一次",
+         "重試",
          BasemapSelected{BasemapKind::globe3d}},
     };
     for (const Case& c : cases) {
@@ -216,13 +234,13 @@ TEST(BasemapWithoutStreetMap, ChoosingTheStreetMapExplainsTheSatelliteInItsPlace
     QTemporaryDir dir;
     auto repository = std::make_shared<BasemapRepositoryImpl>(
         std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
-    auto bloc = std::make_shared<BasemapBloc>(std::make_shared<DownloadOfflineStreetMap>(repository),
-                                              std::make_shared<GetSelectedBasemap>(repository),
-                                              std::make_shared<OpenOfflineStreetMap>(repository),
-                                              std::make_shared<SelectBasemap>(repository),
-                                              Globe3dIssue::unsupportedPlatform);
+    auto bloc = std::make_shared<BasemapBloc>(
+        std::make_shared<DownloadOfflineStreetMap>(repository),
+        std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
+        std::make_shared<SelectBasemap>(repository), Globe3dIssue::unsupportedPlatform);
     std::vector<std::string> messages;
-    BasemapMenuButton button(bloc, [&](const QString& text, std::chrono::milliseconds) { messages.push_back(str(text)); });
+    BasemapMenuButton button(
+        bloc, [&](const QString& text, std::chrono::milliseconds) { messages.push_back(str(text)); });
     bloc->add(BasemapStarted{});
     test::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(bloc->state().shown(), BasemapKind::satelliteOnline);

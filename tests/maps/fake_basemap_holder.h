@@ -10,7 +10,8 @@ namespace kestrix::test {
 class FakeBasemapHolder : public BasemapHolder {
   public:
     explicit FakeBasemapHolder(BasemapState initial = {}) : BasemapHolder(std::move(initial)) {
-        on<BasemapEvent>([this](const BasemapEvent& event, Emitter<BasemapState>) { events.push_back(event); });
+        on<BasemapEvent>(
+            [this](const BasemapEvent& event, Emitter<BasemapState>) { events.push_back(event); });
     }
     void put(BasemapState state) { emitState(std::move(state)); }
 

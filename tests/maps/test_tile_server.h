@@ -23,7 +23,8 @@
 namespace kestrix::test {
 
 // Runs the event loop until `done` holds or `limit` of real time passes.
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool spinUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -95,7 +96,8 @@ class TestTileServer : public QObject {
         };
         QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, this,
+                                 [this, socket] { onReadable(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -106,7 +108,9 @@ class TestTileServer : public QObject {
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     // The satellite path template on this server, with a token in the query.
     QString urlTemplate(const QString& token = QStringLiteral("secret-token-123")) const {
-        return base() + QStringLiteral("/styles/v1/mapbox/satellite-streets-v12/tiles/256/{z}/{x}/{y}@2x?access_token=") +
+        return base() +
+               QStringLiteral(
+                   "/styles/v1/mapbox/satellite-streets-v12/tiles/256/{z}/{x}/{y}@2x?access_token=") +
                token;
     }
     // Stops listening; later requests find nothing there.
@@ -128,8 +132,8 @@ class TestTileServer : public QObject {
         requests.push_back({target, _clock.now()});
         const Reply answer = reply(target);
         if (answer.status == 0) return;
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: " +
-                              QByteArray::number(answer.body.size()) +
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) +
+                              " X\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
                               "\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" + answer.body;
         socket->write(response);
         socket->disconnectFromHost();

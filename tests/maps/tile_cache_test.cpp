@@ -24,7 +24,8 @@ using test::spinUntil;
 using test::TestTileServer;
 
 QDateTime toDateTime(Clock::WallTime time) {
-    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
 template <typename T>
@@ -58,8 +59,8 @@ class TileCacheTest : public ::testing::Test {
     FakeClock clock{std::chrono::system_clock::now()};
     QTemporaryDir dir;
     TestTileServer server{clock};
-    std::shared_ptr<XyzTileSource> source =
-        std::make_shared<XyzTileSource>(QStringLiteral("mapbox-satellite-streets-v12"), server.urlTemplate(), 19);
+    std::shared_ptr<XyzTileSource> source = std::make_shared<XyzTileSource>(
+        QStringLiteral("mapbox-satellite-streets-v12"), server.urlTemplate(), 19);
     std::function<QDateTime()> now = [this] { return toDateTime(clock.wallNow()); };
     std::shared_ptr<TileCacheLocalDataSource> local = makeLocal(TileCacheLocalDataSource::kDefaultMaxBytes);
     std::shared_ptr<TileRemoteDataSource> remote = std::make_shared<TileRemoteDataSource>(clock);
@@ -68,10 +69,12 @@ class TileCacheTest : public ::testing::Test {
     const TileKey key{QStringLiteral("mapbox-satellite-streets-v12"), 17, 109845, 56113};
 
     std::shared_ptr<TileCacheLocalDataSource> makeLocal(qint64 maxBytes) {
-        return std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")), maxBytes, now);
+        return std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")),
+                                                          maxBytes, now);
     }
     QString tileFile(const TileKey& k) const {
-        return dir.filePath(QStringLiteral("tile_cache/%1/%2/%3/%4.tile").arg(k.sourceId).arg(k.z).arg(k.x).arg(k.y));
+        return dir.filePath(
+            QStringLiteral("tile_cache/%1/%2/%3/%4.tile").arg(k.sourceId).arg(k.z).arg(k.x).arg(k.y));
     }
     std::optional<Result<TileBytes>> get(const TileKey& k) { return await(repository->getTile(source, k)); }
     void ageTile(const TileKey& k, std::chrono::seconds age) {
@@ -151,7 +154,8 @@ TEST_F(TileCacheTest, A503IsTriedThreeTimesOneAndTwoSecondsApartAndItsTextCarrie
     EXPECT_EQ(failure.kind, FailureKind::Tile);
     EXPECT_TRUE(failure.message.startsWith(key.toString() + QStringLiteral(" 不在快取中，且無法下載：")))
         << failure.message.toStdString();
-    EXPECT_TRUE(failure.message.contains(QStringLiteral("Tile request returned 503"))) << failure.message.toStdString();
+    EXPECT_TRUE(failure.message.contains(QStringLiteral("Tile request returned 503")))
+        << failure.message.toStdString();
     EXPECT_FALSE(failure.message.contains(QStringLiteral("access_token")));
     EXPECT_FALSE(failure.message.contains(QStringLiteral("secret-token-123")));
     EXPECT_FALSE(QFileInfo::exists(tileFile(key)));
@@ -163,7 +167,8 @@ TEST_F(TileCacheTest, NotFoundAndEmptyAnswersFailAfterOneRequestAndStoreNothing)
         QByteArray body;
         const char* text;
     };
-    const Case cases[] = {{404, "missing", "Tile request returned 404"}, {200, "", "Tile response was empty"}};
+    const Case cases[] = {{404, "missing", "Tile request returned 404"},
+                          {200, "", "Tile response was empty"}};
     int y = 0;
     for (const Case& c : cases) {
         server.requests.clear();
@@ -172,7 +177,8 @@ TEST_F(TileCacheTest, NotFoundAndEmptyAnswersFailAfterOneRequestAndStoreNothing)
         const auto result = get(k);
         ASSERT_TRUE(result.has_value());
         ASSERT_FALSE(result->has_value()) << c.text;
-        EXPECT_TRUE(result->error().message.contains(QString::fromLatin1(c.text))) << result->error().message.toStdString();
+        EXPECT_TRUE(result->error().message.contains(QString::fromLatin1(c.text)))
+            << result->error().message.toStdString();
         EXPECT_FALSE(result->error().message.contains(QStringLiteral("access_token")));
         EXPECT_EQ(server.requests.size(), 1u) << c.text;
         EXPECT_FALSE(QFileInfo::exists(tileFile(k))) << c.text;
@@ -247,8 +253,9 @@ TEST_F(TileCacheTest, AnInvalidSourceIdIsRefused) {
         local->pathFor(TileKey{QStringLiteral("Bad/Id"), 1, 0, 0});
         FAIL() << "no error";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(),
-                     "Invalid argument (sourceId): only lowercase letters, digits, \"-\" and \"_\" are allowed");
+        EXPECT_STREQ(
+            error.what(),
+            "Invalid argument (sourceId): only lowercase letters, digits, \"-\" and \"_\" are allowed");
     }
 }
 
@@ -307,8 +314,9 @@ TEST_F(TileCacheTest, TheProviderAnswersDecodedImagesAndFailsUndecodableOnes) {
     ASSERT_TRUE(spinUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(failed[0], (TileId{4, 13, 7}));
     const TileKey failedKey{source->id(), 4, 13, 7};
-    EXPECT_EQ(tileUnavailableText(failedKey).toStdString(),
-              "TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/7) 不在快取中，且無法下載");
+    EXPECT_EQ(
+        tileUnavailableText(failedKey).toStdString(),
+        "TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/7) 不在快取中，且無法下載");
 }
 
 }  // namespace
