@@ -35,8 +35,7 @@ KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
 }
 
 KestrixApp::~KestrixApp() {
-    // The pages go first: they still listen to the holder while they are torn down.
-    delete _navigator;
+    // The pages keep their own references; closing ends the state stream they listen to.
     if (_basemap) _basemap->close();
 }
 

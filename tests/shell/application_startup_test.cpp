@@ -14,6 +14,7 @@
 #include "event_loop.h"
 #include "shell/application_shutdown.h"
 #include "shell/application_startup.h"
+#include "maps/basemap_bloc.h"
 #include "shell/kestrix_app.h"
 #include "shell/monitoring_root.h"
 #include "shell/native_unavailable_page.h"
@@ -100,6 +101,10 @@ TEST_F(ApplicationStartup, WithTheCoreShowsTheMonitoringRootAndHooksTheClose) {
 
     EXPECT_EQ(_window->windowTitle(), QString::fromUtf8("Norvale光學地面站軟體 v0.1.0"));
     ASSERT_NE(qobject_cast<MonitoringRoot*>(app()->homePage()), nullptr);
+    // The root's base maps reach the main screen: the base-map menu sits in its top bar.
+    ASSERT_NE(app()->basemapBloc(), nullptr);
+    EXPECT_NE(app()->findChild<QWidget*>(QStringLiteral("basemap-menu-button")), nullptr);
+    EXPECT_NE(app()->findChild<QWidget*>(QStringLiteral("map-basemap-switcher")), nullptr);
 
     EXPECT_FALSE(_window->close());
     ASSERT_TRUE(test::runUntil([&] { return !_window->isVisible(); }));

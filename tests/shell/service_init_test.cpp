@@ -9,6 +9,8 @@
 #include "core/settings_repository.h"
 #include "event_loop.h"
 #include "link/link_bloc.h"
+#include "maps/basemap_bloc.h"
+#include "maps/get_map_tile.h"
 #include "mission/mission_planning_bloc.h"
 #include "native/kestrix_session.h"
 #include "native/mavlink_data_source.h"
@@ -82,6 +84,9 @@ TEST_F(ServiceInit, WithoutTheCoreOnlyTheAlwaysPresentGroupsAreRegistered) {
     EXPECT_TRUE(sl().isRegistered<SettingsRepository>());
     EXPECT_EQ(sl().get<AppVersionInfo>()->version, "0.1.0");
     EXPECT_TRUE(sl().isRegistered<MissionPlanningBloc>());
+    EXPECT_TRUE(sl().isRegistered<BasemapBloc>());
+    EXPECT_TRUE(sl().isRegistered<GetMapTile>());
+    EXPECT_EQ(sl().get<MapTileSource>()->id(), QStringLiteral("mapbox-satellite-streets-v12"));
     EXPECT_TRUE(vehicleSideRegistered(false));
 }
 
