@@ -188,6 +188,33 @@ TEST(ParamList, AVehicleThatCountsAnewIsFollowed) {
     EXPECT_EQ(ended[0].status, KESTRIX_ERR_NOT_CONNECTED);
 }
 
+TEST(ParamList, EndsWhateverTheVehicleSends) {
+    // One value lowers the count below its own index: what came before is now the whole list.
+    ListFixture f;
+    f.downloads.start(kVehicle, f.time.now);
+    f.feed(listValue(0, 4));
+    f.feed(listValue(1, 4));
+    const auto done = f.feed(listValue(3, 2));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_OK);
+    EXPECT_EQ(done[0].received, 2);
+    EXPECT_EQ(done[0].total, 2);
+    f.downloads.start(kVehicle, f.time.now);  // not busy any more
+
+    // One value sent again and again does not hold the download open.
+    ListFixture g;
+    g.downloads.start(kVehicle, g.time.now);
+    std::vector<KestrixParamListResult> ended;
+    for (int i = 0; i < 1000 && ended.empty(); ++i) {
+        g.feed(listValue(0, 3));
+        ended = g.downloads.poll(g.time.advance(5ms));
+    }
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].status, KESTRIX_ERR_TIMEOUT);
+    EXPECT_EQ(ended[0].received, 1);
+    EXPECT_EQ(ended[0].total, 3);
+}
+
 struct WriteFixture {
     ManualTime time;
     RecordingSink sink;
@@ -209,15 +236,50 @@ TEST(ParamWrite, SendsTheVehiclesEncodingAndReportsTheValueItKept) {
     EXPECT_EQ(sets[1].param_value, 1000.0f);
 
     // Another name, or the name from another vehicle, answers nothing.
-    EXPECT_TRUE(f.writes.onValue(kVehicle, valueOf("RTL_ALT", 0, 6, 0, 9), 0).empty());
-    EXPECT_TRUE(f.writes.onValue(kOther, valueOf("SYS_AUTOSTART", 0, 6, 0, 9), 0).empty());
-    const auto kept = f.writes.onValue(kOther, valueOf("RTL_ALT", 1500.0f, 6, 0xFFFF, 9), 1500);
+    EXPECT_TRUE(f.writes.onValue(kVehicle, valueOf("RTL_ALT", 0, 6, 0, 9), 0, f.time.now).empty());
+    EXPECT_TRUE(f.writes.onValue(kOther, valueOf("SYS_AUTOSTART", 0, 6, 0, 9), 0, f.time.now).empty());
+    // Another value is written again while the attempts last, then reported as what it holds.
+    const auto clamped = valueOf("RTL_ALT", 1500.0f, 6, 0xFFFF, 9);
+    EXPECT_TRUE(f.writes.onValue(kOther, clamped, 1500, f.time.now).empty());
+    EXPECT_TRUE(f.writes.onValue(kOther, clamped, 1500, f.time.now).empty());
+    EXPECT_EQ(f.sink.all<mav::ParamSet>().size(), 4u);
+    const auto kept = f.writes.onValue(kOther, clamped, 1500, f.time.now);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].status, KESTRIX_OK);
     EXPECT_EQ(kept[0].value, 1500);
     EXPECT_STREQ(kept[0].name, "RTL_ALT");
     EXPECT_EQ(kept[0].vehicle.system, 2);
     EXPECT_EQ(f.writes.pending(), 1u);
+
+    // The value written confirms it (the same bits on the wire).
+    const auto done =
+        f.writes.onValue(kVehicle, valueOf("SYS_AUTOSTART", sets[0].param_value, 6, 3, 9), 4010, f.time.now);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].value, 4010);
+}
+
+TEST(ParamWrite, AWriteAnsweredFirstByAStaleStreamedValueIsStillConfirmed) {
+    WriteFixture f;
+    f.writes.start(kVehicle, "WPNAV_SPEED", 0.1, mav::MavParamType::REAL32, mav::ParamEncoding::cast, f.time.now);
+    // Streamed before the write arrived: not a confirmation, and the write goes again.
+    EXPECT_TRUE(f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 5.0f, 9, 12, 900), 5.0, f.time.now).empty());
+    EXPECT_EQ(f.sink.all<mav::ParamSet>().size(), 2u);
+    const auto done = f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 0.1f, 9, 12, 900),
+                                       static_cast<double>(0.1f), f.time.now);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_OK);
+    EXPECT_EQ(done[0].value, static_cast<double>(0.1f));
+
+    // A vehicle that answered only with another value and then fell silent kept that value.
+    f.writes.start(kVehicle, "WPNAV_SPEED", 7, mav::MavParamType::REAL32, mav::ParamEncoding::cast, f.time.now);
+    f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 5.0f, 9, 12, 900), 5.0, f.time.now);
+    std::vector<KestrixParamWriteResult> kept;
+    for (int i = 0; i < 5 && kept.empty(); ++i) {
+        kept = f.writes.poll(f.time.advance(100ms));
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].status, KESTRIX_OK);
+    EXPECT_EQ(kept[0].value, 5.0);
 }
 
 TEST(ParamWrite, SilenceRepeatsTheWriteThenReportsItUnconfirmed) {

@@ -102,6 +102,20 @@ TEST_P(Parameters, AWriteReportsTheValueTheVehicleKept) {
     }));
 }
 
+TEST_P(Parameters, AWriteAnsweredFirstByAnOlderValueIsStillConfirmed) {
+    Field f(GetParam(), FaultSettings{.latency = 1000ms});  // 50 ms at the simulator's speed
+    const char* integer = GetParam() == Autopilot::px4 ? "SYS_AUTOSTART" : "RTL_ALT";
+    // The echo of the first write reaches us after the second has gone out: it is no answer.
+    ASSERT_EQ(f.write(integer, 1500, KESTRIX_PARAM_INT32), KESTRIX_OK) << f.core.lastError();
+    ASSERT_EQ(f.write(integer, 2000, KESTRIX_PARAM_INT32), KESTRIX_OK) << f.core.lastError();
+    const auto result = f.recorder.writeResult(1, integer);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, KESTRIX_OK);
+    EXPECT_EQ(result->value, 2000);
+    EXPECT_EQ(f.onVehicle([&](Vehicle& v) { return v.params().get_or(integer, 0); }), 2000);
+    EXPECT_EQ(f.recorder.snapshot().writes.size(), 1u);
+}
+
 TEST_P(Parameters, AWriteNobodyAnswersEndsUnconfirmed) {
     Field f(GetParam());
     ASSERT_EQ(f.write("NO_SUCH_PARAM", 1, KESTRIX_PARAM_REAL32), KESTRIX_OK);

@@ -89,27 +89,31 @@ std::vector<KestrixParamListResult> ParamDownloads::onValue(const CommandTarget&
         std::erase_if(d.reads, [&](const auto& entry) { return entry.first >= d.total; });
         d.nextRead = 0;
     }
-    if (value.param_index >= d.total) {
-        return out;
-    }
-    if (!d.streaming) {
-        d.streaming = true;
-        if (d.listAttempts == 1) {
-            d.timeout->measured(now - d.requestedAt);
+    // An index beyond the count it gives is none of the list; the count may still have made the
+    // download whole.
+    const bool listed = value.param_index < d.total;
+    if (listed && !d.received[value.param_index]) {
+        if (!d.streaming) {
+            d.streaming = true;
+            if (d.listAttempts == 1) {
+                d.timeout->measured(now - d.requestedAt);
+            }
+        } else if (!d.fetching) {
+            d.longestGap = std::max(d.longestGap, now - d.lastValue);
         }
-    } else if (!d.fetching) {
-        d.longestGap = std::max(d.longestGap, now - d.lastValue);
-    }
-    d.lastValue = now;
-    if (const auto read = d.reads.find(value.param_index); read != d.reads.end()) {
-        if (read->second.attempts == 1) {
-            d.timeout->measured(now - read->second.sentAt);
-        }
-        d.reads.erase(read);
-    }
-    if (!d.received[value.param_index]) {
+        // Only a value not yet held counts as the stream going on: one repeated forever must
+        // not hold the download open.
+        d.lastValue = now;
         d.received[value.param_index] = true;
         ++d.receivedCount;
+    }
+    if (listed) {
+        if (const auto read = d.reads.find(value.param_index); read != d.reads.end()) {
+            if (read->second.attempts == 1) {
+                d.timeout->measured(now - read->second.sentAt);
+            }
+            d.reads.erase(read);
+        }
     }
     if (d.receivedCount == d.total) {
         out.push_back(result(d, KESTRIX_OK));

@@ -1,5 +1,7 @@
 #include "param_write.h"
 
+#include <bit>
+#include <cmath>
 #include <limits>
 
 #include "mavlink/text.h"
@@ -20,6 +22,7 @@ void ParamWrites::start(const CommandTarget& target, const std::string& name, do
     mav::set_text(write.message.param_id, name);
     write.message.param_type = type;
     write.message.param_value = mav::encode_param_value(encoding, value, type);
+    write.value = value;
     write.deadline = now + _settings.retryTimeout;
     send(write);
     _writes.insert_or_assign(Key{target.key(), name}, std::move(write));
@@ -38,14 +41,37 @@ KestrixParamWriteResult ParamWrites::result(const Write& write, std::int32_t sta
     return r;
 }
 
-std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from,
-                                                          const mav::ParamValue& value, double decoded) {
+namespace {
+
+// Whether the vehicle reports the value written: the same bits on the wire, or the same number
+// when it reports the parameter with another type.
+bool holdsWritten(const mav::ParamSet& set, double asked, const mav::ParamValue& value, double decoded) {
+    const bool sameBits = std::bit_cast<std::uint32_t>(set.param_value) == std::bit_cast<std::uint32_t>(value.param_value);
+    return (sameBits && set.param_type == value.param_type) || decoded == asked ||
+           (std::isnan(decoded) && std::isnan(asked));
+}
+
+}  // namespace
+
+std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from, const mav::ParamValue& value,
+                                                          double decoded, TimePoint now) {
     std::vector<KestrixParamWriteResult> out;
     const auto it = _writes.find(Key{from.key(), std::string(mav::text_view(value.param_id))});
     if (it == _writes.end() || it->second.target.component != from.component) {
         return out;
     }
-    out.push_back(result(it->second, KESTRIX_OK, decoded));
+    Write& write = it->second;
+    if (!holdsWritten(write.message, write.value, value, decoded)) {
+        write.heard = decoded;
+        if (write.attempt < _settings.attempts) {
+            // Streamed before our write arrived, or refused: ask once more.
+            ++write.attempt;
+            write.deadline = now + _settings.retryTimeout;
+            send(write);
+            return out;
+        }
+    }
+    out.push_back(result(write, KESTRIX_OK, decoded));
     _writes.erase(it);
     return out;
 }
@@ -57,8 +83,12 @@ std::vector<KestrixParamWriteResult> ParamWrites::poll(TimePoint now) {
         if (now < write.deadline) {
             ++it;
         } else if (write.attempt >= _settings.attempts) {
-            // Not confirmed: the value the vehicle holds is unknown.
-            out.push_back(result(write, KESTRIX_ERR_TIMEOUT, std::numeric_limits<double>::quiet_NaN()));
+            if (write.heard) {
+                out.push_back(result(write, KESTRIX_OK, *write.heard));  // kept at another value
+            } else {
+                // Not confirmed: the value the vehicle holds is unknown.
+                out.push_back(result(write, KESTRIX_ERR_TIMEOUT, std::numeric_limits<double>::quiet_NaN()));
+            }
             it = _writes.erase(it);
         } else {
             ++write.attempt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,12 @@
 
 namespace vantrel {
 
-// Confirmed parameter writes: PARAM_SET, sent again on silence, until the vehicle answers with a
-// PARAM_VALUE of that name. The result carries the value the vehicle reports it now holds,
-// whatever was sent (a vehicle may round or clamp it); without an answer after `attempts` sends
-// it has status 3. A new write of a name that is still waiting replaces the old one.
+// Confirmed parameter writes: PARAM_SET, sent again on silence, until a PARAM_VALUE of that name
+// received since the write carries the value written. Another value (one streamed before the
+// write arrived, or one the vehicle rounded or clamped) sends the write again, within the
+// `attempts`; once they are used up the result carries the value the vehicle last reported it
+// holds (status 0, the caller compares), or status 3 when it never answered. A new write of a
+// name that is still waiting replaces the old one.
 class ParamWrites {
   public:
     struct Settings {
@@ -35,7 +38,8 @@ class ParamWrites {
 
     // A PARAM_VALUE from the vehicle's autopilot and the value it stands for; the writes it answers.
     std::vector<KestrixParamWriteResult> onValue(const CommandTarget& from,
-                                                 const kestrix::mavlink::ParamValue& value, double decoded);
+                                                 const kestrix::mavlink::ParamValue& value, double decoded,
+                                                 TimePoint now);
     std::vector<KestrixParamWriteResult> poll(TimePoint now);
     std::vector<KestrixParamWriteResult> endVehicle(VehicleKey vehicle, std::int32_t status);
     std::vector<KestrixParamWriteResult> endAll(std::int32_t status);
@@ -46,8 +50,10 @@ class ParamWrites {
     struct Write {
         CommandTarget target;
         kestrix::mavlink::ParamSet message;
+        double value = 0;  // as asked for
         int attempt = 1;
         TimePoint deadline{};
+        std::optional<double> heard;  // another value the vehicle reported since the write
     };
     using Key = std::pair<VehicleKey, std::string>;
 

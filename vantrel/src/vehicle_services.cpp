@@ -113,7 +113,7 @@ bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, T
             const KestrixParamValue value =
                 paramValueRecord(vehicleIdOf(vehicle), message, paramEncoding(vehicle));
             _events.paramValue(value);
-            report(_paramWrites.onValue(from, message, value.value));
+            report(_paramWrites.onValue(from, message, value.value, now));
             report(_paramLists.onValue(from, message, now));
             return true;
         }
