@@ -362,7 +362,8 @@ TEST(FtpDownloads, OneDownloadPerVehicleAndCancelNeedsARunningOne) {
 
 struct MetadataField {
     RecordingSink sink;
-    ComponentMetadataRequests requests{sink, ComponentMetadataRequests::Settings{}};
+    RequestMessageSlots slots;
+    ComponentMetadataRequests requests{sink, slots, 255, 190, ComponentMetadataRequests::Settings{}};
     ManualTime time;
     std::vector<KestrixComponentMetadata> answers;
 
@@ -380,10 +381,11 @@ struct MetadataField {
             answers.push_back(a);
         }
     }
-    void refuse() {
+    void refuse(std::uint8_t toSystem = 255) {
         mav::CommandAck ack;
         ack.command = mav::MavCmd::REQUEST_MESSAGE;
         ack.result = mav::MavResult::UNSUPPORTED;
+        ack.target_system = toSystem;
         frame(ack);
     }
     void wait() {
@@ -450,6 +452,26 @@ TEST(ComponentMetadataRequests, AVehicleWithNeitherMessageGetsAFailedAnswer) {
     ASSERT_EQ(silent.answers.size(), 1u);
     EXPECT_EQ(silent.answers[0].status, KESTRIX_ERR_TIMEOUT);
     EXPECT_EQ(silent.asked(), (std::vector<float>{397, 397, 395, 395}));
+}
+
+TEST(ComponentMetadataRequests, OnlyARefusalOfItsOwnRequestToUsCounts) {
+    MetadataField f;
+    // The core's own request for the home position is in flight: ours waits its turn.
+    ASSERT_TRUE(f.slots.take(kVehicle.key(), mav::HomePosition::kId, f.time.now, 1s));
+    f.requests.request(kVehicle, f.time.now);
+    EXPECT_TRUE(f.asked().empty());
+    f.refuse();  // the home position is refused, not the metadata
+    f.slots.answered(kVehicle.key(), mav::HomePosition::kId);
+    EXPECT_TRUE(f.answers.empty());
+    f.time.advance(50ms);
+    f.requests.poll(f.time.now);
+    EXPECT_EQ(f.asked(), std::vector<float>{397});
+    // Another ground station's refusal is not ours either.
+    f.refuse(254);
+    EXPECT_EQ(f.asked(), std::vector<float>{397});
+    f.refuse();
+    EXPECT_EQ(f.asked(), (std::vector<float>{397, 395}));
+    EXPECT_TRUE(f.answers.empty());
 }
 
 }  // namespace

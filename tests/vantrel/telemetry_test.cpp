@@ -248,12 +248,13 @@ TEST(TelemetryAssembler, RawRcChannelsLeaveUnusedChannelsZero) {
     EXPECT_FALSE(telemetry.takeRcChannels().has_value());
 }
 
-TEST(TelemetryRequests, ArduPilotIsAskedForItsStreamsUntilTheyFlow) {
+TEST(TelemetryRequests, ArduPilotIsAskedForItsStreamsUntilEveryNeededMessageFlows) {
     ManualTime time;
     RecordingSink sink;
+    RequestMessageSlots slots;
     TelemetryRequests requests(Route{2, 7}, 1, true);
-    requests.onMessage(mav::HomePosition::kId);
-    requests.poll(time.now, sink);
+    requests.onMessage(mav::HomePosition::kId, time.now);
+    requests.poll(time.now, sink, slots);
     const auto streams = sink.all<mav::RequestDataStream>();
     ASSERT_EQ(streams.size(), 6u);
     for (const auto& s : streams) {
@@ -264,37 +265,72 @@ TEST(TelemetryRequests, ArduPilotIsAskedForItsStreamsUntilTheyFlow) {
     }
     EXPECT_EQ(sink.sent.front().route, (Route{2, 7}));
 
+    // Position and attitude alone are not enough: asked again.
+    requests.onMessage(mav::GlobalPositionInt::kId, time.now);
+    requests.onMessage(mav::Attitude::kId, time.now);
     sink.sent.clear();
-    requests.poll(time.advance(2s), sink);
+    requests.poll(time.advance(2s), sink, slots);
     EXPECT_TRUE(sink.sent.empty());
-    requests.poll(time.advance(1s), sink);
-    EXPECT_EQ(sink.all<mav::RequestDataStream>().size(), 6u);  // lost on the way: asked again
+    for (const auto id : {mav::GlobalPositionInt::kId, mav::Attitude::kId, mav::GpsRawInt::kId,
+                          mav::SysStatus::kId, mav::VfrHud::kId}) {
+        requests.onMessage(id, time.now);
+    }
+    requests.poll(time.advance(1s), sink, slots);
+    EXPECT_EQ(sink.all<mav::RequestDataStream>().size(), 6u);
 
+    // RC channels still missing after the streams were asked for twice: asked for on their own.
     sink.sent.clear();
-    requests.onMessage(mav::GlobalPositionInt::kId);
-    requests.poll(time.advance(1h), sink);
+    for (const auto id : {mav::GlobalPositionInt::kId, mav::Attitude::kId, mav::GpsRawInt::kId,
+                          mav::SysStatus::kId, mav::VfrHud::kId}) {
+        requests.onMessage(id, time.now);
+    }
+    requests.poll(time.advance(3s), sink, slots);
+    EXPECT_TRUE(sink.all<mav::RequestDataStream>().empty());
+    const auto intervals = sink.all<mav::CommandLong>();
+    ASSERT_EQ(intervals.size(), 1u);
+    EXPECT_EQ(intervals[0].command, mav::MavCmd::SET_MESSAGE_INTERVAL);
+    EXPECT_EQ(intervals[0].param1, float(mav::RcChannels::kId));
+    EXPECT_EQ(intervals[0].param2, 500000.0f);
+    EXPECT_EQ(intervals[0].target_system, 7);
+
+    // All flowing: nothing more, until they stop (the vehicle rebooted).
+    sink.sent.clear();
+    for (const auto id : {mav::GlobalPositionInt::kId, mav::Attitude::kId, mav::GpsRawInt::kId,
+                          mav::SysStatus::kId, mav::VfrHud::kId, mav::RcChannels::kId}) {
+        requests.onMessage(id, time.now);
+    }
+    requests.poll(time.advance(3s), sink, slots);
     EXPECT_TRUE(sink.sent.empty());
+    requests.poll(time.advance(3s), sink, slots);
+    EXPECT_EQ(sink.all<mav::RequestDataStream>().size(), 6u);
 }
 
 TEST(TelemetryRequests, HomeIsAskedForUntilItArrivesAndAgainAfterArming) {
     ManualTime time;
     RecordingSink sink;
+    RequestMessageSlots slots;
     TelemetryRequests requests(Route{0, 1}, 1, false);
-    requests.poll(time.now, sink);
+    requests.poll(time.now, sink, slots);
     EXPECT_TRUE(sink.all<mav::RequestDataStream>().empty());  // PX4 streams on its own
     auto commands = sink.all<mav::CommandLong>();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].command, mav::MavCmd::REQUEST_MESSAGE);
     EXPECT_EQ(commands[0].param1, float(mav::HomePosition::kId));
 
-    requests.poll(time.advance(3s), sink);
+    requests.poll(time.advance(3s), sink, slots);
     EXPECT_EQ(sink.all<mav::CommandLong>().size(), 2u);
-    requests.onMessage(mav::HomePosition::kId);
-    requests.poll(time.advance(1h), sink);
+    requests.onMessage(mav::HomePosition::kId, time.now);
+    slots.answered(VehicleKey{0, 1}, mav::HomePosition::kId);
+    requests.poll(time.advance(1h), sink, slots);
     EXPECT_EQ(sink.all<mav::CommandLong>().size(), 2u);
 
+    // After arming it asks again, once no other REQUEST_MESSAGE is in flight.
     requests.onArmed(time.now);
-    requests.poll(time.now, sink);
+    ASSERT_TRUE(slots.take(VehicleKey{0, 1}, mav::AutopilotVersion::kId, time.now, 1s));
+    requests.poll(time.now, sink, slots);
+    EXPECT_EQ(sink.all<mav::CommandLong>().size(), 2u);
+    slots.answered(VehicleKey{0, 1}, mav::AutopilotVersion::kId);
+    requests.poll(time.advance(10ms), sink, slots);
     EXPECT_EQ(sink.all<mav::CommandLong>().size(), 3u);
 }
 

@@ -53,7 +53,8 @@ struct Fixture {
 
     ManualTime time;
     RecordingSink sink;
-    VehicleIdentities identities{sink, 255, 190, VehicleIdentities::Settings{100ms, 3}};
+    RequestMessageSlots slots;
+    VehicleIdentities identities{sink, slots, 255, 190, VehicleIdentities::Settings{100ms, 3}};
 };
 
 TEST(VehicleIdentity, TheHeartbeatGivesAutopilotAndTypeAndTheVersionComesLater) {

@@ -9,8 +9,19 @@ namespace vantrel {
 
 namespace mav = kestrix::mavlink;
 
-ComponentMetadataRequests::ComponentMetadataRequests(MessageSink& sink, Settings settings)
-    : _sink(sink), _settings(settings) {}
+namespace {
+// How soon a request waiting for the vehicle's slot tries again.
+constexpr Duration kTurnWait = std::chrono::milliseconds(50);
+}  // namespace
+
+ComponentMetadataRequests::ComponentMetadataRequests(MessageSink& sink, RequestMessageSlots& slots,
+                                                     std::uint8_t ourSystem, std::uint8_t ourComponent,
+                                                     Settings settings)
+    : _sink(sink), _slots(slots), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
+
+std::uint32_t ComponentMetadataRequests::Asking::message() const {
+    return older ? mav::ComponentInformation::kId : mav::ComponentMetadata::kId;
+}
 
 KestrixComponentMetadata ComponentMetadataRequests::record(const CommandTarget& target, std::int32_t status) {
     KestrixComponentMetadata r{};
@@ -27,10 +38,14 @@ void ComponentMetadataRequests::request(const CommandTarget& target, TimePoint n
 }
 
 void ComponentMetadataRequests::send(Asking& asking, TimePoint now) {
+    asking.sent = _slots.take(asking.target.key(), asking.message(), now, _settings.retryTimeout);
+    if (!asking.sent) {
+        asking.deadline = now + kTurnWait;
+        return;
+    }
     CommandStep step;
     step.command = mav::MavCmd::REQUEST_MESSAGE;
-    step.param[0] =
-        static_cast<float>(asking.older ? mav::ComponentInformation::kId : mav::ComponentMetadata::kId);
+    step.param[0] = static_cast<float>(asking.message());
     _sink.sendMessage(Route{asking.target.link, asking.target.system},
                       step.toLong(asking.target.system, asking.target.component,
                                   static_cast<std::uint8_t>(asking.attempt - 1)));
@@ -78,9 +93,11 @@ std::vector<KestrixComponentMetadata> ComponentMetadataRequests::onFrame(const C
         case mav::CommandAck::kId: {
             const auto ack = *frame.decode<mav::CommandAck>();
             if (ack.command != mav::MavCmd::REQUEST_MESSAGE || ack.result == mav::MavResult::ACCEPTED ||
-                ack.result == mav::MavResult::IN_PROGRESS) {
-                return out;
+                ack.result == mav::MavResult::IN_PROGRESS || !ackIsFor(ack, _ourSystem, _ourComponent) ||
+                !asking.sent || _slots.asking(asking.target.key(), now) != asking.message()) {
+                return out;  // not a refusal of our request: another ground station's or message's
             }
+            _slots.answered(asking.target.key(), asking.message());
             if (!fallBack(asking, now)) {
                 out.push_back(record(asking.target, KESTRIX_ERR_UNSUPPORTED));
                 _asking.erase(it);
@@ -103,7 +120,9 @@ std::vector<KestrixComponentMetadata> ComponentMetadataRequests::poll(TimePoint 
             ++it;
             continue;
         }
-        if (asking.attempt < _settings.attempts) {
+        if (!asking.sent) {
+            send(asking, now);  // its turn may have come
+        } else if (asking.attempt < _settings.attempts) {
             ++asking.attempt;
             send(asking, now);
         } else if (!fallBack(asking, now)) {

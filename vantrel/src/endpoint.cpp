@@ -271,7 +271,7 @@ void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, Tim
         session.requests.onArmed(now);
     }
     if (result.kind == Kind::discovered) {
-        session.requests.poll(now, *this);
+        session.requests.poll(now, *this, _services.requestMessages());
     }
     deliverTelemetry(session, now);
 }
@@ -290,7 +290,7 @@ void Endpoint::onVehicleFrame(const Vehicle& vehicle, const mav::Frame& frame, T
         return;
     }
     Session& session = it->second;
-    session.requests.onMessage(frame.msgid);
+    session.requests.onMessage(frame.msgid, now);
     if (!session.telemetry.onFrame(frame)) {
         return;
     }
@@ -352,7 +352,7 @@ void Endpoint::tick(TimePoint now) {
         deliverStatus(link, now);
     }
     for (auto& [key, session] : _sessions) {
-        session.requests.poll(now, *this);
+        session.requests.poll(now, *this, _services.requestMessages());
         deliverTelemetry(session, now);
     }
     deliverAcks(_commands.poll(now));

@@ -6,10 +6,11 @@ namespace vantrel {
 
 namespace mav = kestrix::mavlink;
 
-FtpService::FtpService(MessageSink& sink, EventSink& events, RoundTrips& roundTrips)
+FtpService::FtpService(MessageSink& sink, EventSink& events, RoundTrips& roundTrips, RequestMessageSlots& slots,
+                       std::uint8_t ourSystem, std::uint8_t ourComponent)
     : _events(events),
       _downloads(sink, roundTrips, FtpDownloads::Settings{}),
-      _metadata(sink, ComponentMetadataRequests::Settings{}) {}
+      _metadata(sink, slots, ourSystem, ourComponent, ComponentMetadataRequests::Settings{}) {}
 
 void FtpService::startDownload(const CommandTarget& target, std::uint64_t requestId, const std::string& path,
                                TimePoint now) {

@@ -10,6 +10,7 @@
 #include "ftp_download.h"
 #include "mavlink/frame.h"
 #include "message_sink.h"
+#include "request_message_slots.h"
 #include "round_trips.h"
 #include "vehicle_registry.h"
 
@@ -19,7 +20,8 @@ namespace vantrel {
 // the event sink. Lives on the I/O thread with the other vehicle services.
 class FtpService {
   public:
-    FtpService(MessageSink& sink, EventSink& events, RoundTrips& roundTrips);
+    FtpService(MessageSink& sink, EventSink& events, RoundTrips& roundTrips, RequestMessageSlots& slots,
+               std::uint8_t ourSystem, std::uint8_t ourComponent);
 
     // Throw CoreError when refused.
     void startDownload(const CommandTarget& target, std::uint64_t requestId, const std::string& path,

@@ -16,11 +16,14 @@ std::uint16_t commandOfAttempt(int attempt) {
     return attempt % 2 == 0 ? mav::MavCmd::REQUEST_MESSAGE : mav::MavCmd::REQUEST_AUTOPILOT_CAPABILITIES;
 }
 
+// How soon a request waiting for the vehicle's slot tries again.
+constexpr Duration kTurnWait = std::chrono::milliseconds(50);
+
 }  // namespace
 
-VehicleIdentities::VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent,
-                                     Settings settings)
-    : _sink(sink), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
+VehicleIdentities::VehicleIdentities(MessageSink& sink, RequestMessageSlots& slots, std::uint8_t ourSystem,
+                                     std::uint8_t ourComponent, Settings settings)
+    : _sink(sink), _slots(slots), _ourSystem(ourSystem), _ourComponent(ourComponent), _settings(settings) {}
 
 KestrixVehicleInfo VehicleIdentities::record(const Vehicle& vehicle) const {
     KestrixVehicleInfo info{};
@@ -57,6 +60,12 @@ void VehicleIdentities::request(const CommandTarget& target, TimePoint now) {
 }
 
 void VehicleIdentities::send(Asking& asking, TimePoint now) {
+    asking.sent = commandOfAttempt(asking.attempt) != mav::MavCmd::REQUEST_MESSAGE ||
+                  _slots.take(asking.target.key(), mav::AutopilotVersion::kId, now, _settings.retryTimeout);
+    if (!asking.sent) {
+        asking.deadline = now + kTurnWait;
+        return;
+    }
     mav::CommandLong m;
     m.target_system = asking.target.system;
     m.target_component = asking.target.component;
@@ -83,8 +92,15 @@ std::optional<KestrixVehicleInfo> VehicleIdentities::onFrame(const Vehicle& vehi
             return std::nullopt;
         }
         Asking& asking = it->second;
-        if (ack.command != commandOfAttempt(asking.attempt)) {
+        if (!asking.sent || ack.command != commandOfAttempt(asking.attempt)) {
             return std::nullopt;
+        }
+        if (ack.command == mav::MavCmd::REQUEST_MESSAGE) {
+            // Only while ours is the request in flight is the refusal ours.
+            if (_slots.asking(vehicle.key, now) != mav::AutopilotVersion::kId) {
+                return std::nullopt;
+            }
+            _slots.answered(vehicle.key, mav::AutopilotVersion::kId);
         }
         // Refused: try the other way at once.
         if (++asking.attempt >= _settings.attempts) {
@@ -100,6 +116,9 @@ void VehicleIdentities::poll(TimePoint now) {
     for (auto it = _asking.begin(); it != _asking.end();) {
         Asking& asking = it->second;
         if (now < asking.deadline) {
+            ++it;
+        } else if (!asking.sent) {
+            send(asking, now);  // its turn may have come
             ++it;
         } else if (++asking.attempt >= _settings.attempts) {
             it = _asking.erase(it);

@@ -10,6 +10,7 @@
 #include "mavlink/frame.h"
 #include "mavlink/messages.h"
 #include "message_sink.h"
+#include "request_message_slots.h"
 #include "vehicle_registry.h"
 
 namespace vantrel {
@@ -25,8 +26,8 @@ class VehicleIdentities {
         int attempts = 3;
     };
 
-    VehicleIdentities(MessageSink& sink, std::uint8_t ourSystem, std::uint8_t ourComponent,
-                      Settings settings);
+    VehicleIdentities(MessageSink& sink, RequestMessageSlots& slots, std::uint8_t ourSystem,
+                      std::uint8_t ourComponent, Settings settings);
 
     // The record as known now; version_valid stays 0 until AUTOPILOT_VERSION has come.
     KestrixVehicleInfo record(const Vehicle& vehicle) const;
@@ -44,12 +45,14 @@ class VehicleIdentities {
     struct Asking {
         CommandTarget target;
         int attempt = 0;
+        bool sent = false;  // false: waiting for the vehicle's REQUEST_MESSAGE slot
         TimePoint deadline{};
     };
 
     void send(Asking& asking, TimePoint now);
 
     MessageSink& _sink;
+    RequestMessageSlots& _slots;
     std::uint8_t _ourSystem;
     std::uint8_t _ourComponent;
     Settings _settings;

@@ -25,15 +25,17 @@ RetryTimeout::Limits retryLimits(const CoreSettings& settings) {
 VehicleServices::VehicleServices(MessageSink& sink, EventSink& events, const CoreSettings& settings, Log log)
     : _sink(sink),
       _events(events),
+      _gcsSystem(settings.gcsSystemId),
+      _gcsComponent(settings.gcsComponentId),
       _log(std::move(log)),
       _roundTrips(retryLimits(settings)),
       _missions(sink, _roundTrips, settings.gcsSystemId, settings.gcsComponentId,
                 MissionTransfers::Settings{}),
       _paramLists(sink, _roundTrips, ParamDownloads::Settings{}),
       _paramWrites(sink, ParamWrites::Settings{settings.commandTimeout}),
-      _identities(sink, settings.gcsSystemId, settings.gcsComponentId,
+      _identities(sink, _requestMessages, settings.gcsSystemId, settings.gcsComponentId,
                   VehicleIdentities::Settings{settings.commandTimeout}),
-      _ftp(sink, events, _roundTrips),
+      _ftp(sink, events, _roundTrips, _requestMessages, settings.gcsSystemId, settings.gcsComponentId),
       _calibrations(settings.gcsSystemId, settings.gcsComponentId) {}
 
 void VehicleServices::requireOpen() const {
@@ -84,6 +86,25 @@ KestrixVehicleInfo VehicleServices::vehicleInfo(const Vehicle& vehicle) const {
 }
 
 bool VehicleServices::onFrame(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
+    // The acknowledgement of a REQUEST_MESSAGE answers the one in flight, whoever asked it (a
+    // refusal of the home position is nobody's to act on); the message itself answers it too.
+    std::optional<std::uint32_t> asked;
+    if (frame.msgid == mav::CommandAck::kId) {
+        const auto ack = *frame.decode<mav::CommandAck>();
+        if (ack.command == mav::MavCmd::REQUEST_MESSAGE && ack.result != mav::MavResult::IN_PROGRESS &&
+            ackIsFor(ack, _gcsSystem, _gcsComponent)) {
+            asked = _requestMessages.asking(vehicle.key, now);
+        }
+    }
+    const bool consumed = dispatch(vehicle, frame, now);
+    if (asked) {
+        _requestMessages.answered(vehicle.key, *asked);
+    }
+    _requestMessages.answered(vehicle.key, frame.msgid);
+    return consumed;
+}
+
+bool VehicleServices::dispatch(const Vehicle& vehicle, const mav::Frame& frame, TimePoint now) {
     const CommandTarget from = commandTargetOf(vehicle);
     // A calibration's acknowledgements are its own, not an answer to a command.
     CalibrationRun::Events calibration;
@@ -145,6 +166,7 @@ void VehicleServices::endVehicle(VehicleKey vehicle, std::int32_t status, const 
     report(_calibrations.endVehicle(vehicle));
     _ftp.endVehicle(vehicle, status);
     _controlStates.forget(vehicle);
+    _requestMessages.forget(vehicle);
     _roundTrips.forget(vehicle);  // after the transfers that used it
 }
 

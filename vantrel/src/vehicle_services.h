@@ -20,6 +20,7 @@
 #include "mission_transfer.h"
 #include "param_list.h"
 #include "param_write.h"
+#include "request_message_slots.h"
 #include "round_trips.h"
 #include "vehicle_info.h"
 #include "vehicle_registry.h"
@@ -70,6 +71,8 @@ class VehicleServices {
 
     // A frame of the vehicle's autopilot; true when it belonged to these protocols alone.
     bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
+    // Who asks each vehicle for a message with MAV_CMD_REQUEST_MESSAGE; every asker takes turns.
+    RequestMessageSlots& requestMessages() { return _requestMessages; }
     void poll(TimePoint now);
     // The vehicle is gone: its transfers end with `status` and `why`.
     void endVehicle(VehicleKey vehicle, std::int32_t status, const std::string& why);
@@ -81,6 +84,7 @@ class VehicleServices {
 
   private:
     void requireOpen() const;
+    bool dispatch(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
     // How the vehicle carries integer parameters, as far as its identity tells.
     kestrix::mavlink::ParamEncoding paramEncoding(const Vehicle& vehicle) const;
     void report(std::vector<MissionOutcome> outcomes);
@@ -90,9 +94,12 @@ class VehicleServices {
 
     MessageSink& _sink;
     EventSink& _events;
+    std::uint8_t _gcsSystem;
+    std::uint8_t _gcsComponent;
     Log _log;
     bool _closed = false;
     RoundTrips _roundTrips;
+    RequestMessageSlots _requestMessages;
     MissionTransfers _missions;
     ParamDownloads _paramLists;
     ParamWrites _paramWrites;
