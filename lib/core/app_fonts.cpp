@@ -17,11 +17,14 @@ bool registerApplicationFonts() {
     static const bool loaded = [] {
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/ShareTechMono-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        // The file names its family "Share Tech Mono"; the styles ask for "ShareTechMono".
+        // The file names its family "Share Tech Mono"; the styles ask for "ShareTechMono". Chinese
+        // inside a readout ("14顆") comes from the monospaced CJK face rather than from whatever
+        // larger, bolder face the system would fall back to.
+        const QString cjkMono = QStringLiteral("Noto Sans Mono CJK TC");
         QFont::insertSubstitutions(AppTheme::kHudFontFamily,
                                    id < 0 || families.isEmpty()
-                                       ? QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")}
-                                       : QStringList{families.first()});
+                                       ? QStringList{QStringLiteral("DejaVu Sans Mono"), cjkMono, QStringLiteral("Monospace")}
+                                       : QStringList{families.first(), cjkMono});
         return id >= 0 && !families.isEmpty();
     }();
     return loaded;

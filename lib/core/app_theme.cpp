@@ -1,5 +1,7 @@
 #include "core/app_theme.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QStyleFactory>
 #include <array>
@@ -20,6 +22,13 @@ QFont hudFont(int pixelSize, double letterSpacing) {
     font.setPixelSize(pixelSize);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+// `over` at `opacity` painted on the opaque `under`.
+QColor blendOver(const QColor& under, QRgb over, double opacity) {
+    const QColor top = QColor::fromRgba(over);
+    auto mix = [opacity](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * opacity)); };
+    return QColor(mix(under.red(), top.red()), mix(under.green(), top.green()), mix(under.blue(), top.blue()));
 }
 
 }  // namespace
@@ -51,10 +60,14 @@ QPalette AppTheme::darkPalette() {
     palette.setColor(QPalette::Dark, QColor::fromRgba(kSurfaceContainerLow));
     palette.setColor(QPalette::Shadow, Qt::black);
 
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
         palette.setColor(QPalette::Disabled, role, disabledText);
     }
-    palette.setColor(QPalette::Disabled, QPalette::Button, withOpacity(kOnSurface, 0.12));
+    // The style paints button faces with gradients that drop the alpha: a translucent disabled
+    // face came out white under its pale label. Both are given as the opaque colours they show.
+    const QColor face = QColor::fromRgba(kSurfaceContainerHigh);
+    palette.setColor(QPalette::Disabled, QPalette::Button, blendOver(face, kOnSurface, 0.12));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, blendOver(face, kOnSurface, 0.38));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, withOpacity(kOnSurface, 0.12));
     return palette;
 }

@@ -1,6 +1,8 @@
 #include "mission/qgc_plan_file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
@@ -15,6 +17,12 @@ namespace kestrix {
 namespace {
 
 QString planFilter() { return QStringLiteral("QGroundControl plan (*.plan)"); }
+
+// Plan files live with the user's documents, not in whatever folder the program started from.
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() || !QDir(documents).exists() ? QDir::homePath() : documents;
+}
 
 struct ReadOutcome {
     QString text;
@@ -50,7 +58,7 @@ QFuture<std::exception_ptr> writeInBackground(QString path, QString text,
 }  // namespace
 
 QCoro::Task<std::optional<QString>> openQgcPlanFile(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), planFilter());
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), documentsFolder(), planFilter());
     if (path.isEmpty()) co_return std::nullopt;
     ReadOutcome outcome = co_await readInBackground(path);
     if (outcome.error) std::rethrow_exception(outcome.error);
@@ -59,7 +67,7 @@ QCoro::Task<std::optional<QString>> openQgcPlanFile(QWidget* parent) {
 
 QCoro::Task<bool> saveQgcPlanFile(QWidget* parent, QString text) {
     const QString path =
-        QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("mission.plan"), planFilter());
+        QFileDialog::getSaveFileName(parent, QString(), QDir(documentsFolder()).filePath(QStringLiteral("mission.plan")), planFilter());
     if (path.isEmpty()) co_return false;
     const std::exception_ptr error = co_await writeInBackground(path, std::move(text), std::chrono::system_clock::now());
     if (error) std::rethrow_exception(error);

@@ -6,6 +6,7 @@
 
 #include "core/app_fonts.h"
 #include "core/app_theme.h"
+#include "core/qt_translations.h"
 #include "native/mavlink_transport.h"
 #include "shell/application_shutdown.h"
 #include "shell/application_startup.h"
@@ -29,6 +30,7 @@ QWidget* createApplicationView(QWidget& window, const QStringList& arguments) {
     if (auto* application = qobject_cast<QApplication*>(QApplication::instance())) {
         registerApplicationFonts();
         AppTheme::applyDark(*application);
+        installQtTranslations();
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     initDesktopWindow(window);

@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 #include <climits>
 
 #include "core/app_fonts.h"
@@ -30,6 +32,14 @@ TEST(ThemeTest, HudStylesUseTheBundledMonospacedFont) {
 
     EXPECT_EQ(QFontInfo(value.font).family(), "Share Tech Mono");
     EXPECT_EQ(QFontInfo(label.font).family(), "Share Tech Mono");
+    // Chinese inside a readout is drawn by the monospaced CJK face, not a system fallback.
+    QTextLayout layout(QStringLiteral("14顆"), value.font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) faces << run.rawFont().familyName();
+    EXPECT_TRUE(faces.contains(QStringLiteral("Noto Sans Mono CJK TC"))) << faces.join(u',').toStdString();
     EXPECT_EQ(value.font.pixelSize(), 18);
     EXPECT_EQ(value.font.weight(), QFont::Bold);
     EXPECT_DOUBLE_EQ(value.font.letterSpacing(), 0.5);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -261,8 +263,11 @@ TEST_P(PilotFlight, ThePlanFileDialogLeavesTheTwoVehicleMapAsItWas) {
     ASSERT_TRUE(app.start(2));
     ASSERT_TRUE(app.uploadPlan());
     ASSERT_TRUE(app.waitFor([&] { return app.page->mapArea()->shownVehicleCount() == 2; }, 5s));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // Looked at from inside the dialog's own event loop, then closed.
     int vehiclesWhileOpen = -1;
+    QString dialogFolder;
+    QStringList buttonTexts;
     bool missionWhileOpen = false;
     bool seen = false;
     QTimer poll;
@@ -272,21 +277,28 @@ TEST_P(PilotFlight, ThePlanFileDialogLeavesTheTwoVehicleMapAsItWas) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             if (!dialog || !dialog->isVisible()) continue;
-            if (++ticks < 10) return;  // a second open
+            if (++ticks < 20) return;  // two seconds open
             poll.stop();
             seen = true;
             vehiclesWhileOpen = app.page->mapArea()->shownVehicleCount();
             missionWhileOpen = app.page->mapArea()->showsMission();
             app.screenshot(QStringLiteral("file-dialog"));
+            dialogFolder = dialog->directory().absolutePath();
+            const QString folder = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) dialog->grab().save(folder + QStringLiteral("/file-dialog-itself.png"));
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) buttonTexts << button->text();
             dialog->reject();
             return;
         }
     });
     poll.start();
     ASSERT_TRUE(app.tapRow(QStringLiteral("匯入")));
-    ASSERT_TRUE(app.waitFor([&] { return seen; }, 10s));
+    ASSERT_TRUE(app.waitFor([&] { return seen; }, 20s));
     EXPECT_EQ(vehiclesWhileOpen, 2);
     EXPECT_TRUE(missionWhileOpen);
+    // Qt's dialog in the program's language, opening on the documents folder.
+    EXPECT_TRUE(buttonTexts.contains(QStringLiteral("取消"))) << buttonTexts.join(u',').toStdString();
+    EXPECT_EQ(dialogFolder, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, PilotFlight, ::testing::Values(sim::Autopilot::px4, sim::Autopilot::ardupilot),
