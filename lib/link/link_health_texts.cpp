@@ -1,5 +1,6 @@
 #include "link/link_health_texts.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -74,6 +75,21 @@ QColor packetLossColor(std::optional<double> lossRate) {
     return QColor::fromRgba(link_colors::kGreen);
 }
 
+namespace {
+
+// The core names a UDP port it cannot listen on because another program holds it as
+// "cannot listen on UDP <address>:<port>: Address already in use".
+std::optional<QString> busyUdpPortOf(const Failure& failure) {
+    static const QRegularExpression pattern(
+        QStringLiteral("cannot listen on UDP \\S*?:(\\d+): .*already in use"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(failure.message);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+}  // namespace
+
 QString linkFailureText(const Failure& failure) {
     switch (failure.kind) {
         case FailureKind::InvalidInput:
@@ -86,6 +102,10 @@ QString linkFailureText(const Failure& failure) {
             return QStringLiteral("連線逾時，請確認設備已開機且位址正確");
         case FailureKind::Link:
             if (serialAccessProblemOf(failure) != SerialAccessProblem::none) return failure.message;
+            if (const std::optional<QString> port = busyUdpPortOf(failure)) {
+                return QStringLiteral("無法建立連線：UDP 連接埠 ") + *port +
+                       QStringLiteral(" 已被其他程式使用，請關閉占用它的程式（例如另一個地面站）");
+            }
             return QStringLiteral("無法建立連線，請確認設備已接上並檢查連線設定");
         default:
             return QStringLiteral("連線發生未預期的錯誤，請重新連線");

@@ -140,7 +140,10 @@ TEST_F(LinkBlocEndToEnd, ABusyUdpPortFailsTheRunWithTheCoresReason) {
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::failed; }, 2s));
     ASSERT_TRUE(bloc->state().failure.has_value());
     EXPECT_FALSE(bloc->state().failure->message.isEmpty());
-    EXPECT_TRUE(linkBannerText(bloc->state()).has_value());
+    // The operator is told which port another program holds.
+    EXPECT_EQ(linkBannerText(bloc->state()),
+              QStringLiteral("無法建立連線：UDP 連接埠 %1 已被其他程式使用，請關閉占用它的程式（例如另一個地面站）")
+                  .arg(taken.localPort()));
 }
 
 // The far end of a pseudo-terminal playing a vehicle that answers only at 115200 baud: while
