@@ -58,12 +58,17 @@ RtpH264Relay::~RtpH264Relay() {
 
 QCoro::Task<std::expected<quint16, QString>> RtpH264Relay::start(QString host, quint16 port) {
     RtpH264RelayWorker* worker = _worker;
-    co_return co_await onWorker(worker, [worker, host, port] { return worker->start(host, port); });
+    // Named before the co_await: GCC 12 destroys a lambda temporary of a co_await expression
+    // twice, which frees the captured host text twice.
+    QFuture<std::expected<quint16, QString>> started =
+        onWorker(worker, [worker, host, port] { return worker->start(host, port); });
+    co_return co_await started;
 }
 
 QCoro::Task<void> RtpH264Relay::stop() {
     RtpH264RelayWorker* worker = _worker;
-    co_await onWorker(worker, [worker] { worker->stop(); });
+    QFuture<void> stopped = onWorker(worker, [worker] { worker->stop(); });
+    co_await stopped;
 }
 
 Stream<std::monostate> RtpH264Relay::playerWanted() const { return _playerWanted->stream(); }
