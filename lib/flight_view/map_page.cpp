@@ -17,6 +17,7 @@
 #include "flight_view/flight_track_recording.h"
 #include "flight_view/guided_flight.h"
 #include "flight_view/hud_texts.h"
+#include "flight_view/live_video_overlay.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/mission_run_control.h"
 #include "flight_view/mission_run_terminate_dialog.h"
@@ -51,6 +52,10 @@ constexpr int kInstrumentsInset = 8;
 // The banners keep clear of the fleet panel: its 200 px and 8 px on each side.
 constexpr int kFleetClearance = 216;
 constexpr QPoint kMenuPosition(12, 8);
+// The corner view: right of the six-pack, 200 × 16 / 9 by 200.
+constexpr int kCornerLeft = 316;
+constexpr int kCornerInset = 8;
+constexpr QSize kCornerSize(356, 200);
 
 }  // namespace
 
@@ -92,7 +97,8 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _mapArea = new MapArea(_planning, _clock);
     _mapArea->setOnSelectVehicle([this](int systemId) { selectVehicle(systemId); });
     _mapView = _mapArea->mapView();
-    _mapSlot = new PictureInPictureSwap(_mapArea, QStringLiteral("切換為主畫面地圖"), true, {}, _viewArea);
+    _mapSlot = new PictureInPictureSwap(_mapArea, QStringLiteral("切換為主畫面地圖"), true,
+                                       [this] { swapVideoAndMap(); }, _viewArea);
     _mapSlot->setObjectName(QStringLiteral("map-slot"));
 
     _bannerColumn = new QWidget(_viewArea);
@@ -398,6 +404,34 @@ QCoro::Task<void> MapPage::openSettings() {
     const bool saved = co_await route();
     if (!self || !saved) co_return;
     _link->add(LinkAutoConnectRequested{});
+    if (_liveVideo) _liveVideo->add(LiveVideoRequested{});
+}
+
+void MapPage::setLiveVideo(std::shared_ptr<LiveVideoHolder> liveVideo, VideoPlayerFactory makePlayer) {
+    _liveVideoSubscription.cancel();
+    delete _videoSlot;
+    _liveVideo = std::move(liveVideo);
+    _videoSlot = new LiveVideoOverlay([this] { swapVideoAndMap(); }, std::move(makePlayer), _clock, _viewArea);
+    onLiveVideo(_liveVideo->state());
+    _liveVideoSubscription =
+        _liveVideo->stream().listen([this](const LiveVideoState& state) { onLiveVideo(state); });
+}
+
+void MapPage::onLiveVideo(const LiveVideoState& state) {
+    const LiveVideoStatus previous = std::exchange(_liveVideoStatus, state.status);
+    // With video gone the map returns to the main view.
+    if (state.status == LiveVideoStatus::off && previous != LiveVideoStatus::off) _videoAsked = false;
+    _videoSlot->setState(state);
+    layoutViewArea();
+}
+
+void MapPage::swapVideoAndMap() {
+    _videoAsked = !_videoAsked;
+    layoutViewArea();
+}
+
+bool MapPage::videoPrimary() const {
+    return _videoAsked && _liveVideoStatus != LiveVideoStatus::off && _menu != LogoMenu::missionPlanning;
 }
 
 std::vector<LogoMenuItem> MapPage::menuItems() {
@@ -510,7 +544,15 @@ void MapPage::layoutBody() {
 
 void MapPage::layoutViewArea() {
     const QSize area = _viewArea->size();
-    _mapSlot->setGeometry(QRect(QPoint(0, 0), area));
+    const QRect whole(QPoint(0, 0), area);
+    const QRect corner(QPoint(kCornerLeft, area.height() - kCornerInset - kCornerSize.height()), kCornerSize);
+    const bool videoMain = videoPrimary();
+    _mapSlot->setGeometry(videoMain ? corner : whole);
+    _mapSlot->setPip(videoMain);
+    if (_videoSlot) {
+        _videoSlot->setGeometry(videoMain ? whole : corner);
+        _videoSlot->setPip(!videoMain);
+    }
 
     const bool fleetShown =
         DroneFleetPanel::isShownFor(_telemetryState.vehicles) && _menu != LogoMenu::missionPlanning;
@@ -530,10 +572,16 @@ void MapPage::layoutViewArea() {
     _instruments->move(kInstrumentsInset, area.height() - kInstrumentsInset - _instruments->height());
     _rightEdge->relayout();
 
-    _mapSlot->lower();
+    // Main view, banners, instruments, corner view, right edge.
+    QWidget* mainView = _mapSlot;
+    QWidget* cornerView = _videoSlot;
+    if (videoMain) std::swap(mainView, cornerView);
+    if (mainView) mainView->lower();
     _bannerColumn->raise();
     _instruments->raise();
+    if (cornerView) cornerView->raise();
     _fleetPanel->raise();
+    if (_commandBar && !_commandBar->isHidden()) _commandBar->raise();
 }
 
 bool MapPage::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,8 @@
 #include "telemetry/telemetry_event.h"
 #include "telemetry/telemetry_state.h"
 #include "telemetry/vehicle_health_bloc.h"
+#include "video/live_video_state.h"
+#include "video/video_player.h"
 
 class QHBoxLayout;
 
@@ -38,6 +40,7 @@ class FlightCommandBar;
 class FlightCommands;
 class FlightInstrumentsOverlay;
 class GuidedFlight;
+class LiveVideoOverlay;
 class LogoMenuFrame;
 class MissionRunControl;
 class ReconRunControl;
@@ -62,6 +65,7 @@ class MapPage : public QWidget {
     using PlanningHolder = Bloc<MissionPlanningState, MissionPlanningEvent>;
     using HealthHolder = Cubit<VehicleHealthState>;
     using MessagesHolder = Bloc<MessagesState, MessagesEvent>;
+    using LiveVideoHolder = Bloc<LiveVideoState, LiveVideoEvent>;
     // Opens the settings page and completes with true when it was closed after saving. It
     // must not be a coroutine lambda with captures.
     using SettingsRoute = std::function<QCoro::Task<bool>()>;
@@ -80,6 +84,16 @@ class MapPage : public QWidget {
     void setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles);
     // Null until a base map is given.
     BasemapMenuButton* basemapMenuButton() const { return _basemapMenu; }
+    // Shows live video in the video slot: in the corner, or as the main view after a swap.
+    // Players come from `makePlayer` (by default libmpv, none without OpenGL).
+    void setLiveVideo(std::shared_ptr<LiveVideoHolder> liveVideo, VideoPlayerFactory makePlayer = {});
+    // Swaps the main view and the corner view.
+    void swapVideoAndMap();
+    // Live video is the main view: asked for, not off, and not planning.
+    bool videoPrimary() const;
+    // Null until live video is set.
+    LiveVideoOverlay* videoSlot() const { return _videoSlot; }
+    PictureInPictureSwap* mapSlot() const { return _mapSlot; }
 
     LogoMenu menu() const { return _menu; }
     // Leaving mission planning cancels the planning tools' picking first.
@@ -138,6 +152,7 @@ class MapPage : public QWidget {
     void refreshMissionRunViews();
     // Hands the map area what it draws and follows.
     void updateMapArea();
+    void onLiveVideo(const LiveVideoState& state);
 
     void selectVehicle(int systemId);
     QCoro::Task<void> openSettings();
@@ -157,6 +172,10 @@ class MapPage : public QWidget {
     std::shared_ptr<MessagesHolder> _messages;
     Clock& _clock;
     SettingsRoute _settingsRoute;
+    std::shared_ptr<LiveVideoHolder> _liveVideo;
+    LiveVideoStatus _liveVideoStatus = LiveVideoStatus::off;
+    bool _videoAsked = false;
+    LiveVideoOverlay* _videoSlot = nullptr;
 
     LogoMenu _menu = LogoMenu::none;
     FlightViewBookkeeping _bookkeeping;
@@ -205,6 +224,7 @@ class MapPage : public QWidget {
     Subscription _linkSubscription;
     Subscription _planningSubscription;
     Subscription _healthSubscription;
+    Subscription _liveVideoSubscription;
 };
 
 }  // namespace kestrix

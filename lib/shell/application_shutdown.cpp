@@ -9,6 +9,7 @@
 
 #include "core/service_registry.h"
 #include "native/kestrix_session.h"
+#include "video/live_video_panel.h"
 
 namespace kestrix {
 
@@ -70,6 +71,13 @@ QFuture<void> ApplicationShutdown::disposeOnce() {
 
 QCoro::Task<void> ApplicationShutdown::run(std::function<QCoro::Task<void>()> releaseRoot,
                                            std::shared_ptr<QPromise<void>> done) {
+    // The video players go first, while everything they might touch still exists.
+    try {
+        QCoro::Task<void> disposing = LiveVideoPanel::disposePlayers();
+        co_await std::move(disposing);
+    } catch (...) {
+        qCWarning(lcShutdown).noquote() << "releasing the video players failed:" << describe(std::current_exception());
+    }
     if (releaseRoot) {
         try {
             QCoro::Task<void> releasing = releaseRoot();

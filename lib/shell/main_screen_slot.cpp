@@ -8,6 +8,7 @@
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/vehicle_health_bloc.h"
+#include "video/live_video_bloc.h"
 #include "shell/monitoring_root.h"
 
 namespace kestrix {
@@ -18,6 +19,7 @@ QWidget* createMainScreen(MonitoringRoot& root) {
     if (root.basemapBloc() && sl().isRegistered<GetMapTile>()) {
         page->setBasemap(root.basemapBloc(), SatelliteTiles{sl().get<MapTileSource>(), sl().get<GetMapTile>()});
     }
+    page->setLiveVideo(root.liveVideoBloc());
     return page;
 }
 

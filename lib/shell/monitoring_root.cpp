@@ -6,6 +6,7 @@
 #include "link/link_bloc.h"
 #include "maps/basemap_bloc.h"
 #include "mission/mission_planning_bloc.h"
+#include "video/live_video_bloc.h"
 #include "shell/main_screen_slot.h"
 #include "telemetry/critical_alert_listener.h"
 #include "telemetry/messages_bloc.h"
@@ -36,6 +37,7 @@ MonitoringRoot::~MonitoringRoot() {
     _alertListener = nullptr;
     _mainScreen = nullptr;
     if (_missionPlanning) _missionPlanning->close();
+    if (_liveVideo) _liveVideo->close();
     if (_messages) _messages->close();
     if (_vehicleHealth) _vehicleHealth->close();
     if (_telemetry) _telemetry->close();
@@ -52,8 +54,13 @@ QCoro::Task<void> MonitoringRoot::release(QPointer<MonitoringRoot> root) {
     std::shared_ptr<MissionPlanningBloc> missionPlanning = root->_missionPlanning;
     std::shared_ptr<VehicleHealthBloc> vehicleHealth = root->_vehicleHealth;
     std::shared_ptr<MessagesBloc> messages = root->_messages;
+    std::shared_ptr<LiveVideoBloc> liveVideo = root->_liveVideo;
     if (link) {
         co_await link->shutdown();
+    }
+    if (liveVideo) {
+        QCoro::Task<void> releasing = liveVideo->shutdown();
+        co_await std::move(releasing);
     }
     if (telemetry) telemetry->close();
     if (vehicleHealth) vehicleHealth->close();
@@ -90,6 +97,14 @@ std::shared_ptr<MissionPlanningBloc> MonitoringRoot::missionPlanningBloc() {
         _missionPlanning = sl().get<MissionPlanningBloc>();
     }
     return _missionPlanning;
+}
+
+std::shared_ptr<LiveVideoBloc> MonitoringRoot::liveVideoBloc() {
+    if (!_liveVideo) {
+        _liveVideo = sl().get<LiveVideoBloc>();
+        _liveVideo->add(LiveVideoRequested{});
+    }
+    return _liveVideo;
 }
 
 }  // namespace kestrix

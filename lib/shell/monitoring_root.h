@@ -10,6 +10,7 @@ namespace kestrix {
 
 class BasemapBloc;
 class LinkBloc;
+class LiveVideoBloc;
 class MessagesBloc;
 class MissionPlanningBloc;
 class TelemetryBloc;
@@ -38,12 +39,15 @@ class MonitoringRoot : public QWidget {
     std::shared_ptr<MissionPlanningBloc> missionPlanningBloc();
     // The application root's; null without one.
     std::shared_ptr<BasemapBloc> basemapBloc() const { return _basemap; }
+    // Asked on creation to start live video as the stored settings say.
+    std::shared_ptr<LiveVideoBloc> liveVideoBloc();
 
     // Which holders exist so far (tests, and screens that must not create one).
     bool hasLinkBloc() const { return _link != nullptr; }
     bool hasTelemetryBloc() const { return _telemetry != nullptr; }
     bool hasVehicleHealthBloc() const { return _vehicleHealth != nullptr; }
     bool hasMissionPlanningBloc() const { return _missionPlanning != nullptr; }
+    bool hasLiveVideoBloc() const { return _liveVideo != nullptr; }
 
     // Closes the holders created so far while the native session is still open: the links are
     // closed and waited for, then the other holders are closed. For the shutdown, which closes
@@ -60,6 +64,7 @@ class MonitoringRoot : public QWidget {
     std::shared_ptr<VehicleHealthBloc> _vehicleHealth;
     std::shared_ptr<MessagesBloc> _messages;
     std::shared_ptr<MissionPlanningBloc> _missionPlanning;
+    std::shared_ptr<LiveVideoBloc> _liveVideo;
     QWidget* _mainScreen = nullptr;
     QWidget* _alertListener = nullptr;
 };

@@ -11,6 +11,10 @@
 #include "link/profile_editor_bloc.h"
 #include "link/serial_port_data_source.h"
 #include "link/serial_port_repository.h"
+#include "video/live_video_bloc.h"
+#include "video/live_video_repository_impl.h"
+#include "video/live_video_use_cases.h"
+#include "video/rtp_h264_relay.h"
 
 namespace kestrix {
 
@@ -23,6 +27,25 @@ void registerSettings() {
         [] { return std::make_shared<GetConnectionSettings>(sl().get<SettingsRepository>()); });
     sl().registerLazySingleton<SaveConnectionSettings>(
         [] { return std::make_shared<SaveConnectionSettings>(sl().get<SettingsRepository>()); });
+
+    // Live video: one relay for the life of the program, a state holder per request.
+    sl().registerLazySingleton<GetVideoSettings>(
+        [] { return std::make_shared<GetVideoSettings>(sl().get<SettingsRepository>()); });
+    sl().registerLazySingleton<SaveVideoSettings>(
+        [] { return std::make_shared<SaveVideoSettings>(sl().get<SettingsRepository>()); });
+    sl().registerLazySingleton<RtpH264Relay>([] { return std::make_shared<RtpH264Relay>(); });
+    sl().registerLazySingleton<LiveVideoRepository>(
+        [] { return std::make_shared<LiveVideoRepositoryImpl>(sl().get<RtpH264Relay>()); });
+    sl().registerLazySingleton<PrepareLiveVideo>(
+        [] { return std::make_shared<PrepareLiveVideo>(sl().get<LiveVideoRepository>()); });
+    sl().registerLazySingleton<ReleaseLiveVideo>(
+        [] { return std::make_shared<ReleaseLiveVideo>(sl().get<LiveVideoRepository>()); });
+    sl().registerLazySingleton<GetLiveVideoReopenStream>(
+        [] { return std::make_shared<GetLiveVideoReopenStream>(sl().get<LiveVideoRepository>()); });
+    sl().registerFactory<LiveVideoBloc>([] {
+        return std::make_shared<LiveVideoBloc>(sl().get<GetLiveVideoReopenStream>(), sl().get<GetVideoSettings>(),
+                                               sl().get<PrepareLiveVideo>(), sl().get<ReleaseLiveVideo>());
+    });
 
     sl().registerLazySingleton<SerialPortDataSource>(
         [] { return std::make_shared<SerialPortDataSourceImpl>(); });
