@@ -26,7 +26,7 @@ LiveVideoBloc::LiveVideoBloc(std::shared_ptr<GetLiveVideoReopenStream> reopenStr
       _prepare(std::move(prepare)),
       _release(std::move(release)),
       _clock(clock) {
-    on<LiveVideoRequested>(&LiveVideoBloc::onRequested, EventConcurrency::Restartable);
+    on<LiveVideoRequested>(&LiveVideoBloc::onRequested, EventConcurrency::restartable);
 }
 
 LiveVideoBloc::~LiveVideoBloc() { _retry.cancel(); }

@@ -6,11 +6,11 @@ namespace kestrix {
 
 QString videoSettingsIssueText(VideoSettingsIssue issue) {
     switch (issue) {
-        case VideoSettingsIssue::UdpUrlFormat:
+        case VideoSettingsIssue::udpUrlFormat:
             return QStringLiteral("格式應為「IP:埠」，例如 0.0.0.0:5600");
-        case VideoSettingsIssue::UdpUrlHost:
+        case VideoSettingsIssue::udpUrlHost:
             return QStringLiteral("IP 位址格式錯誤");
-        case VideoSettingsIssue::UdpUrlPort:
+        case VideoSettingsIssue::udpUrlPort:
             return QStringLiteral("埠號須為 1–65535");
     }
     return {};

@@ -57,7 +57,7 @@ struct Rig {
     }
     ~Rig() { QCoro::waitFor(bloc->shutdown()); }
 
-    void enable(QString address) { settings->video = VideoSettings{true, VideoSource::UdpH264, std::move(address)}; }
+    void enable(QString address) { settings->video = VideoSettings{true, VideoSource::udpH264, std::move(address)}; }
     bool waitFor(std::function<bool(const LiveVideoState&)> test) {
         return QTest::qWaitFor([&] { return test(bloc->state()); }, 5000);
     }
@@ -89,7 +89,7 @@ TEST(VideoSettingsIssueTextTest, ErrorLineOfTheAddressField) {
         {"1.2.3.4:0", QStringLiteral("埠號須為 1–65535")},
     };
     for (const auto& [address, text] : cases) {
-        const VideoSettings on{true, VideoSource::UdpH264, QString::fromUtf8(address)};
+        const VideoSettings on{true, VideoSource::udpH264, QString::fromUtf8(address)};
         EXPECT_EQ(videoUdpUrlErrorText(on), text) << address;
         // With video off nothing is shown, even for an unusable address.
         EXPECT_EQ(videoUdpUrlErrorText(on.copyWith(false)), std::nullopt) << address;
