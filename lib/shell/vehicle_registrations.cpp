@@ -23,6 +23,8 @@
 #include "native/vehicle_file_ffi_data_source.h"
 #include "native/vehicle_maintenance_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
+#include "parameters/metadata_http_data_source.h"
+#include "parameters/parameter_metadata_repository_impl.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
@@ -106,6 +108,13 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
     // Creating it switches the core's file transfer on; a core without it fails the lookup.
     registerSessionDataSource<VehicleFileDataSource, VehicleFileFfiDataSource>();
+    // Descriptions: resolves the file data source at every load, so a core without file
+    // transfer fails the PX4 load or warns on the ArduPilot one rather than failing start-up.
+    sl().registerLazySingleton<ParameterMetadataRepository>([] {
+        return std::make_shared<ParameterMetadataRepositoryImpl>(
+            std::make_shared<ParameterMetadataAssetDataSource>(), std::make_shared<ParameterMetadataCacheDataSource>(),
+            lookUp<VehicleFileDataSource>(), std::make_shared<MetadataHttpClientDataSource>());
+    });
     // Maintenance commands use the command bridge, which always runs: nothing to switch on.
     registerSessionDataSource<VehicleMaintenanceDataSource, VehicleMaintenanceFfiDataSource>();
     // Looks the maintenance data source up at every command.

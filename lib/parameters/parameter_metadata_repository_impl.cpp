@@ -1,0 +1,318 @@
+#include "parameters/parameter_metadata_repository_impl.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/map_transport_error.h"
+#include "core/worker_task.h"
+#include "native/awaited_reply.h"
+#include "native/component_metadata.h"
+#include "parameters/param_pack.h"
+#include "parameters/parameter_metadata_decoding.h"
+
+namespace kestrix {
+
+Q_LOGGING_CATEGORY(lcParameterMetadata, "parameters.metadata")
+
+namespace {
+
+using Context = ParameterMetadataRepositoryImpl::Context;
+using Progress = ParameterMetadataRepository::Progress;
+
+// A failure of a load that carries its operator text.
+class MetadataError : public std::runtime_error {
+  public:
+    explicit MetadataError(const QString& message)
+        : std::runtime_error(message.toStdString()), _message(message) {}
+    const QString& message() const { return _message; }
+
+  private:
+    QString _message;
+};
+
+QString textOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+MetadataError transportError(const std::exception_ptr& error) {
+    return MetadataError(mapTransportError(error).message);
+}
+
+std::shared_ptr<VehicleFileDataSource> fileDataSource(const Context& context) {
+    try {
+        return context.files();
+    } catch (...) {
+        throw transportError(std::current_exception());
+    }
+}
+
+// Bytes fetched for a location and whether they match its CRC.
+struct Fetched {
+    QByteArray bytes;
+    bool matchesCrc = false;
+};
+
+bool matches(const QByteArray& bytes, const ComponentMetadataLocation& location) {
+    return location.fileCrc && *location.fileCrc != 0 &&
+           static_cast<std::int64_t>(metadataCrc32(bytes)) == *location.fileCrc;
+}
+
+QCoro::Task<ComponentMetadataModel> componentMetadata(std::shared_ptr<Context> context, VehicleTarget target) {
+    auto files = fileDataSource(*context);
+    auto reply = std::make_shared<AwaitedReply<ComponentMetadataModel>>();
+    // Listening before the request goes out, so an immediate answer is not missed.
+    Subscription answers = files->componentMetadata().listen(
+        [reply, target](const ComponentMetadataModel& model) {
+            if (model.linkId == target.linkId && model.systemId == target.systemId) reply->complete(model);
+        },
+        [reply](std::exception_ptr error) { reply->fail(std::move(error)); });
+    try {
+        files->requestComponentMetadata(target.linkId, target.systemId);
+    } catch (...) {
+        throw transportError(std::current_exception());
+    }
+    auto wait = AwaitedReply<ComponentMetadataModel>::within(
+        reply, *context->clock, ParameterMetadataRepositoryImpl::kComponentMetadataWait);
+    const std::optional<ComponentMetadataModel> answer = co_await wait;
+    if (!answer || !answer->ok || answer->uri.isEmpty()) {
+        throw MetadataError(QStringLiteral("飛控沒有回報參數說明的位置。"));
+    }
+    co_return *answer;
+}
+
+// One file from the vehicle over MAVLink FTP.
+struct DownloadState {
+    std::optional<std::uint64_t> requestId;
+    std::vector<FileTransferModel> held;
+    std::shared_ptr<AwaitedReply<FileTransferModel>> reply = std::make_shared<AwaitedReply<FileTransferModel>>();
+    Progress onProgress;
+
+    void handle(const FileTransferModel& event) {
+        if (event.requestId != *requestId) return;
+        if (event.done) {
+            reply->complete(event);
+        } else if (event.total > 0 && onProgress) {
+            onProgress(std::clamp(static_cast<double>(event.received) / event.total, 0.0, 0.99));
+        }
+    }
+};
+
+QCoro::Task<QByteArray> download(std::shared_ptr<Context> context, VehicleTarget target, QString path,
+                                 Progress onProgress) {
+    auto files = fileDataSource(*context);
+    auto state = std::make_shared<DownloadState>();
+    state->onProgress = std::move(onProgress);
+    Subscription events = files->transfers().listen(
+        [state](const FileTransferModel& event) {
+            if (state->requestId) state->handle(event);
+            else state->held.push_back(event);
+        },
+        [state](std::exception_ptr error) { state->reply->fail(std::move(error)); });
+    try {
+        state->requestId = files->startDownload(target.linkId, path, target.systemId);
+    } catch (...) {
+        throw transportError(std::current_exception());
+    }
+    for (const FileTransferModel& event : std::exchange(state->held, {})) state->handle(event);
+    auto wait = AwaitedReply<FileTransferModel>::within(state->reply, *context->clock,
+                                                        ParameterMetadataRepositoryImpl::kDownloadTimeout);
+    const std::optional<FileTransferModel> end = co_await wait;
+    events.cancel();
+    if (!end) {
+        try {
+            files->cancelDownload(*state->requestId);
+        } catch (...) {
+        }
+        throw MetadataError(QStringLiteral("下載逾時。"));
+    }
+    if (!end->data) throw MetadataError(end->error.value_or(QStringLiteral("下載失敗")));
+    if (state->onProgress) state->onProgress(1.0);
+    co_return *end->data;
+}
+
+QCoro::Task<QByteArray> get(std::shared_ptr<Context> context, VehicleTarget target, QString uri, Progress onProgress) {
+    if (const auto path = ComponentMetadata::ftpPathOf(uri)) {
+        co_return co_await download(context, target, *path, std::move(onProgress));
+    }
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        throw MetadataError(QStringLiteral("不支援的中繼資料位址：") + uri);
+    }
+    QByteArray body;
+    try {
+        body = co_await context->http->get(uri);
+    } catch (const std::exception& error) {
+        throw MetadataError(QStringLiteral("無法從網路下載參數說明：") + textOf(error));
+    }
+    co_return body;
+}
+
+QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget target, ComponentMetadataLocation location,
+                           Progress onProgress) {
+    const std::optional<QString> key = parameterMetadataCacheKey(location);
+    if (key) {
+        std::optional<QByteArray> cached;
+        try {
+            cached = co_await context->cache->read(*key);
+        } catch (const std::exception& error) {
+            qCWarning(lcParameterMetadata) << "cache read failed:" << error.what();
+        }
+        // A cached file that no longer matches its CRC is fetched again.
+        if (cached && matches(*cached, location)) co_return Fetched{*cached, true};
+    }
+    QByteArray bytes;
+    std::optional<MetadataError> primaryFailure;
+    try {
+        bytes = co_await get(context, target, location.uri, onProgress);
+    } catch (const MetadataError& error) {
+        if (!location.uriFallback) throw;
+        primaryFailure = error;
+    }
+    if (primaryFailure) {
+        qCInfo(lcParameterMetadata) << "primary location failed, trying the fallback:" << primaryFailure->what();
+        bytes = co_await get(context, target, *location.uriFallback, onProgress);
+    }
+    const bool verified = matches(bytes, location);
+    // Only a file that matches its CRC is cached: a damaged one must not stand for that CRC.
+    if (key && verified) {
+        try {
+            co_await context->cache->write(*key, bytes);
+        } catch (const std::exception& error) {
+            qCWarning(lcParameterMetadata) << "cache write failed:" << error.what();
+        }
+    } else if (key) {
+        qCWarning(lcParameterMetadata) << "file from" << location.uri << "does not match its CRC; not cached";
+    }
+    co_return Fetched{bytes, verified};
+}
+
+QCoro::Task<ParameterMetadata> px4Chain(std::shared_ptr<Context> context, VehicleTarget target, Progress onProgress) {
+    const ComponentMetadataModel answer = co_await componentMetadata(context, target);
+    const ComponentMetadataLocation general{answer.uri, std::nullopt, static_cast<std::int64_t>(answer.crc)};
+    const Fetched generalFile = co_await fetch(context, target, general, {});
+    nlohmann::json generalJson;
+    try {
+        generalJson = co_await onWorker([bytes = generalFile.bytes] { return decodeMetadataJson(bytes); });
+    } catch (const std::exception& error) {
+        throw MetadataError(QStringLiteral("飛控的中繼資料無法解讀：") + textOf(error));
+    }
+    std::optional<ComponentMetadataLocation> location;
+    try {
+        location = parameterMetadataLocation(generalJson);
+    } catch (const MetadataFormatError& error) {
+        throw MetadataError(QStringLiteral("飛控的中繼資料清單無法解讀：") + textOf(error));
+    }
+    if (!location) throw MetadataError(QStringLiteral("飛控的中繼資料清單沒有列出參數說明。"));
+    // CRC 0 means the vehicle gave none: nothing is remembered under it.
+    const bool hasCrc = location->fileCrc && *location->fileCrc != 0;
+    if (hasCrc) {
+        const auto memo = context->byCrc.constFind(*location->fileCrc);
+        if (memo != context->byCrc.constEnd()) co_return *memo;
+    }
+    const Fetched file = co_await fetch(context, target, *location, onProgress);
+    ParameterMetadata metadata;
+    try {
+        metadata = co_await onWorker([bytes = file.bytes] { return decodeVehicleParameterMetadata(bytes); });
+    } catch (const std::exception& error) {
+        throw MetadataError(QStringLiteral("飛控的參數說明無法解讀：") + textOf(error));
+    }
+    if (hasCrc && file.matchesCrc) context->byCrc.insert(*location->fileCrc, metadata);
+    co_return metadata;
+}
+
+QCoro::Task<ParameterMetadata> arduPilotChain(std::shared_ptr<Context> context, ParameterMetadataKind kind,
+                                              VehicleTarget target, Progress onProgress) {
+    auto memo = context->byKind.find(kind);
+    if (memo == context->byKind.end()) {
+        std::optional<ParameterMetadata> asset = co_await context->assets->load(kind);
+        memo = context->byKind.insert_or_assign(kind, asset.value_or(ParameterMetadata())).first;
+    }
+    const ParameterMetadata descriptions = memo->second;
+    ParamPack pack;
+    try {
+        const QByteArray bytes = co_await download(context, target,
+                                                   QString::fromLatin1(ParameterMetadataRepositoryImpl::kParamPackPath),
+                                                   std::move(onProgress));
+        pack = decodeParamPack(bytes);
+    } catch (const MetadataError& error) {
+        co_return descriptions.withWarning(QStringLiteral("無法從飛控讀取參數預設值：") + error.message());
+    } catch (const ParamPackFormatError& error) {
+        co_return descriptions.withWarning(QStringLiteral("飛控的參數預設值無法解讀：") + textOf(error));
+    }
+    const auto defaults = pack.defaults();
+    if (!defaults) co_return descriptions.withWarning(QStringLiteral("這個韌體沒有提供參數預設值。"));
+    co_return descriptions.withDefaults(*defaults);
+}
+
+// Fills the shared translation table once; a failure leaves it empty for good.
+QCoro::Task<void> fillTranslations(std::shared_ptr<ParameterMetadataAssetDataSource> assets,
+                                   QPromise<ParameterTranslations> promise) {
+    ParameterTranslations table;
+    try {
+        table = co_await assets->loadTranslations();
+    } catch (const std::exception& error) {
+        qCWarning(lcParameterMetadata) << "translations unavailable:" << error.what();
+    }
+    promise.addResult(table);
+    promise.finish();
+}
+
+QFuture<ParameterTranslations> translations(Context& context) {
+    if (!context.translations) {
+        QPromise<ParameterTranslations> promise;
+        context.translations = promise.future();
+        promise.start();
+        fillTranslations(context.assets, std::move(promise));
+    }
+    return *context.translations;
+}
+
+QCoro::Task<ParameterMetadata> loadTranslated(std::shared_ptr<Context> context, ParameterMetadataKind kind,
+                                              VehicleTarget target, Progress onProgress) {
+    ParameterMetadata metadata = kind == ParameterMetadataKind::px4
+                                     ? co_await px4Chain(context, target, std::move(onProgress))
+                                     : co_await arduPilotChain(context, kind, target, std::move(onProgress));
+    const ParameterTranslations table = co_await translations(*context);
+    co_return metadata.translated(table);
+}
+
+}  // namespace
+
+ParameterMetadataRepositoryImpl::ParameterMetadataRepositoryImpl(
+    std::shared_ptr<ParameterMetadataAssetDataSource> assets, std::shared_ptr<ParameterMetadataCacheDataSource> cache,
+    FileDataSourceProvider files, std::shared_ptr<MetadataHttpDataSource> http, Clock& clock)
+    : _context(std::make_shared<Context>()) {
+    _context->assets = std::move(assets);
+    _context->cache = std::move(cache);
+    _context->files = std::move(files);
+    _context->http = std::move(http);
+    _context->clock = &clock;
+}
+
+QCoro::Task<Result<ParameterMetadata>> ParameterMetadataRepositoryImpl::load(ParameterMetadataKind kind,
+                                                                             Progress onProgress,
+                                                                             VehicleTarget target) {
+    std::shared_ptr<Context> context = _context;
+    std::optional<Failure> failure;
+    ParameterMetadata metadata;
+    try {
+        metadata = co_await loadTranslated(context, kind, std::move(target), std::move(onProgress));
+    } catch (const MetadataError& error) {
+        failure = Failure::parameterMetadata(error.message());
+    } catch (const std::exception& error) {
+        failure = Failure::parameterMetadata(QStringLiteral("讀取參數說明失敗：") + textOf(error));
+    } catch (...) {
+        failure = Failure::parameterMetadata(QStringLiteral("讀取參數說明失敗：unknown error"));
+    }
+    if (failure) co_return fail(*failure);
+    co_return metadata;
+}
+
+}  // namespace kestrix
