@@ -20,20 +20,13 @@ struct WorkerOutcome {
     std::string error;
 };
 
-// Runs `work` on a short-lived worker of the global pool and awaits it on the event loop. What
-// `work` throws comes back as std::runtime_error with the same text. `work` must touch no
-// shared state.
-template <typename T>
-QCoro::Task<T> awaitWorker(QFuture<WorkerOutcome<T>> future) {
-    WorkerOutcome<T> outcome = co_await future;
-    if (!outcome.value) throw std::runtime_error(outcome.error);
-    co_return std::move(*outcome.value);
-}
-
+// Starts `work` on a short-lived worker of the global pool; what it throws comes back as its
+// text. `work` must touch no shared state. A plain function, so the work never lives in a
+// coroutine frame: start it in one statement, await it in the next.
 template <typename F>
-auto onWorker(F work) {
+auto startOnWorker(F work) {
     using T = std::invoke_result_t<F>;
-    return awaitWorker<T>(QtConcurrent::run([work = std::move(work)]() -> WorkerOutcome<T> {
+    return QtConcurrent::run([work = std::move(work)]() -> WorkerOutcome<T> {
         try {
             return {work(), {}};
         } catch (const std::exception& error) {
@@ -41,7 +34,15 @@ auto onWorker(F work) {
         } catch (...) {
             return {std::nullopt, "unknown error"};
         }
-    }));
+    });
+}
+
+// The worker's value on the event loop; its failure as std::runtime_error with the same text.
+template <typename T>
+QCoro::Task<T> awaitWorker(QFuture<WorkerOutcome<T>> future) {
+    WorkerOutcome<T> outcome = co_await future;
+    if (!outcome.value) throw std::runtime_error(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 }  // namespace kestrix

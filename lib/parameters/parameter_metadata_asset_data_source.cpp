@@ -27,13 +27,16 @@ ParameterMetadataAssetDataSource::ParameterMetadataAssetDataSource(AssetReader r
 QCoro::Task<std::optional<ParameterMetadata>> ParameterMetadataAssetDataSource::load(ParameterMetadataKind kind) {
     const QString path = assetOf(kind);
     if (path.isEmpty()) co_return std::nullopt;
-    QByteArray bytes = _reader(path);
-    co_return co_await onWorker([bytes = std::move(bytes)] { return decodeParameterMetadata(bytes); });
+    auto decoding = startOnWorker([bytes = _reader(path)] { return decodeParameterMetadata(bytes); });
+    ParameterMetadata metadata = co_await awaitWorker(std::move(decoding));
+    co_return metadata;
 }
 
 QCoro::Task<ParameterTranslations> ParameterMetadataAssetDataSource::loadTranslations() {
-    QByteArray bytes = _reader(QString::fromLatin1(kTranslationAsset));
-    co_return co_await onWorker([bytes = std::move(bytes)] { return decodeParameterTranslations(bytes); });
+    const QString path = QString::fromLatin1(kTranslationAsset);
+    auto decoding = startOnWorker([bytes = _reader(path)] { return decodeParameterTranslations(bytes); });
+    ParameterTranslations table = co_await awaitWorker(std::move(decoding));
+    co_return table;
 }
 
 QByteArray ParameterMetadataAssetDataSource::readApplicationAsset(const QString& path) {

@@ -30,7 +30,7 @@ QString ParameterMetadataCacheDataSource::pathOf(const QString& key) const {
 
 QCoro::Task<std::optional<QByteArray>> ParameterMetadataCacheDataSource::read(QString key) {
     const QString path = pathOf(key);
-    co_return co_await onWorker([path]() -> std::optional<QByteArray> {
+    auto reading = startOnWorker([path]() -> std::optional<QByteArray> {
         QFile file(path);
         if (!file.exists()) return std::nullopt;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -38,12 +38,14 @@ QCoro::Task<std::optional<QByteArray>> ParameterMetadataCacheDataSource::read(QS
         }
         return file.readAll();
     });
+    std::optional<QByteArray> bytes = co_await awaitWorker(std::move(reading));
+    co_return bytes;
 }
 
 QCoro::Task<void> ParameterMetadataCacheDataSource::write(QString key, QByteArray bytes) {
     const QString path = pathOf(key);
     const QString folder = _folder();
-    co_await onWorker([path, folder, bytes = std::move(bytes)] {
+    auto writing = startOnWorker([path, folder, bytes = std::move(bytes)] {
         if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
         // QSaveFile writes under a unique temporary name, syncs it and renames it into place.
         QSaveFile file(path);
@@ -52,6 +54,7 @@ QCoro::Task<void> ParameterMetadataCacheDataSource::write(QString key, QByteArra
         }
         return true;
     });
+    co_await awaitWorker(std::move(writing));
 }
 
 }  // namespace kestrix

@@ -138,8 +138,11 @@ QCoro::Task<QByteArray> download(std::shared_ptr<Context> context, VehicleTarget
 }
 
 QCoro::Task<QByteArray> get(std::shared_ptr<Context> context, VehicleTarget target, QString uri, Progress onProgress) {
-    if (const auto path = ComponentMetadata::ftpPathOf(uri)) {
-        co_return co_await download(context, target, *path, std::move(onProgress));
+    const std::optional<QString> path = ComponentMetadata::ftpPathOf(uri);
+    if (path) {
+        auto downloading = download(context, target, *path, std::move(onProgress));
+        QByteArray file = co_await std::move(downloading);
+        co_return file;
     }
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
@@ -147,7 +150,8 @@ QCoro::Task<QByteArray> get(std::shared_ptr<Context> context, VehicleTarget targ
     }
     QByteArray body;
     try {
-        body = co_await context->http->get(uri);
+        auto request = context->http->get(uri);
+        body = co_await std::move(request);
     } catch (const std::exception& error) {
         throw MetadataError(QStringLiteral("無法從網路下載參數說明：") + textOf(error));
     }
@@ -160,7 +164,8 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget targe
     if (key) {
         std::optional<QByteArray> cached;
         try {
-            cached = co_await context->cache->read(*key);
+            auto reading = context->cache->read(*key);
+            cached = co_await std::move(reading);
         } catch (const std::exception& error) {
             qCWarning(lcParameterMetadata) << "cache read failed:" << error.what();
         }
@@ -170,20 +175,23 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget targe
     QByteArray bytes;
     std::optional<MetadataError> primaryFailure;
     try {
-        bytes = co_await get(context, target, location.uri, onProgress);
+        auto primary = get(context, target, location.uri, onProgress);
+        bytes = co_await std::move(primary);
     } catch (const MetadataError& error) {
         if (!location.uriFallback) throw;
         primaryFailure = error;
     }
     if (primaryFailure) {
         qCInfo(lcParameterMetadata) << "primary location failed, trying the fallback:" << primaryFailure->what();
-        bytes = co_await get(context, target, *location.uriFallback, onProgress);
+        auto fallback = get(context, target, *location.uriFallback, onProgress);
+        bytes = co_await std::move(fallback);
     }
     const bool verified = matches(bytes, location);
     // Only a file that matches its CRC is cached: a damaged one must not stand for that CRC.
     if (key && verified) {
         try {
-            co_await context->cache->write(*key, bytes);
+            auto writing = context->cache->write(*key, bytes);
+            co_await std::move(writing);
         } catch (const std::exception& error) {
             qCWarning(lcParameterMetadata) << "cache write failed:" << error.what();
         }
@@ -194,12 +202,15 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget targe
 }
 
 QCoro::Task<ParameterMetadata> px4Chain(std::shared_ptr<Context> context, VehicleTarget target, Progress onProgress) {
-    const ComponentMetadataModel answer = co_await componentMetadata(context, target);
+    auto asking = componentMetadata(context, target);
+    const ComponentMetadataModel answer = co_await std::move(asking);
     const ComponentMetadataLocation general{answer.uri, std::nullopt, static_cast<std::int64_t>(answer.crc)};
-    const Fetched generalFile = co_await fetch(context, target, general, {});
+    auto fetching = fetch(context, target, general, Progress());
+    const Fetched generalFile = co_await std::move(fetching);
     nlohmann::json generalJson;
     try {
-        generalJson = co_await onWorker([bytes = generalFile.bytes] { return decodeMetadataJson(bytes); });
+        auto decoding = startOnWorker([bytes = generalFile.bytes] { return decodeMetadataJson(bytes); });
+        generalJson = co_await awaitWorker(std::move(decoding));
     } catch (const std::exception& error) {
         throw MetadataError(QStringLiteral("飛控的中繼資料無法解讀：") + textOf(error));
     }
@@ -216,10 +227,12 @@ QCoro::Task<ParameterMetadata> px4Chain(std::shared_ptr<Context> context, Vehicl
         const auto memo = context->byCrc.constFind(*location->fileCrc);
         if (memo != context->byCrc.constEnd()) co_return *memo;
     }
-    const Fetched file = co_await fetch(context, target, *location, onProgress);
+    auto fetchingFile = fetch(context, target, *location, onProgress);
+    const Fetched file = co_await std::move(fetchingFile);
     ParameterMetadata metadata;
     try {
-        metadata = co_await onWorker([bytes = file.bytes] { return decodeVehicleParameterMetadata(bytes); });
+        auto decoding = startOnWorker([bytes = file.bytes] { return decodeVehicleParameterMetadata(bytes); });
+        metadata = co_await awaitWorker(std::move(decoding));
     } catch (const std::exception& error) {
         throw MetadataError(QStringLiteral("飛控的參數說明無法解讀：") + textOf(error));
     }
@@ -231,15 +244,16 @@ QCoro::Task<ParameterMetadata> arduPilotChain(std::shared_ptr<Context> context, 
                                               VehicleTarget target, Progress onProgress) {
     auto memo = context->byKind.find(kind);
     if (memo == context->byKind.end()) {
-        std::optional<ParameterMetadata> asset = co_await context->assets->load(kind);
+        auto loading = context->assets->load(kind);
+        std::optional<ParameterMetadata> asset = co_await std::move(loading);
         memo = context->byKind.insert_or_assign(kind, asset.value_or(ParameterMetadata())).first;
     }
     const ParameterMetadata descriptions = memo->second;
     ParamPack pack;
     try {
-        const QByteArray bytes = co_await download(context, target,
-                                                   QString::fromLatin1(ParameterMetadataRepositoryImpl::kParamPackPath),
-                                                   std::move(onProgress));
+        const QString path = QString::fromLatin1(ParameterMetadataRepositoryImpl::kParamPackPath);
+        auto downloading = download(context, target, path, std::move(onProgress));
+        const QByteArray bytes = co_await std::move(downloading);
         pack = decodeParamPack(bytes);
     } catch (const MetadataError& error) {
         co_return descriptions.withWarning(QStringLiteral("無法從飛控讀取參數預設值：") + error.message());
@@ -256,7 +270,8 @@ QCoro::Task<void> fillTranslations(std::shared_ptr<ParameterMetadataAssetDataSou
                                    QPromise<ParameterTranslations> promise) {
     ParameterTranslations table;
     try {
-        table = co_await assets->loadTranslations();
+        auto loading = assets->loadTranslations();
+        table = co_await std::move(loading);
     } catch (const std::exception& error) {
         qCWarning(lcParameterMetadata) << "translations unavailable:" << error.what();
     }
@@ -276,10 +291,16 @@ QFuture<ParameterTranslations> translations(Context& context) {
 
 QCoro::Task<ParameterMetadata> loadTranslated(std::shared_ptr<Context> context, ParameterMetadataKind kind,
                                               VehicleTarget target, Progress onProgress) {
-    ParameterMetadata metadata = kind == ParameterMetadataKind::px4
-                                     ? co_await px4Chain(context, target, std::move(onProgress))
-                                     : co_await arduPilotChain(context, kind, target, std::move(onProgress));
-    const ParameterTranslations table = co_await translations(*context);
+    ParameterMetadata metadata;
+    if (kind == ParameterMetadataKind::px4) {
+        auto chain = px4Chain(context, target, std::move(onProgress));
+        metadata = co_await std::move(chain);
+    } else {
+        auto chain = arduPilotChain(context, kind, target, std::move(onProgress));
+        metadata = co_await std::move(chain);
+    }
+    QFuture<ParameterTranslations> loading = translations(*context);
+    const ParameterTranslations table = co_await loading;
     co_return metadata.translated(table);
 }
 
@@ -303,7 +324,8 @@ QCoro::Task<Result<ParameterMetadata>> ParameterMetadataRepositoryImpl::load(Par
     std::optional<Failure> failure;
     ParameterMetadata metadata;
     try {
-        metadata = co_await loadTranslated(context, kind, std::move(target), std::move(onProgress));
+        auto loading = loadTranslated(context, kind, std::move(target), std::move(onProgress));
+        metadata = co_await std::move(loading);
     } catch (const MetadataError& error) {
         failure = Failure::parameterMetadata(error.message());
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 // The vehicle's packed parameter file with defaults.
 #include <gtest/gtest.h>
 
+#include "printers.h"
+
 #include "parameters/param_pack.h"
 
 namespace kestrix {

@@ -1,6 +1,8 @@
 // The description format, translation, merged defaults, groups from names and the value check.
 #include <gtest/gtest.h>
 
+#include "printers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>

@@ -1,6 +1,8 @@
 // Rows, categories and name order of the parameter table, and the choice of descriptions.
 #include <gtest/gtest.h>
 
+#include "printers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

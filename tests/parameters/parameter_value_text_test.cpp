@@ -1,6 +1,8 @@
 // How parameter values are written for the operator.
 #include <gtest/gtest.h>
 
+#include "printers.h"
+
 #include <cmath>
 #include <limits>
 

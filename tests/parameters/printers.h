@@ -2,8 +2,13 @@
 
 #include <ostream>
 
+#include <QString>
+
 #include "core/failure.h"
 #include "parameters/parameter_set.h"
+
+// gtest finds printers through argument-dependent lookup, so QString's lives beside it.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace kestrix {
 
