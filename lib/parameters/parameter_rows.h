@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "mission/autopilot_kind.h"
+#include "telemetry/autopilot_kind.h"
 #include "parameters/parameter_metadata.h"
 #include "parameters/parameter_set.h"
 #include "parameters/parameter_values.h"
