@@ -261,6 +261,11 @@ TEST(MissionUpload, TheVehicleLeadsRequestsForLowerItemsAreFollowedNoneAheadOfTu
     EXPECT_TRUE(f.feed(ackOf(mav::MavMissionResult::INVALID_SEQUENCE)).empty());
     EXPECT_TRUE(f.transfers.poll(f.time.advance(1400ms)).empty());
     f.feed(requestInt(4));
+    // A copy of an acceptance the vehicle sent before it asked for the last item is not its answer.
+    const std::uint8_t before = static_cast<std::uint8_t>(f.frameSeq - 3);
+    EXPECT_TRUE(
+        f.transfers.onFrame(kVehicle, FrameOf(ackOf(mav::MavMissionResult::ACCEPTED), 1, 1, before), f.time.now)
+            .empty());
     const auto done = f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, KESTRIX_OK);

@@ -447,5 +447,30 @@ TEST(RealArduPilot, UploadsSucceedThroughLossAndDuplicates) {
     }
 }
 
+TEST(RealArduPilot, StaleAnswersNeverMakeAWrongUploadReportSuccess) {
+    // Besides loss, a quarter of the vehicle's frames are followed by one of its earlier ones:
+    // requests, counts and acceptances of earlier transfers arrive among the current answers.
+    Field f(Autopilot::ardupilot, 1, FaultSettings{.loss_percent = 5, .replay_percent = 25}, true);
+    vantrel::testing::setMissionTimeouts(f.core.handle(), 100ms, 400ms);
+    int succeeded = 0;
+    for (std::uint64_t i = 0; i < 6; ++i) {
+        const auto mission = missionOf(Autopilot::ardupilot, 12 + 3 * i, 0.01 * static_cast<double>(i));
+        const std::int32_t status = f.upload(mission, 1 + i);
+        if (status != KESTRIX_OK) {
+            continue;  // a failure tells no untruth; the next upload starts anew
+        }
+        ++succeeded;
+        // What the vehicle stores is exactly what was sent.
+        ASSERT_EQ(f.onVehicle(0, [](Vehicle& v) { return v.snapshot().mission_count; }), mission.size()) << i;
+        for (std::size_t seq = 1; seq < mission.size(); ++seq) {
+            const auto held = f.onVehicle(0, [&](Vehicle& v) { return v.mission_item(seq); });
+            EXPECT_EQ(held.x, std::lround(mission[seq].x * 1e7)) << i << " item " << seq;
+            EXPECT_EQ(held.y, std::lround(mission[seq].y * 1e7)) << i << " item " << seq;
+            EXPECT_EQ(held.z, mission[seq].z) << i << " item " << seq;
+        }
+    }
+    EXPECT_GE(succeeded, 3);
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -40,6 +40,7 @@ Faults and time:
   --latency MS             delay added to every frame the vehicle sends
   --duplicate PCT          frames sent twice
   --reorder PCT            frames sent after the next one
+  --replay PCT             after a frame, an earlier one sent again (a stale answer)
   --speedup X              simulated seconds per real second, default 1
   --seed N                 seed of the fault randomness, default 1
 )";
@@ -162,6 +163,8 @@ Options parse(int argc, char** argv) {
       o.faults.duplicate_percent = number<double>(arg, value(), 0, 100);
     } else if (arg == "--reorder") {
       o.faults.reorder_percent = number<double>(arg, value(), 0, 100);
+    } else if (arg == "--replay") {
+      o.faults.replay_percent = number<double>(arg, value(), 0, 100);
     } else if (arg == "--speedup") {
       o.speedup = number<double>(arg, value(), 0.01, 1000);
     } else if (arg == "--seed") {

@@ -28,6 +28,13 @@ const char* kindName(MissionOutcome::Kind kind) {
 
 constexpr const char* kMayHaveChanged = ": the vehicle's mission may have changed";
 
+// Whether a frame numbered `later` was sent after the one numbered `earlier` by the same sender,
+// a few frames on (sequence numbers wrap at 256).
+bool sentAfter(std::uint8_t later, std::uint8_t earlier) {
+    const auto ahead = static_cast<std::uint8_t>(later - earlier);
+    return ahead >= 1 && ahead < 128;
+}
+
 }  // namespace
 
 std::int32_t missionRefusalStatus(std::uint8_t missionResult) {
@@ -317,9 +324,12 @@ std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const
                 return std::nullopt;
             }
             if (m.type == mav::MavMissionResult::ACCEPTED) {
-                // An upload is taken only once the vehicle has asked for the last item: an
-                // earlier acceptance belongs to some other transfer.
-                if (t.kind == MissionOutcome::Kind::clear || t.waiting == Waiting::ack) {
+                // An upload is taken only once the vehicle has asked for the last item, by an
+                // acceptance the vehicle sent after that request (its frames count up): an
+                // earlier one, or a copy of one, belongs to some other transfer. Left in doubt,
+                // the read-back tells.
+                if (t.kind == MissionOutcome::Kind::clear ||
+                    (t.waiting == Waiting::ack && t.lastRequest && sentAfter(frame.seq, t.lastRequest->first))) {
                     return finish(t, KESTRIX_OK, {});
                 }
                 return std::nullopt;

@@ -19,6 +19,10 @@ void FaultInjector::outgoing(std::span<const std::uint8_t> frame, SimTime now) {
   transmit(std::move(copy));
 }
 
+namespace {
+constexpr std::size_t kReplayHistory = 1000;
+}
+
 void FaultInjector::transmit(std::vector<std::uint8_t> frame) {
   if (!held_ && chance(settings_.reorder_percent)) {
     held_ = std::move(frame);
@@ -26,6 +30,13 @@ void FaultInjector::transmit(std::vector<std::uint8_t> frame) {
   }
   send_(frame);
   if (chance(settings_.duplicate_percent)) send_(frame);
+  if (settings_.replay_percent > 0) {
+    if (!sent_.empty() && chance(settings_.replay_percent)) {
+      send_(sent_[std::uniform_int_distribution<std::size_t>(0, sent_.size() - 1)(rng_)]);
+    }
+    sent_.push_back(frame);
+    if (sent_.size() > kReplayHistory) sent_.pop_front();
+  }
   if (held_) {
     auto late = std::move(*held_);
     held_.reset();

@@ -39,6 +39,7 @@ class FaultInjector {
   Send send_;
   std::deque<std::pair<SimTime, std::vector<std::uint8_t>>> delayed_;
   std::optional<std::vector<std::uint8_t>> held_;  // reordered: goes out after the next frame
+  std::deque<std::vector<std::uint8_t>> sent_;      // the latest frames, for stale replays
 };
 
 }  // namespace kestrix::sim

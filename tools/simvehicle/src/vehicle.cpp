@@ -212,6 +212,8 @@ void Vehicle::set_calibration_behaviour(const CalibrationBehaviour& behaviour) {
 }
 
 void Vehicle::set_mission_behaviour(const MissionBehaviour& behaviour) { impl_->missions.set_behaviour(behaviour); }
+
+MissionItemInt Vehicle::mission_item(std::size_t seq) const { return impl_->missions.mission_item(seq); }
 void Vehicle::set_ftp_behaviour(const FtpBehaviour& behaviour) { impl_->ftp.set_behaviour(behaviour); }
 void Vehicle::add_ftp_file(std::string path, std::vector<std::uint8_t> content) {
   impl_->ftp.add_file(std::move(path), std::move(content));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mavlink/frame.h"
+#include "mavlink/messages.h"
 #include "simvehicle/calibration_behaviour.h"
 #include "simvehicle/command_script.h"
 #include "simvehicle/ftp_behaviour.h"
@@ -78,6 +79,8 @@ class Vehicle {
 
   // Departures from the usual mission protocol (see MissionBehaviour).
   void set_mission_behaviour(const MissionBehaviour& behaviour);
+  // The stored mission's item `seq` (seq < snapshot().mission_count), as a download serves it.
+  mavlink::MissionItemInt mission_item(std::size_t seq) const;
   // The FTP server's manner, an extra file it serves, and its sessions still open.
   void set_ftp_behaviour(const FtpBehaviour& behaviour);
   void add_ftp_file(std::string path, std::vector<std::uint8_t> content);
