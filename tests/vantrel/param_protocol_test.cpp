@@ -98,7 +98,7 @@ struct ListFixture {
     ManualTime time;
     RecordingSink sink;
     RoundTrips roundTrips{{100ms, 20ms, 100ms}};
-    ParamDownloads downloads{sink, roundTrips, ParamDownloads::Settings{3, 2}};
+    ParamDownloads downloads{sink, roundTrips, ParamDownloads::Settings{3, 2, 0ms}};
 };
 
 TEST(ParamList, ReadsWhatTheStreamLeftOutAndCompletes) {
@@ -186,6 +186,34 @@ TEST(ParamList, AVehicleThatCountsAnewIsFollowed) {
     const auto ended = f.downloads.endVehicle(kVehicle.key(), KESTRIX_ERR_NOT_CONNECTED);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].status, KESTRIX_ERR_NOT_CONNECTED);
+}
+
+TEST(ParamList, ASilenceShorterThanItsLimitOnlyDelaysTheDownload) {
+    ManualTime time;
+    RecordingSink sink;
+    RoundTrips roundTrips{{100ms, 20ms, 100ms}};
+    ParamDownloads downloads{sink, roundTrips, ParamDownloads::Settings{3, 2, 5s}};
+    downloads.start(kVehicle, time.now);
+    downloads.onValue(kVehicle, listValue(0, 3), time.advance(5ms));
+    // A radio fade of almost five seconds: reads go unanswered, the download waits.
+    for (int i = 0; i < 49; ++i) {
+        EXPECT_TRUE(downloads.poll(time.advance(100ms)).empty()) << i;
+    }
+    downloads.onValue(kVehicle, listValue(1, 3), time.now);
+    const auto done = downloads.onValue(kVehicle, listValue(2, 3), time.now);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].status, KESTRIX_OK);
+
+    // A vehicle silent from the start is asked for its list until the limit, then given up.
+    downloads.start(kOther, time.now);
+    std::vector<KestrixParamListResult> ended;
+    int polls = 0;
+    while (ended.empty() && polls++ < 100) {
+        ended = downloads.poll(time.advance(100ms));
+    }
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].status, KESTRIX_ERR_TIMEOUT);
+    EXPECT_GE(polls, 50);
 }
 
 TEST(ParamList, EndsWhateverTheVehicleSends) {

@@ -133,7 +133,7 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
         bool failed = false;
         if (!d.streaming) {
             if (now >= d.deadline) {
-                if (d.listAttempts >= _settings.attempts) {
+                if (d.listAttempts >= _settings.attempts && now - d.requestedAt >= _settings.silence) {
                     failed = true;
                 } else {
                     ++d.listAttempts;
@@ -153,11 +153,11 @@ std::vector<KestrixParamListResult> ParamDownloads::poll(TimePoint now) {
                     if (now < r.deadline) {
                         continue;
                     }
-                    if (r.attempts >= _settings.attempts) {
+                    if (r.attempts >= _settings.attempts && now - d.lastValue >= _settings.silence) {
                         failed = true;
                         break;
                     }
-                    ++r.attempts;
+                    r.attempts = std::min(r.attempts + 1, _settings.attempts);
                     if (!backedOff) {
                         d.timeout->timedOut();
                         backedOff = true;

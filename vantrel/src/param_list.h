@@ -21,13 +21,15 @@ namespace vantrel {
 // count. When the stream pauses for longer than its gaps and a round trip suggest, the indexes
 // still missing are read one by one with PARAM_REQUEST_READ, a few at a time, each asked for
 // again on silence. The download ends complete (status 0) once every index up to the count has
-// arrived, or with status 3 when the vehicle sends nothing at all or leaves an index unanswered
-// `attempts` times.
+// arrived, or with status 3 when the vehicle leaves the list request or an index unanswered
+// `attempts` times and has sent nothing new for `silence` (a radio fade shorter than that only
+// delays it).
 class ParamDownloads {
   public:
     struct Settings {
         int attempts = 6;
         std::size_t window = 8;  // reads in flight at once
+        Duration silence = std::chrono::seconds(10);
     };
 
     // `roundTrips` says how long to wait for each vehicle's answers.
