@@ -62,9 +62,7 @@ std::optional<LinkState> applyLinkStatus(const LinkState& state, const LinkStatu
         return !snapshot.released && snapshot.linkId == status.link;
     });
     if (it == links.end()) return std::nullopt;
-    // The core reports a link as not connected from the moment it opens; a link that never had
-    // a vehicle is waiting, not lost.
-    if (status.connected || it->status) *it = it->withStatus(status);
+    *it = it->withStatus(status);
     const LinkKind kind = it->connection.kind;
 
     const Counts counts = countLinks(links);

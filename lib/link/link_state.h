@@ -74,8 +74,9 @@ struct LinkState {
 QList<LinkKind> kindsOf(const QList<LinkSnapshot>& snapshots);
 
 // The state after one status report, or none when no live snapshot has that link id (a link
-// of an earlier run, a probe trial, a released link). Clears the failure. A report of not
-// connected is kept only for a link that has been connected: before that the link waits.
+// of an earlier run, a probe trial, a released link). Clears the failure. The core
+// reports a link not connected from the moment it opens, so a link that never hears a vehicle
+// counts as lost.
 std::optional<LinkState> applyLinkStatus(const LinkState& state, const LinkStatus& status);
 
 // The state for a changed list of snapshots (after a serial link was taken or given up): the

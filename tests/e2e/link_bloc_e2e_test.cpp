@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QUdpSocket>
 #include <array>
 #include <atomic>
@@ -103,7 +104,7 @@ TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
     settings->settings = ConnectionSettings{{ConnectionProfile::create("u", LinkKind::udp)
                                                  .copyWith(std::nullopt, std::nullopt, QString(), port)}};
     bloc->add(LinkAutoConnectRequested{});
-    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::listening; }, 2s))
+    ASSERT_TRUE(runUntil([&] { return sawPhase(LinkPhase::listening); }, 2s))
         << static_cast<int>(bloc->state().phase) << " "
         << (bloc->state().failure ? bloc->state().failure->message.toStdString() : "");
     EXPECT_TRUE(sawPhase(LinkPhase::connecting));
@@ -120,7 +121,9 @@ TEST_F(LinkBlocEndToEnd, UdpVehicleConnectsAndItsLossIsShown) {
     for (const LinkState& s : states) {
         if (phases.empty() || phases.back() != s.phase) phases.push_back(s.phase);
     }
-    EXPECT_EQ(phases, (std::vector{LinkPhase::connecting, LinkPhase::listening, LinkPhase::connected}));
+    // The core reports the link not connected as it opens: lost until the vehicle is heard.
+    EXPECT_EQ(phases, (std::vector{LinkPhase::connecting, LinkPhase::listening, LinkPhase::disconnected,
+                                   LinkPhase::connected}));
 
     simulator.stop();
     ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::disconnected; }, 10s));
@@ -145,6 +148,31 @@ TEST_F(LinkBlocEndToEnd, ABusyUdpPortFailsTheRunWithTheCoresReason) {
               QStringLiteral("無法建立連線：UDP 連接埠 %1 已被其他程式使用，請關閉占用它的程式（例如另一個地面站）")
                   .arg(taken.localPort()));
 }
+
+// A TCP server that takes the connection and never says a word, or a port where nothing listens:
+// either way no vehicle is ever heard and the link shows as lost at once.
+class NeverAnsweringTcp : public LinkBlocEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NeverAnsweringTcp, ShowsTheLinkLostWithTheBanner) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    if (!GetParam()) server.close();
+    settings->settings = ConnectionSettings{
+        {ConnectionProfile::create("t", LinkKind::tcp).copyWith(std::nullopt, std::nullopt, "127.0.0.1", port)}};
+    bloc->add(LinkAutoConnectRequested{});
+    ASSERT_TRUE(runUntil([&] { return bloc->state().phase == LinkPhase::disconnected; }, 2s))
+        << static_cast<int>(bloc->state().phase);
+    EXPECT_EQ(linkHudStyle(bloc->state()),
+              (LinkHudStyle{"TCP · 斷線，重連中…", QColor::fromRgba(0xFFE53935)}));
+    EXPECT_EQ(linkBannerText(bloc->state()),
+              QStringLiteral("連線中斷（TCP 127.0.0.1:%1），正在自動重連…").arg(port));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerOrNot, NeverAnsweringTcp, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("SilentServer") : std::string("NothingListens");
+                         });
 
 // The far end of a pseudo-terminal playing a vehicle that answers only at 115200 baud: while
 // the ground station has the port at that speed it sends a heartbeat every 100 ms. It counts

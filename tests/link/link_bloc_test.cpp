@@ -91,12 +91,16 @@ TEST_F(LinkBlocTest, AUdpLinkListensConnectsAndShowsItsLoss) {
     EXPECT_EQ(state().address, QStringLiteral("0.0.0.0"));
     EXPECT_EQ(linkHudStyle(state()).text, QStringLiteral("UDP · 等待連線"));
 
-    // The core reports the new link as not connected until a vehicle is heard: still waiting.
-    report(1, false);
-    EXPECT_EQ(state().phase, LinkPhase::listening);
-    EXPECT_EQ(state().disconnectedCount, 0);
     EXPECT_EQ(linkHealthDetails(state()), QStringLiteral("UDP 0.0.0.0:14550 · 等待連線"));
     EXPECT_EQ(linkBannerText(state()), std::nullopt);
+
+    // The core reports a new link not connected until a vehicle is heard: a link that never
+    // heard one is lost, not waiting.
+    report(1, false);
+    EXPECT_EQ(state().phase, LinkPhase::disconnected);
+    EXPECT_EQ(state().disconnectedCount, 1);
+    EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP · 斷線，重連中…", QColor(0xE5, 0x39, 0x35)}));
+    EXPECT_EQ(linkBannerText(state()), QStringLiteral("連線中斷（UDP 0.0.0.0:14550），正在自動重連…"));
 
     report(1, true);
     EXPECT_EQ(state().phase, LinkPhase::connected);
@@ -109,6 +113,24 @@ TEST_F(LinkBlocTest, AUdpLinkListensConnectsAndShowsItsLoss) {
     EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP · 斷線，重連中…", QColor(0xE5, 0x39, 0x35)}));
     EXPECT_EQ(linkBannerText(state()), QStringLiteral("連線中斷（UDP 0.0.0.0:14550），正在自動重連…"));
     EXPECT_TRUE(world.source->closed.empty()) << "a network link is never closed for a loss";
+}
+
+TEST_F(LinkBlocTest, ALinkThatNeverHearsAVehicleShowsLostBesideAConnectedOne) {
+    profiles({udpProfile("u"), tcpProfile("t", "10.0.0.2")});
+    request();
+    report(2, true);
+    // The UDP link has no report yet: it is only waiting.
+    EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP/TCP · 1/2 已連線", QColor(0x4C, 0xAF, 0x50)}));
+    EXPECT_EQ(linkBannerText(state()), std::nullopt);
+
+    report(1, false);
+    EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP/TCP · 1/2 已連線", QColor(0xFF, 0xB3, 0x00)}));
+    EXPECT_EQ(linkBannerText(state()), QStringLiteral("部分連線中斷（UDP 0.0.0.0:14550），正在自動重連…"));
+
+    report(2, false);
+    EXPECT_EQ(linkHudStyle(state()), (LinkHudStyle{"UDP/TCP · 斷線，重連中…", QColor(0xE5, 0x39, 0x35)}));
+    EXPECT_EQ(linkBannerText(state()),
+              QStringLiteral("連線中斷（UDP 0.0.0.0:14550、TCP 10.0.0.2:5760），正在自動重連…"));
 }
 
 TEST_F(LinkBlocTest, AStatusOfAnUnknownLinkGivesNoState) {
