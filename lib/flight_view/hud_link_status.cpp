@@ -18,10 +18,18 @@ constexpr double kLampSlot = 18;
 constexpr double kCaptionGap = 6;
 constexpr double kTextHeight = 24;
 
+}  // namespace
+
+int HudLinkStatus::widthToShow(const QString& text) {
+    const double advance = QFontMetricsF(hudValueFont()).horizontalAdvance(text);
+    return static_cast<int>(std::ceil(kPadLeft + kLampSlot + advance + 4));
+}
+
+namespace {
+
 // The given width, widened when the text would not fit: a clipped "UDP · 已連線" read as "UDP · E".
 int widthFor(const HudLinkStatusContent& content) {
-    const double text = QFontMetricsF(hudValueFont()).horizontalAdvance(content.text);
-    return std::max(content.width, static_cast<int>(std::ceil(kPadLeft + kLampSlot + text + 4)));
+    return std::max(content.width, HudLinkStatus::widthToShow(content.text));
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class HudLinkStatus : public QWidget {
 
     QSize sizeHint() const override;
 
+    // The least width that shows this text unclipped.
+    static int widthToShow(const QString& text);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "flight_view/main_hud_strip.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "core/app_theme.h"
 #include "core/hud_field.h"
@@ -62,11 +63,20 @@ HudFieldContent emptyField(Field field) {
     return fields[field];
 }
 
+// One width for every link state, at least the search's 180, so that the items to the right of
+// the chip stay where they are.
+int linkChipWidth() {
+    int widest = 180;
+    for (const QString& text : linkHudLongestTexts()) widest = std::max(widest, HudLinkStatus::widthToShow(text));
+    return widest;
+}
+
 }  // namespace
 
 MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWidget* parent)
     : HudBar(parent),
-      _linkStatus(new HudLinkStatus({QStringLiteral("未啟用連線"), color(kMuted), 104})),
+      _linkWidth(linkChipWidth()),
+      _linkStatus(new HudLinkStatus({QStringLiteral("未啟用連線"), color(kMuted), _linkWidth})),
       _linkHealth(new HudLinkHealth),
       _vehicleNumber(new HudBadge({QStringLiteral("機號"), QString(), Qt::white, 72})),
       _modeSelector(new HudFlightModeSelector({kNoValue, AutopilotKind::unknown, {}, true, 120},
@@ -178,7 +188,7 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
 
 void MainHudStrip::setLink(const LinkState& state) {
     const LinkHudStyle style = linkHudStyle(state);
-    _linkStatus->setContent({style.text, style.color, state.serialScanning ? 180 : 104});
+    _linkStatus->setContent({style.text, style.color, _linkWidth});
     const auto latency = worstLatencyReading(state);
     _linkHealth->setReadings(
         state.worstPacketLossRate(),

@@ -45,6 +45,7 @@ class MainHudStrip : public HudBar {
     bool readingsStale() const { return _readingsStale; }
 
   private:
+    int _linkWidth;
     HudLinkStatus* _linkStatus;
     HudLinkHealth* _linkHealth;
     HudBadge* _vehicleNumber;

@@ -159,6 +159,26 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
     return {QStringLiteral("—"), greyBlue};
 }
 
+QStringList linkHudLongestTexts() {
+    LinkState all;
+    all.kind = LinkKind::serial;
+    all.openKinds = {LinkKind::serial, LinkKind::udp, LinkKind::tcp};
+    all.openCount = 99;
+    QStringList texts;
+    for (const LinkPhase phase : {LinkPhase::idle, LinkPhase::connecting, LinkPhase::listening, LinkPhase::connected,
+                                  LinkPhase::disconnected, LinkPhase::failed}) {
+        LinkState state = all;
+        state.phase = phase;
+        state.connectedCount = phase == LinkPhase::connected ? 99 : 0;
+        texts.append(linkHudStyle(state).text);
+    }
+    LinkState scanning = all;
+    scanning.phase = LinkPhase::listening;
+    scanning.serialScanning = true;
+    texts.append(linkHudStyle(scanning).text);
+    return texts;
+}
+
 QString linkHealthDetails(const LinkState& state) {
     QStringList lines;
     if (state.serialScanning && !state.connectedKinds.contains(LinkKind::serial)) {

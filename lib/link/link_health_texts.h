@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 
@@ -59,6 +60,9 @@ struct LinkHudStyle {
 };
 // The link chip of the head-up strip.
 LinkHudStyle linkHudStyle(const LinkState& state);
+// The longest chip text of each form (every kind open, two-digit counts): the chip keeps a width
+// that holds all of them, so the strip does not shift when the link state changes.
+QStringList linkHudLongestTexts();
 // One line per open link (after a line for the serial search while it runs), joined by line
 // feeds; empty with nothing to tell.
 QString linkHealthDetails(const LinkState& state);

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/hud_field.h"
@@ -15,6 +17,7 @@
 #include "flight_view/hud_link_status.h"
 #include "flight_view/main_hud_strip.h"
 #include "telemetry/hud_badge.h"
+#include "screenshot_support.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -230,17 +233,45 @@ TEST(MainHudStripTest, SelectedVehicleOfSeveral) {
     EXPECT_FALSE(strip.modeSelector()->canOpen());
 }
 
-TEST(MainHudStripTest, LinkChipWidensWhileSerialPortsAreSearched) {
+TEST(MainHudStripTest, LinkChipKeepsOneWidthSoTheItemsBesideItNeverMove) {
+    test::DarkTheme theme;
     MainHudStrip strip([](const FlightModeChoice&) {});
+    strip.resize(1280, 100);
+    strip.show();
+    LinkState idle;
     LinkState scanning;
     scanning.phase = LinkPhase::listening;
     scanning.serialScanning = true;
-    strip.setLink(scanning);
-    EXPECT_EQ(strip.linkStatus()->content().width, 180);
-    EXPECT_EQ(strip.linkStatus()->content().text, "RS232 偵測中");
-    EXPECT_EQ(strip.linkStatus()->content().color, color(kAmber));
-    strip.setLink(LinkState{});
-    EXPECT_EQ(strip.linkStatus()->content().width, 104);
+    LinkState lost;
+    lost.phase = LinkPhase::disconnected;
+    lost.openKinds = {LinkKind::serial, LinkKind::udp, LinkKind::tcp};
+    lost.openCount = 3;
+    LinkState partial = lost;
+    partial.phase = LinkPhase::connected;
+    partial.connectedCount = 2;
+    partial.disconnectedCount = 1;
+
+    std::optional<int> chipWidth;
+    std::optional<int> modeX;
+    int shot = 0;
+    for (const LinkState& state : {idle, scanning, lost, partial}) {
+        strip.setLink(state);
+        QApplication::processEvents();
+        const int width = strip.linkStatus()->width();
+        EXPECT_GE(width, 180);
+        EXPECT_GE(width, HudLinkStatus::widthToShow(strip.linkStatus()->content().text))
+            << strip.linkStatus()->content().text.toStdString();
+        const int x = strip.modeSelector()->mapTo(&strip, QPoint()).x();
+        if (chipWidth) {
+            EXPECT_EQ(width, *chipWidth);
+            EXPECT_EQ(x, *modeX);
+        }
+        chipWidth = width;
+        modeX = x;
+        const std::string name = "hud_link_chip_" + std::to_string(shot++) + ".png";
+        test::saveScreenshot(strip.grab(QRect(0, 0, 720, 100)).toImage(), name.c_str());
+    }
+    EXPECT_EQ(strip.linkStatus()->content().text, "RS232/UDP/TCP · 2/3 已連線");
 }
 
 }  // namespace
