@@ -35,6 +35,8 @@ FailureBanner::FailureBanner(QString message, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
     row->addWidget(new ErrorMark(this), 0, Qt::AlignTop);
+    // Messages come from vehicles and peers: never read them as markup.
+    _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
     QFont small = _text->font();
     small.setPixelSize(12);

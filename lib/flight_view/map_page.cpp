@@ -250,9 +250,11 @@ QWidget* MapPage::buildAppBar() {
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (_messages) {
+        // The copy confirmation takes the place of whatever snack bar is showing.
         _messageBell = new MessageBellButton(
-            _messages, [this](const QString& text, Clock::Duration duration) { snack(text, duration); }, {},
-            _clock, bar);
+            _messages,
+            [this](const QString& text, Clock::Duration duration) { _snackBar->replaceMessage(text, duration); },
+            {}, _clock, bar);
         row->addWidget(_messageBell, 0, Qt::AlignVCenter);
     }
     auto* fullscreen = new FullscreenToggleButton(bar);

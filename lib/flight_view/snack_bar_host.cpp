@@ -17,6 +17,8 @@ SnackBarHost::SnackBarHost(Clock& clock, QWidget* parent)
     setFixedWidth(kWidth);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
+    // Texts can carry a vehicle's or a peer's words: never read them as markup.
+    _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
     QFont font = _text->font();
     font.setPixelSize(15);
@@ -32,6 +34,11 @@ void SnackBarHost::showMessage(const QString& text, Clock::Duration duration) {
     if (!_timer.isActive()) showNext();
 }
 
+void SnackBarHost::replaceMessage(const QString& text, Clock::Duration duration) {
+    _timer.cancel();
+    present(text, duration);
+}
+
 QString SnackBarHost::currentText() const { return isHidden() ? QString() : _text->text(); }
 
 void SnackBarHost::showNext() {
@@ -41,6 +48,10 @@ void SnackBarHost::showNext() {
     }
     const auto [text, duration] = _queue.front();
     _queue.pop_front();
+    present(text, duration);
+}
+
+void SnackBarHost::present(const QString& text, Clock::Duration duration) {
     _text->setText(text);
     adjustSize();
     place();

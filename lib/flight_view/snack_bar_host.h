@@ -13,7 +13,7 @@ namespace kestrix {
 
 // The main screen's snack bars: one at a time, 480 wide, floating 112 px above the bottom
 // edge so it clears the head-up strip; each stays 4 s unless told otherwise, later ones wait
-// their turn.
+// their turn. Texts show as plain text, never as markup.
 class SnackBarHost : public QWidget {
     Q_OBJECT
 
@@ -25,6 +25,8 @@ class SnackBarHost : public QWidget {
     explicit SnackBarHost(Clock& clock, QWidget* parent);
 
     void showMessage(const QString& text, Clock::Duration duration = kDuration);
+    // Takes the place of the snack bar on screen at once; the waiting ones follow it.
+    void replaceMessage(const QString& text, Clock::Duration duration = kDuration);
     // The text on screen, empty when none.
     QString currentText() const;
     std::size_t waiting() const { return _queue.size(); }
@@ -35,6 +37,7 @@ class SnackBarHost : public QWidget {
 
   private:
     void showNext();
+    void present(const QString& text, Clock::Duration duration);
     void place();
 
     Clock& _clock;

@@ -15,6 +15,7 @@
 #include "core/status_colors.h"
 #include "telemetry/alert_text.h"
 #include "telemetry/ask_ai_button.h"
+#include "telemetry/message_text_layout.h"
 
 namespace kestrix {
 
@@ -75,10 +76,7 @@ int MessageListView::rowHeight(std::size_t index, int width) const {
         int textWidth = width - kLeft - kRight;
         if (message.level == MessageLevel::error)
             textWidth -= AskAiButton::paintedSize(font()).width() + kAiGap;
-        const QFontMetrics metrics(sizedFont(font(), 14, false));
-        const int height =
-            metrics.boundingRect(QRect(0, 0, std::max(textWidth, 1), 1 << 20), Qt::TextWordWrap, message.text)
-                .height();
+        const int height = wrappedTextHeight(sizedFont(font(), 14, false), message.text, std::max(textWidth, 1));
         it = heights.emplace(message.id, height).first;
     }
     int line = it->second;
@@ -258,8 +256,7 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
     const QRect head(row.left() + kLeft, headTop, row.width() - kLeft - kRight, kHeadHeight);
     painter.setFont(sizedFont(font(), 12, false));
     painter.setPen(color(kMuted));
-    painter.drawText(head.adjusted(badgeWidth + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     formatMessageTime(message.time));
+    paintEqualWidthDigits(painter, QRectF(head.adjusted(badgeWidth + 8, 0, 0, 0)), formatMessageTime(message.time));
     painter.setFont(sizedFont(font(), 12, true));
     painter.setPen(AppTheme::vehicleColor(message.systemId));
     painter.drawText(head, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("機 #%1").arg(message.systemId));
@@ -274,9 +271,9 @@ void MessageListView::paintRow(QPainter& painter, std::size_t index, const QRect
     }
     painter.setFont(sizedFont(font(), 14, false));
     painter.setPen(tint);
-    painter.drawText(
-        QRect(row.left() + kLeft, lineTop, textRight - row.left() - kLeft, row.bottom() - lineTop),
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message.text);
+    paintWrappedText(painter,
+                     QRectF(row.left() + kLeft, lineTop, textRight - row.left() - kLeft, row.bottom() + 1 - lineTop),
+                     message.text);
     painter.restore();
 }
 

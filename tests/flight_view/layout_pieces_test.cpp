@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "flight_view/failure_banner.h"
@@ -83,6 +84,12 @@ TEST(FailureBannerTest, ShowsItsMessage) {
     EXPECT_EQ(banner.message(), "連線逾時，請確認設備已開機且位址正確");
     banner.setMessage("x");
     EXPECT_EQ(banner.message(), "x");
+    // A vehicle's words are never read as markup.
+    banner.setMessage("<img src=x> <b>PreArm</b>");
+    const auto* label = banner.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(banner.message(), "<img src=x> <b>PreArm</b>");
 }
 
 }  // namespace

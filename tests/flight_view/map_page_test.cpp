@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLabel>
 #include <QTest>
 #include <vector>
 
@@ -17,6 +19,10 @@
 #include "telemetry/arming_status_dialog.h"
 #include "telemetry/failsafe_banner.h"
 #include "telemetry/hud_badge.h"
+#include "telemetry/message_bell_button.h"
+#include "telemetry/message_list_view.h"
+#include "telemetry/message_panel.h"
+#include "telemetry/messages_bloc.h"
 #include "telemetry_fixture.h"
 
 namespace kestrix {
@@ -198,6 +204,41 @@ TEST(MapPageTest, ModeFailuresAndAcceptedCommandsAreAnnouncedOnce) {
     EXPECT_EQ(h.page.snackBar()->currentText(), "#1 號機已接受：起飛");
     h.clock.advance(std::chrono::seconds(4));
     EXPECT_EQ(h.page.snackBar()->currentText(), "");
+}
+
+class OneMessage final : public Bloc<MessagesState, MessagesEvent> {
+  public:
+    OneMessage() : Bloc(MessagesState{{VehicleMessage{1, QDateTime::currentDateTime(), MessageLevel::info, "Takeoff", 1}}}) {
+        on<MessagesSubscriptionRequested>([](const MessagesSubscriptionRequested&, Emitter<MessagesState>) {});
+        on<MessagesCleared>([](const MessagesCleared&, Emitter<MessagesState>) {});
+    }
+};
+
+TEST(MapPageTest, TheCopyConfirmationTakesThePlaceOfTheSnackBarOnScreen) {
+    PageOverFakes h;
+    MapPage page{h.telemetry, h.link, h.planning, nullptr, std::make_shared<OneMessage>(), h.clock};
+    page.resize(1280, 800);
+    page.show();
+    page.snackBar()->showMessage("first");
+    page.snackBar()->showMessage("second");
+    QTest::mouseClick(page.messageBell(), Qt::LeftButton);
+    MessageListView* list = page.messageBell()->panel()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+    EXPECT_EQ(page.snackBar()->currentText(), "已複製訊息內容");
+    EXPECT_EQ(page.snackBar()->waiting(), 1u);
+    h.clock.advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(page.snackBar()->currentText(), "已複製訊息內容");
+    h.clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(page.snackBar()->currentText(), "second");
+}
+
+TEST(MapPageTest, SnackBarsShowMarkupAsPlainText) {
+    PageOverFakes h;
+    h.page.snackBar()->showMessage("<b>vehicle</b> &amp;");
+    const auto* label = h.page.snackBar()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(h.page.snackBar()->currentText(), "<b>vehicle</b> &amp;");
 }
 
 }  // namespace

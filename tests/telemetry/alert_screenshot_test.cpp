@@ -53,6 +53,9 @@ std::vector<VehicleMessage> sampleMessages(const QDateTime& now) {
                     "Preflight Fail: Accel inconsistent, recalibrate the accelerometers before flight"),
                 now.addSecs(-65), 3),
         message(0, MessageLevel::info, QStringLiteral("[cal] calibration done: mag"), now.addSecs(-80)),
+        message(5, MessageLevel::info,
+                QStringLiteral("log: /fs/microsd/log/2026-01-05/07_08_09_a1b2c3d4e5f60718293a4b5c6d7e8f90.ulg"),
+                now.addSecs(-111)),
     };
 }
 
@@ -87,7 +90,7 @@ TEST(AlertScreenshots, BellAndPanel) {
     QTest::mouseClick(bell, Qt::LeftButton);
     runPostedEvents();
     ASSERT_TRUE(bell->isPanelOpen());
-    EXPECT_EQ(bell->panel()->title(), QStringLiteral("訊息（5）"));
+    EXPECT_EQ(bell->panel()->title(), QStringLiteral("訊息（6）"));
     save(window->grab().toImage(), "message_panel.png");
 
     messages->push({});

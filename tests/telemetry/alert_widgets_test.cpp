@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "core/fake_clock.h"
 #include "telemetry/arming_status_badge.h"
 #include "telemetry/arming_status_dialog.h"
+#include "telemetry/alert_text.h"
 #include "telemetry/ask_ai_button.h"
 #include "telemetry/message_bell_button.h"
 #include "telemetry/px4_arming_checks.h"
@@ -143,6 +145,22 @@ TEST(MessageList, TapCopiesTheTextAndSaysSoErrorsAloneCarryTheDisabledAiButton) 
     EXPECT_TRUE(ui.bell->isPanelOpen());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).topLeft() + QPoint(20, 12));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("PreArm: Need 3D Fix"));
+}
+
+TEST(MessageList, ALongUnbrokenTokenWrapsInsteadOfRunningPastTheEdge) {
+    FakeClock clock;
+    auto messages = std::make_shared<test::FakeMessagesHolder>();
+    messages->push({
+        message(1, MessageLevel::info, QString(300, u'x'), test::at(7, 8, 10)),
+        message(0, MessageLevel::info, QStringLiteral("x"), test::at(7, 8, 9)),
+    });
+    BellWindow ui(messages, clock);
+    QTest::mouseClick(ui.bell, Qt::LeftButton);
+    MessageListView* list = ui.bell->panel()->list();
+    ASSERT_EQ(list->count(), 2);
+    const int lineHeight = QFontMetrics(sizedFont(list->font(), 14, false)).lineSpacing();
+    // 300 letters need several lines of a panel a few hundred pixels wide.
+    EXPECT_GE(list->rowRect(0).height() - list->rowRect(1).height(), 3 * lineHeight);
 }
 
 TEST(MessageList, AnAvailableDiagnosisClosesThePanelAndGetsTheMessage) {
