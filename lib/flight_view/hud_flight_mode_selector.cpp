@@ -51,8 +51,7 @@ void HudFlightModeSelector::setContent(HudFlightModeSelectorContent content) {
     }
     // Nothing of the menu stays on screen; the menu itself goes after this turn, unless the
     // selector can open again by then.
-    if (_barrier) _barrier->hide();
-    if (_menu) _menu->hide();
+    syncOverlay(isVisible());
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !canOpen() && _menuShown) close();
     });
@@ -134,7 +133,6 @@ void HudFlightModeSelector::openMenu() {
     _barrier = new TapBarrier([this] { close(); }, window());
     _barrier->setObjectName(QStringLiteral("flight-mode-menu-barrier"));
     _barrier->setGeometry(window()->rect());
-    _barrier->show();
     buildMenu();
     watchAncestors(true);
     update();
@@ -146,8 +144,18 @@ void HudFlightModeSelector::buildMenu() {
         width(), _content.label, _content.autopilot, _content.modes,
         [this](const FlightModeChoice& choice) { choose(choice); }, window());
     placeMenu();
-    _menu->setVisible(isVisible());
-    _menu->raise();
+}
+
+void HudFlightModeSelector::syncOverlay(bool selectorShown) {
+    // The barrier and the menu are shown and hidden together: a menu on screen without its
+    // barrier would let taps through to the map below.
+    const bool shown = _menuShown && canOpen() && selectorShown;
+    if (_barrier) _barrier->setVisible(shown);
+    if (_menu) _menu->setVisible(shown);
+    if (shown) {
+        _barrier->raise();
+        if (_menu) _menu->raise();
+    }
 }
 
 void HudFlightModeSelector::close() {
@@ -159,8 +167,12 @@ void HudFlightModeSelector::close() {
 }
 
 void HudFlightModeSelector::destroyOverlay() {
-    if (_barrier) _barrier->deleteLater();
-    if (_menu) _menu->deleteLater();
+    // Gone from the screen at once; deleted later, as the tap that closes may come from them.
+    for (QWidget* widget : {static_cast<QWidget*>(_barrier), static_cast<QWidget*>(_menu)}) {
+        if (!widget) continue;
+        widget->hide();
+        widget->deleteLater();
+    }
     _barrier = nullptr;
     _menu = nullptr;
 }
@@ -175,7 +187,7 @@ void HudFlightModeSelector::placeMenu() {
     if (_barrier) _barrier->setGeometry(window()->rect());
     const QPoint corner = mapTo(window(), QPoint(0, 0));
     _menu->move(corner.x(), corner.y() - kMenuGap - _menu->height());
-    if (_barrier && !_barrier->isHidden()) _menu->setVisible(isVisible());
+    syncOverlay(isVisible());
 }
 
 void HudFlightModeSelector::watchAncestors(bool watch) {
@@ -200,8 +212,8 @@ bool HudFlightModeSelector::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HudFlightModeSelector::hideEvent(QHideEvent* event) {
-    if (_menu) _menu->hide();
     QWidget::hideEvent(event);
+    syncOverlay(false);
 }
 
 void HudFlightModeSelector::showEvent(QShowEvent* event) {

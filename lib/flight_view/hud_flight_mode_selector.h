@@ -65,6 +65,7 @@ class HudFlightModeSelector : public QWidget {
     void buildMenu();
     void destroyOverlay();
     void placeMenu();
+    void syncOverlay(bool selectorShown);
     void watchAncestors(bool watch);
     void choose(const FlightModeChoice& choice);
 

@@ -172,6 +172,38 @@ TEST(HudFlightModeSelectorTest, CannotOpenWithoutModesOrDuringAModeChange) {
     EXPECT_FALSE(h.selector->isMenuShown());
 }
 
+TEST(HudFlightModeSelectorTest, TheBarrierFollowsTheMenuWhenItClosesAndReopensInOneTurn) {
+    SelectorHarness h({"HOLD", AutopilotKind::px4, modes(3), true, 120});
+    h.selector->toggle();
+    auto* barrier = h.window.findChild<QWidget*>("flight-mode-menu-barrier");
+    ASSERT_TRUE(barrier);
+    EXPECT_TRUE(barrier->isVisible());
+    // A mode change starts and ends before the event loop turns.
+    h.selector->setContent({"HOLD", AutopilotKind::px4, modes(3), false, 120});
+    EXPECT_FALSE(barrier->isVisible());
+    h.selector->setContent({"POSCTL", AutopilotKind::px4, modes(3), true, 120});
+    QApplication::processEvents();
+    ASSERT_TRUE(h.selector->isMenuShown());
+    ASSERT_TRUE(h.selector->menu()->isVisible());
+    EXPECT_TRUE(barrier->isVisible());
+    // A tap outside the menu still closes it instead of reaching what lies below.
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(500, 50));
+    EXPECT_FALSE(h.selector->isMenuShown());
+    EXPECT_FALSE(barrier->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Hiding the strip hides both; showing it again brings both back.
+    h.selector->toggle();
+    barrier = h.window.findChild<QWidget*>("flight-mode-menu-barrier");
+    ASSERT_TRUE(barrier);
+    h.selector->hide();
+    EXPECT_FALSE(barrier->isVisible());
+    EXPECT_FALSE(h.selector->menu()->isVisible());
+    h.selector->show();
+    EXPECT_TRUE(barrier->isVisible());
+    EXPECT_TRUE(h.selector->menu()->isVisible());
+}
+
 TEST(FlightModeMenuTest, HeightTitleAndCurrentRow) {
     EXPECT_EQ(FlightModeMenu::heightFor(1), 130);
     EXPECT_EQ(FlightModeMenu::heightFor(2), 130);
