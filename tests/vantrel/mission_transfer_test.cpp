@@ -272,6 +272,21 @@ TEST(MissionUpload, TheVehicleLeadsRequestsForLowerItemsAreFollowedNoneAheadOfTu
     EXPECT_TRUE(f.sink.all<mav::MissionRequestList>().empty());
 }
 
+TEST(MissionUpload, AVehicleGoingBackAndForthForeverStillEndsIt) {
+    Fixture f;
+    f.transfers.startUpload(kVehicle, threeItems(), 1, f.time.now);
+    std::vector<MissionOutcome> done;
+    int steps = 0;
+    while (done.empty() && steps++ < 1000) {
+        f.feed(requestInt(static_cast<std::uint16_t>(steps % 2)));  // 0, 1, 0, 1...: each 1 moves on
+        done = f.transfers.poll(f.time.advance(100ms));
+    }
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(steps, 145);  // ten seconds and 1.5 s per item
+    EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
+    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not finish the mission upload in time (last asked for item 1 of 3)");
+}
+
 TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
     const auto sent = threeItems();
     // The vehicle reports a global frame in its plain form and fills its own home into item 0.

@@ -498,6 +498,13 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
                 t, KESTRIX_ERR_TIMEOUT,
                 "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) + " of " +
                     (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) + " items");
+        } else if (t.kind == MissionOutcome::Kind::upload && !t.readingBack &&
+                   now - t.started >= _settings.downloadTimeout + _settings.timeout * t.items.size()) {
+            // However the vehicle goes back and forth, an upload ends.
+            ended = finish(t, KESTRIX_ERR_TIMEOUT,
+                           uploadFailure(t, who + " did not finish the mission upload in time (last asked for item " +
+                                                std::to_string(t.lastRequested) + " of " +
+                                                std::to_string(t.items.size()) + ")"));
         } else if (t.readingBack && now - t.readBackStarted >= _settings.downloadTimeout) {
             ended = finish(t, KESTRIX_ERR_TIMEOUT,
                            who + " did not acknowledge the mission upload and could not be read back" +

@@ -44,6 +44,8 @@ struct MissionOutcome {
 //
 // Every exchange waits the protocol's time-out (an item asked for: `itemTimeout`; anything else:
 // `timeout`; longer on a link whose round trips are longer) and is tried `retries` more times.
+// A download, a read-back, and an upload (beyond `timeout` per item) end after `downloadTimeout`
+// whatever the vehicle sends.
 // A frame that does not fit where the transfer stands (another count, an item or request out
 // of turn, an acceptance before the last item) is left unanswered: it belongs to an earlier one.
 class MissionTransfers {
