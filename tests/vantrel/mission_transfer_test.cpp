@@ -230,7 +230,8 @@ TEST(MissionUpload, WaitsTheProtocolsTimeAndOnlyTheCountIsSentAgain) {
         done = g.transfers.poll(g.time.advance(500ms));
     }
     EXPECT_EQ(g.sink.all<mav::MissionCount>().size(), 3u);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not answer the mission upload (no request for the first item)");
+    EXPECT_EQ(done[0].text,
+              "vehicle 1 on link 0 did not answer the mission upload (no request for the first item)");
 }
 
 TEST(MissionUpload, TheVehicleLeadsRequestsForLowerItemsAreFollowedNoneAheadOfTurn) {
@@ -264,7 +265,8 @@ TEST(MissionUpload, TheVehicleLeadsRequestsForLowerItemsAreFollowedNoneAheadOfTu
     // A copy of an acceptance the vehicle sent before it asked for the last item is not its answer.
     const std::uint8_t before = static_cast<std::uint8_t>(f.frameSeq - 3);
     EXPECT_TRUE(
-        f.transfers.onFrame(kVehicle, FrameOf(ackOf(mav::MavMissionResult::ACCEPTED), 1, 1, before), f.time.now)
+        f.transfers
+            .onFrame(kVehicle, FrameOf(ackOf(mav::MavMissionResult::ACCEPTED), 1, 1, before), f.time.now)
             .empty());
     const auto done = f.feed(ackOf(mav::MavMissionResult::ACCEPTED));
     ASSERT_EQ(done.size(), 1u);
@@ -284,7 +286,8 @@ TEST(MissionUpload, AVehicleGoingBackAndForthForeverStillEndsIt) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(steps, 145);  // ten seconds and 1.5 s per item
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not finish the mission upload in time (last asked for item 1 of 3)");
+    EXPECT_EQ(done[0].text,
+              "vehicle 1 on link 0 did not finish the mission upload in time (last asked for item 1 of 3)");
 }
 
 TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
@@ -329,8 +332,9 @@ TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
         if (c.status == KESTRIX_OK) {
             EXPECT_TRUE(done[0].text.empty()) << done[0].text;
         } else {
-            EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not acknowledge the mission upload and holds a "
-                                    "mission other than the one sent: the vehicle's mission may have changed");
+            EXPECT_EQ(done[0].text,
+                      "vehicle 1 on link 0 did not acknowledge the mission upload and holds a "
+                      "mission other than the one sent: the vehicle's mission may have changed");
         }
         EXPECT_EQ(f.sink.all<mav::MissionAck>().size(), 1u);  // the read-back's end
         EXPECT_FALSE(f.transfers.running(kVehicle.key()));
@@ -344,8 +348,9 @@ TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
         done = f.transfers.poll(f.time.advance(100ms));
     }
     EXPECT_EQ(done[0].status, KESTRIX_ERR_TIMEOUT);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 did not acknowledge the mission upload and could not be read "
-                            "back: the vehicle's mission may have changed");
+    EXPECT_EQ(done[0].text,
+              "vehicle 1 on link 0 did not acknowledge the mission upload and could not be read "
+              "back: the vehicle's mission may have changed");
     EXPECT_EQ(f.sink.all<mav::MissionRequestList>().size(), 3u);
 }
 
@@ -357,8 +362,9 @@ TEST(MissionUpload, AnArduPilotUploadThatFailsHalfwayMayHaveChangedItsMission) {
     const auto done = f.feed(ackOf(mav::MavMissionResult::OPERATION_CANCELLED));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, KESTRIX_ERR_CANCELED);
-    EXPECT_EQ(done[0].text, "vehicle 1 on link 0 refused the mission upload: MAV_MISSION_OPERATION_CANCELLED (the "
-                            "vehicle cancelled the transfer): the vehicle's mission may have changed");
+    EXPECT_EQ(done[0].text,
+              "vehicle 1 on link 0 refused the mission upload: MAV_MISSION_OPERATION_CANCELLED (the "
+              "vehicle cancelled the transfer): the vehicle's mission may have changed");
 }
 
 TEST(MissionUpload, NoItemsClearsTheMissionAndOneTransferRunsPerVehicle) {

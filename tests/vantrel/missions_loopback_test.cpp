@@ -218,7 +218,8 @@ TEST_P(Missions, AVehicleThatAsksTheOlderWayGetsExactItems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, Missions,
-                         ::testing::Values(Flavour{Autopilot::px4, false}, Flavour{Autopilot::ardupilot, false},
+                         ::testing::Values(Flavour{Autopilot::px4, false},
+                                           Flavour{Autopilot::ardupilot, false},
                                            Flavour{Autopilot::ardupilot, true}),
                          [](const auto& info) {
                              return std::string(kestrix::sim::to_string(info.param.autopilot)) +
@@ -400,15 +401,17 @@ TEST(RealArduPilot, AnUploadWhoseFinalAcknowledgementIsLostReportsTheTruth) {
         }));
     });
     EXPECT_EQ(f.upload(missionOf(Autopilot::ardupilot, 4, 0.1), 2), KESTRIX_ERR_TIMEOUT);
-    EXPECT_EQ(f.core.lastError(), "vehicle 1 on link " + std::to_string(f.link) +
-                                      " did not acknowledge the mission upload and could not be read back: the "
-                                      "vehicle's mission may have changed");
+    EXPECT_EQ(f.core.lastError(),
+              "vehicle 1 on link " + std::to_string(f.link) +
+                  " did not acknowledge the mission upload and could not be read back: the "
+                  "vehicle's mission may have changed");
 }
 
 // Waits until the vehicle has taken `count` items of the running upload.
 bool tookItems(Simulator& sim, std::size_t count) {
     for (int i = 0; i < 2000; ++i) {
-        if (sim.with_vehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }) >= count) {
+        if (sim.with_vehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }) >=
+            count) {
             return true;
         }
         std::this_thread::sleep_for(1ms);

@@ -288,9 +288,11 @@ TEST(ParamWrite, SendsTheVehiclesEncodingAndReportsTheValueItKept) {
 
 TEST(ParamWrite, AWriteAnsweredFirstByAStaleStreamedValueIsStillConfirmed) {
     WriteFixture f;
-    f.writes.start(kVehicle, "WPNAV_SPEED", 0.1, mav::MavParamType::REAL32, mav::ParamEncoding::cast, f.time.now);
+    f.writes.start(kVehicle, "WPNAV_SPEED", 0.1, mav::MavParamType::REAL32, mav::ParamEncoding::cast,
+                   f.time.now);
     // Streamed before the write arrived: not a confirmation, and the write goes again.
-    EXPECT_TRUE(f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 5.0f, 9, 12, 900), 5.0, f.time.now).empty());
+    EXPECT_TRUE(
+        f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 5.0f, 9, 12, 900), 5.0, f.time.now).empty());
     EXPECT_EQ(f.sink.all<mav::ParamSet>().size(), 2u);
     const auto done = f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 0.1f, 9, 12, 900),
                                        static_cast<double>(0.1f), f.time.now);
@@ -299,7 +301,8 @@ TEST(ParamWrite, AWriteAnsweredFirstByAStaleStreamedValueIsStillConfirmed) {
     EXPECT_EQ(done[0].value, static_cast<double>(0.1f));
 
     // A vehicle that answered only with another value and then fell silent kept that value.
-    f.writes.start(kVehicle, "WPNAV_SPEED", 7, mav::MavParamType::REAL32, mav::ParamEncoding::cast, f.time.now);
+    f.writes.start(kVehicle, "WPNAV_SPEED", 7, mav::MavParamType::REAL32, mav::ParamEncoding::cast,
+                   f.time.now);
     f.writes.onValue(kVehicle, valueOf("WPNAV_SPEED", 5.0f, 9, 12, 900), 5.0, f.time.now);
     std::vector<KestrixParamWriteResult> kept;
     for (int i = 0; i < 5 && kept.empty(); ++i) {

@@ -150,9 +150,9 @@ bool sameMissionItem(const KestrixMissionItem& sent, const KestrixMissionItem& h
     const auto a = toItemInt(sent, 0);
     const auto b = toItemInt(held, 0);
     const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-    return a.command == b.command && intFrameOf(a.frame) == intFrameOf(b.frame) && a.autocontinue == b.autocontinue &&
-           same(a.param1, b.param1) && same(a.param2, b.param2) && same(a.param3, b.param3) &&
-           same(a.param4, b.param4) && a.x == b.x && a.y == b.y && same(a.z, b.z);
+    return a.command == b.command && intFrameOf(a.frame) == intFrameOf(b.frame) &&
+           a.autocontinue == b.autocontinue && same(a.param1, b.param1) && same(a.param2, b.param2) &&
+           same(a.param3, b.param3) && same(a.param4, b.param4) && a.x == b.x && a.y == b.y && same(a.z, b.z);
 }
 
 }  // namespace vantrel

@@ -259,11 +259,13 @@ std::optional<MissionOutcome> MissionTransfers::downloaded(Transfer& t) {
         return finish(t, KESTRIX_OK, {});
     }
     return finish(t, KESTRIX_ERR_INVALID_STATE,
-                  who + " did not acknowledge the mission upload and holds a mission other than the one sent" +
+                  who +
+                      " did not acknowledge the mission upload and holds a mission other than the one sent" +
                       kMayHaveChanged);
 }
 
-std::optional<MissionOutcome> MissionTransfers::onRequest(Transfer& t, const mav::Frame& frame, TimePoint now) {
+std::optional<MissionOutcome> MissionTransfers::onRequest(Transfer& t, const mav::Frame& frame,
+                                                          TimePoint now) {
     mav::MissionRequest m;  // the two requests share their fields
     if (frame.msgid == mav::MissionRequestInt::kId) {
         const auto r = *frame.decode<mav::MissionRequestInt>();
@@ -328,8 +330,8 @@ std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const
                 // acceptance the vehicle sent after that request (its frames count up): an
                 // earlier one, or a copy of one, belongs to some other transfer. Left in doubt,
                 // the read-back tells.
-                if (t.kind == MissionOutcome::Kind::clear ||
-                    (t.waiting == Waiting::ack && t.lastRequest && sentAfter(frame.seq, t.lastRequest->first))) {
+                if (t.kind == MissionOutcome::Kind::clear || (t.waiting == Waiting::ack && t.lastRequest &&
+                                                              sentAfter(frame.seq, t.lastRequest->first))) {
                     return finish(t, KESTRIX_OK, {});
                 }
                 return std::nullopt;
@@ -344,8 +346,8 @@ std::optional<MissionOutcome> MissionTransfers::onUploadFrame(Transfer& t, const
                 return std::nullopt;
             }
             return finish(t, missionRefusalStatus(m.type),
-                          uploadFailure(t, describeVehicle(t.target.key()) + " refused the " + kindName(t.kind) +
-                                               ": " + missionResultText(m.type)));
+                          uploadFailure(t, describeVehicle(t.target.key()) + " refused the " +
+                                               kindName(t.kind) + ": " + missionResultText(m.type)));
         }
         default:
             return std::nullopt;
@@ -458,16 +460,16 @@ std::optional<MissionOutcome> MissionTransfers::onTimeout(Transfer& t, TimePoint
     }
     if (t.retry >= _settings.retries) {
         if (t.kind == MissionOutcome::Kind::download) {
-            return finish(t, KESTRIX_ERR_TIMEOUT,
-                          "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) +
-                              " of " +
-                              (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) +
-                              " items");
+            return finish(
+                t, KESTRIX_ERR_TIMEOUT,
+                "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) + " of " +
+                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) +
+                    " items");
         }
         if (t.readingBack) {
-            return finish(t, KESTRIX_ERR_TIMEOUT,
-                          who + " did not acknowledge the mission upload and could not be read back" +
-                              kMayHaveChanged);
+            return finish(
+                t, KESTRIX_ERR_TIMEOUT,
+                who + " did not acknowledge the mission upload and could not be read back" + kMayHaveChanged);
         }
         if (t.kind == MissionOutcome::Kind::clear) {
             return finish(t, KESTRIX_ERR_TIMEOUT, who + " did not answer the mission clear");
@@ -476,10 +478,10 @@ std::optional<MissionOutcome> MissionTransfers::onTimeout(Transfer& t, TimePoint
             return finish(t, KESTRIX_ERR_TIMEOUT,
                           who + " did not answer the mission upload (no request for the first item)");
         }
-        return finish(t, KESTRIX_ERR_TIMEOUT,
-                      uploadFailure(t, who + " stopped answering the mission upload after asking for item " +
-                                           std::to_string(t.lastRequested) + " of " +
-                                           std::to_string(t.items.size())));
+        return finish(
+            t, KESTRIX_ERR_TIMEOUT,
+            uploadFailure(t, who + " stopped answering the mission upload after asking for item " +
+                                 std::to_string(t.lastRequested) + " of " + std::to_string(t.items.size())));
     }
     ++t.retry;
     t.timeout->timedOut();
@@ -497,18 +499,20 @@ std::vector<MissionOutcome> MissionTransfers::poll(TimePoint now) {
             ended = finish(
                 t, KESTRIX_ERR_TIMEOUT,
                 "mission download timed out: " + who + " sent " + std::to_string(t.received.size()) + " of " +
-                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) + " items");
+                    (t.waiting == Waiting::count ? std::string("?") : std::to_string(t.vehicleCount)) +
+                    " items");
         } else if (t.kind == MissionOutcome::Kind::upload && !t.readingBack &&
                    now - t.started >= _settings.downloadTimeout + _settings.timeout * t.items.size()) {
             // However the vehicle goes back and forth, an upload ends.
-            ended = finish(t, KESTRIX_ERR_TIMEOUT,
-                           uploadFailure(t, who + " did not finish the mission upload in time (last asked for item " +
-                                                std::to_string(t.lastRequested) + " of " +
-                                                std::to_string(t.items.size()) + ")"));
+            ended = finish(
+                t, KESTRIX_ERR_TIMEOUT,
+                uploadFailure(t, who + " did not finish the mission upload in time (last asked for item " +
+                                     std::to_string(t.lastRequested) + " of " +
+                                     std::to_string(t.items.size()) + ")"));
         } else if (t.readingBack && now - t.readBackStarted >= _settings.downloadTimeout) {
-            ended = finish(t, KESTRIX_ERR_TIMEOUT,
-                           who + " did not acknowledge the mission upload and could not be read back" +
-                               kMayHaveChanged);
+            ended = finish(
+                t, KESTRIX_ERR_TIMEOUT,
+                who + " did not acknowledge the mission upload and could not be read back" + kMayHaveChanged);
         } else if (now >= t.deadline) {
             ended = onTimeout(t, now);
         }

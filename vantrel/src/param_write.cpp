@@ -46,15 +46,17 @@ namespace {
 // Whether the vehicle reports the value written: the same bits on the wire, or the same number
 // when it reports the parameter with another type.
 bool holdsWritten(const mav::ParamSet& set, double asked, const mav::ParamValue& value, double decoded) {
-    const bool sameBits = std::bit_cast<std::uint32_t>(set.param_value) == std::bit_cast<std::uint32_t>(value.param_value);
+    const bool sameBits =
+        std::bit_cast<std::uint32_t>(set.param_value) == std::bit_cast<std::uint32_t>(value.param_value);
     return (sameBits && set.param_type == value.param_type) || decoded == asked ||
            (std::isnan(decoded) && std::isnan(asked));
 }
 
 }  // namespace
 
-std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from, const mav::ParamValue& value,
-                                                          double decoded, TimePoint now) {
+std::vector<KestrixParamWriteResult> ParamWrites::onValue(const CommandTarget& from,
+                                                          const mav::ParamValue& value, double decoded,
+                                                          TimePoint now) {
     std::vector<KestrixParamWriteResult> out;
     const auto it = _writes.find(Key{from.key(), std::string(mav::text_view(value.param_id))});
     if (it == _writes.end() || it->second.target.component != from.component) {

@@ -18,8 +18,9 @@ struct StreamRate {
 
 // Position and attitude quick enough for a smooth map and horizon; status and battery slower.
 constexpr StreamRate kArduPilotStreams[] = {
-    {mav::MavDataStream::EXTENDED_STATUS, 2}, {mav::MavDataStream::POSITION, 5}, {mav::MavDataStream::EXTRA1, 10},
-    {mav::MavDataStream::EXTRA2, 4},          {mav::MavDataStream::EXTRA3, 2},   {mav::MavDataStream::RC_CHANNELS, 2},
+    {mav::MavDataStream::EXTENDED_STATUS, 2}, {mav::MavDataStream::POSITION, 5},
+    {mav::MavDataStream::EXTRA1, 10},         {mav::MavDataStream::EXTRA2, 4},
+    {mav::MavDataStream::EXTRA3, 2},          {mav::MavDataStream::RC_CHANNELS, 2},
 };
 
 // The messages the record is made of, the ArduPilot stream that carries each and its rate.
@@ -106,7 +107,8 @@ void TelemetryRequests::requestStreams(MessageSink& sink, TimePoint now) {
 }
 
 bool TelemetryRequests::requestHome(MessageSink& sink, RequestMessageSlots& slots, TimePoint now) {
-    if (!slots.take(VehicleKey{_route.link, _route.system}, mav::HomePosition::kId, now, std::chrono::seconds(1))) {
+    if (!slots.take(VehicleKey{_route.link, _route.system}, mav::HomePosition::kId, now,
+                    std::chrono::seconds(1))) {
         return false;  // another request is in flight: its answer must stay recognisable
     }
     mav::CommandLong command;

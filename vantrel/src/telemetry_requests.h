@@ -18,7 +18,7 @@ namespace vantrel {
 // The home position is asked for until it arrives (and again after arming, when autopilots set
 // a new home). Requests are repeated, since a lossy link may eat them.
 class TelemetryRequests {
-public:
+  public:
     TelemetryRequests(Route route, std::uint8_t component, bool ardupilot);
 
     // A message id of the vehicle's autopilot.
@@ -35,7 +35,7 @@ public:
     // Data-stream requests before the messages still missing are asked for one by one.
     static constexpr int kStreamAttempts = 2;
 
-private:
+  private:
     void requestStreams(MessageSink& sink, TimePoint now);
     bool requestHome(MessageSink& sink, RequestMessageSlots& slots, TimePoint now);
 

@@ -70,7 +70,8 @@ void VehicleIdentities::send(Asking& asking, TimePoint now) {
     m.target_system = asking.target.system;
     m.target_component = asking.target.component;
     m.command = commandOfAttempt(asking.attempt);
-    m.param1 = m.command == mav::MavCmd::REQUEST_MESSAGE ? static_cast<float>(mav::AutopilotVersion::kId) : 1.0f;
+    m.param1 =
+        m.command == mav::MavCmd::REQUEST_MESSAGE ? static_cast<float>(mav::AutopilotVersion::kId) : 1.0f;
     _sink.sendMessage(Route{asking.target.link, asking.target.system}, m);
     asking.deadline = now + _settings.retryTimeout;
 }
