@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -130,6 +131,33 @@ TEST_P(UdpLink, ConnectsCarriesTelemetryAndReportsTheVehicleGone) {
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, UdpLink, ::testing::Values(Autopilot::px4, Autopilot::ardupilot),
                          [](const auto& info) { return std::string(kestrix::sim::to_string(info.param)); });
+
+TEST(UdpLink, AnArduPilotThatIgnoresStreamRequestsIsAskedMessageByMessage) {
+    CoreHarness core;
+    const std::uint16_t port = kestrix::sim::free_udp_port();
+    const std::uint8_t link = core.connectUdp(port);
+    Simulator sim(SimulatorOptions{.speedup = kSpeedup});
+    VehicleConfig config = vehicle(Autopilot::ardupilot);
+    config.ignores_stream_requests = true;
+    sim.add_vehicle(config, udpTo(port));
+    sim.start();
+    ASSERT_TRUE(core.waitForLink(link, true, 2500ms));
+
+    // The data streams are asked for twice, three seconds apart, then each message on its own.
+    constexpr std::uint64_t kWanted = KESTRIX_STATE_POSITION | KESTRIX_STATE_ATTITUDE | KESTRIX_STATE_BATTERY |
+                                      KESTRIX_STATE_GPS | KESTRIX_STATE_GROUND_SPEED | KESTRIX_STATE_RC;
+    const auto state = core.telemetryWhere(
+        1, [&](const KestrixVehicleState& s) { return (s.valid_mask & kWanted) == kWanted; }, 10s);
+    ASSERT_TRUE(state.has_value());
+    std::set<float> asked;
+    for (const auto& command : sim.with_vehicle(0, [](kestrix::sim::Vehicle& v) { return v.received_commands(); })) {
+        if (command.command == mav::MavCmd::SET_MESSAGE_INTERVAL) {
+            asked.insert(command.param[0]);
+        }
+    }
+    EXPECT_EQ(asked, (std::set<float>{mav::SysStatus::kId, mav::GpsRawInt::kId, mav::Attitude::kId,
+                                      mav::GlobalPositionInt::kId, mav::RcChannels::kId, mav::VfrHud::kId}));
+}
 
 TEST(UdpLinkHealth, ReportsTheLossOfALossyLink) {
     CoreHarness core;

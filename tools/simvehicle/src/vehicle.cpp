@@ -112,7 +112,7 @@ struct Vehicle::Impl {
         break;
       case RequestDataStream::kId: {
         const auto m = *f.decode<RequestDataStream>();
-        if (core.addressed_to_us(m.target_system, m.target_component)) {
+        if (core.addressed_to_us(m.target_system, m.target_component) && !core.config.ignores_stream_requests) {
           streams.request_data_stream(m.req_stream_id, m.req_message_rate, m.start_stop != 0);
         }
         break;

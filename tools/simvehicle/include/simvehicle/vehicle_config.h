@@ -18,6 +18,9 @@ struct VehicleConfig {
   GeoPoint home{24.0, 121.0, 50.0};
   std::string params_file;        // QGroundControl .params format; empty: the built-in table
   double param_stream_rate = 2000;  // PARAM_VALUEs per simulated second during a list download
+  // ArduPilot with its "ignore stream rate" option: REQUEST_DATA_STREAM changes nothing, only
+  // SET_MESSAGE_INTERVAL starts a message.
+  bool ignores_stream_requests = false;
   std::uint32_t seed = 1;         // for the vehicle's own randomness (sensor noise)
   // Behaves like the real autopilot where that is less kind to a ground station (an ArduPilot
   // starts with MissionBehaviour::ardupilot()).
