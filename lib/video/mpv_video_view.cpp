@@ -65,9 +65,12 @@ void MpvVideoView::paintGL() {
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
                        static_cast<int>(height() * ratio), 0};
     int flipY = 1;
+    // Draw the newest frame now rather than waiting for its display time: the picture is live.
+    int blockForTarget = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTarget},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(_render, params);
