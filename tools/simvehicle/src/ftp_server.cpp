@@ -5,6 +5,7 @@
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
 #include "mavlink/wire.h"
+#include "metadata_files.h"
 
 namespace kestrix::sim {
 
@@ -36,8 +37,14 @@ std::uint32_t ftp_crc32(const std::vector<std::uint8_t>& bytes) {
 
 FtpServer::FtpServer(VehicleCore& core) : core_(core) {
   add_file(std::string(kFtpTestFilePath), ftp_pattern(kFtpTestFileSize));
+  if (core_.config.autopilot == Autopilot::ardupilot) {
+    add_file(std::string(kParamPackPath), ardupilot_param_pack(core_.params));
+  }
+  auto parameters = px4_parameter_metadata(core_.params);
   const std::string general =
-      R"({"version":1,"metadataTypes":[{"type":1,"uri":"mftp://[;comp=1]/etc/extras/parameters.json"}]})";
+      R"({"version":1,"metadataTypes":[{"type":1,"uri":"mftp://[;comp=1]/etc/extras/parameters.json","fileCrc":)" +
+      std::to_string(ftp_crc32(parameters)) + "}]}";
+  add_file(std::string(kParameterMetadataPath), std::move(parameters));
   add_file(std::string(kGeneralMetadataPath), std::vector<std::uint8_t>(general.begin(), general.end()));
 }
 

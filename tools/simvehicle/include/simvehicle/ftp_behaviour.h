@@ -32,6 +32,10 @@ struct ComponentMetadataBehaviour {
 inline constexpr std::string_view kFtpTestFilePath = "/sim/test-1mib.bin";
 inline constexpr std::size_t kFtpTestFileSize = 1024 * 1024;
 inline constexpr std::string_view kGeneralMetadataPath = "/etc/extras/component_general.json";
+// The parameter descriptions the general metadata names, with their CRC.
+inline constexpr std::string_view kParameterMetadataPath = "/etc/extras/parameters.json";
+// What an ArduPilot vehicle serves as its parameter list with defaults.
+inline constexpr std::string_view kParamPackPath = "@PARAM/param.pck?withdefaults=1";
 // What a PX4 vehicle names as the location of its general metadata.
 inline constexpr std::string_view kGeneralMetadataUri = "mftp://[;comp=1]/etc/extras/component_general.json";
 
