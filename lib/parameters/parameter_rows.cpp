@@ -11,8 +11,9 @@ namespace {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// Case-insensitive without building a lower-case copy of every description.
 bool contains(const std::optional<QString>& text, const QString& needle) {
-    return text && text->toLower().contains(needle);
+    return text && text->contains(needle, Qt::CaseInsensitive);
 }
 
 bool describes(const ParameterMeta& meta, const QString& needle) {
@@ -69,7 +70,7 @@ std::vector<ParameterRow> parameterRows(const QSet<QString>& favorites, const st
                 break;
         }
         if (!needle.isEmpty()) {
-            const bool found = name.toLower().contains(needle) ||
+            const bool found = name.contains(needle, Qt::CaseInsensitive) ||
                                (meta && (describes(*meta, needle) ||
                                          (meta->untranslated && describes(*meta->untranslated, needle))));
             if (!found) continue;

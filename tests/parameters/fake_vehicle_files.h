@@ -22,6 +22,8 @@ class FakeVehicleFiles final : public VehicleFileDataSource {
   public:
     QHash<QString, QByteArray> files;
     QStringList silent;
+    // Paths whose download breaks the transfer stream itself, an error no operator text names.
+    QStringList broken;
     QStringList downloads;
     std::vector<std::uint64_t> cancelled;
     int metadataRequests = 0;
@@ -34,6 +36,10 @@ class FakeVehicleFiles final : public VehicleFileDataSource {
         downloads << path;
         const std::uint64_t id = ++_counter;
         if (silent.contains(path)) return id;
+        if (broken.contains(path)) {
+            postToEventLoop([this] { transfer.addError(std::runtime_error("transfer stream broke")); });
+            return id;
+        }
         const QByteArray file = files.value(path);
         const auto total = static_cast<std::uint32_t>(file.size());
         if (!files.contains(path)) {

@@ -211,6 +211,14 @@ TEST_F(MetadataRepositoryTest, AVehicleTransferThatTimesOutFallsBackToTheWeb) {
     EXPECT_EQ(cacheFiles().size(), 1);
 }
 
+TEST_F(MetadataRepositoryTest, AnUnexpectedErrorOfThePrimaryIsNotFollowedByTheFallback) {
+    servePx4(paramsCrc, kParamsWeb);
+    files->broken << kParamsPath;
+    web->files.insert(kParamsWeb, paramsXz);
+    EXPECT_EQ(load().error(), Failure::parameterMetadata(QStringLiteral("讀取參數說明失敗：transfer stream broke")));
+    EXPECT_TRUE(web->requests.isEmpty());
+}
+
 TEST_F(MetadataRepositoryTest, WithoutFallbackTheTimeOutIsTheFailure) {
     servePx4(paramsCrc);
     files->silent << kParamsPath;
