@@ -50,6 +50,28 @@ TEST(FlightCommandBarContent, TakeOffIsOfferedUpToExactlyOneMetre) {
     EXPECT_TRUE(f.commands->showsCommandBar(1));
 }
 
+// Whatever its run record claims, an armed vehicle on the ground keeps its disarm button; a
+// vehicle that no longer answers is offered nothing.
+TEST(FlightCommandBarContent, TheBarStaysForAnArmedVehicleOnTheGroundAndWaitsForASilentOne) {
+    CommandFlowFixture f;
+    f.books.missionRuns[1].phase = MissionRunPhase::pause;
+    for (auto [altitude, shown] : {std::pair{0.5, true}, std::pair{1.0, true}, std::pair{20.0, false}}) {
+        f.show({{1, groundVehicle(1, altitude)}}, 1);
+        EXPECT_EQ(f.commands->showsCommandBar(1), shown) << altitude;
+    }
+    DroneStatus disarmed = groundVehicle(1, 0.0);
+    disarmed.armed = false;
+    f.show({{1, disarmed}}, 1);
+    EXPECT_FALSE(f.commands->showsCommandBar(1));
+
+    const DroneStatus vehicle = groundVehicle(1);
+    TelemetryState silent = stateWith({{1, vehicle}}, 1);
+    silent.freshness = silent.freshness.with(1, VehicleFreshness::stale);
+    EXPECT_TRUE(f.commands->commandBarContent(vehicle, silent).availability.disarm);
+    silent.freshness = silent.freshness.with(1, VehicleFreshness::offline);
+    EXPECT_EQ(f.commands->commandBarContent(vehicle, silent).availability, FlightCommandAvailability{});
+}
+
 TEST(FlightCommandBarContent, AnythingWaitingDisablesEveryButton) {
     CommandFlowFixture f;
     const DroneStatus vehicle = groundVehicle(1);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include <functional>
 #include <variant>
 #include <vector>
@@ -47,6 +50,7 @@ class MissionRunControlTest : public ::testing::Test {
             if (duringDialog) duringDialog();
             co_return answer;
         };
+        hooks.vehicleHoldsPlan = [this](int systemId) { return !holders || holders->contains(systemId); };
         control = std::make_unique<MissionRunControl>(books, clock, std::move(hooks));
     }
 
@@ -77,6 +81,8 @@ class MissionRunControlTest : public ::testing::Test {
     int rebuilds = 0;
     bool answer = true;
     std::function<void()> duringDialog;
+    // The vehicles that hold the plan on the screen; unset: every vehicle does.
+    std::optional<std::set<int>> holders;
     std::unique_ptr<MissionRunControl> control;
 };
 
@@ -141,6 +147,19 @@ TEST_F(MissionRunControlTest, WithoutARouteOrReconnaissanceTheRunRowDoesNothing)
     EXPECT_FALSE(control->runRowEnabled(empty));
     control->onRunTap(empty);
     EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(MissionRunControlTest, AVehicleThatDoesNotHoldTheShownPlanIsNotStarted) {
+    holders = std::set<int>{2};
+    control->onRunTap(planWithRoute());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(snacks.back(), QStringLiteral("#1 號機尚未收到目前的任務，請先上傳航點"));
+    EXPECT_EQ(books.runOf(1), MissionVehicleRun{});
+
+    // Its own reconnaissance run it holds whatever the plan.
+    books.recons[1] = ReconMission{};
+    control->onRunTap(MissionPlan::empty());
+    EXPECT_EQ(runCommands(), std::vector{MissionRunCommand::start});
 }
 
 TEST_F(MissionRunControlTest, PauseResumeAndThePilotTakingOverWalkThePhases) {

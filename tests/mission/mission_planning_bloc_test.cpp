@@ -330,3 +330,42 @@ TEST_F(MissionPlanningBlocTest, ClosingDuringATransferIsSafe) {
     runPostedEvents();
     EXPECT_EQ(source->calls.size(), 1u);
 }
+
+// Which plan each vehicle holds: what it accepted or gave, nothing after a failed upload or a
+// patrol, an empty plan after its mission was cleared.
+TEST_F(MissionPlanningBlocTest, TheStateKnowsWhichPlanEachVehicleHolds) {
+    const auto finish = [&] {
+        clock.advance(kVehicleTime + 32ms);
+        runPostedEvents();
+    };
+    setPlan(routePlan());
+    add(upload());
+    add(MissionWaypointMoved{0, kHome});  // an edit during the upload is not on the vehicle
+    finish();
+    ASSERT_TRUE(state().vehiclePlans.contains(7));
+    EXPECT_EQ(state().vehiclePlans.at(7), routePlan());
+    EXPECT_NE(state().vehiclePlans.at(7), state().plan);
+    EXPECT_FALSE(state().vehiclePlans.contains(2));
+
+    source->error = std::make_exception_ptr(KestrixTimeoutException("x"));
+    add(upload());
+    finish();
+    EXPECT_FALSE(state().vehiclePlans.contains(7));
+
+    source->error = nullptr;
+    source->vehicleMission = MissionPlan::empty().placeTakeoff(kB).addWaypoint(kC);
+    add(MissionDownloadRequested{.linkId = 2, .systemId = 7});
+    finish();
+    EXPECT_EQ(state().vehiclePlans.at(7), state().plan);
+
+    ReconMission recon;
+    recon.racetrack = {kA, kB};
+    add(MissionReconUploadRequested{.linkId = 2, .systemId = 7, .autopilot = AutopilotKind::px4, .recon = recon});
+    finish();
+    EXPECT_TRUE(state().transferAccepted);
+    EXPECT_FALSE(state().vehiclePlans.contains(7));
+
+    add(MissionDeleteRequested{.includeVehicle = true, .linkId = 2, .systemId = 7});
+    finish();
+    EXPECT_EQ(state().vehiclePlans.at(7), MissionPlan::empty());
+}
