@@ -551,6 +551,7 @@ void MapPage::layoutViewArea() {
     const bool videoMain = videoPrimary();
     _mapSlot->setGeometry(videoMain ? corner : whole);
     _mapSlot->setPip(videoMain);
+    _mapArea->setMapIsMain(!videoMain);
     if (_videoSlot) {
         _videoSlot->setGeometry(videoMain ? whole : corner);
         _videoSlot->setPip(!videoMain);

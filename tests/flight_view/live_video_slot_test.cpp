@@ -5,6 +5,8 @@
 
 #include "fake_holders.h"
 #include "flight_view/live_video_overlay.h"
+#include "flight_view/map_area.h"
+#include "flight_view/map_zoom_buttons.h"
 #include "flight_view/map_page.h"
 #include "flight_view/picture_in_picture_swap.h"
 #include "screenshot_support.h"
@@ -92,6 +94,10 @@ TEST(LiveVideoSlotTest, SwapBringsTheVideoToTheMainViewUntilItGoesOff) {
     EXPECT_EQ(h.page.mapSlot()->geometry(), h.corner());
     EXPECT_TRUE(h.page.mapSlot()->isPip());
     EXPECT_EQ(h.page.mapSlot()->swapTarget()->toolTip(), QStringLiteral("切換為主畫面地圖"));
+    // The corner map has no controls of its own.
+    EXPECT_FALSE(h.page.mapArea()->zoomButtons()->isVisibleTo(h.page.mapArea()));
+    test::DarkTheme theme;
+    test::saveScreenshot(h.page.grab().toImage(), "main_screen_video_main.png");
 
     // Planning keeps the map as the main view; leaving it brings the video back.
     h.page.showMenu(LogoMenu::missionPlanning);
@@ -103,6 +109,7 @@ TEST(LiveVideoSlotTest, SwapBringsTheVideoToTheMainViewUntilItGoesOff) {
     // The map's own swap target swaps back.
     QTest::mouseClick(h.page.mapSlot()->swapTarget(), Qt::LeftButton);
     EXPECT_FALSE(h.page.videoPrimary());
+    EXPECT_TRUE(h.page.mapArea()->zoomButtons()->isVisibleTo(h.page.mapArea()));
     QTest::mouseClick(h.slot()->swap()->swapTarget(), Qt::LeftButton);
     EXPECT_TRUE(h.page.videoPrimary());
     // Video going off clears the choice: it does not come back as the main view by itself.
