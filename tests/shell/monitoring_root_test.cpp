@@ -10,6 +10,7 @@
 #include "shell/service_init.h"
 #include "shell_test_support.h"
 #include "telemetry/telemetry_bloc.h"
+#include "video/live_video_bloc.h"
 
 namespace kestrix {
 namespace {
@@ -34,6 +35,8 @@ TEST_F(MonitoringRootTest, HoldersAreMadeAtFirstLookupOncePerRootAndGetTheirStar
     EXPECT_TRUE(root->hasLinkBloc());
     EXPECT_TRUE(root->hasTelemetryBloc());
     EXPECT_TRUE(root->hasMissionPlanningBloc());
+    EXPECT_TRUE(root->hasLiveVideoBloc());
+    EXPECT_EQ(root->liveVideoBloc(), root->liveVideoBloc());
     EXPECT_EQ(root->telemetryBloc(), root->telemetryBloc());
     EXPECT_EQ(root->linkBloc(), root->linkBloc());
 
@@ -53,6 +56,7 @@ TEST_F(MonitoringRootTest, ReleaseClosesTheHoldersAndLeavesTheRootOnScreen) {
     ASSERT_TRUE(test::runUntil([&] { return releasing.isReady(); }));
     EXPECT_TRUE(root->telemetryBloc()->isClosed());
     EXPECT_TRUE(root->linkBloc()->isClosed());
+    EXPECT_TRUE(root->liveVideoBloc()->isClosed());
     EXPECT_NE(root->mainScreen(), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/exit_request_filter.h"
 #include "shell/service_init.h"
 #include "shell_test_support.h"
+#include "video/live_video_panel.h"
 
 namespace kestrix {
 namespace {
@@ -143,6 +144,30 @@ TEST_F(WindowClose, IsGrantedWhenClosingTheSessionFails) {
     _window->close();
     ASSERT_TRUE(test::runUntil([&] { return !_window->isVisible(); }));
     EXPECT_FALSE(sl().isRegistered<KestrixSession>());
+}
+
+// A player that notes when it is released, and what the core had seen by then.
+class WitnessPlayer final : public VideoPlayer {
+  public:
+    std::shared_ptr<FakeCore> core;
+    std::optional<std::vector<std::string>> seenAtDispose;
+    QCoro::Task<void> setPlayerProperty(QString, QString) override { co_return; }
+    QCoro::Task<void> open(QString) override { co_return; }
+    QWidget* view(QWidget* parent) override { return new QWidget(parent); }
+    QFuture<void> dispose() override {
+        if (!seenAtDispose) seenAtDispose = core->calls;
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+TEST_F(Shutdown, ReleasesTheVideoPlayersBeforeTheSession) {
+    auto player = std::make_shared<WitnessPlayer>();
+    player->core = _core;
+    LiveVideoPanel panel(LiveVideoStream{QStringLiteral("tcp://127.0.0.1:1"), 5600}, [player] { return player; });
+    ASSERT_TRUE(finished(_shutdown.disposeOnce()));
+    ASSERT_TRUE(player->seenAtDispose);
+    EXPECT_TRUE(player->seenAtDispose->empty());  // the session was still open
+    EXPECT_FALSE(_core->calls.empty());
 }
 
 }  // namespace
