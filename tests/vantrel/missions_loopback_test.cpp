@@ -439,6 +439,39 @@ TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
     expectMission(f, Autopilot::ardupilot, *got, mission);
 }
 
+TEST(RealArduPilot, AFiveSecondSilenceEndsNeitherAnUploadNorAParameterDownload) {
+    Field f(Autopilot::ardupilot, 1, {}, true, SimulatorOptions{.speedup = 1});
+    // The vehicle stays known through the silence (the link may show it quiet).
+    vantrel::testing::setHeartbeatWindow(f.core.handle(), 10s);
+    const auto silence = [&] {
+        f.sim.set_faults(0, FaultSettings{.silent = true});
+        std::this_thread::sleep_for(5s);
+        f.sim.set_faults(0, FaultSettings{});
+    };
+
+    const auto mission = missionOf(Autopilot::ardupilot, 150);
+    auto worker = std::async(std::launch::async, [&] {
+        const std::int32_t status = f.upload(mission, 1);
+        return std::pair{status, f.core.lastError()};
+    });
+    ASSERT_TRUE(tookItems(f.sim, 20));
+    silence();
+    const auto [status, text] = worker.get();
+    ASSERT_EQ(status, KESTRIX_OK) << text;
+    const auto got = f.download(2);
+    ASSERT_TRUE(got.has_value());
+    expectMission(f, Autopilot::ardupilot, *got, mission);
+
+    std::this_thread::sleep_for(1500ms);  // a heartbeat between the two silences
+    const KestrixVehicleId id = f.vehicle();
+    ASSERT_EQ(kestrix_param_request_list(f.core.handle(), &id), KESTRIX_OK) << f.core.lastError();
+    silence();  // most of the stream is lost in it: what is missing is read afterwards
+    const auto done = f.recorder.listResult(1, 20s);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->status, KESTRIX_OK);
+    EXPECT_EQ(done->received, done->total);
+}
+
 TEST(RealArduPilot, UploadsSucceedThroughLossAndDuplicates) {
     Field f(Autopilot::ardupilot, 1, FaultSettings{.loss_percent = 10, .duplicate_percent = 10}, true);
     for (std::uint64_t i = 0; i < 3; ++i) {
