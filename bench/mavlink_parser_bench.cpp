@@ -1,8 +1,12 @@
 // Parser throughput over a recorded-like mixed telemetry stream: the messages and rates a
-// flying PX4 copter sends a ground station, one minute of it. Reports messages per second.
+// flying PX4 copter sends a ground station, with what a real autopilot streams besides (memory,
+// power, vibration, estimator status, a second attitude estimate, and two messages of a newer
+// dialect the codec does not define), one minute of it. Reports messages per second.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "mavlink/mavlink.h"
@@ -16,6 +20,10 @@ std::vector<std::uint8_t> telemetry_minute() {
   FrameEncoder encoder(1, 1);
   auto add = [&](const auto& m) {
     const auto bytes = encoder.encode(m);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+  };
+  auto add_raw = [&](std::uint32_t id, std::uint8_t crc_extra, std::span<const std::uint8_t> payload) {
+    const auto bytes = encoder.encode_raw(id, crc_extra, payload);
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   };
   // Ticks of 10 ms; each message goes out at its usual rate.
@@ -109,6 +117,46 @@ std::vector<std::uint8_t> telemetry_minute() {
       mc.seq = static_cast<std::uint16_t>(tick / 1000);
       add(mc);
     }
+    if (tick % 50 == 0) {  // 2 Hz: what autopilots stream beyond a ground station's needs
+      Ahrs2 a2;
+      a2.roll = 0.05f;
+      a2.altitude = 80.0f;
+      a2.lat = 240000000 + tick * 3;
+      a2.lng = 1210000000;
+      add(a2);
+      Vibration vib;
+      vib.time_usec = static_cast<std::uint64_t>(t * 1e6);
+      vib.vibration_x = 0.8f;
+      vib.vibration_z = 1.4f;
+      add(vib);
+      NavControllerOutput nav;
+      nav.nav_bearing = 90;
+      nav.wp_dist = 120;
+      add(nav);
+    }
+    if (tick % 100 == 0) {  // 1 Hz
+      Meminfo mem;
+      mem.freemem = 65535;
+      add(mem);
+      PowerStatus power;
+      power.Vcc = 5100;
+      add(power);
+      SystemTime st;
+      st.time_boot_ms = static_cast<std::uint32_t>(t * 1000);
+      add(st);
+      EkfStatusReport ekf;
+      ekf.flags = 0x3FF;
+      ekf.velocity_variance = 0.02f;
+      add(ekf);
+      // A newer dialect's battery and GNSS integrity messages (ids 369 and 441).
+      std::array<std::uint8_t, 24> battery{};
+      battery[4] = 0xB8;
+      battery[23] = 0xFD;
+      add_raw(369, 151, battery);
+      std::array<std::uint8_t, 17> gnss{};
+      gnss[12] = 100;
+      add_raw(441, 169, gnss);
+    }
     if (tick % 1500 == 0) {
       StatusText st;
       st.severity = MavSeverity::INFO;
@@ -119,10 +167,11 @@ std::vector<std::uint8_t> telemetry_minute() {
   return stream;
 }
 
+// Messages in the stream: good frames and whole frames of unknown ids alike.
 std::size_t count_frames(const std::vector<std::uint8_t>& stream) {
   Parser parser;
   std::size_t n = 0;
-  parser.feed(stream, [&](const Frame&) { ++n; });
+  parser.feed(stream, [&](const Frame&) { ++n; }, [&](const Frame&) { ++n; });
   return n;
 }
 
@@ -137,9 +186,9 @@ void BM_ParseTelemetry(benchmark::State& state) {
     std::size_t seen = 0;
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
       const std::size_t n = std::min(chunk, stream.size() - at);
-      parser.feed(std::span<const std::uint8_t>(stream.data() + at, n), [&](const Frame& f) {
-        seen += f.msgid;
-      });
+      parser.feed(
+          std::span<const std::uint8_t>(stream.data() + at, n), [&](const Frame& f) { seen += f.msgid; },
+          [&](const Frame& f) { seen += f.seq; });
     }
     benchmark::DoNotOptimize(seen);
   }
@@ -148,6 +197,25 @@ void BM_ParseTelemetry(benchmark::State& state) {
   state.counters["frames_in_stream"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_ParseTelemetry)->Arg(1500)->Arg(64 * 1024);
+
+// A serial reader's worst case: the stream fed one byte at a time.
+void BM_ParseTelemetryByteByByte(benchmark::State& state) {
+  const auto stream = telemetry_minute();
+  const std::size_t frames = count_frames(stream);
+  for (auto _ : state) {
+    Parser parser;
+    std::size_t seen = 0;
+    for (const std::uint8_t& byte : stream) {
+      parser.feed(
+          std::span<const std::uint8_t>(&byte, 1), [&](const Frame& f) { seen += f.msgid; },
+          [&](const Frame& f) { seen += f.seq; });
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ParseTelemetryByteByByte);
 
 // Parsing plus decoding every frame into its message struct, as a ground station does.
 void BM_ParseAndDecodeTelemetry(benchmark::State& state) {

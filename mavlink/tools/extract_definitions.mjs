@@ -1,4 +1,4 @@
-// Pulls the wire facts of the messages and enums we use out of the `mavlink-mappings` npm
+// Pulls the wire facts of every message and of the enums we use out of the `mavlink-mappings` npm
 // package into our compact definitions.json (which generate.py turns into C++).
 //
 //   node extract_definitions.mjs <current-package-dir> <package-1.0.0-dir> > definitions.json
@@ -19,18 +19,11 @@ const load = (dir, file) => require(path.resolve(dir, 'dist/lib', file + '.js'))
 const dialects = ['minimal', 'standard', 'common', 'ardupilotmega'].map((f) => load(current, f));
 const legacyCommon = load(legacy, 'common');
 
-const wantedMessages = [
-  'HEARTBEAT', 'SYS_STATUS', 'PARAM_REQUEST_READ', 'PARAM_REQUEST_LIST', 'PARAM_VALUE', 'PARAM_SET',
-  'GPS_RAW_INT', 'ATTITUDE', 'LOCAL_POSITION_NED', 'GLOBAL_POSITION_INT', 'SERVO_OUTPUT_RAW',
-  'MISSION_REQUEST_PARTIAL_LIST', 'MISSION_WRITE_PARTIAL_LIST', 'MISSION_ITEM', 'MISSION_REQUEST',
-  'MISSION_SET_CURRENT', 'MISSION_CURRENT', 'MISSION_REQUEST_LIST', 'MISSION_COUNT', 'MISSION_CLEAR_ALL',
-  'MISSION_ITEM_REACHED', 'MISSION_ACK', 'MISSION_REQUEST_INT', 'RC_CHANNELS', 'REQUEST_DATA_STREAM',
-  'MISSION_ITEM_INT', 'VFR_HUD', 'COMMAND_INT', 'COMMAND_LONG', 'COMMAND_ACK', 'ATTITUDE_TARGET',
-  'POSITION_TARGET_LOCAL_NED', 'SET_POSITION_TARGET_GLOBAL_INT', 'FILE_TRANSFER_PROTOCOL', 'TIMESYNC',
-  'BATTERY_STATUS', 'AUTOPILOT_VERSION', 'COMPASSMOT_STATUS', 'MAG_CAL_PROGRESS', 'MAG_CAL_REPORT',
-  'HOME_POSITION', 'MESSAGE_INTERVAL', 'EXTENDED_SYS_STATE', 'ADSB_VEHICLE', 'STATUSTEXT',
-  'COMPONENT_INFORMATION', 'COMPONENT_METADATA',
-];
+// Every message of the `common` and `ardupilotmega` dialects, with the dialects they include
+// that the package carries.
+const messageDialects = ['minimal', 'standard', 'common', 'ardupilotmega', 'icarous', 'uavionix'].map((f) =>
+  load(current, f),
+);
 const legacyMessages = ['EVENT', 'CURRENT_EVENT_SEQUENCE', 'REQUEST_EVENT', 'RESPONSE_EVENT_ERROR'];
 
 // JS enum name in the package -> our C++ name. Values of the same name in several dialects
@@ -74,8 +67,16 @@ function describe(cls, legacyNames) {
   };
 }
 
+const byId = new Map();
+for (const mod of messageDialects) {
+  for (const cls of Object.values(mod.REGISTRY)) {
+    const known = byId.get(cls.MSG_ID);
+    if (known && known.MSG_NAME !== cls.MSG_NAME) throw new Error(`id ${cls.MSG_ID} is both ${known.MSG_NAME} and ${cls.MSG_NAME}`);
+    byId.set(cls.MSG_ID, cls);
+  }
+}
 const messages = [
-  ...wantedMessages.map((n) => describe(findMessage(dialects, n), false)),
+  ...[...byId.values()].map((cls) => describe(cls, false)),
   ...legacyMessages.map((n) => describe(findMessage([legacyCommon], n), true)),
 ].sort((a, b) => a.id - b.id);
 

@@ -206,6 +206,52 @@ TEST(Parser, ZeroLengthAndLongerThanKnownPayloadsAreAccepted) {
   }
 }
 
+// A frame of a newer dialect: well formed, of an id we do not define, with frame starts in its
+// payload.
+Bytes newer_dialect_frame(std::uint8_t seq) {
+  Bytes f = {kStxV2, 20, 0, 0, seq, 1, 1, 0x39, 0x30, 0x03};  // id 0x33039
+  for (int i = 0; i < 20; ++i) f.push_back(i % 3 == 0 ? kStxV2 : static_cast<std::uint8_t>(0x40 + i));
+  f.push_back(0x12);
+  f.push_back(0x34);
+  return f;
+}
+
+TEST(Parser, WholeFramesOfUnknownIdsGoOutUncheckedOnce) {
+  // Their sequence numbers matter to link health: each one is reported once, however the
+  // stream is cut, and the good frames around them all come out.
+  Bytes stream;
+  std::vector<Bytes> good;
+  for (std::uint8_t seq = 0; seq < 40; ++seq) {
+    if (seq % 3 == 1) {
+      append(stream, newer_dialect_frame(seq));
+    } else {
+      good.push_back(good_frame(seq));
+      append(stream, good.back());
+    }
+  }
+  for (std::size_t chunk : {std::size_t(1) << 30, std::size_t(1), std::size_t(7), std::size_t(280)}) {
+    SCOPED_TRACE(chunk);
+    Parser parser;
+    std::vector<Bytes> frames;
+    std::vector<int> unchecked;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      const std::size_t n = std::min(chunk, stream.size() - at);
+      parser.feed(
+          std::span<const std::uint8_t>(stream.data() + at, n),
+          [&](const Frame& f) { frames.emplace_back(f.bytes.begin(), f.bytes.end()); },
+          [&](const Frame& f) {
+            EXPECT_EQ(f.msgid, 0x33039u);
+            EXPECT_EQ(f.bytes.size(), 32u);
+            unchecked.push_back(f.seq);
+          });
+    }
+    EXPECT_EQ(frames, good);
+    EXPECT_EQ(unchecked, (std::vector<int>{1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37}));
+    EXPECT_EQ(parser.stats().unchecked_frames, 13u);
+    EXPECT_EQ(parser.pending_size(), 0u);
+  }
+}
+
 TEST(Parser, RandomBytesNeverYieldAFrame) {
   // Random input only passes by a CRC collision; over this much input there is none, and the
   // parser must neither crash nor lose track of bytes.

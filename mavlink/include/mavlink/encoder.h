@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "mavlink/crc.h"
@@ -64,6 +66,15 @@ class FrameEncoder {
   template <class M>
   std::span<const std::uint8_t> encode(const M& m) noexcept {
     return {buffer_.data(), encode(m, buffer_)};
+  }
+
+  // A frame of a message given only by its wire facts (e.g. one of a dialect we do not define).
+  std::span<const std::uint8_t> encode_raw(std::uint32_t msgid, std::uint8_t crc_extra,
+                                           std::span<const std::uint8_t> payload) noexcept {
+    const std::size_t len = std::min(payload.size(), kMaxPayloadSize);
+    std::memcpy(buffer_.data() + kHeaderSizeV2, payload.data(), len);
+    const std::size_t trimmed = trimmed_payload_length(buffer_.data() + kHeaderSizeV2, len);
+    return {buffer_.data(), finish_frame(msgid, crc_extra, trimmed, sysid_, compid_, seq_++, buffer_)};
   }
 
   std::uint8_t sysid() const noexcept { return sysid_; }

@@ -111,6 +111,159 @@ inline void decode_payload(const std::uint8_t* p, SysStatus& m) noexcept {
   wire::get(p + 39, m.onboard_control_sensors_health_extended);
 }
 
+struct SystemTime {
+  static constexpr std::uint32_t kId = 2;
+  static constexpr std::uint8_t kCrcExtra = 137;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "SYSTEM_TIME";
+
+  std::uint64_t time_unix_usec{};
+  std::uint32_t time_boot_ms{};
+
+  bool operator==(const SystemTime&) const = default;
+};
+
+inline void encode_payload(const SystemTime& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_unix_usec);
+  wire::put(p + 8, m.time_boot_ms);
+}
+
+inline void decode_payload(const std::uint8_t* p, SystemTime& m) noexcept {
+  wire::get(p + 0, m.time_unix_usec);
+  wire::get(p + 8, m.time_boot_ms);
+}
+
+struct Ping {
+  static constexpr std::uint32_t kId = 4;
+  static constexpr std::uint8_t kCrcExtra = 237;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 14;
+  static constexpr std::string_view kName = "PING";
+
+  std::uint64_t time_usec{};
+  std::uint32_t seq{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const Ping&) const = default;
+};
+
+inline void encode_payload(const Ping& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.seq);
+  wire::put(p + 12, m.target_system);
+  wire::put(p + 13, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, Ping& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.seq);
+  wire::get(p + 12, m.target_system);
+  wire::get(p + 13, m.target_component);
+}
+
+struct ChangeOperatorControl {
+  static constexpr std::uint32_t kId = 5;
+  static constexpr std::uint8_t kCrcExtra = 217;
+  static constexpr std::uint8_t kMinLength = 28;
+  static constexpr std::uint8_t kMaxLength = 28;
+  static constexpr std::string_view kName = "CHANGE_OPERATOR_CONTROL";
+
+  std::uint8_t target_system{};
+  std::uint8_t control_request{};
+  std::uint8_t version{};
+  std::array<char, 25> passkey{};
+
+  bool operator==(const ChangeOperatorControl&) const = default;
+};
+
+inline void encode_payload(const ChangeOperatorControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.control_request);
+  wire::put(p + 2, m.version);
+  wire::put(p + 3, m.passkey);
+}
+
+inline void decode_payload(const std::uint8_t* p, ChangeOperatorControl& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.control_request);
+  wire::get(p + 2, m.version);
+  wire::get(p + 3, m.passkey);
+}
+
+struct ChangeOperatorControlAck {
+  static constexpr std::uint32_t kId = 6;
+  static constexpr std::uint8_t kCrcExtra = 104;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "CHANGE_OPERATOR_CONTROL_ACK";
+
+  std::uint8_t gcs_system_id{};
+  std::uint8_t control_request{};
+  std::uint8_t ack{};
+
+  bool operator==(const ChangeOperatorControlAck&) const = default;
+};
+
+inline void encode_payload(const ChangeOperatorControlAck& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.gcs_system_id);
+  wire::put(p + 1, m.control_request);
+  wire::put(p + 2, m.ack);
+}
+
+inline void decode_payload(const std::uint8_t* p, ChangeOperatorControlAck& m) noexcept {
+  wire::get(p + 0, m.gcs_system_id);
+  wire::get(p + 1, m.control_request);
+  wire::get(p + 2, m.ack);
+}
+
+struct AuthKey {
+  static constexpr std::uint32_t kId = 7;
+  static constexpr std::uint8_t kCrcExtra = 119;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "AUTH_KEY";
+
+  std::array<char, 32> key{};
+
+  bool operator==(const AuthKey&) const = default;
+};
+
+inline void encode_payload(const AuthKey& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.key);
+}
+
+inline void decode_payload(const std::uint8_t* p, AuthKey& m) noexcept {
+  wire::get(p + 0, m.key);
+}
+
+struct SetMode {
+  static constexpr std::uint32_t kId = 11;
+  static constexpr std::uint8_t kCrcExtra = 89;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "SET_MODE";
+
+  std::uint32_t custom_mode{};
+  std::uint8_t target_system{};
+  std::uint8_t base_mode{};
+
+  bool operator==(const SetMode&) const = default;
+};
+
+inline void encode_payload(const SetMode& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.custom_mode);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.base_mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetMode& m) noexcept {
+  wire::get(p + 0, m.custom_mode);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.base_mode);
+}
+
 struct ParamRequestRead {
   static constexpr std::uint32_t kId = 20;
   static constexpr std::uint8_t kCrcExtra = 214;
@@ -292,6 +445,208 @@ inline void decode_payload(const std::uint8_t* p, GpsRawInt& m) noexcept {
   wire::get(p + 50, m.yaw);
 }
 
+struct GpsStatus {
+  static constexpr std::uint32_t kId = 25;
+  static constexpr std::uint8_t kCrcExtra = 23;
+  static constexpr std::uint8_t kMinLength = 101;
+  static constexpr std::uint8_t kMaxLength = 101;
+  static constexpr std::string_view kName = "GPS_STATUS";
+
+  std::uint8_t satellites_visible{};
+  std::array<std::uint8_t, 20> satellite_prn{};
+  std::array<std::uint8_t, 20> satellite_used{};
+  std::array<std::uint8_t, 20> satellite_elevation{};
+  std::array<std::uint8_t, 20> satellite_azimuth{};
+  std::array<std::uint8_t, 20> satellite_snr{};
+
+  bool operator==(const GpsStatus&) const = default;
+};
+
+inline void encode_payload(const GpsStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.satellites_visible);
+  wire::put(p + 1, m.satellite_prn);
+  wire::put(p + 21, m.satellite_used);
+  wire::put(p + 41, m.satellite_elevation);
+  wire::put(p + 61, m.satellite_azimuth);
+  wire::put(p + 81, m.satellite_snr);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsStatus& m) noexcept {
+  wire::get(p + 0, m.satellites_visible);
+  wire::get(p + 1, m.satellite_prn);
+  wire::get(p + 21, m.satellite_used);
+  wire::get(p + 41, m.satellite_elevation);
+  wire::get(p + 61, m.satellite_azimuth);
+  wire::get(p + 81, m.satellite_snr);
+}
+
+struct ScaledImu {
+  static constexpr std::uint32_t kId = 26;
+  static constexpr std::uint8_t kCrcExtra = 170;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 24;
+  static constexpr std::string_view kName = "SCALED_IMU";
+
+  std::uint32_t time_boot_ms{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+  std::int16_t xgyro{};
+  std::int16_t ygyro{};
+  std::int16_t zgyro{};
+  std::int16_t xmag{};
+  std::int16_t ymag{};
+  std::int16_t zmag{};
+  std::int16_t temperature{};  // extension
+
+  bool operator==(const ScaledImu&) const = default;
+};
+
+inline void encode_payload(const ScaledImu& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.xacc);
+  wire::put(p + 6, m.yacc);
+  wire::put(p + 8, m.zacc);
+  wire::put(p + 10, m.xgyro);
+  wire::put(p + 12, m.ygyro);
+  wire::put(p + 14, m.zgyro);
+  wire::put(p + 16, m.xmag);
+  wire::put(p + 18, m.ymag);
+  wire::put(p + 20, m.zmag);
+  wire::put(p + 22, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledImu& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.xacc);
+  wire::get(p + 6, m.yacc);
+  wire::get(p + 8, m.zacc);
+  wire::get(p + 10, m.xgyro);
+  wire::get(p + 12, m.ygyro);
+  wire::get(p + 14, m.zgyro);
+  wire::get(p + 16, m.xmag);
+  wire::get(p + 18, m.ymag);
+  wire::get(p + 20, m.zmag);
+  wire::get(p + 22, m.temperature);
+}
+
+struct RawImu {
+  static constexpr std::uint32_t kId = 27;
+  static constexpr std::uint8_t kCrcExtra = 144;
+  static constexpr std::uint8_t kMinLength = 26;
+  static constexpr std::uint8_t kMaxLength = 29;
+  static constexpr std::string_view kName = "RAW_IMU";
+
+  std::uint64_t time_usec{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+  std::int16_t xgyro{};
+  std::int16_t ygyro{};
+  std::int16_t zgyro{};
+  std::int16_t xmag{};
+  std::int16_t ymag{};
+  std::int16_t zmag{};
+  std::uint8_t id{};  // extension
+  std::int16_t temperature{};  // extension
+
+  bool operator==(const RawImu&) const = default;
+};
+
+inline void encode_payload(const RawImu& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.xacc);
+  wire::put(p + 10, m.yacc);
+  wire::put(p + 12, m.zacc);
+  wire::put(p + 14, m.xgyro);
+  wire::put(p + 16, m.ygyro);
+  wire::put(p + 18, m.zgyro);
+  wire::put(p + 20, m.xmag);
+  wire::put(p + 22, m.ymag);
+  wire::put(p + 24, m.zmag);
+  wire::put(p + 26, m.id);
+  wire::put(p + 27, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, RawImu& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.xacc);
+  wire::get(p + 10, m.yacc);
+  wire::get(p + 12, m.zacc);
+  wire::get(p + 14, m.xgyro);
+  wire::get(p + 16, m.ygyro);
+  wire::get(p + 18, m.zgyro);
+  wire::get(p + 20, m.xmag);
+  wire::get(p + 22, m.ymag);
+  wire::get(p + 24, m.zmag);
+  wire::get(p + 26, m.id);
+  wire::get(p + 27, m.temperature);
+}
+
+struct RawPressure {
+  static constexpr std::uint32_t kId = 28;
+  static constexpr std::uint8_t kCrcExtra = 67;
+  static constexpr std::uint8_t kMinLength = 16;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "RAW_PRESSURE";
+
+  std::uint64_t time_usec{};
+  std::int16_t press_abs{};
+  std::int16_t press_diff1{};
+  std::int16_t press_diff2{};
+  std::int16_t temperature{};
+
+  bool operator==(const RawPressure&) const = default;
+};
+
+inline void encode_payload(const RawPressure& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.press_abs);
+  wire::put(p + 10, m.press_diff1);
+  wire::put(p + 12, m.press_diff2);
+  wire::put(p + 14, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, RawPressure& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.press_abs);
+  wire::get(p + 10, m.press_diff1);
+  wire::get(p + 12, m.press_diff2);
+  wire::get(p + 14, m.temperature);
+}
+
+struct ScaledPressure {
+  static constexpr std::uint32_t kId = 29;
+  static constexpr std::uint8_t kCrcExtra = 115;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "SCALED_PRESSURE";
+
+  std::uint32_t time_boot_ms{};
+  float press_abs{};
+  float press_diff{};
+  std::int16_t temperature{};
+  std::int16_t temperature_press_diff{};  // extension
+
+  bool operator==(const ScaledPressure&) const = default;
+};
+
+inline void encode_payload(const ScaledPressure& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.press_abs);
+  wire::put(p + 8, m.press_diff);
+  wire::put(p + 12, m.temperature);
+  wire::put(p + 14, m.temperature_press_diff);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledPressure& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.press_abs);
+  wire::get(p + 8, m.press_diff);
+  wire::get(p + 12, m.temperature);
+  wire::get(p + 14, m.temperature_press_diff);
+}
+
 struct Attitude {
   static constexpr std::uint32_t kId = 30;
   static constexpr std::uint8_t kCrcExtra = 39;
@@ -328,6 +683,50 @@ inline void decode_payload(const std::uint8_t* p, Attitude& m) noexcept {
   wire::get(p + 16, m.rollspeed);
   wire::get(p + 20, m.pitchspeed);
   wire::get(p + 24, m.yawspeed);
+}
+
+struct AttitudeQuaternion {
+  static constexpr std::uint32_t kId = 31;
+  static constexpr std::uint8_t kCrcExtra = 246;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 48;
+  static constexpr std::string_view kName = "ATTITUDE_QUATERNION";
+
+  std::uint32_t time_boot_ms{};
+  float q1{};
+  float q2{};
+  float q3{};
+  float q4{};
+  float rollspeed{};
+  float pitchspeed{};
+  float yawspeed{};
+  std::array<float, 4> repr_offset_q{};  // extension
+
+  bool operator==(const AttitudeQuaternion&) const = default;
+};
+
+inline void encode_payload(const AttitudeQuaternion& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.q1);
+  wire::put(p + 8, m.q2);
+  wire::put(p + 12, m.q3);
+  wire::put(p + 16, m.q4);
+  wire::put(p + 20, m.rollspeed);
+  wire::put(p + 24, m.pitchspeed);
+  wire::put(p + 28, m.yawspeed);
+  wire::put(p + 32, m.repr_offset_q);
+}
+
+inline void decode_payload(const std::uint8_t* p, AttitudeQuaternion& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.q1);
+  wire::get(p + 8, m.q2);
+  wire::get(p + 12, m.q3);
+  wire::get(p + 16, m.q4);
+  wire::get(p + 20, m.rollspeed);
+  wire::get(p + 24, m.pitchspeed);
+  wire::get(p + 28, m.yawspeed);
+  wire::get(p + 32, m.repr_offset_q);
 }
 
 struct LocalPositionNed {
@@ -410,6 +809,106 @@ inline void decode_payload(const std::uint8_t* p, GlobalPositionInt& m) noexcept
   wire::get(p + 22, m.vy);
   wire::get(p + 24, m.vz);
   wire::get(p + 26, m.hdg);
+}
+
+struct RcChannelsScaled {
+  static constexpr std::uint32_t kId = 34;
+  static constexpr std::uint8_t kCrcExtra = 237;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "RC_CHANNELS_SCALED";
+
+  std::uint32_t time_boot_ms{};
+  std::int16_t chan1_scaled{};
+  std::int16_t chan2_scaled{};
+  std::int16_t chan3_scaled{};
+  std::int16_t chan4_scaled{};
+  std::int16_t chan5_scaled{};
+  std::int16_t chan6_scaled{};
+  std::int16_t chan7_scaled{};
+  std::int16_t chan8_scaled{};
+  std::uint8_t port{};
+  std::uint8_t rssi{};
+
+  bool operator==(const RcChannelsScaled&) const = default;
+};
+
+inline void encode_payload(const RcChannelsScaled& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.chan1_scaled);
+  wire::put(p + 6, m.chan2_scaled);
+  wire::put(p + 8, m.chan3_scaled);
+  wire::put(p + 10, m.chan4_scaled);
+  wire::put(p + 12, m.chan5_scaled);
+  wire::put(p + 14, m.chan6_scaled);
+  wire::put(p + 16, m.chan7_scaled);
+  wire::put(p + 18, m.chan8_scaled);
+  wire::put(p + 20, m.port);
+  wire::put(p + 21, m.rssi);
+}
+
+inline void decode_payload(const std::uint8_t* p, RcChannelsScaled& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.chan1_scaled);
+  wire::get(p + 6, m.chan2_scaled);
+  wire::get(p + 8, m.chan3_scaled);
+  wire::get(p + 10, m.chan4_scaled);
+  wire::get(p + 12, m.chan5_scaled);
+  wire::get(p + 14, m.chan6_scaled);
+  wire::get(p + 16, m.chan7_scaled);
+  wire::get(p + 18, m.chan8_scaled);
+  wire::get(p + 20, m.port);
+  wire::get(p + 21, m.rssi);
+}
+
+struct RcChannelsRaw {
+  static constexpr std::uint32_t kId = 35;
+  static constexpr std::uint8_t kCrcExtra = 244;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "RC_CHANNELS_RAW";
+
+  std::uint32_t time_boot_ms{};
+  std::uint16_t chan1_raw{};
+  std::uint16_t chan2_raw{};
+  std::uint16_t chan3_raw{};
+  std::uint16_t chan4_raw{};
+  std::uint16_t chan5_raw{};
+  std::uint16_t chan6_raw{};
+  std::uint16_t chan7_raw{};
+  std::uint16_t chan8_raw{};
+  std::uint8_t port{};
+  std::uint8_t rssi{};
+
+  bool operator==(const RcChannelsRaw&) const = default;
+};
+
+inline void encode_payload(const RcChannelsRaw& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.chan1_raw);
+  wire::put(p + 6, m.chan2_raw);
+  wire::put(p + 8, m.chan3_raw);
+  wire::put(p + 10, m.chan4_raw);
+  wire::put(p + 12, m.chan5_raw);
+  wire::put(p + 14, m.chan6_raw);
+  wire::put(p + 16, m.chan7_raw);
+  wire::put(p + 18, m.chan8_raw);
+  wire::put(p + 20, m.port);
+  wire::put(p + 21, m.rssi);
+}
+
+inline void decode_payload(const std::uint8_t* p, RcChannelsRaw& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.chan1_raw);
+  wire::get(p + 6, m.chan2_raw);
+  wire::get(p + 8, m.chan3_raw);
+  wire::get(p + 10, m.chan4_raw);
+  wire::get(p + 12, m.chan5_raw);
+  wire::get(p + 14, m.chan6_raw);
+  wire::get(p + 16, m.chan7_raw);
+  wire::get(p + 18, m.chan8_raw);
+  wire::get(p + 20, m.port);
+  wire::get(p + 21, m.rssi);
 }
 
 struct ServoOutputRaw {
@@ -838,6 +1337,111 @@ inline void decode_payload(const std::uint8_t* p, MissionAck& m) noexcept {
   wire::get(p + 4, m.opaque_id);
 }
 
+struct SetGpsGlobalOrigin {
+  static constexpr std::uint32_t kId = 48;
+  static constexpr std::uint8_t kCrcExtra = 41;
+  static constexpr std::uint8_t kMinLength = 13;
+  static constexpr std::uint8_t kMaxLength = 21;
+  static constexpr std::string_view kName = "SET_GPS_GLOBAL_ORIGIN";
+
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  std::int32_t altitude{};
+  std::uint8_t target_system{};
+  std::uint64_t time_usec{};  // extension
+
+  bool operator==(const SetGpsGlobalOrigin&) const = default;
+};
+
+inline void encode_payload(const SetGpsGlobalOrigin& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.latitude);
+  wire::put(p + 4, m.longitude);
+  wire::put(p + 8, m.altitude);
+  wire::put(p + 12, m.target_system);
+  wire::put(p + 13, m.time_usec);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetGpsGlobalOrigin& m) noexcept {
+  wire::get(p + 0, m.latitude);
+  wire::get(p + 4, m.longitude);
+  wire::get(p + 8, m.altitude);
+  wire::get(p + 12, m.target_system);
+  wire::get(p + 13, m.time_usec);
+}
+
+struct GpsGlobalOrigin {
+  static constexpr std::uint32_t kId = 49;
+  static constexpr std::uint8_t kCrcExtra = 39;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 20;
+  static constexpr std::string_view kName = "GPS_GLOBAL_ORIGIN";
+
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  std::int32_t altitude{};
+  std::uint64_t time_usec{};  // extension
+
+  bool operator==(const GpsGlobalOrigin&) const = default;
+};
+
+inline void encode_payload(const GpsGlobalOrigin& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.latitude);
+  wire::put(p + 4, m.longitude);
+  wire::put(p + 8, m.altitude);
+  wire::put(p + 12, m.time_usec);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsGlobalOrigin& m) noexcept {
+  wire::get(p + 0, m.latitude);
+  wire::get(p + 4, m.longitude);
+  wire::get(p + 8, m.altitude);
+  wire::get(p + 12, m.time_usec);
+}
+
+struct ParamMapRc {
+  static constexpr std::uint32_t kId = 50;
+  static constexpr std::uint8_t kCrcExtra = 78;
+  static constexpr std::uint8_t kMinLength = 37;
+  static constexpr std::uint8_t kMaxLength = 37;
+  static constexpr std::string_view kName = "PARAM_MAP_RC";
+
+  float param_value0{};
+  float scale{};
+  float param_value_min{};
+  float param_value_max{};
+  std::int16_t param_index{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<char, 16> param_id{};
+  std::uint8_t parameter_rc_channel_index{};
+
+  bool operator==(const ParamMapRc&) const = default;
+};
+
+inline void encode_payload(const ParamMapRc& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.param_value0);
+  wire::put(p + 4, m.scale);
+  wire::put(p + 8, m.param_value_min);
+  wire::put(p + 12, m.param_value_max);
+  wire::put(p + 16, m.param_index);
+  wire::put(p + 18, m.target_system);
+  wire::put(p + 19, m.target_component);
+  wire::put(p + 20, m.param_id);
+  wire::put(p + 36, m.parameter_rc_channel_index);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamMapRc& m) noexcept {
+  wire::get(p + 0, m.param_value0);
+  wire::get(p + 4, m.scale);
+  wire::get(p + 8, m.param_value_min);
+  wire::get(p + 12, m.param_value_max);
+  wire::get(p + 16, m.param_index);
+  wire::get(p + 18, m.target_system);
+  wire::get(p + 19, m.target_component);
+  wire::get(p + 20, m.param_id);
+  wire::get(p + 36, m.parameter_rc_channel_index);
+}
+
 struct MissionRequestInt {
   static constexpr std::uint32_t kId = 51;
   static constexpr std::uint8_t kCrcExtra = 196;
@@ -865,6 +1469,264 @@ inline void decode_payload(const std::uint8_t* p, MissionRequestInt& m) noexcept
   wire::get(p + 2, m.target_system);
   wire::get(p + 3, m.target_component);
   wire::get(p + 4, m.mission_type);
+}
+
+struct SafetySetAllowedArea {
+  static constexpr std::uint32_t kId = 54;
+  static constexpr std::uint8_t kCrcExtra = 15;
+  static constexpr std::uint8_t kMinLength = 27;
+  static constexpr std::uint8_t kMaxLength = 27;
+  static constexpr std::string_view kName = "SAFETY_SET_ALLOWED_AREA";
+
+  float p1x{};
+  float p1y{};
+  float p1z{};
+  float p2x{};
+  float p2y{};
+  float p2z{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t frame{};
+
+  bool operator==(const SafetySetAllowedArea&) const = default;
+};
+
+inline void encode_payload(const SafetySetAllowedArea& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.p1x);
+  wire::put(p + 4, m.p1y);
+  wire::put(p + 8, m.p1z);
+  wire::put(p + 12, m.p2x);
+  wire::put(p + 16, m.p2y);
+  wire::put(p + 20, m.p2z);
+  wire::put(p + 24, m.target_system);
+  wire::put(p + 25, m.target_component);
+  wire::put(p + 26, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, SafetySetAllowedArea& m) noexcept {
+  wire::get(p + 0, m.p1x);
+  wire::get(p + 4, m.p1y);
+  wire::get(p + 8, m.p1z);
+  wire::get(p + 12, m.p2x);
+  wire::get(p + 16, m.p2y);
+  wire::get(p + 20, m.p2z);
+  wire::get(p + 24, m.target_system);
+  wire::get(p + 25, m.target_component);
+  wire::get(p + 26, m.frame);
+}
+
+struct SafetyAllowedArea {
+  static constexpr std::uint32_t kId = 55;
+  static constexpr std::uint8_t kCrcExtra = 3;
+  static constexpr std::uint8_t kMinLength = 25;
+  static constexpr std::uint8_t kMaxLength = 25;
+  static constexpr std::string_view kName = "SAFETY_ALLOWED_AREA";
+
+  float p1x{};
+  float p1y{};
+  float p1z{};
+  float p2x{};
+  float p2y{};
+  float p2z{};
+  std::uint8_t frame{};
+
+  bool operator==(const SafetyAllowedArea&) const = default;
+};
+
+inline void encode_payload(const SafetyAllowedArea& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.p1x);
+  wire::put(p + 4, m.p1y);
+  wire::put(p + 8, m.p1z);
+  wire::put(p + 12, m.p2x);
+  wire::put(p + 16, m.p2y);
+  wire::put(p + 20, m.p2z);
+  wire::put(p + 24, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, SafetyAllowedArea& m) noexcept {
+  wire::get(p + 0, m.p1x);
+  wire::get(p + 4, m.p1y);
+  wire::get(p + 8, m.p1z);
+  wire::get(p + 12, m.p2x);
+  wire::get(p + 16, m.p2y);
+  wire::get(p + 20, m.p2z);
+  wire::get(p + 24, m.frame);
+}
+
+struct AttitudeQuaternionCov {
+  static constexpr std::uint32_t kId = 61;
+  static constexpr std::uint8_t kCrcExtra = 167;
+  static constexpr std::uint8_t kMinLength = 72;
+  static constexpr std::uint8_t kMaxLength = 72;
+  static constexpr std::string_view kName = "ATTITUDE_QUATERNION_COV";
+
+  std::uint64_t time_usec{};
+  std::array<float, 4> q{};
+  float rollspeed{};
+  float pitchspeed{};
+  float yawspeed{};
+  std::array<float, 9> covariance{};
+
+  bool operator==(const AttitudeQuaternionCov&) const = default;
+};
+
+inline void encode_payload(const AttitudeQuaternionCov& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.q);
+  wire::put(p + 24, m.rollspeed);
+  wire::put(p + 28, m.pitchspeed);
+  wire::put(p + 32, m.yawspeed);
+  wire::put(p + 36, m.covariance);
+}
+
+inline void decode_payload(const std::uint8_t* p, AttitudeQuaternionCov& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.q);
+  wire::get(p + 24, m.rollspeed);
+  wire::get(p + 28, m.pitchspeed);
+  wire::get(p + 32, m.yawspeed);
+  wire::get(p + 36, m.covariance);
+}
+
+struct NavControllerOutput {
+  static constexpr std::uint32_t kId = 62;
+  static constexpr std::uint8_t kCrcExtra = 183;
+  static constexpr std::uint8_t kMinLength = 26;
+  static constexpr std::uint8_t kMaxLength = 26;
+  static constexpr std::string_view kName = "NAV_CONTROLLER_OUTPUT";
+
+  float nav_roll{};
+  float nav_pitch{};
+  float alt_error{};
+  float aspd_error{};
+  float xtrack_error{};
+  std::int16_t nav_bearing{};
+  std::int16_t target_bearing{};
+  std::uint16_t wp_dist{};
+
+  bool operator==(const NavControllerOutput&) const = default;
+};
+
+inline void encode_payload(const NavControllerOutput& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.nav_roll);
+  wire::put(p + 4, m.nav_pitch);
+  wire::put(p + 8, m.alt_error);
+  wire::put(p + 12, m.aspd_error);
+  wire::put(p + 16, m.xtrack_error);
+  wire::put(p + 20, m.nav_bearing);
+  wire::put(p + 22, m.target_bearing);
+  wire::put(p + 24, m.wp_dist);
+}
+
+inline void decode_payload(const std::uint8_t* p, NavControllerOutput& m) noexcept {
+  wire::get(p + 0, m.nav_roll);
+  wire::get(p + 4, m.nav_pitch);
+  wire::get(p + 8, m.alt_error);
+  wire::get(p + 12, m.aspd_error);
+  wire::get(p + 16, m.xtrack_error);
+  wire::get(p + 20, m.nav_bearing);
+  wire::get(p + 22, m.target_bearing);
+  wire::get(p + 24, m.wp_dist);
+}
+
+struct GlobalPositionIntCov {
+  static constexpr std::uint32_t kId = 63;
+  static constexpr std::uint8_t kCrcExtra = 119;
+  static constexpr std::uint8_t kMinLength = 181;
+  static constexpr std::uint8_t kMaxLength = 181;
+  static constexpr std::string_view kName = "GLOBAL_POSITION_INT_COV";
+
+  std::uint64_t time_usec{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::int32_t relative_alt{};
+  float vx{};
+  float vy{};
+  float vz{};
+  std::array<float, 36> covariance{};
+  std::uint8_t estimator_type{};
+
+  bool operator==(const GlobalPositionIntCov&) const = default;
+};
+
+inline void encode_payload(const GlobalPositionIntCov& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lon);
+  wire::put(p + 16, m.alt);
+  wire::put(p + 20, m.relative_alt);
+  wire::put(p + 24, m.vx);
+  wire::put(p + 28, m.vy);
+  wire::put(p + 32, m.vz);
+  wire::put(p + 36, m.covariance);
+  wire::put(p + 180, m.estimator_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, GlobalPositionIntCov& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lon);
+  wire::get(p + 16, m.alt);
+  wire::get(p + 20, m.relative_alt);
+  wire::get(p + 24, m.vx);
+  wire::get(p + 28, m.vy);
+  wire::get(p + 32, m.vz);
+  wire::get(p + 36, m.covariance);
+  wire::get(p + 180, m.estimator_type);
+}
+
+struct LocalPositionNedCov {
+  static constexpr std::uint32_t kId = 64;
+  static constexpr std::uint8_t kCrcExtra = 191;
+  static constexpr std::uint8_t kMinLength = 225;
+  static constexpr std::uint8_t kMaxLength = 225;
+  static constexpr std::string_view kName = "LOCAL_POSITION_NED_COV";
+
+  std::uint64_t time_usec{};
+  float x{};
+  float y{};
+  float z{};
+  float vx{};
+  float vy{};
+  float vz{};
+  float ax{};
+  float ay{};
+  float az{};
+  std::array<float, 45> covariance{};
+  std::uint8_t estimator_type{};
+
+  bool operator==(const LocalPositionNedCov&) const = default;
+};
+
+inline void encode_payload(const LocalPositionNedCov& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.vx);
+  wire::put(p + 24, m.vy);
+  wire::put(p + 28, m.vz);
+  wire::put(p + 32, m.ax);
+  wire::put(p + 36, m.ay);
+  wire::put(p + 40, m.az);
+  wire::put(p + 44, m.covariance);
+  wire::put(p + 224, m.estimator_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, LocalPositionNedCov& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.vx);
+  wire::get(p + 24, m.vy);
+  wire::get(p + 28, m.vz);
+  wire::get(p + 32, m.ax);
+  wire::get(p + 36, m.ay);
+  wire::get(p + 40, m.az);
+  wire::get(p + 44, m.covariance);
+  wire::get(p + 224, m.estimator_type);
 }
 
 struct RcChannels {
@@ -977,6 +1839,174 @@ inline void decode_payload(const std::uint8_t* p, RequestDataStream& m) noexcept
   wire::get(p + 3, m.target_component);
   wire::get(p + 4, m.req_stream_id);
   wire::get(p + 5, m.start_stop);
+}
+
+struct DataStream {
+  static constexpr std::uint32_t kId = 67;
+  static constexpr std::uint8_t kCrcExtra = 21;
+  static constexpr std::uint8_t kMinLength = 4;
+  static constexpr std::uint8_t kMaxLength = 4;
+  static constexpr std::string_view kName = "DATA_STREAM";
+
+  std::uint16_t message_rate{};
+  std::uint8_t stream_id{};
+  std::uint8_t on_off{};
+
+  bool operator==(const DataStream&) const = default;
+};
+
+inline void encode_payload(const DataStream& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.message_rate);
+  wire::put(p + 2, m.stream_id);
+  wire::put(p + 3, m.on_off);
+}
+
+inline void decode_payload(const std::uint8_t* p, DataStream& m) noexcept {
+  wire::get(p + 0, m.message_rate);
+  wire::get(p + 2, m.stream_id);
+  wire::get(p + 3, m.on_off);
+}
+
+struct ManualControl {
+  static constexpr std::uint32_t kId = 69;
+  static constexpr std::uint8_t kCrcExtra = 243;
+  static constexpr std::uint8_t kMinLength = 11;
+  static constexpr std::uint8_t kMaxLength = 30;
+  static constexpr std::string_view kName = "MANUAL_CONTROL";
+
+  std::int16_t x{};
+  std::int16_t y{};
+  std::int16_t z{};
+  std::int16_t r{};
+  std::uint16_t buttons{};
+  std::uint8_t target{};
+  std::uint16_t buttons2{};  // extension
+  std::uint8_t enabled_extensions{};  // extension
+  std::int16_t s{};  // extension
+  std::int16_t t{};  // extension
+  std::int16_t aux1{};  // extension
+  std::int16_t aux2{};  // extension
+  std::int16_t aux3{};  // extension
+  std::int16_t aux4{};  // extension
+  std::int16_t aux5{};  // extension
+  std::int16_t aux6{};  // extension
+
+  bool operator==(const ManualControl&) const = default;
+};
+
+inline void encode_payload(const ManualControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.x);
+  wire::put(p + 2, m.y);
+  wire::put(p + 4, m.z);
+  wire::put(p + 6, m.r);
+  wire::put(p + 8, m.buttons);
+  wire::put(p + 10, m.target);
+  wire::put(p + 11, m.buttons2);
+  wire::put(p + 13, m.enabled_extensions);
+  wire::put(p + 14, m.s);
+  wire::put(p + 16, m.t);
+  wire::put(p + 18, m.aux1);
+  wire::put(p + 20, m.aux2);
+  wire::put(p + 22, m.aux3);
+  wire::put(p + 24, m.aux4);
+  wire::put(p + 26, m.aux5);
+  wire::put(p + 28, m.aux6);
+}
+
+inline void decode_payload(const std::uint8_t* p, ManualControl& m) noexcept {
+  wire::get(p + 0, m.x);
+  wire::get(p + 2, m.y);
+  wire::get(p + 4, m.z);
+  wire::get(p + 6, m.r);
+  wire::get(p + 8, m.buttons);
+  wire::get(p + 10, m.target);
+  wire::get(p + 11, m.buttons2);
+  wire::get(p + 13, m.enabled_extensions);
+  wire::get(p + 14, m.s);
+  wire::get(p + 16, m.t);
+  wire::get(p + 18, m.aux1);
+  wire::get(p + 20, m.aux2);
+  wire::get(p + 22, m.aux3);
+  wire::get(p + 24, m.aux4);
+  wire::get(p + 26, m.aux5);
+  wire::get(p + 28, m.aux6);
+}
+
+struct RcChannelsOverride {
+  static constexpr std::uint32_t kId = 70;
+  static constexpr std::uint8_t kCrcExtra = 124;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 38;
+  static constexpr std::string_view kName = "RC_CHANNELS_OVERRIDE";
+
+  std::uint16_t chan1_raw{};
+  std::uint16_t chan2_raw{};
+  std::uint16_t chan3_raw{};
+  std::uint16_t chan4_raw{};
+  std::uint16_t chan5_raw{};
+  std::uint16_t chan6_raw{};
+  std::uint16_t chan7_raw{};
+  std::uint16_t chan8_raw{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint16_t chan9_raw{};  // extension
+  std::uint16_t chan10_raw{};  // extension
+  std::uint16_t chan11_raw{};  // extension
+  std::uint16_t chan12_raw{};  // extension
+  std::uint16_t chan13_raw{};  // extension
+  std::uint16_t chan14_raw{};  // extension
+  std::uint16_t chan15_raw{};  // extension
+  std::uint16_t chan16_raw{};  // extension
+  std::uint16_t chan17_raw{};  // extension
+  std::uint16_t chan18_raw{};  // extension
+
+  bool operator==(const RcChannelsOverride&) const = default;
+};
+
+inline void encode_payload(const RcChannelsOverride& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.chan1_raw);
+  wire::put(p + 2, m.chan2_raw);
+  wire::put(p + 4, m.chan3_raw);
+  wire::put(p + 6, m.chan4_raw);
+  wire::put(p + 8, m.chan5_raw);
+  wire::put(p + 10, m.chan6_raw);
+  wire::put(p + 12, m.chan7_raw);
+  wire::put(p + 14, m.chan8_raw);
+  wire::put(p + 16, m.target_system);
+  wire::put(p + 17, m.target_component);
+  wire::put(p + 18, m.chan9_raw);
+  wire::put(p + 20, m.chan10_raw);
+  wire::put(p + 22, m.chan11_raw);
+  wire::put(p + 24, m.chan12_raw);
+  wire::put(p + 26, m.chan13_raw);
+  wire::put(p + 28, m.chan14_raw);
+  wire::put(p + 30, m.chan15_raw);
+  wire::put(p + 32, m.chan16_raw);
+  wire::put(p + 34, m.chan17_raw);
+  wire::put(p + 36, m.chan18_raw);
+}
+
+inline void decode_payload(const std::uint8_t* p, RcChannelsOverride& m) noexcept {
+  wire::get(p + 0, m.chan1_raw);
+  wire::get(p + 2, m.chan2_raw);
+  wire::get(p + 4, m.chan3_raw);
+  wire::get(p + 6, m.chan4_raw);
+  wire::get(p + 8, m.chan5_raw);
+  wire::get(p + 10, m.chan6_raw);
+  wire::get(p + 12, m.chan7_raw);
+  wire::get(p + 14, m.chan8_raw);
+  wire::get(p + 16, m.target_system);
+  wire::get(p + 17, m.target_component);
+  wire::get(p + 18, m.chan9_raw);
+  wire::get(p + 20, m.chan10_raw);
+  wire::get(p + 22, m.chan11_raw);
+  wire::get(p + 24, m.chan12_raw);
+  wire::get(p + 26, m.chan13_raw);
+  wire::get(p + 28, m.chan14_raw);
+  wire::get(p + 30, m.chan15_raw);
+  wire::get(p + 32, m.chan16_raw);
+  wire::get(p + 34, m.chan17_raw);
+  wire::get(p + 36, m.chan18_raw);
 }
 
 struct MissionItemInt {
@@ -1217,6 +2247,91 @@ inline void decode_payload(const std::uint8_t* p, CommandAck& m) noexcept {
   wire::get(p + 9, m.target_component);
 }
 
+struct ManualSetpoint {
+  static constexpr std::uint32_t kId = 81;
+  static constexpr std::uint8_t kCrcExtra = 106;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "MANUAL_SETPOINT";
+
+  std::uint32_t time_boot_ms{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float thrust{};
+  std::uint8_t mode_switch{};
+  std::uint8_t manual_override_switch{};
+
+  bool operator==(const ManualSetpoint&) const = default;
+};
+
+inline void encode_payload(const ManualSetpoint& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.roll);
+  wire::put(p + 8, m.pitch);
+  wire::put(p + 12, m.yaw);
+  wire::put(p + 16, m.thrust);
+  wire::put(p + 20, m.mode_switch);
+  wire::put(p + 21, m.manual_override_switch);
+}
+
+inline void decode_payload(const std::uint8_t* p, ManualSetpoint& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.roll);
+  wire::get(p + 8, m.pitch);
+  wire::get(p + 12, m.yaw);
+  wire::get(p + 16, m.thrust);
+  wire::get(p + 20, m.mode_switch);
+  wire::get(p + 21, m.manual_override_switch);
+}
+
+struct SetAttitudeTarget {
+  static constexpr std::uint32_t kId = 82;
+  static constexpr std::uint8_t kCrcExtra = 49;
+  static constexpr std::uint8_t kMinLength = 39;
+  static constexpr std::uint8_t kMaxLength = 51;
+  static constexpr std::string_view kName = "SET_ATTITUDE_TARGET";
+
+  std::uint32_t time_boot_ms{};
+  std::array<float, 4> q{};
+  float body_roll_rate{};
+  float body_pitch_rate{};
+  float body_yaw_rate{};
+  float thrust{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t type_mask{};
+  std::array<float, 3> thrust_body{};  // extension
+
+  bool operator==(const SetAttitudeTarget&) const = default;
+};
+
+inline void encode_payload(const SetAttitudeTarget& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.q);
+  wire::put(p + 20, m.body_roll_rate);
+  wire::put(p + 24, m.body_pitch_rate);
+  wire::put(p + 28, m.body_yaw_rate);
+  wire::put(p + 32, m.thrust);
+  wire::put(p + 36, m.target_system);
+  wire::put(p + 37, m.target_component);
+  wire::put(p + 38, m.type_mask);
+  wire::put(p + 39, m.thrust_body);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetAttitudeTarget& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.q);
+  wire::get(p + 20, m.body_roll_rate);
+  wire::get(p + 24, m.body_pitch_rate);
+  wire::get(p + 28, m.body_yaw_rate);
+  wire::get(p + 32, m.thrust);
+  wire::get(p + 36, m.target_system);
+  wire::get(p + 37, m.target_component);
+  wire::get(p + 38, m.type_mask);
+  wire::get(p + 39, m.thrust_body);
+}
+
 struct AttitudeTarget {
   static constexpr std::uint32_t kId = 83;
   static constexpr std::uint8_t kCrcExtra = 22;
@@ -1253,6 +2368,71 @@ inline void decode_payload(const std::uint8_t* p, AttitudeTarget& m) noexcept {
   wire::get(p + 28, m.body_yaw_rate);
   wire::get(p + 32, m.thrust);
   wire::get(p + 36, m.type_mask);
+}
+
+struct SetPositionTargetLocalNed {
+  static constexpr std::uint32_t kId = 84;
+  static constexpr std::uint8_t kCrcExtra = 143;
+  static constexpr std::uint8_t kMinLength = 53;
+  static constexpr std::uint8_t kMaxLength = 53;
+  static constexpr std::string_view kName = "SET_POSITION_TARGET_LOCAL_NED";
+
+  std::uint32_t time_boot_ms{};
+  float x{};
+  float y{};
+  float z{};
+  float vx{};
+  float vy{};
+  float vz{};
+  float afx{};
+  float afy{};
+  float afz{};
+  float yaw{};
+  float yaw_rate{};
+  std::uint16_t type_mask{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t coordinate_frame{};
+
+  bool operator==(const SetPositionTargetLocalNed&) const = default;
+};
+
+inline void encode_payload(const SetPositionTargetLocalNed& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.x);
+  wire::put(p + 8, m.y);
+  wire::put(p + 12, m.z);
+  wire::put(p + 16, m.vx);
+  wire::put(p + 20, m.vy);
+  wire::put(p + 24, m.vz);
+  wire::put(p + 28, m.afx);
+  wire::put(p + 32, m.afy);
+  wire::put(p + 36, m.afz);
+  wire::put(p + 40, m.yaw);
+  wire::put(p + 44, m.yaw_rate);
+  wire::put(p + 48, m.type_mask);
+  wire::put(p + 50, m.target_system);
+  wire::put(p + 51, m.target_component);
+  wire::put(p + 52, m.coordinate_frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetPositionTargetLocalNed& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.x);
+  wire::get(p + 8, m.y);
+  wire::get(p + 12, m.z);
+  wire::get(p + 16, m.vx);
+  wire::get(p + 20, m.vy);
+  wire::get(p + 24, m.vz);
+  wire::get(p + 28, m.afx);
+  wire::get(p + 32, m.afy);
+  wire::get(p + 36, m.afz);
+  wire::get(p + 40, m.yaw);
+  wire::get(p + 44, m.yaw_rate);
+  wire::get(p + 48, m.type_mask);
+  wire::get(p + 50, m.target_system);
+  wire::get(p + 51, m.target_component);
+  wire::get(p + 52, m.coordinate_frame);
 }
 
 struct PositionTargetLocalNed {
@@ -1379,6 +2559,824 @@ inline void decode_payload(const std::uint8_t* p, SetPositionTargetGlobalInt& m)
   wire::get(p + 52, m.coordinate_frame);
 }
 
+struct PositionTargetGlobalInt {
+  static constexpr std::uint32_t kId = 87;
+  static constexpr std::uint8_t kCrcExtra = 150;
+  static constexpr std::uint8_t kMinLength = 51;
+  static constexpr std::uint8_t kMaxLength = 51;
+  static constexpr std::string_view kName = "POSITION_TARGET_GLOBAL_INT";
+
+  std::uint32_t time_boot_ms{};
+  std::int32_t lat_int{};
+  std::int32_t lon_int{};
+  float alt{};
+  float vx{};
+  float vy{};
+  float vz{};
+  float afx{};
+  float afy{};
+  float afz{};
+  float yaw{};
+  float yaw_rate{};
+  std::uint16_t type_mask{};
+  std::uint8_t coordinate_frame{};
+
+  bool operator==(const PositionTargetGlobalInt&) const = default;
+};
+
+inline void encode_payload(const PositionTargetGlobalInt& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.lat_int);
+  wire::put(p + 8, m.lon_int);
+  wire::put(p + 12, m.alt);
+  wire::put(p + 16, m.vx);
+  wire::put(p + 20, m.vy);
+  wire::put(p + 24, m.vz);
+  wire::put(p + 28, m.afx);
+  wire::put(p + 32, m.afy);
+  wire::put(p + 36, m.afz);
+  wire::put(p + 40, m.yaw);
+  wire::put(p + 44, m.yaw_rate);
+  wire::put(p + 48, m.type_mask);
+  wire::put(p + 50, m.coordinate_frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, PositionTargetGlobalInt& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.lat_int);
+  wire::get(p + 8, m.lon_int);
+  wire::get(p + 12, m.alt);
+  wire::get(p + 16, m.vx);
+  wire::get(p + 20, m.vy);
+  wire::get(p + 24, m.vz);
+  wire::get(p + 28, m.afx);
+  wire::get(p + 32, m.afy);
+  wire::get(p + 36, m.afz);
+  wire::get(p + 40, m.yaw);
+  wire::get(p + 44, m.yaw_rate);
+  wire::get(p + 48, m.type_mask);
+  wire::get(p + 50, m.coordinate_frame);
+}
+
+struct LocalPositionNedSystemGlobalOffset {
+  static constexpr std::uint32_t kId = 89;
+  static constexpr std::uint8_t kCrcExtra = 231;
+  static constexpr std::uint8_t kMinLength = 28;
+  static constexpr std::uint8_t kMaxLength = 28;
+  static constexpr std::string_view kName = "LOCAL_POSITION_NED_SYSTEM_GLOBAL_OFFSET";
+
+  std::uint32_t time_boot_ms{};
+  float x{};
+  float y{};
+  float z{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+
+  bool operator==(const LocalPositionNedSystemGlobalOffset&) const = default;
+};
+
+inline void encode_payload(const LocalPositionNedSystemGlobalOffset& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.x);
+  wire::put(p + 8, m.y);
+  wire::put(p + 12, m.z);
+  wire::put(p + 16, m.roll);
+  wire::put(p + 20, m.pitch);
+  wire::put(p + 24, m.yaw);
+}
+
+inline void decode_payload(const std::uint8_t* p, LocalPositionNedSystemGlobalOffset& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.x);
+  wire::get(p + 8, m.y);
+  wire::get(p + 12, m.z);
+  wire::get(p + 16, m.roll);
+  wire::get(p + 20, m.pitch);
+  wire::get(p + 24, m.yaw);
+}
+
+struct HilState {
+  static constexpr std::uint32_t kId = 90;
+  static constexpr std::uint8_t kCrcExtra = 183;
+  static constexpr std::uint8_t kMinLength = 56;
+  static constexpr std::uint8_t kMaxLength = 56;
+  static constexpr std::string_view kName = "HIL_STATE";
+
+  std::uint64_t time_usec{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float rollspeed{};
+  float pitchspeed{};
+  float yawspeed{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::int16_t vx{};
+  std::int16_t vy{};
+  std::int16_t vz{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+
+  bool operator==(const HilState&) const = default;
+};
+
+inline void encode_payload(const HilState& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.roll);
+  wire::put(p + 12, m.pitch);
+  wire::put(p + 16, m.yaw);
+  wire::put(p + 20, m.rollspeed);
+  wire::put(p + 24, m.pitchspeed);
+  wire::put(p + 28, m.yawspeed);
+  wire::put(p + 32, m.lat);
+  wire::put(p + 36, m.lon);
+  wire::put(p + 40, m.alt);
+  wire::put(p + 44, m.vx);
+  wire::put(p + 46, m.vy);
+  wire::put(p + 48, m.vz);
+  wire::put(p + 50, m.xacc);
+  wire::put(p + 52, m.yacc);
+  wire::put(p + 54, m.zacc);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilState& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.roll);
+  wire::get(p + 12, m.pitch);
+  wire::get(p + 16, m.yaw);
+  wire::get(p + 20, m.rollspeed);
+  wire::get(p + 24, m.pitchspeed);
+  wire::get(p + 28, m.yawspeed);
+  wire::get(p + 32, m.lat);
+  wire::get(p + 36, m.lon);
+  wire::get(p + 40, m.alt);
+  wire::get(p + 44, m.vx);
+  wire::get(p + 46, m.vy);
+  wire::get(p + 48, m.vz);
+  wire::get(p + 50, m.xacc);
+  wire::get(p + 52, m.yacc);
+  wire::get(p + 54, m.zacc);
+}
+
+struct HilControls {
+  static constexpr std::uint32_t kId = 91;
+  static constexpr std::uint8_t kCrcExtra = 63;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "HIL_CONTROLS";
+
+  std::uint64_t time_usec{};
+  float roll_ailerons{};
+  float pitch_elevator{};
+  float yaw_rudder{};
+  float throttle{};
+  float aux1{};
+  float aux2{};
+  float aux3{};
+  float aux4{};
+  std::uint8_t mode{};
+  std::uint8_t nav_mode{};
+
+  bool operator==(const HilControls&) const = default;
+};
+
+inline void encode_payload(const HilControls& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.roll_ailerons);
+  wire::put(p + 12, m.pitch_elevator);
+  wire::put(p + 16, m.yaw_rudder);
+  wire::put(p + 20, m.throttle);
+  wire::put(p + 24, m.aux1);
+  wire::put(p + 28, m.aux2);
+  wire::put(p + 32, m.aux3);
+  wire::put(p + 36, m.aux4);
+  wire::put(p + 40, m.mode);
+  wire::put(p + 41, m.nav_mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilControls& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.roll_ailerons);
+  wire::get(p + 12, m.pitch_elevator);
+  wire::get(p + 16, m.yaw_rudder);
+  wire::get(p + 20, m.throttle);
+  wire::get(p + 24, m.aux1);
+  wire::get(p + 28, m.aux2);
+  wire::get(p + 32, m.aux3);
+  wire::get(p + 36, m.aux4);
+  wire::get(p + 40, m.mode);
+  wire::get(p + 41, m.nav_mode);
+}
+
+struct HilRcInputsRaw {
+  static constexpr std::uint32_t kId = 92;
+  static constexpr std::uint8_t kCrcExtra = 54;
+  static constexpr std::uint8_t kMinLength = 33;
+  static constexpr std::uint8_t kMaxLength = 33;
+  static constexpr std::string_view kName = "HIL_RC_INPUTS_RAW";
+
+  std::uint64_t time_usec{};
+  std::uint16_t chan1_raw{};
+  std::uint16_t chan2_raw{};
+  std::uint16_t chan3_raw{};
+  std::uint16_t chan4_raw{};
+  std::uint16_t chan5_raw{};
+  std::uint16_t chan6_raw{};
+  std::uint16_t chan7_raw{};
+  std::uint16_t chan8_raw{};
+  std::uint16_t chan9_raw{};
+  std::uint16_t chan10_raw{};
+  std::uint16_t chan11_raw{};
+  std::uint16_t chan12_raw{};
+  std::uint8_t rssi{};
+
+  bool operator==(const HilRcInputsRaw&) const = default;
+};
+
+inline void encode_payload(const HilRcInputsRaw& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.chan1_raw);
+  wire::put(p + 10, m.chan2_raw);
+  wire::put(p + 12, m.chan3_raw);
+  wire::put(p + 14, m.chan4_raw);
+  wire::put(p + 16, m.chan5_raw);
+  wire::put(p + 18, m.chan6_raw);
+  wire::put(p + 20, m.chan7_raw);
+  wire::put(p + 22, m.chan8_raw);
+  wire::put(p + 24, m.chan9_raw);
+  wire::put(p + 26, m.chan10_raw);
+  wire::put(p + 28, m.chan11_raw);
+  wire::put(p + 30, m.chan12_raw);
+  wire::put(p + 32, m.rssi);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilRcInputsRaw& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.chan1_raw);
+  wire::get(p + 10, m.chan2_raw);
+  wire::get(p + 12, m.chan3_raw);
+  wire::get(p + 14, m.chan4_raw);
+  wire::get(p + 16, m.chan5_raw);
+  wire::get(p + 18, m.chan6_raw);
+  wire::get(p + 20, m.chan7_raw);
+  wire::get(p + 22, m.chan8_raw);
+  wire::get(p + 24, m.chan9_raw);
+  wire::get(p + 26, m.chan10_raw);
+  wire::get(p + 28, m.chan11_raw);
+  wire::get(p + 30, m.chan12_raw);
+  wire::get(p + 32, m.rssi);
+}
+
+struct HilActuatorControls {
+  static constexpr std::uint32_t kId = 93;
+  static constexpr std::uint8_t kCrcExtra = 47;
+  static constexpr std::uint8_t kMinLength = 81;
+  static constexpr std::uint8_t kMaxLength = 81;
+  static constexpr std::string_view kName = "HIL_ACTUATOR_CONTROLS";
+
+  std::uint64_t time_usec{};
+  std::uint64_t flags{};
+  std::array<float, 16> controls{};
+  std::uint8_t mode{};
+
+  bool operator==(const HilActuatorControls&) const = default;
+};
+
+inline void encode_payload(const HilActuatorControls& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.flags);
+  wire::put(p + 16, m.controls);
+  wire::put(p + 80, m.mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilActuatorControls& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.flags);
+  wire::get(p + 16, m.controls);
+  wire::get(p + 80, m.mode);
+}
+
+struct OpticalFlow {
+  static constexpr std::uint32_t kId = 100;
+  static constexpr std::uint8_t kCrcExtra = 175;
+  static constexpr std::uint8_t kMinLength = 26;
+  static constexpr std::uint8_t kMaxLength = 34;
+  static constexpr std::string_view kName = "OPTICAL_FLOW";
+
+  std::uint64_t time_usec{};
+  float flow_comp_m_x{};
+  float flow_comp_m_y{};
+  float ground_distance{};
+  std::int16_t flow_x{};
+  std::int16_t flow_y{};
+  std::uint8_t sensor_id{};
+  std::uint8_t quality{};
+  float flow_rate_x{};  // extension
+  float flow_rate_y{};  // extension
+
+  bool operator==(const OpticalFlow&) const = default;
+};
+
+inline void encode_payload(const OpticalFlow& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.flow_comp_m_x);
+  wire::put(p + 12, m.flow_comp_m_y);
+  wire::put(p + 16, m.ground_distance);
+  wire::put(p + 20, m.flow_x);
+  wire::put(p + 22, m.flow_y);
+  wire::put(p + 24, m.sensor_id);
+  wire::put(p + 25, m.quality);
+  wire::put(p + 26, m.flow_rate_x);
+  wire::put(p + 30, m.flow_rate_y);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpticalFlow& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.flow_comp_m_x);
+  wire::get(p + 12, m.flow_comp_m_y);
+  wire::get(p + 16, m.ground_distance);
+  wire::get(p + 20, m.flow_x);
+  wire::get(p + 22, m.flow_y);
+  wire::get(p + 24, m.sensor_id);
+  wire::get(p + 25, m.quality);
+  wire::get(p + 26, m.flow_rate_x);
+  wire::get(p + 30, m.flow_rate_y);
+}
+
+struct GlobalVisionPositionEstimate {
+  static constexpr std::uint32_t kId = 101;
+  static constexpr std::uint8_t kCrcExtra = 102;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 117;
+  static constexpr std::string_view kName = "GLOBAL_VISION_POSITION_ESTIMATE";
+
+  std::uint64_t usec{};
+  float x{};
+  float y{};
+  float z{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  std::array<float, 21> covariance{};  // extension
+  std::uint8_t reset_counter{};  // extension
+
+  bool operator==(const GlobalVisionPositionEstimate&) const = default;
+};
+
+inline void encode_payload(const GlobalVisionPositionEstimate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.roll);
+  wire::put(p + 24, m.pitch);
+  wire::put(p + 28, m.yaw);
+  wire::put(p + 32, m.covariance);
+  wire::put(p + 116, m.reset_counter);
+}
+
+inline void decode_payload(const std::uint8_t* p, GlobalVisionPositionEstimate& m) noexcept {
+  wire::get(p + 0, m.usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.roll);
+  wire::get(p + 24, m.pitch);
+  wire::get(p + 28, m.yaw);
+  wire::get(p + 32, m.covariance);
+  wire::get(p + 116, m.reset_counter);
+}
+
+struct VisionPositionEstimate {
+  static constexpr std::uint32_t kId = 102;
+  static constexpr std::uint8_t kCrcExtra = 158;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 117;
+  static constexpr std::string_view kName = "VISION_POSITION_ESTIMATE";
+
+  std::uint64_t usec{};
+  float x{};
+  float y{};
+  float z{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  std::array<float, 21> covariance{};  // extension
+  std::uint8_t reset_counter{};  // extension
+
+  bool operator==(const VisionPositionEstimate&) const = default;
+};
+
+inline void encode_payload(const VisionPositionEstimate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.roll);
+  wire::put(p + 24, m.pitch);
+  wire::put(p + 28, m.yaw);
+  wire::put(p + 32, m.covariance);
+  wire::put(p + 116, m.reset_counter);
+}
+
+inline void decode_payload(const std::uint8_t* p, VisionPositionEstimate& m) noexcept {
+  wire::get(p + 0, m.usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.roll);
+  wire::get(p + 24, m.pitch);
+  wire::get(p + 28, m.yaw);
+  wire::get(p + 32, m.covariance);
+  wire::get(p + 116, m.reset_counter);
+}
+
+struct VisionSpeedEstimate {
+  static constexpr std::uint32_t kId = 103;
+  static constexpr std::uint8_t kCrcExtra = 208;
+  static constexpr std::uint8_t kMinLength = 20;
+  static constexpr std::uint8_t kMaxLength = 57;
+  static constexpr std::string_view kName = "VISION_SPEED_ESTIMATE";
+
+  std::uint64_t usec{};
+  float x{};
+  float y{};
+  float z{};
+  std::array<float, 9> covariance{};  // extension
+  std::uint8_t reset_counter{};  // extension
+
+  bool operator==(const VisionSpeedEstimate&) const = default;
+};
+
+inline void encode_payload(const VisionSpeedEstimate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.covariance);
+  wire::put(p + 56, m.reset_counter);
+}
+
+inline void decode_payload(const std::uint8_t* p, VisionSpeedEstimate& m) noexcept {
+  wire::get(p + 0, m.usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.covariance);
+  wire::get(p + 56, m.reset_counter);
+}
+
+struct ViconPositionEstimate {
+  static constexpr std::uint32_t kId = 104;
+  static constexpr std::uint8_t kCrcExtra = 56;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 116;
+  static constexpr std::string_view kName = "VICON_POSITION_ESTIMATE";
+
+  std::uint64_t usec{};
+  float x{};
+  float y{};
+  float z{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  std::array<float, 21> covariance{};  // extension
+
+  bool operator==(const ViconPositionEstimate&) const = default;
+};
+
+inline void encode_payload(const ViconPositionEstimate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.roll);
+  wire::put(p + 24, m.pitch);
+  wire::put(p + 28, m.yaw);
+  wire::put(p + 32, m.covariance);
+}
+
+inline void decode_payload(const std::uint8_t* p, ViconPositionEstimate& m) noexcept {
+  wire::get(p + 0, m.usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.roll);
+  wire::get(p + 24, m.pitch);
+  wire::get(p + 28, m.yaw);
+  wire::get(p + 32, m.covariance);
+}
+
+struct HighresImu {
+  static constexpr std::uint32_t kId = 105;
+  static constexpr std::uint8_t kCrcExtra = 93;
+  static constexpr std::uint8_t kMinLength = 62;
+  static constexpr std::uint8_t kMaxLength = 63;
+  static constexpr std::string_view kName = "HIGHRES_IMU";
+
+  std::uint64_t time_usec{};
+  float xacc{};
+  float yacc{};
+  float zacc{};
+  float xgyro{};
+  float ygyro{};
+  float zgyro{};
+  float xmag{};
+  float ymag{};
+  float zmag{};
+  float abs_pressure{};
+  float diff_pressure{};
+  float pressure_alt{};
+  float temperature{};
+  std::uint16_t fields_updated{};
+  std::uint8_t id{};  // extension
+
+  bool operator==(const HighresImu&) const = default;
+};
+
+inline void encode_payload(const HighresImu& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.xacc);
+  wire::put(p + 12, m.yacc);
+  wire::put(p + 16, m.zacc);
+  wire::put(p + 20, m.xgyro);
+  wire::put(p + 24, m.ygyro);
+  wire::put(p + 28, m.zgyro);
+  wire::put(p + 32, m.xmag);
+  wire::put(p + 36, m.ymag);
+  wire::put(p + 40, m.zmag);
+  wire::put(p + 44, m.abs_pressure);
+  wire::put(p + 48, m.diff_pressure);
+  wire::put(p + 52, m.pressure_alt);
+  wire::put(p + 56, m.temperature);
+  wire::put(p + 60, m.fields_updated);
+  wire::put(p + 62, m.id);
+}
+
+inline void decode_payload(const std::uint8_t* p, HighresImu& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.xacc);
+  wire::get(p + 12, m.yacc);
+  wire::get(p + 16, m.zacc);
+  wire::get(p + 20, m.xgyro);
+  wire::get(p + 24, m.ygyro);
+  wire::get(p + 28, m.zgyro);
+  wire::get(p + 32, m.xmag);
+  wire::get(p + 36, m.ymag);
+  wire::get(p + 40, m.zmag);
+  wire::get(p + 44, m.abs_pressure);
+  wire::get(p + 48, m.diff_pressure);
+  wire::get(p + 52, m.pressure_alt);
+  wire::get(p + 56, m.temperature);
+  wire::get(p + 60, m.fields_updated);
+  wire::get(p + 62, m.id);
+}
+
+struct OpticalFlowRad {
+  static constexpr std::uint32_t kId = 106;
+  static constexpr std::uint8_t kCrcExtra = 138;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "OPTICAL_FLOW_RAD";
+
+  std::uint64_t time_usec{};
+  std::uint32_t integration_time_us{};
+  float integrated_x{};
+  float integrated_y{};
+  float integrated_xgyro{};
+  float integrated_ygyro{};
+  float integrated_zgyro{};
+  std::uint32_t time_delta_distance_us{};
+  float distance{};
+  std::int16_t temperature{};
+  std::uint8_t sensor_id{};
+  std::uint8_t quality{};
+
+  bool operator==(const OpticalFlowRad&) const = default;
+};
+
+inline void encode_payload(const OpticalFlowRad& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.integration_time_us);
+  wire::put(p + 12, m.integrated_x);
+  wire::put(p + 16, m.integrated_y);
+  wire::put(p + 20, m.integrated_xgyro);
+  wire::put(p + 24, m.integrated_ygyro);
+  wire::put(p + 28, m.integrated_zgyro);
+  wire::put(p + 32, m.time_delta_distance_us);
+  wire::put(p + 36, m.distance);
+  wire::put(p + 40, m.temperature);
+  wire::put(p + 42, m.sensor_id);
+  wire::put(p + 43, m.quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpticalFlowRad& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.integration_time_us);
+  wire::get(p + 12, m.integrated_x);
+  wire::get(p + 16, m.integrated_y);
+  wire::get(p + 20, m.integrated_xgyro);
+  wire::get(p + 24, m.integrated_ygyro);
+  wire::get(p + 28, m.integrated_zgyro);
+  wire::get(p + 32, m.time_delta_distance_us);
+  wire::get(p + 36, m.distance);
+  wire::get(p + 40, m.temperature);
+  wire::get(p + 42, m.sensor_id);
+  wire::get(p + 43, m.quality);
+}
+
+struct HilSensor {
+  static constexpr std::uint32_t kId = 107;
+  static constexpr std::uint8_t kCrcExtra = 108;
+  static constexpr std::uint8_t kMinLength = 64;
+  static constexpr std::uint8_t kMaxLength = 65;
+  static constexpr std::string_view kName = "HIL_SENSOR";
+
+  std::uint64_t time_usec{};
+  float xacc{};
+  float yacc{};
+  float zacc{};
+  float xgyro{};
+  float ygyro{};
+  float zgyro{};
+  float xmag{};
+  float ymag{};
+  float zmag{};
+  float abs_pressure{};
+  float diff_pressure{};
+  float pressure_alt{};
+  float temperature{};
+  std::uint32_t fields_updated{};
+  std::uint8_t id{};  // extension
+
+  bool operator==(const HilSensor&) const = default;
+};
+
+inline void encode_payload(const HilSensor& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.xacc);
+  wire::put(p + 12, m.yacc);
+  wire::put(p + 16, m.zacc);
+  wire::put(p + 20, m.xgyro);
+  wire::put(p + 24, m.ygyro);
+  wire::put(p + 28, m.zgyro);
+  wire::put(p + 32, m.xmag);
+  wire::put(p + 36, m.ymag);
+  wire::put(p + 40, m.zmag);
+  wire::put(p + 44, m.abs_pressure);
+  wire::put(p + 48, m.diff_pressure);
+  wire::put(p + 52, m.pressure_alt);
+  wire::put(p + 56, m.temperature);
+  wire::put(p + 60, m.fields_updated);
+  wire::put(p + 64, m.id);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilSensor& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.xacc);
+  wire::get(p + 12, m.yacc);
+  wire::get(p + 16, m.zacc);
+  wire::get(p + 20, m.xgyro);
+  wire::get(p + 24, m.ygyro);
+  wire::get(p + 28, m.zgyro);
+  wire::get(p + 32, m.xmag);
+  wire::get(p + 36, m.ymag);
+  wire::get(p + 40, m.zmag);
+  wire::get(p + 44, m.abs_pressure);
+  wire::get(p + 48, m.diff_pressure);
+  wire::get(p + 52, m.pressure_alt);
+  wire::get(p + 56, m.temperature);
+  wire::get(p + 60, m.fields_updated);
+  wire::get(p + 64, m.id);
+}
+
+struct SimState {
+  static constexpr std::uint32_t kId = 108;
+  static constexpr std::uint8_t kCrcExtra = 32;
+  static constexpr std::uint8_t kMinLength = 84;
+  static constexpr std::uint8_t kMaxLength = 92;
+  static constexpr std::string_view kName = "SIM_STATE";
+
+  float q1{};
+  float q2{};
+  float q3{};
+  float q4{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float xacc{};
+  float yacc{};
+  float zacc{};
+  float xgyro{};
+  float ygyro{};
+  float zgyro{};
+  float lat{};
+  float lon{};
+  float alt{};
+  float std_dev_horz{};
+  float std_dev_vert{};
+  float vn{};
+  float ve{};
+  float vd{};
+  std::int32_t lat_int{};  // extension
+  std::int32_t lon_int{};  // extension
+
+  bool operator==(const SimState&) const = default;
+};
+
+inline void encode_payload(const SimState& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.q1);
+  wire::put(p + 4, m.q2);
+  wire::put(p + 8, m.q3);
+  wire::put(p + 12, m.q4);
+  wire::put(p + 16, m.roll);
+  wire::put(p + 20, m.pitch);
+  wire::put(p + 24, m.yaw);
+  wire::put(p + 28, m.xacc);
+  wire::put(p + 32, m.yacc);
+  wire::put(p + 36, m.zacc);
+  wire::put(p + 40, m.xgyro);
+  wire::put(p + 44, m.ygyro);
+  wire::put(p + 48, m.zgyro);
+  wire::put(p + 52, m.lat);
+  wire::put(p + 56, m.lon);
+  wire::put(p + 60, m.alt);
+  wire::put(p + 64, m.std_dev_horz);
+  wire::put(p + 68, m.std_dev_vert);
+  wire::put(p + 72, m.vn);
+  wire::put(p + 76, m.ve);
+  wire::put(p + 80, m.vd);
+  wire::put(p + 84, m.lat_int);
+  wire::put(p + 88, m.lon_int);
+}
+
+inline void decode_payload(const std::uint8_t* p, SimState& m) noexcept {
+  wire::get(p + 0, m.q1);
+  wire::get(p + 4, m.q2);
+  wire::get(p + 8, m.q3);
+  wire::get(p + 12, m.q4);
+  wire::get(p + 16, m.roll);
+  wire::get(p + 20, m.pitch);
+  wire::get(p + 24, m.yaw);
+  wire::get(p + 28, m.xacc);
+  wire::get(p + 32, m.yacc);
+  wire::get(p + 36, m.zacc);
+  wire::get(p + 40, m.xgyro);
+  wire::get(p + 44, m.ygyro);
+  wire::get(p + 48, m.zgyro);
+  wire::get(p + 52, m.lat);
+  wire::get(p + 56, m.lon);
+  wire::get(p + 60, m.alt);
+  wire::get(p + 64, m.std_dev_horz);
+  wire::get(p + 68, m.std_dev_vert);
+  wire::get(p + 72, m.vn);
+  wire::get(p + 76, m.ve);
+  wire::get(p + 80, m.vd);
+  wire::get(p + 84, m.lat_int);
+  wire::get(p + 88, m.lon_int);
+}
+
+struct RadioStatus {
+  static constexpr std::uint32_t kId = 109;
+  static constexpr std::uint8_t kCrcExtra = 185;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "RADIO_STATUS";
+
+  std::uint16_t rxerrors{};
+  std::uint16_t fixed{};
+  std::uint8_t rssi{};
+  std::uint8_t remrssi{};
+  std::uint8_t txbuf{};
+  std::uint8_t noise{};
+  std::uint8_t remnoise{};
+
+  bool operator==(const RadioStatus&) const = default;
+};
+
+inline void encode_payload(const RadioStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.rxerrors);
+  wire::put(p + 2, m.fixed);
+  wire::put(p + 4, m.rssi);
+  wire::put(p + 5, m.remrssi);
+  wire::put(p + 6, m.txbuf);
+  wire::put(p + 7, m.noise);
+  wire::put(p + 8, m.remnoise);
+}
+
+inline void decode_payload(const std::uint8_t* p, RadioStatus& m) noexcept {
+  wire::get(p + 0, m.rxerrors);
+  wire::get(p + 2, m.fixed);
+  wire::get(p + 4, m.rssi);
+  wire::get(p + 5, m.remrssi);
+  wire::get(p + 6, m.txbuf);
+  wire::get(p + 7, m.noise);
+  wire::get(p + 8, m.remnoise);
+}
+
 struct FileTransferProtocol {
   static constexpr std::uint32_t kId = 110;
   static constexpr std::uint8_t kCrcExtra = 84;
@@ -1435,6 +3433,1337 @@ inline void decode_payload(const std::uint8_t* p, TimeSync& m) noexcept {
   wire::get(p + 8, m.ts1);
   wire::get(p + 16, m.target_system);
   wire::get(p + 17, m.target_component);
+}
+
+struct CameraTrigger {
+  static constexpr std::uint32_t kId = 112;
+  static constexpr std::uint8_t kCrcExtra = 174;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "CAMERA_TRIGGER";
+
+  std::uint64_t time_usec{};
+  std::uint32_t seq{};
+
+  bool operator==(const CameraTrigger&) const = default;
+};
+
+inline void encode_payload(const CameraTrigger& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.seq);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraTrigger& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.seq);
+}
+
+struct HilGps {
+  static constexpr std::uint32_t kId = 113;
+  static constexpr std::uint8_t kCrcExtra = 124;
+  static constexpr std::uint8_t kMinLength = 36;
+  static constexpr std::uint8_t kMaxLength = 39;
+  static constexpr std::string_view kName = "HIL_GPS";
+
+  std::uint64_t time_usec{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::uint16_t eph{};
+  std::uint16_t epv{};
+  std::uint16_t vel{};
+  std::int16_t vn{};
+  std::int16_t ve{};
+  std::int16_t vd{};
+  std::uint16_t cog{};
+  std::uint8_t fix_type{};
+  std::uint8_t satellites_visible{};
+  std::uint8_t id{};  // extension
+  std::uint16_t yaw{};  // extension
+
+  bool operator==(const HilGps&) const = default;
+};
+
+inline void encode_payload(const HilGps& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lon);
+  wire::put(p + 16, m.alt);
+  wire::put(p + 20, m.eph);
+  wire::put(p + 22, m.epv);
+  wire::put(p + 24, m.vel);
+  wire::put(p + 26, m.vn);
+  wire::put(p + 28, m.ve);
+  wire::put(p + 30, m.vd);
+  wire::put(p + 32, m.cog);
+  wire::put(p + 34, m.fix_type);
+  wire::put(p + 35, m.satellites_visible);
+  wire::put(p + 36, m.id);
+  wire::put(p + 37, m.yaw);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilGps& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lon);
+  wire::get(p + 16, m.alt);
+  wire::get(p + 20, m.eph);
+  wire::get(p + 22, m.epv);
+  wire::get(p + 24, m.vel);
+  wire::get(p + 26, m.vn);
+  wire::get(p + 28, m.ve);
+  wire::get(p + 30, m.vd);
+  wire::get(p + 32, m.cog);
+  wire::get(p + 34, m.fix_type);
+  wire::get(p + 35, m.satellites_visible);
+  wire::get(p + 36, m.id);
+  wire::get(p + 37, m.yaw);
+}
+
+struct HilOpticalFlow {
+  static constexpr std::uint32_t kId = 114;
+  static constexpr std::uint8_t kCrcExtra = 237;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "HIL_OPTICAL_FLOW";
+
+  std::uint64_t time_usec{};
+  std::uint32_t integration_time_us{};
+  float integrated_x{};
+  float integrated_y{};
+  float integrated_xgyro{};
+  float integrated_ygyro{};
+  float integrated_zgyro{};
+  std::uint32_t time_delta_distance_us{};
+  float distance{};
+  std::int16_t temperature{};
+  std::uint8_t sensor_id{};
+  std::uint8_t quality{};
+
+  bool operator==(const HilOpticalFlow&) const = default;
+};
+
+inline void encode_payload(const HilOpticalFlow& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.integration_time_us);
+  wire::put(p + 12, m.integrated_x);
+  wire::put(p + 16, m.integrated_y);
+  wire::put(p + 20, m.integrated_xgyro);
+  wire::put(p + 24, m.integrated_ygyro);
+  wire::put(p + 28, m.integrated_zgyro);
+  wire::put(p + 32, m.time_delta_distance_us);
+  wire::put(p + 36, m.distance);
+  wire::put(p + 40, m.temperature);
+  wire::put(p + 42, m.sensor_id);
+  wire::put(p + 43, m.quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilOpticalFlow& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.integration_time_us);
+  wire::get(p + 12, m.integrated_x);
+  wire::get(p + 16, m.integrated_y);
+  wire::get(p + 20, m.integrated_xgyro);
+  wire::get(p + 24, m.integrated_ygyro);
+  wire::get(p + 28, m.integrated_zgyro);
+  wire::get(p + 32, m.time_delta_distance_us);
+  wire::get(p + 36, m.distance);
+  wire::get(p + 40, m.temperature);
+  wire::get(p + 42, m.sensor_id);
+  wire::get(p + 43, m.quality);
+}
+
+struct HilStateQuaternion {
+  static constexpr std::uint32_t kId = 115;
+  static constexpr std::uint8_t kCrcExtra = 4;
+  static constexpr std::uint8_t kMinLength = 64;
+  static constexpr std::uint8_t kMaxLength = 64;
+  static constexpr std::string_view kName = "HIL_STATE_QUATERNION";
+
+  std::uint64_t time_usec{};
+  std::array<float, 4> attitude_quaternion{};
+  float rollspeed{};
+  float pitchspeed{};
+  float yawspeed{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::int16_t vx{};
+  std::int16_t vy{};
+  std::int16_t vz{};
+  std::uint16_t ind_airspeed{};
+  std::uint16_t true_airspeed{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+
+  bool operator==(const HilStateQuaternion&) const = default;
+};
+
+inline void encode_payload(const HilStateQuaternion& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.attitude_quaternion);
+  wire::put(p + 24, m.rollspeed);
+  wire::put(p + 28, m.pitchspeed);
+  wire::put(p + 32, m.yawspeed);
+  wire::put(p + 36, m.lat);
+  wire::put(p + 40, m.lon);
+  wire::put(p + 44, m.alt);
+  wire::put(p + 48, m.vx);
+  wire::put(p + 50, m.vy);
+  wire::put(p + 52, m.vz);
+  wire::put(p + 54, m.ind_airspeed);
+  wire::put(p + 56, m.true_airspeed);
+  wire::put(p + 58, m.xacc);
+  wire::put(p + 60, m.yacc);
+  wire::put(p + 62, m.zacc);
+}
+
+inline void decode_payload(const std::uint8_t* p, HilStateQuaternion& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.attitude_quaternion);
+  wire::get(p + 24, m.rollspeed);
+  wire::get(p + 28, m.pitchspeed);
+  wire::get(p + 32, m.yawspeed);
+  wire::get(p + 36, m.lat);
+  wire::get(p + 40, m.lon);
+  wire::get(p + 44, m.alt);
+  wire::get(p + 48, m.vx);
+  wire::get(p + 50, m.vy);
+  wire::get(p + 52, m.vz);
+  wire::get(p + 54, m.ind_airspeed);
+  wire::get(p + 56, m.true_airspeed);
+  wire::get(p + 58, m.xacc);
+  wire::get(p + 60, m.yacc);
+  wire::get(p + 62, m.zacc);
+}
+
+struct ScaledImu2 {
+  static constexpr std::uint32_t kId = 116;
+  static constexpr std::uint8_t kCrcExtra = 76;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 24;
+  static constexpr std::string_view kName = "SCALED_IMU2";
+
+  std::uint32_t time_boot_ms{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+  std::int16_t xgyro{};
+  std::int16_t ygyro{};
+  std::int16_t zgyro{};
+  std::int16_t xmag{};
+  std::int16_t ymag{};
+  std::int16_t zmag{};
+  std::int16_t temperature{};  // extension
+
+  bool operator==(const ScaledImu2&) const = default;
+};
+
+inline void encode_payload(const ScaledImu2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.xacc);
+  wire::put(p + 6, m.yacc);
+  wire::put(p + 8, m.zacc);
+  wire::put(p + 10, m.xgyro);
+  wire::put(p + 12, m.ygyro);
+  wire::put(p + 14, m.zgyro);
+  wire::put(p + 16, m.xmag);
+  wire::put(p + 18, m.ymag);
+  wire::put(p + 20, m.zmag);
+  wire::put(p + 22, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledImu2& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.xacc);
+  wire::get(p + 6, m.yacc);
+  wire::get(p + 8, m.zacc);
+  wire::get(p + 10, m.xgyro);
+  wire::get(p + 12, m.ygyro);
+  wire::get(p + 14, m.zgyro);
+  wire::get(p + 16, m.xmag);
+  wire::get(p + 18, m.ymag);
+  wire::get(p + 20, m.zmag);
+  wire::get(p + 22, m.temperature);
+}
+
+struct LogRequestList {
+  static constexpr std::uint32_t kId = 117;
+  static constexpr std::uint8_t kCrcExtra = 128;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "LOG_REQUEST_LIST";
+
+  std::uint16_t start{};
+  std::uint16_t end{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const LogRequestList&) const = default;
+};
+
+inline void encode_payload(const LogRequestList& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.start);
+  wire::put(p + 2, m.end);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogRequestList& m) noexcept {
+  wire::get(p + 0, m.start);
+  wire::get(p + 2, m.end);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+}
+
+struct LogEntry {
+  static constexpr std::uint32_t kId = 118;
+  static constexpr std::uint8_t kCrcExtra = 56;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 14;
+  static constexpr std::string_view kName = "LOG_ENTRY";
+
+  std::uint32_t time_utc{};
+  std::uint32_t size{};
+  std::uint16_t id{};
+  std::uint16_t num_logs{};
+  std::uint16_t last_log_num{};
+
+  bool operator==(const LogEntry&) const = default;
+};
+
+inline void encode_payload(const LogEntry& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_utc);
+  wire::put(p + 4, m.size);
+  wire::put(p + 8, m.id);
+  wire::put(p + 10, m.num_logs);
+  wire::put(p + 12, m.last_log_num);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogEntry& m) noexcept {
+  wire::get(p + 0, m.time_utc);
+  wire::get(p + 4, m.size);
+  wire::get(p + 8, m.id);
+  wire::get(p + 10, m.num_logs);
+  wire::get(p + 12, m.last_log_num);
+}
+
+struct LogRequestData {
+  static constexpr std::uint32_t kId = 119;
+  static constexpr std::uint8_t kCrcExtra = 116;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "LOG_REQUEST_DATA";
+
+  std::uint32_t ofs{};
+  std::uint32_t count{};
+  std::uint16_t id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const LogRequestData&) const = default;
+};
+
+inline void encode_payload(const LogRequestData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ofs);
+  wire::put(p + 4, m.count);
+  wire::put(p + 8, m.id);
+  wire::put(p + 10, m.target_system);
+  wire::put(p + 11, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogRequestData& m) noexcept {
+  wire::get(p + 0, m.ofs);
+  wire::get(p + 4, m.count);
+  wire::get(p + 8, m.id);
+  wire::get(p + 10, m.target_system);
+  wire::get(p + 11, m.target_component);
+}
+
+struct LogData {
+  static constexpr std::uint32_t kId = 120;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 97;
+  static constexpr std::uint8_t kMaxLength = 97;
+  static constexpr std::string_view kName = "LOG_DATA";
+
+  std::uint32_t ofs{};
+  std::uint16_t id{};
+  std::uint8_t count{};
+  std::array<std::uint8_t, 90> data{};
+
+  bool operator==(const LogData&) const = default;
+};
+
+inline void encode_payload(const LogData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ofs);
+  wire::put(p + 4, m.id);
+  wire::put(p + 6, m.count);
+  wire::put(p + 7, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogData& m) noexcept {
+  wire::get(p + 0, m.ofs);
+  wire::get(p + 4, m.id);
+  wire::get(p + 6, m.count);
+  wire::get(p + 7, m.data);
+}
+
+struct LogErase {
+  static constexpr std::uint32_t kId = 121;
+  static constexpr std::uint8_t kCrcExtra = 237;
+  static constexpr std::uint8_t kMinLength = 2;
+  static constexpr std::uint8_t kMaxLength = 2;
+  static constexpr std::string_view kName = "LOG_ERASE";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const LogErase&) const = default;
+};
+
+inline void encode_payload(const LogErase& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogErase& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+}
+
+struct LogRequestEnd {
+  static constexpr std::uint32_t kId = 122;
+  static constexpr std::uint8_t kCrcExtra = 203;
+  static constexpr std::uint8_t kMinLength = 2;
+  static constexpr std::uint8_t kMaxLength = 2;
+  static constexpr std::string_view kName = "LOG_REQUEST_END";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const LogRequestEnd&) const = default;
+};
+
+inline void encode_payload(const LogRequestEnd& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, LogRequestEnd& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+}
+
+struct GpsInjectData {
+  static constexpr std::uint32_t kId = 123;
+  static constexpr std::uint8_t kCrcExtra = 250;
+  static constexpr std::uint8_t kMinLength = 113;
+  static constexpr std::uint8_t kMaxLength = 113;
+  static constexpr std::string_view kName = "GPS_INJECT_DATA";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 110> data{};
+
+  bool operator==(const GpsInjectData&) const = default;
+};
+
+inline void encode_payload(const GpsInjectData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.len);
+  wire::put(p + 3, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsInjectData& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.len);
+  wire::get(p + 3, m.data);
+}
+
+struct Gps2Raw {
+  static constexpr std::uint32_t kId = 124;
+  static constexpr std::uint8_t kCrcExtra = 87;
+  static constexpr std::uint8_t kMinLength = 35;
+  static constexpr std::uint8_t kMaxLength = 57;
+  static constexpr std::string_view kName = "GPS2_RAW";
+
+  std::uint64_t time_usec{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::uint32_t dgps_age{};
+  std::uint16_t eph{};
+  std::uint16_t epv{};
+  std::uint16_t vel{};
+  std::uint16_t cog{};
+  std::uint8_t fix_type{};
+  std::uint8_t satellites_visible{};
+  std::uint8_t dgps_numch{};
+  std::uint16_t yaw{};  // extension
+  std::int32_t alt_ellipsoid{};  // extension
+  std::uint32_t h_acc{};  // extension
+  std::uint32_t v_acc{};  // extension
+  std::uint32_t vel_acc{};  // extension
+  std::uint32_t hdg_acc{};  // extension
+
+  bool operator==(const Gps2Raw&) const = default;
+};
+
+inline void encode_payload(const Gps2Raw& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lon);
+  wire::put(p + 16, m.alt);
+  wire::put(p + 20, m.dgps_age);
+  wire::put(p + 24, m.eph);
+  wire::put(p + 26, m.epv);
+  wire::put(p + 28, m.vel);
+  wire::put(p + 30, m.cog);
+  wire::put(p + 32, m.fix_type);
+  wire::put(p + 33, m.satellites_visible);
+  wire::put(p + 34, m.dgps_numch);
+  wire::put(p + 35, m.yaw);
+  wire::put(p + 37, m.alt_ellipsoid);
+  wire::put(p + 41, m.h_acc);
+  wire::put(p + 45, m.v_acc);
+  wire::put(p + 49, m.vel_acc);
+  wire::put(p + 53, m.hdg_acc);
+}
+
+inline void decode_payload(const std::uint8_t* p, Gps2Raw& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lon);
+  wire::get(p + 16, m.alt);
+  wire::get(p + 20, m.dgps_age);
+  wire::get(p + 24, m.eph);
+  wire::get(p + 26, m.epv);
+  wire::get(p + 28, m.vel);
+  wire::get(p + 30, m.cog);
+  wire::get(p + 32, m.fix_type);
+  wire::get(p + 33, m.satellites_visible);
+  wire::get(p + 34, m.dgps_numch);
+  wire::get(p + 35, m.yaw);
+  wire::get(p + 37, m.alt_ellipsoid);
+  wire::get(p + 41, m.h_acc);
+  wire::get(p + 45, m.v_acc);
+  wire::get(p + 49, m.vel_acc);
+  wire::get(p + 53, m.hdg_acc);
+}
+
+struct PowerStatus {
+  static constexpr std::uint32_t kId = 125;
+  static constexpr std::uint8_t kCrcExtra = 203;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "POWER_STATUS";
+
+  std::uint16_t Vcc{};
+  std::uint16_t Vservo{};
+  std::uint16_t flags{};
+
+  bool operator==(const PowerStatus&) const = default;
+};
+
+inline void encode_payload(const PowerStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.Vcc);
+  wire::put(p + 2, m.Vservo);
+  wire::put(p + 4, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, PowerStatus& m) noexcept {
+  wire::get(p + 0, m.Vcc);
+  wire::get(p + 2, m.Vservo);
+  wire::get(p + 4, m.flags);
+}
+
+struct SerialControl {
+  static constexpr std::uint32_t kId = 126;
+  static constexpr std::uint8_t kCrcExtra = 220;
+  static constexpr std::uint8_t kMinLength = 79;
+  static constexpr std::uint8_t kMaxLength = 81;
+  static constexpr std::string_view kName = "SERIAL_CONTROL";
+
+  std::uint32_t baudrate{};
+  std::uint16_t timeout{};
+  std::uint8_t device{};
+  std::uint8_t flags{};
+  std::uint8_t count{};
+  std::array<std::uint8_t, 70> data{};
+  std::uint8_t target_system{};  // extension
+  std::uint8_t target_component{};  // extension
+
+  bool operator==(const SerialControl&) const = default;
+};
+
+inline void encode_payload(const SerialControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.baudrate);
+  wire::put(p + 4, m.timeout);
+  wire::put(p + 6, m.device);
+  wire::put(p + 7, m.flags);
+  wire::put(p + 8, m.count);
+  wire::put(p + 9, m.data);
+  wire::put(p + 79, m.target_system);
+  wire::put(p + 80, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, SerialControl& m) noexcept {
+  wire::get(p + 0, m.baudrate);
+  wire::get(p + 4, m.timeout);
+  wire::get(p + 6, m.device);
+  wire::get(p + 7, m.flags);
+  wire::get(p + 8, m.count);
+  wire::get(p + 9, m.data);
+  wire::get(p + 79, m.target_system);
+  wire::get(p + 80, m.target_component);
+}
+
+struct GpsRtk {
+  static constexpr std::uint32_t kId = 127;
+  static constexpr std::uint8_t kCrcExtra = 25;
+  static constexpr std::uint8_t kMinLength = 35;
+  static constexpr std::uint8_t kMaxLength = 35;
+  static constexpr std::string_view kName = "GPS_RTK";
+
+  std::uint32_t time_last_baseline_ms{};
+  std::uint32_t tow{};
+  std::int32_t baseline_a_mm{};
+  std::int32_t baseline_b_mm{};
+  std::int32_t baseline_c_mm{};
+  std::uint32_t accuracy{};
+  std::int32_t iar_num_hypotheses{};
+  std::uint16_t wn{};
+  std::uint8_t rtk_receiver_id{};
+  std::uint8_t rtk_health{};
+  std::uint8_t rtk_rate{};
+  std::uint8_t nsats{};
+  std::uint8_t baseline_coords_type{};
+
+  bool operator==(const GpsRtk&) const = default;
+};
+
+inline void encode_payload(const GpsRtk& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_last_baseline_ms);
+  wire::put(p + 4, m.tow);
+  wire::put(p + 8, m.baseline_a_mm);
+  wire::put(p + 12, m.baseline_b_mm);
+  wire::put(p + 16, m.baseline_c_mm);
+  wire::put(p + 20, m.accuracy);
+  wire::put(p + 24, m.iar_num_hypotheses);
+  wire::put(p + 28, m.wn);
+  wire::put(p + 30, m.rtk_receiver_id);
+  wire::put(p + 31, m.rtk_health);
+  wire::put(p + 32, m.rtk_rate);
+  wire::put(p + 33, m.nsats);
+  wire::put(p + 34, m.baseline_coords_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsRtk& m) noexcept {
+  wire::get(p + 0, m.time_last_baseline_ms);
+  wire::get(p + 4, m.tow);
+  wire::get(p + 8, m.baseline_a_mm);
+  wire::get(p + 12, m.baseline_b_mm);
+  wire::get(p + 16, m.baseline_c_mm);
+  wire::get(p + 20, m.accuracy);
+  wire::get(p + 24, m.iar_num_hypotheses);
+  wire::get(p + 28, m.wn);
+  wire::get(p + 30, m.rtk_receiver_id);
+  wire::get(p + 31, m.rtk_health);
+  wire::get(p + 32, m.rtk_rate);
+  wire::get(p + 33, m.nsats);
+  wire::get(p + 34, m.baseline_coords_type);
+}
+
+struct Gps2Rtk {
+  static constexpr std::uint32_t kId = 128;
+  static constexpr std::uint8_t kCrcExtra = 226;
+  static constexpr std::uint8_t kMinLength = 35;
+  static constexpr std::uint8_t kMaxLength = 35;
+  static constexpr std::string_view kName = "GPS2_RTK";
+
+  std::uint32_t time_last_baseline_ms{};
+  std::uint32_t tow{};
+  std::int32_t baseline_a_mm{};
+  std::int32_t baseline_b_mm{};
+  std::int32_t baseline_c_mm{};
+  std::uint32_t accuracy{};
+  std::int32_t iar_num_hypotheses{};
+  std::uint16_t wn{};
+  std::uint8_t rtk_receiver_id{};
+  std::uint8_t rtk_health{};
+  std::uint8_t rtk_rate{};
+  std::uint8_t nsats{};
+  std::uint8_t baseline_coords_type{};
+
+  bool operator==(const Gps2Rtk&) const = default;
+};
+
+inline void encode_payload(const Gps2Rtk& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_last_baseline_ms);
+  wire::put(p + 4, m.tow);
+  wire::put(p + 8, m.baseline_a_mm);
+  wire::put(p + 12, m.baseline_b_mm);
+  wire::put(p + 16, m.baseline_c_mm);
+  wire::put(p + 20, m.accuracy);
+  wire::put(p + 24, m.iar_num_hypotheses);
+  wire::put(p + 28, m.wn);
+  wire::put(p + 30, m.rtk_receiver_id);
+  wire::put(p + 31, m.rtk_health);
+  wire::put(p + 32, m.rtk_rate);
+  wire::put(p + 33, m.nsats);
+  wire::put(p + 34, m.baseline_coords_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, Gps2Rtk& m) noexcept {
+  wire::get(p + 0, m.time_last_baseline_ms);
+  wire::get(p + 4, m.tow);
+  wire::get(p + 8, m.baseline_a_mm);
+  wire::get(p + 12, m.baseline_b_mm);
+  wire::get(p + 16, m.baseline_c_mm);
+  wire::get(p + 20, m.accuracy);
+  wire::get(p + 24, m.iar_num_hypotheses);
+  wire::get(p + 28, m.wn);
+  wire::get(p + 30, m.rtk_receiver_id);
+  wire::get(p + 31, m.rtk_health);
+  wire::get(p + 32, m.rtk_rate);
+  wire::get(p + 33, m.nsats);
+  wire::get(p + 34, m.baseline_coords_type);
+}
+
+struct ScaledImu3 {
+  static constexpr std::uint32_t kId = 129;
+  static constexpr std::uint8_t kCrcExtra = 46;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 24;
+  static constexpr std::string_view kName = "SCALED_IMU3";
+
+  std::uint32_t time_boot_ms{};
+  std::int16_t xacc{};
+  std::int16_t yacc{};
+  std::int16_t zacc{};
+  std::int16_t xgyro{};
+  std::int16_t ygyro{};
+  std::int16_t zgyro{};
+  std::int16_t xmag{};
+  std::int16_t ymag{};
+  std::int16_t zmag{};
+  std::int16_t temperature{};  // extension
+
+  bool operator==(const ScaledImu3&) const = default;
+};
+
+inline void encode_payload(const ScaledImu3& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.xacc);
+  wire::put(p + 6, m.yacc);
+  wire::put(p + 8, m.zacc);
+  wire::put(p + 10, m.xgyro);
+  wire::put(p + 12, m.ygyro);
+  wire::put(p + 14, m.zgyro);
+  wire::put(p + 16, m.xmag);
+  wire::put(p + 18, m.ymag);
+  wire::put(p + 20, m.zmag);
+  wire::put(p + 22, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledImu3& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.xacc);
+  wire::get(p + 6, m.yacc);
+  wire::get(p + 8, m.zacc);
+  wire::get(p + 10, m.xgyro);
+  wire::get(p + 12, m.ygyro);
+  wire::get(p + 14, m.zgyro);
+  wire::get(p + 16, m.xmag);
+  wire::get(p + 18, m.ymag);
+  wire::get(p + 20, m.zmag);
+  wire::get(p + 22, m.temperature);
+}
+
+struct DataTransmissionHandshake {
+  static constexpr std::uint32_t kId = 130;
+  static constexpr std::uint8_t kCrcExtra = 29;
+  static constexpr std::uint8_t kMinLength = 13;
+  static constexpr std::uint8_t kMaxLength = 13;
+  static constexpr std::string_view kName = "DATA_TRANSMISSION_HANDSHAKE";
+
+  std::uint32_t size{};
+  std::uint16_t width{};
+  std::uint16_t height{};
+  std::uint16_t packets{};
+  std::uint8_t type{};
+  std::uint8_t payload{};
+  std::uint8_t jpg_quality{};
+
+  bool operator==(const DataTransmissionHandshake&) const = default;
+};
+
+inline void encode_payload(const DataTransmissionHandshake& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.size);
+  wire::put(p + 4, m.width);
+  wire::put(p + 6, m.height);
+  wire::put(p + 8, m.packets);
+  wire::put(p + 10, m.type);
+  wire::put(p + 11, m.payload);
+  wire::put(p + 12, m.jpg_quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, DataTransmissionHandshake& m) noexcept {
+  wire::get(p + 0, m.size);
+  wire::get(p + 4, m.width);
+  wire::get(p + 6, m.height);
+  wire::get(p + 8, m.packets);
+  wire::get(p + 10, m.type);
+  wire::get(p + 11, m.payload);
+  wire::get(p + 12, m.jpg_quality);
+}
+
+struct EncapsulatedData {
+  static constexpr std::uint32_t kId = 131;
+  static constexpr std::uint8_t kCrcExtra = 223;
+  static constexpr std::uint8_t kMinLength = 255;
+  static constexpr std::uint8_t kMaxLength = 255;
+  static constexpr std::string_view kName = "ENCAPSULATED_DATA";
+
+  std::uint16_t seqnr{};
+  std::array<std::uint8_t, 253> data{};
+
+  bool operator==(const EncapsulatedData&) const = default;
+};
+
+inline void encode_payload(const EncapsulatedData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.seqnr);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, EncapsulatedData& m) noexcept {
+  wire::get(p + 0, m.seqnr);
+  wire::get(p + 2, m.data);
+}
+
+struct DistanceSensor {
+  static constexpr std::uint32_t kId = 132;
+  static constexpr std::uint8_t kCrcExtra = 85;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 39;
+  static constexpr std::string_view kName = "DISTANCE_SENSOR";
+
+  std::uint32_t time_boot_ms{};
+  std::uint16_t min_distance{};
+  std::uint16_t max_distance{};
+  std::uint16_t current_distance{};
+  std::uint8_t type{};
+  std::uint8_t id{};
+  std::uint8_t orientation{};
+  std::uint8_t covariance{};
+  float horizontal_fov{};  // extension
+  float vertical_fov{};  // extension
+  std::array<float, 4> quaternion{};  // extension
+  std::uint8_t signal_quality{};  // extension
+
+  bool operator==(const DistanceSensor&) const = default;
+};
+
+inline void encode_payload(const DistanceSensor& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.min_distance);
+  wire::put(p + 6, m.max_distance);
+  wire::put(p + 8, m.current_distance);
+  wire::put(p + 10, m.type);
+  wire::put(p + 11, m.id);
+  wire::put(p + 12, m.orientation);
+  wire::put(p + 13, m.covariance);
+  wire::put(p + 14, m.horizontal_fov);
+  wire::put(p + 18, m.vertical_fov);
+  wire::put(p + 22, m.quaternion);
+  wire::put(p + 38, m.signal_quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, DistanceSensor& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.min_distance);
+  wire::get(p + 6, m.max_distance);
+  wire::get(p + 8, m.current_distance);
+  wire::get(p + 10, m.type);
+  wire::get(p + 11, m.id);
+  wire::get(p + 12, m.orientation);
+  wire::get(p + 13, m.covariance);
+  wire::get(p + 14, m.horizontal_fov);
+  wire::get(p + 18, m.vertical_fov);
+  wire::get(p + 22, m.quaternion);
+  wire::get(p + 38, m.signal_quality);
+}
+
+struct TerrainRequest {
+  static constexpr std::uint32_t kId = 133;
+  static constexpr std::uint8_t kCrcExtra = 6;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 18;
+  static constexpr std::string_view kName = "TERRAIN_REQUEST";
+
+  std::uint64_t mask{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::uint16_t grid_spacing{};
+
+  bool operator==(const TerrainRequest&) const = default;
+};
+
+inline void encode_payload(const TerrainRequest& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.mask);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lon);
+  wire::put(p + 16, m.grid_spacing);
+}
+
+inline void decode_payload(const std::uint8_t* p, TerrainRequest& m) noexcept {
+  wire::get(p + 0, m.mask);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lon);
+  wire::get(p + 16, m.grid_spacing);
+}
+
+struct TerrainData {
+  static constexpr std::uint32_t kId = 134;
+  static constexpr std::uint8_t kCrcExtra = 229;
+  static constexpr std::uint8_t kMinLength = 43;
+  static constexpr std::uint8_t kMaxLength = 43;
+  static constexpr std::string_view kName = "TERRAIN_DATA";
+
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::uint16_t grid_spacing{};
+  std::array<std::int16_t, 16> data{};
+  std::uint8_t gridbit{};
+
+  bool operator==(const TerrainData&) const = default;
+};
+
+inline void encode_payload(const TerrainData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lon);
+  wire::put(p + 8, m.grid_spacing);
+  wire::put(p + 10, m.data);
+  wire::put(p + 42, m.gridbit);
+}
+
+inline void decode_payload(const std::uint8_t* p, TerrainData& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lon);
+  wire::get(p + 8, m.grid_spacing);
+  wire::get(p + 10, m.data);
+  wire::get(p + 42, m.gridbit);
+}
+
+struct TerrainCheck {
+  static constexpr std::uint32_t kId = 135;
+  static constexpr std::uint8_t kCrcExtra = 203;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "TERRAIN_CHECK";
+
+  std::int32_t lat{};
+  std::int32_t lon{};
+
+  bool operator==(const TerrainCheck&) const = default;
+};
+
+inline void encode_payload(const TerrainCheck& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lon);
+}
+
+inline void decode_payload(const std::uint8_t* p, TerrainCheck& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lon);
+}
+
+struct TerrainReport {
+  static constexpr std::uint32_t kId = 136;
+  static constexpr std::uint8_t kCrcExtra = 1;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "TERRAIN_REPORT";
+
+  std::int32_t lat{};
+  std::int32_t lon{};
+  float terrain_height{};
+  float current_height{};
+  std::uint16_t spacing{};
+  std::uint16_t pending{};
+  std::uint16_t loaded{};
+
+  bool operator==(const TerrainReport&) const = default;
+};
+
+inline void encode_payload(const TerrainReport& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lon);
+  wire::put(p + 8, m.terrain_height);
+  wire::put(p + 12, m.current_height);
+  wire::put(p + 16, m.spacing);
+  wire::put(p + 18, m.pending);
+  wire::put(p + 20, m.loaded);
+}
+
+inline void decode_payload(const std::uint8_t* p, TerrainReport& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lon);
+  wire::get(p + 8, m.terrain_height);
+  wire::get(p + 12, m.current_height);
+  wire::get(p + 16, m.spacing);
+  wire::get(p + 18, m.pending);
+  wire::get(p + 20, m.loaded);
+}
+
+struct ScaledPressure2 {
+  static constexpr std::uint32_t kId = 137;
+  static constexpr std::uint8_t kCrcExtra = 195;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "SCALED_PRESSURE2";
+
+  std::uint32_t time_boot_ms{};
+  float press_abs{};
+  float press_diff{};
+  std::int16_t temperature{};
+  std::int16_t temperature_press_diff{};  // extension
+
+  bool operator==(const ScaledPressure2&) const = default;
+};
+
+inline void encode_payload(const ScaledPressure2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.press_abs);
+  wire::put(p + 8, m.press_diff);
+  wire::put(p + 12, m.temperature);
+  wire::put(p + 14, m.temperature_press_diff);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledPressure2& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.press_abs);
+  wire::get(p + 8, m.press_diff);
+  wire::get(p + 12, m.temperature);
+  wire::get(p + 14, m.temperature_press_diff);
+}
+
+struct AttPosMocap {
+  static constexpr std::uint32_t kId = 138;
+  static constexpr std::uint8_t kCrcExtra = 109;
+  static constexpr std::uint8_t kMinLength = 36;
+  static constexpr std::uint8_t kMaxLength = 120;
+  static constexpr std::string_view kName = "ATT_POS_MOCAP";
+
+  std::uint64_t time_usec{};
+  std::array<float, 4> q{};
+  float x{};
+  float y{};
+  float z{};
+  std::array<float, 21> covariance{};  // extension
+
+  bool operator==(const AttPosMocap&) const = default;
+};
+
+inline void encode_payload(const AttPosMocap& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.q);
+  wire::put(p + 24, m.x);
+  wire::put(p + 28, m.y);
+  wire::put(p + 32, m.z);
+  wire::put(p + 36, m.covariance);
+}
+
+inline void decode_payload(const std::uint8_t* p, AttPosMocap& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.q);
+  wire::get(p + 24, m.x);
+  wire::get(p + 28, m.y);
+  wire::get(p + 32, m.z);
+  wire::get(p + 36, m.covariance);
+}
+
+struct SetActuatorControlTarget {
+  static constexpr std::uint32_t kId = 139;
+  static constexpr std::uint8_t kCrcExtra = 168;
+  static constexpr std::uint8_t kMinLength = 43;
+  static constexpr std::uint8_t kMaxLength = 43;
+  static constexpr std::string_view kName = "SET_ACTUATOR_CONTROL_TARGET";
+
+  std::uint64_t time_usec{};
+  std::array<float, 8> controls{};
+  std::uint8_t group_mlx{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const SetActuatorControlTarget&) const = default;
+};
+
+inline void encode_payload(const SetActuatorControlTarget& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.controls);
+  wire::put(p + 40, m.group_mlx);
+  wire::put(p + 41, m.target_system);
+  wire::put(p + 42, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetActuatorControlTarget& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.controls);
+  wire::get(p + 40, m.group_mlx);
+  wire::get(p + 41, m.target_system);
+  wire::get(p + 42, m.target_component);
+}
+
+struct ActuatorControlTarget {
+  static constexpr std::uint32_t kId = 140;
+  static constexpr std::uint8_t kCrcExtra = 181;
+  static constexpr std::uint8_t kMinLength = 41;
+  static constexpr std::uint8_t kMaxLength = 41;
+  static constexpr std::string_view kName = "ACTUATOR_CONTROL_TARGET";
+
+  std::uint64_t time_usec{};
+  std::array<float, 8> controls{};
+  std::uint8_t group_mlx{};
+
+  bool operator==(const ActuatorControlTarget&) const = default;
+};
+
+inline void encode_payload(const ActuatorControlTarget& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.controls);
+  wire::put(p + 40, m.group_mlx);
+}
+
+inline void decode_payload(const std::uint8_t* p, ActuatorControlTarget& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.controls);
+  wire::get(p + 40, m.group_mlx);
+}
+
+struct Altitude {
+  static constexpr std::uint32_t kId = 141;
+  static constexpr std::uint8_t kCrcExtra = 47;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "ALTITUDE";
+
+  std::uint64_t time_usec{};
+  float altitude_monotonic{};
+  float altitude_amsl{};
+  float altitude_local{};
+  float altitude_relative{};
+  float altitude_terrain{};
+  float bottom_clearance{};
+
+  bool operator==(const Altitude&) const = default;
+};
+
+inline void encode_payload(const Altitude& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.altitude_monotonic);
+  wire::put(p + 12, m.altitude_amsl);
+  wire::put(p + 16, m.altitude_local);
+  wire::put(p + 20, m.altitude_relative);
+  wire::put(p + 24, m.altitude_terrain);
+  wire::put(p + 28, m.bottom_clearance);
+}
+
+inline void decode_payload(const std::uint8_t* p, Altitude& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.altitude_monotonic);
+  wire::get(p + 12, m.altitude_amsl);
+  wire::get(p + 16, m.altitude_local);
+  wire::get(p + 20, m.altitude_relative);
+  wire::get(p + 24, m.altitude_terrain);
+  wire::get(p + 28, m.bottom_clearance);
+}
+
+struct ResourceRequest {
+  static constexpr std::uint32_t kId = 142;
+  static constexpr std::uint8_t kCrcExtra = 72;
+  static constexpr std::uint8_t kMinLength = 243;
+  static constexpr std::uint8_t kMaxLength = 243;
+  static constexpr std::string_view kName = "RESOURCE_REQUEST";
+
+  std::uint8_t request_id{};
+  std::uint8_t uri_type{};
+  std::array<std::uint8_t, 120> uri{};
+  std::uint8_t transfer_type{};
+  std::array<std::uint8_t, 120> storage{};
+
+  bool operator==(const ResourceRequest&) const = default;
+};
+
+inline void encode_payload(const ResourceRequest& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 1, m.uri_type);
+  wire::put(p + 2, m.uri);
+  wire::put(p + 122, m.transfer_type);
+  wire::put(p + 123, m.storage);
+}
+
+inline void decode_payload(const std::uint8_t* p, ResourceRequest& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 1, m.uri_type);
+  wire::get(p + 2, m.uri);
+  wire::get(p + 122, m.transfer_type);
+  wire::get(p + 123, m.storage);
+}
+
+struct ScaledPressure3 {
+  static constexpr std::uint32_t kId = 143;
+  static constexpr std::uint8_t kCrcExtra = 131;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "SCALED_PRESSURE3";
+
+  std::uint32_t time_boot_ms{};
+  float press_abs{};
+  float press_diff{};
+  std::int16_t temperature{};
+  std::int16_t temperature_press_diff{};  // extension
+
+  bool operator==(const ScaledPressure3&) const = default;
+};
+
+inline void encode_payload(const ScaledPressure3& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.press_abs);
+  wire::put(p + 8, m.press_diff);
+  wire::put(p + 12, m.temperature);
+  wire::put(p + 14, m.temperature_press_diff);
+}
+
+inline void decode_payload(const std::uint8_t* p, ScaledPressure3& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.press_abs);
+  wire::get(p + 8, m.press_diff);
+  wire::get(p + 12, m.temperature);
+  wire::get(p + 14, m.temperature_press_diff);
+}
+
+struct FollowTarget {
+  static constexpr std::uint32_t kId = 144;
+  static constexpr std::uint8_t kCrcExtra = 127;
+  static constexpr std::uint8_t kMinLength = 93;
+  static constexpr std::uint8_t kMaxLength = 93;
+  static constexpr std::string_view kName = "FOLLOW_TARGET";
+
+  std::uint64_t timestamp{};
+  std::uint64_t custom_state{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  float alt{};
+  std::array<float, 3> vel{};
+  std::array<float, 3> acc{};
+  std::array<float, 4> attitude_q{};
+  std::array<float, 3> rates{};
+  std::array<float, 3> position_cov{};
+  std::uint8_t est_capabilities{};
+
+  bool operator==(const FollowTarget&) const = default;
+};
+
+inline void encode_payload(const FollowTarget& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.timestamp);
+  wire::put(p + 8, m.custom_state);
+  wire::put(p + 16, m.lat);
+  wire::put(p + 20, m.lon);
+  wire::put(p + 24, m.alt);
+  wire::put(p + 28, m.vel);
+  wire::put(p + 40, m.acc);
+  wire::put(p + 52, m.attitude_q);
+  wire::put(p + 68, m.rates);
+  wire::put(p + 80, m.position_cov);
+  wire::put(p + 92, m.est_capabilities);
+}
+
+inline void decode_payload(const std::uint8_t* p, FollowTarget& m) noexcept {
+  wire::get(p + 0, m.timestamp);
+  wire::get(p + 8, m.custom_state);
+  wire::get(p + 16, m.lat);
+  wire::get(p + 20, m.lon);
+  wire::get(p + 24, m.alt);
+  wire::get(p + 28, m.vel);
+  wire::get(p + 40, m.acc);
+  wire::get(p + 52, m.attitude_q);
+  wire::get(p + 68, m.rates);
+  wire::get(p + 80, m.position_cov);
+  wire::get(p + 92, m.est_capabilities);
+}
+
+struct ControlSystemState {
+  static constexpr std::uint32_t kId = 146;
+  static constexpr std::uint8_t kCrcExtra = 103;
+  static constexpr std::uint8_t kMinLength = 100;
+  static constexpr std::uint8_t kMaxLength = 100;
+  static constexpr std::string_view kName = "CONTROL_SYSTEM_STATE";
+
+  std::uint64_t time_usec{};
+  float x_acc{};
+  float y_acc{};
+  float z_acc{};
+  float x_vel{};
+  float y_vel{};
+  float z_vel{};
+  float x_pos{};
+  float y_pos{};
+  float z_pos{};
+  float airspeed{};
+  std::array<float, 3> vel_variance{};
+  std::array<float, 3> pos_variance{};
+  std::array<float, 4> q{};
+  float roll_rate{};
+  float pitch_rate{};
+  float yaw_rate{};
+
+  bool operator==(const ControlSystemState&) const = default;
+};
+
+inline void encode_payload(const ControlSystemState& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.x_acc);
+  wire::put(p + 12, m.y_acc);
+  wire::put(p + 16, m.z_acc);
+  wire::put(p + 20, m.x_vel);
+  wire::put(p + 24, m.y_vel);
+  wire::put(p + 28, m.z_vel);
+  wire::put(p + 32, m.x_pos);
+  wire::put(p + 36, m.y_pos);
+  wire::put(p + 40, m.z_pos);
+  wire::put(p + 44, m.airspeed);
+  wire::put(p + 48, m.vel_variance);
+  wire::put(p + 60, m.pos_variance);
+  wire::put(p + 72, m.q);
+  wire::put(p + 88, m.roll_rate);
+  wire::put(p + 92, m.pitch_rate);
+  wire::put(p + 96, m.yaw_rate);
+}
+
+inline void decode_payload(const std::uint8_t* p, ControlSystemState& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.x_acc);
+  wire::get(p + 12, m.y_acc);
+  wire::get(p + 16, m.z_acc);
+  wire::get(p + 20, m.x_vel);
+  wire::get(p + 24, m.y_vel);
+  wire::get(p + 28, m.z_vel);
+  wire::get(p + 32, m.x_pos);
+  wire::get(p + 36, m.y_pos);
+  wire::get(p + 40, m.z_pos);
+  wire::get(p + 44, m.airspeed);
+  wire::get(p + 48, m.vel_variance);
+  wire::get(p + 60, m.pos_variance);
+  wire::get(p + 72, m.q);
+  wire::get(p + 88, m.roll_rate);
+  wire::get(p + 92, m.pitch_rate);
+  wire::get(p + 96, m.yaw_rate);
 }
 
 struct BatteryStatus {
@@ -1549,6 +4878,978 @@ inline void decode_payload(const std::uint8_t* p, AutopilotVersion& m) noexcept 
   wire::get(p + 60, m.uid2);
 }
 
+struct LandingTarget {
+  static constexpr std::uint32_t kId = 149;
+  static constexpr std::uint8_t kCrcExtra = 200;
+  static constexpr std::uint8_t kMinLength = 30;
+  static constexpr std::uint8_t kMaxLength = 60;
+  static constexpr std::string_view kName = "LANDING_TARGET";
+
+  std::uint64_t time_usec{};
+  float angle_x{};
+  float angle_y{};
+  float distance{};
+  float size_x{};
+  float size_y{};
+  std::uint8_t target_num{};
+  std::uint8_t frame{};
+  float x{};  // extension
+  float y{};  // extension
+  float z{};  // extension
+  std::array<float, 4> q{};  // extension
+  std::uint8_t type{};  // extension
+  std::uint8_t position_valid{};  // extension
+
+  bool operator==(const LandingTarget&) const = default;
+};
+
+inline void encode_payload(const LandingTarget& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.angle_x);
+  wire::put(p + 12, m.angle_y);
+  wire::put(p + 16, m.distance);
+  wire::put(p + 20, m.size_x);
+  wire::put(p + 24, m.size_y);
+  wire::put(p + 28, m.target_num);
+  wire::put(p + 29, m.frame);
+  wire::put(p + 30, m.x);
+  wire::put(p + 34, m.y);
+  wire::put(p + 38, m.z);
+  wire::put(p + 42, m.q);
+  wire::put(p + 58, m.type);
+  wire::put(p + 59, m.position_valid);
+}
+
+inline void decode_payload(const std::uint8_t* p, LandingTarget& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.angle_x);
+  wire::get(p + 12, m.angle_y);
+  wire::get(p + 16, m.distance);
+  wire::get(p + 20, m.size_x);
+  wire::get(p + 24, m.size_y);
+  wire::get(p + 28, m.target_num);
+  wire::get(p + 29, m.frame);
+  wire::get(p + 30, m.x);
+  wire::get(p + 34, m.y);
+  wire::get(p + 38, m.z);
+  wire::get(p + 42, m.q);
+  wire::get(p + 58, m.type);
+  wire::get(p + 59, m.position_valid);
+}
+
+struct SensorOffsets {
+  static constexpr std::uint32_t kId = 150;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "SENSOR_OFFSETS";
+
+  float mag_declination{};
+  std::int32_t raw_press{};
+  std::int32_t raw_temp{};
+  float gyro_cal_x{};
+  float gyro_cal_y{};
+  float gyro_cal_z{};
+  float accel_cal_x{};
+  float accel_cal_y{};
+  float accel_cal_z{};
+  std::int16_t mag_ofs_x{};
+  std::int16_t mag_ofs_y{};
+  std::int16_t mag_ofs_z{};
+
+  bool operator==(const SensorOffsets&) const = default;
+};
+
+inline void encode_payload(const SensorOffsets& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.mag_declination);
+  wire::put(p + 4, m.raw_press);
+  wire::put(p + 8, m.raw_temp);
+  wire::put(p + 12, m.gyro_cal_x);
+  wire::put(p + 16, m.gyro_cal_y);
+  wire::put(p + 20, m.gyro_cal_z);
+  wire::put(p + 24, m.accel_cal_x);
+  wire::put(p + 28, m.accel_cal_y);
+  wire::put(p + 32, m.accel_cal_z);
+  wire::put(p + 36, m.mag_ofs_x);
+  wire::put(p + 38, m.mag_ofs_y);
+  wire::put(p + 40, m.mag_ofs_z);
+}
+
+inline void decode_payload(const std::uint8_t* p, SensorOffsets& m) noexcept {
+  wire::get(p + 0, m.mag_declination);
+  wire::get(p + 4, m.raw_press);
+  wire::get(p + 8, m.raw_temp);
+  wire::get(p + 12, m.gyro_cal_x);
+  wire::get(p + 16, m.gyro_cal_y);
+  wire::get(p + 20, m.gyro_cal_z);
+  wire::get(p + 24, m.accel_cal_x);
+  wire::get(p + 28, m.accel_cal_y);
+  wire::get(p + 32, m.accel_cal_z);
+  wire::get(p + 36, m.mag_ofs_x);
+  wire::get(p + 38, m.mag_ofs_y);
+  wire::get(p + 40, m.mag_ofs_z);
+}
+
+struct SetMagOffsets {
+  static constexpr std::uint32_t kId = 151;
+  static constexpr std::uint8_t kCrcExtra = 219;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "SET_MAG_OFFSETS";
+
+  std::int16_t mag_ofs_x{};
+  std::int16_t mag_ofs_y{};
+  std::int16_t mag_ofs_z{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const SetMagOffsets&) const = default;
+};
+
+inline void encode_payload(const SetMagOffsets& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.mag_ofs_x);
+  wire::put(p + 2, m.mag_ofs_y);
+  wire::put(p + 4, m.mag_ofs_z);
+  wire::put(p + 6, m.target_system);
+  wire::put(p + 7, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetMagOffsets& m) noexcept {
+  wire::get(p + 0, m.mag_ofs_x);
+  wire::get(p + 2, m.mag_ofs_y);
+  wire::get(p + 4, m.mag_ofs_z);
+  wire::get(p + 6, m.target_system);
+  wire::get(p + 7, m.target_component);
+}
+
+struct Meminfo {
+  static constexpr std::uint32_t kId = 152;
+  static constexpr std::uint8_t kCrcExtra = 208;
+  static constexpr std::uint8_t kMinLength = 4;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "MEMINFO";
+
+  std::uint16_t brkval{};
+  std::uint16_t freemem{};
+  std::uint32_t freemem32{};  // extension
+
+  bool operator==(const Meminfo&) const = default;
+};
+
+inline void encode_payload(const Meminfo& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.brkval);
+  wire::put(p + 2, m.freemem);
+  wire::put(p + 4, m.freemem32);
+}
+
+inline void decode_payload(const std::uint8_t* p, Meminfo& m) noexcept {
+  wire::get(p + 0, m.brkval);
+  wire::get(p + 2, m.freemem);
+  wire::get(p + 4, m.freemem32);
+}
+
+struct ApAdc {
+  static constexpr std::uint32_t kId = 153;
+  static constexpr std::uint8_t kCrcExtra = 188;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "AP_ADC";
+
+  std::uint16_t adc1{};
+  std::uint16_t adc2{};
+  std::uint16_t adc3{};
+  std::uint16_t adc4{};
+  std::uint16_t adc5{};
+  std::uint16_t adc6{};
+
+  bool operator==(const ApAdc&) const = default;
+};
+
+inline void encode_payload(const ApAdc& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.adc1);
+  wire::put(p + 2, m.adc2);
+  wire::put(p + 4, m.adc3);
+  wire::put(p + 6, m.adc4);
+  wire::put(p + 8, m.adc5);
+  wire::put(p + 10, m.adc6);
+}
+
+inline void decode_payload(const std::uint8_t* p, ApAdc& m) noexcept {
+  wire::get(p + 0, m.adc1);
+  wire::get(p + 2, m.adc2);
+  wire::get(p + 4, m.adc3);
+  wire::get(p + 6, m.adc4);
+  wire::get(p + 8, m.adc5);
+  wire::get(p + 10, m.adc6);
+}
+
+struct DigicamConfigure {
+  static constexpr std::uint32_t kId = 154;
+  static constexpr std::uint8_t kCrcExtra = 84;
+  static constexpr std::uint8_t kMinLength = 15;
+  static constexpr std::uint8_t kMaxLength = 15;
+  static constexpr std::string_view kName = "DIGICAM_CONFIGURE";
+
+  float extra_value{};
+  std::uint16_t shutter_speed{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t mode{};
+  std::uint8_t aperture{};
+  std::uint8_t iso{};
+  std::uint8_t exposure_type{};
+  std::uint8_t command_id{};
+  std::uint8_t engine_cut_off{};
+  std::uint8_t extra_param{};
+
+  bool operator==(const DigicamConfigure&) const = default;
+};
+
+inline void encode_payload(const DigicamConfigure& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.extra_value);
+  wire::put(p + 4, m.shutter_speed);
+  wire::put(p + 6, m.target_system);
+  wire::put(p + 7, m.target_component);
+  wire::put(p + 8, m.mode);
+  wire::put(p + 9, m.aperture);
+  wire::put(p + 10, m.iso);
+  wire::put(p + 11, m.exposure_type);
+  wire::put(p + 12, m.command_id);
+  wire::put(p + 13, m.engine_cut_off);
+  wire::put(p + 14, m.extra_param);
+}
+
+inline void decode_payload(const std::uint8_t* p, DigicamConfigure& m) noexcept {
+  wire::get(p + 0, m.extra_value);
+  wire::get(p + 4, m.shutter_speed);
+  wire::get(p + 6, m.target_system);
+  wire::get(p + 7, m.target_component);
+  wire::get(p + 8, m.mode);
+  wire::get(p + 9, m.aperture);
+  wire::get(p + 10, m.iso);
+  wire::get(p + 11, m.exposure_type);
+  wire::get(p + 12, m.command_id);
+  wire::get(p + 13, m.engine_cut_off);
+  wire::get(p + 14, m.extra_param);
+}
+
+struct DigicamControl {
+  static constexpr std::uint32_t kId = 155;
+  static constexpr std::uint8_t kCrcExtra = 22;
+  static constexpr std::uint8_t kMinLength = 13;
+  static constexpr std::uint8_t kMaxLength = 13;
+  static constexpr std::string_view kName = "DIGICAM_CONTROL";
+
+  float extra_value{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t session{};
+  std::uint8_t zoom_pos{};
+  std::int8_t zoom_step{};
+  std::uint8_t focus_lock{};
+  std::uint8_t shot{};
+  std::uint8_t command_id{};
+  std::uint8_t extra_param{};
+
+  bool operator==(const DigicamControl&) const = default;
+};
+
+inline void encode_payload(const DigicamControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.extra_value);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.session);
+  wire::put(p + 7, m.zoom_pos);
+  wire::put(p + 8, m.zoom_step);
+  wire::put(p + 9, m.focus_lock);
+  wire::put(p + 10, m.shot);
+  wire::put(p + 11, m.command_id);
+  wire::put(p + 12, m.extra_param);
+}
+
+inline void decode_payload(const std::uint8_t* p, DigicamControl& m) noexcept {
+  wire::get(p + 0, m.extra_value);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.session);
+  wire::get(p + 7, m.zoom_pos);
+  wire::get(p + 8, m.zoom_step);
+  wire::get(p + 9, m.focus_lock);
+  wire::get(p + 10, m.shot);
+  wire::get(p + 11, m.command_id);
+  wire::get(p + 12, m.extra_param);
+}
+
+struct MountConfigure {
+  static constexpr std::uint32_t kId = 156;
+  static constexpr std::uint8_t kCrcExtra = 19;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "MOUNT_CONFIGURE";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t mount_mode{};
+  std::uint8_t stab_roll{};
+  std::uint8_t stab_pitch{};
+  std::uint8_t stab_yaw{};
+
+  bool operator==(const MountConfigure&) const = default;
+};
+
+inline void encode_payload(const MountConfigure& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.mount_mode);
+  wire::put(p + 3, m.stab_roll);
+  wire::put(p + 4, m.stab_pitch);
+  wire::put(p + 5, m.stab_yaw);
+}
+
+inline void decode_payload(const std::uint8_t* p, MountConfigure& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.mount_mode);
+  wire::get(p + 3, m.stab_roll);
+  wire::get(p + 4, m.stab_pitch);
+  wire::get(p + 5, m.stab_yaw);
+}
+
+struct MountControl {
+  static constexpr std::uint32_t kId = 157;
+  static constexpr std::uint8_t kCrcExtra = 21;
+  static constexpr std::uint8_t kMinLength = 15;
+  static constexpr std::uint8_t kMaxLength = 15;
+  static constexpr std::string_view kName = "MOUNT_CONTROL";
+
+  std::int32_t input_a{};
+  std::int32_t input_b{};
+  std::int32_t input_c{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t save_position{};
+
+  bool operator==(const MountControl&) const = default;
+};
+
+inline void encode_payload(const MountControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.input_a);
+  wire::put(p + 4, m.input_b);
+  wire::put(p + 8, m.input_c);
+  wire::put(p + 12, m.target_system);
+  wire::put(p + 13, m.target_component);
+  wire::put(p + 14, m.save_position);
+}
+
+inline void decode_payload(const std::uint8_t* p, MountControl& m) noexcept {
+  wire::get(p + 0, m.input_a);
+  wire::get(p + 4, m.input_b);
+  wire::get(p + 8, m.input_c);
+  wire::get(p + 12, m.target_system);
+  wire::get(p + 13, m.target_component);
+  wire::get(p + 14, m.save_position);
+}
+
+struct MountStatus {
+  static constexpr std::uint32_t kId = 158;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 15;
+  static constexpr std::string_view kName = "MOUNT_STATUS";
+
+  std::int32_t pointing_a{};
+  std::int32_t pointing_b{};
+  std::int32_t pointing_c{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t mount_mode{};  // extension
+
+  bool operator==(const MountStatus&) const = default;
+};
+
+inline void encode_payload(const MountStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.pointing_a);
+  wire::put(p + 4, m.pointing_b);
+  wire::put(p + 8, m.pointing_c);
+  wire::put(p + 12, m.target_system);
+  wire::put(p + 13, m.target_component);
+  wire::put(p + 14, m.mount_mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, MountStatus& m) noexcept {
+  wire::get(p + 0, m.pointing_a);
+  wire::get(p + 4, m.pointing_b);
+  wire::get(p + 8, m.pointing_c);
+  wire::get(p + 12, m.target_system);
+  wire::get(p + 13, m.target_component);
+  wire::get(p + 14, m.mount_mode);
+}
+
+struct FencePoint {
+  static constexpr std::uint32_t kId = 160;
+  static constexpr std::uint8_t kCrcExtra = 78;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "FENCE_POINT";
+
+  float lat{};
+  float lng{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t idx{};
+  std::uint8_t count{};
+
+  bool operator==(const FencePoint&) const = default;
+};
+
+inline void encode_payload(const FencePoint& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lng);
+  wire::put(p + 8, m.target_system);
+  wire::put(p + 9, m.target_component);
+  wire::put(p + 10, m.idx);
+  wire::put(p + 11, m.count);
+}
+
+inline void decode_payload(const std::uint8_t* p, FencePoint& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lng);
+  wire::get(p + 8, m.target_system);
+  wire::get(p + 9, m.target_component);
+  wire::get(p + 10, m.idx);
+  wire::get(p + 11, m.count);
+}
+
+struct FenceFetchPoint {
+  static constexpr std::uint32_t kId = 161;
+  static constexpr std::uint8_t kCrcExtra = 68;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "FENCE_FETCH_POINT";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t idx{};
+
+  bool operator==(const FenceFetchPoint&) const = default;
+};
+
+inline void encode_payload(const FenceFetchPoint& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.idx);
+}
+
+inline void decode_payload(const std::uint8_t* p, FenceFetchPoint& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.idx);
+}
+
+struct FenceStatus {
+  static constexpr std::uint32_t kId = 162;
+  static constexpr std::uint8_t kCrcExtra = 189;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "FENCE_STATUS";
+
+  std::uint32_t breach_time{};
+  std::uint16_t breach_count{};
+  std::uint8_t breach_status{};
+  std::uint8_t breach_type{};
+  std::uint8_t breach_mitigation{};  // extension
+
+  bool operator==(const FenceStatus&) const = default;
+};
+
+inline void encode_payload(const FenceStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.breach_time);
+  wire::put(p + 4, m.breach_count);
+  wire::put(p + 6, m.breach_status);
+  wire::put(p + 7, m.breach_type);
+  wire::put(p + 8, m.breach_mitigation);
+}
+
+inline void decode_payload(const std::uint8_t* p, FenceStatus& m) noexcept {
+  wire::get(p + 0, m.breach_time);
+  wire::get(p + 4, m.breach_count);
+  wire::get(p + 6, m.breach_status);
+  wire::get(p + 7, m.breach_type);
+  wire::get(p + 8, m.breach_mitigation);
+}
+
+struct Ahrs {
+  static constexpr std::uint32_t kId = 163;
+  static constexpr std::uint8_t kCrcExtra = 127;
+  static constexpr std::uint8_t kMinLength = 28;
+  static constexpr std::uint8_t kMaxLength = 28;
+  static constexpr std::string_view kName = "AHRS";
+
+  float omegaIx{};
+  float omegaIy{};
+  float omegaIz{};
+  float accel_weight{};
+  float renorm_val{};
+  float error_rp{};
+  float error_yaw{};
+
+  bool operator==(const Ahrs&) const = default;
+};
+
+inline void encode_payload(const Ahrs& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.omegaIx);
+  wire::put(p + 4, m.omegaIy);
+  wire::put(p + 8, m.omegaIz);
+  wire::put(p + 12, m.accel_weight);
+  wire::put(p + 16, m.renorm_val);
+  wire::put(p + 20, m.error_rp);
+  wire::put(p + 24, m.error_yaw);
+}
+
+inline void decode_payload(const std::uint8_t* p, Ahrs& m) noexcept {
+  wire::get(p + 0, m.omegaIx);
+  wire::get(p + 4, m.omegaIy);
+  wire::get(p + 8, m.omegaIz);
+  wire::get(p + 12, m.accel_weight);
+  wire::get(p + 16, m.renorm_val);
+  wire::get(p + 20, m.error_rp);
+  wire::get(p + 24, m.error_yaw);
+}
+
+struct Simstate {
+  static constexpr std::uint32_t kId = 164;
+  static constexpr std::uint8_t kCrcExtra = 154;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "SIMSTATE";
+
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float xacc{};
+  float yacc{};
+  float zacc{};
+  float xgyro{};
+  float ygyro{};
+  float zgyro{};
+  std::int32_t lat{};
+  std::int32_t lng{};
+
+  bool operator==(const Simstate&) const = default;
+};
+
+inline void encode_payload(const Simstate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.roll);
+  wire::put(p + 4, m.pitch);
+  wire::put(p + 8, m.yaw);
+  wire::put(p + 12, m.xacc);
+  wire::put(p + 16, m.yacc);
+  wire::put(p + 20, m.zacc);
+  wire::put(p + 24, m.xgyro);
+  wire::put(p + 28, m.ygyro);
+  wire::put(p + 32, m.zgyro);
+  wire::put(p + 36, m.lat);
+  wire::put(p + 40, m.lng);
+}
+
+inline void decode_payload(const std::uint8_t* p, Simstate& m) noexcept {
+  wire::get(p + 0, m.roll);
+  wire::get(p + 4, m.pitch);
+  wire::get(p + 8, m.yaw);
+  wire::get(p + 12, m.xacc);
+  wire::get(p + 16, m.yacc);
+  wire::get(p + 20, m.zacc);
+  wire::get(p + 24, m.xgyro);
+  wire::get(p + 28, m.ygyro);
+  wire::get(p + 32, m.zgyro);
+  wire::get(p + 36, m.lat);
+  wire::get(p + 40, m.lng);
+}
+
+struct Hwstatus {
+  static constexpr std::uint32_t kId = 165;
+  static constexpr std::uint8_t kCrcExtra = 21;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "HWSTATUS";
+
+  std::uint16_t Vcc{};
+  std::uint8_t I2Cerr{};
+
+  bool operator==(const Hwstatus&) const = default;
+};
+
+inline void encode_payload(const Hwstatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.Vcc);
+  wire::put(p + 2, m.I2Cerr);
+}
+
+inline void decode_payload(const std::uint8_t* p, Hwstatus& m) noexcept {
+  wire::get(p + 0, m.Vcc);
+  wire::get(p + 2, m.I2Cerr);
+}
+
+struct Radio {
+  static constexpr std::uint32_t kId = 166;
+  static constexpr std::uint8_t kCrcExtra = 21;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "RADIO";
+
+  std::uint16_t rxerrors{};
+  std::uint16_t fixed{};
+  std::uint8_t rssi{};
+  std::uint8_t remrssi{};
+  std::uint8_t txbuf{};
+  std::uint8_t noise{};
+  std::uint8_t remnoise{};
+
+  bool operator==(const Radio&) const = default;
+};
+
+inline void encode_payload(const Radio& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.rxerrors);
+  wire::put(p + 2, m.fixed);
+  wire::put(p + 4, m.rssi);
+  wire::put(p + 5, m.remrssi);
+  wire::put(p + 6, m.txbuf);
+  wire::put(p + 7, m.noise);
+  wire::put(p + 8, m.remnoise);
+}
+
+inline void decode_payload(const std::uint8_t* p, Radio& m) noexcept {
+  wire::get(p + 0, m.rxerrors);
+  wire::get(p + 2, m.fixed);
+  wire::get(p + 4, m.rssi);
+  wire::get(p + 5, m.remrssi);
+  wire::get(p + 6, m.txbuf);
+  wire::get(p + 7, m.noise);
+  wire::get(p + 8, m.remnoise);
+}
+
+struct LimitsStatus {
+  static constexpr std::uint32_t kId = 167;
+  static constexpr std::uint8_t kCrcExtra = 144;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "LIMITS_STATUS";
+
+  std::uint32_t last_trigger{};
+  std::uint32_t last_action{};
+  std::uint32_t last_recovery{};
+  std::uint32_t last_clear{};
+  std::uint16_t breach_count{};
+  std::uint8_t limits_state{};
+  std::uint8_t mods_enabled{};
+  std::uint8_t mods_required{};
+  std::uint8_t mods_triggered{};
+
+  bool operator==(const LimitsStatus&) const = default;
+};
+
+inline void encode_payload(const LimitsStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.last_trigger);
+  wire::put(p + 4, m.last_action);
+  wire::put(p + 8, m.last_recovery);
+  wire::put(p + 12, m.last_clear);
+  wire::put(p + 16, m.breach_count);
+  wire::put(p + 18, m.limits_state);
+  wire::put(p + 19, m.mods_enabled);
+  wire::put(p + 20, m.mods_required);
+  wire::put(p + 21, m.mods_triggered);
+}
+
+inline void decode_payload(const std::uint8_t* p, LimitsStatus& m) noexcept {
+  wire::get(p + 0, m.last_trigger);
+  wire::get(p + 4, m.last_action);
+  wire::get(p + 8, m.last_recovery);
+  wire::get(p + 12, m.last_clear);
+  wire::get(p + 16, m.breach_count);
+  wire::get(p + 18, m.limits_state);
+  wire::get(p + 19, m.mods_enabled);
+  wire::get(p + 20, m.mods_required);
+  wire::get(p + 21, m.mods_triggered);
+}
+
+struct Wind {
+  static constexpr std::uint32_t kId = 168;
+  static constexpr std::uint8_t kCrcExtra = 1;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "WIND";
+
+  float direction{};
+  float speed{};
+  float speed_z{};
+
+  bool operator==(const Wind&) const = default;
+};
+
+inline void encode_payload(const Wind& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.direction);
+  wire::put(p + 4, m.speed);
+  wire::put(p + 8, m.speed_z);
+}
+
+inline void decode_payload(const std::uint8_t* p, Wind& m) noexcept {
+  wire::get(p + 0, m.direction);
+  wire::get(p + 4, m.speed);
+  wire::get(p + 8, m.speed_z);
+}
+
+struct Data16 {
+  static constexpr std::uint32_t kId = 169;
+  static constexpr std::uint8_t kCrcExtra = 234;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 18;
+  static constexpr std::string_view kName = "DATA16";
+
+  std::uint8_t type{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 16> data{};
+
+  bool operator==(const Data16&) const = default;
+};
+
+inline void encode_payload(const Data16& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.type);
+  wire::put(p + 1, m.len);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, Data16& m) noexcept {
+  wire::get(p + 0, m.type);
+  wire::get(p + 1, m.len);
+  wire::get(p + 2, m.data);
+}
+
+struct Data32 {
+  static constexpr std::uint32_t kId = 170;
+  static constexpr std::uint8_t kCrcExtra = 73;
+  static constexpr std::uint8_t kMinLength = 34;
+  static constexpr std::uint8_t kMaxLength = 34;
+  static constexpr std::string_view kName = "DATA32";
+
+  std::uint8_t type{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 32> data{};
+
+  bool operator==(const Data32&) const = default;
+};
+
+inline void encode_payload(const Data32& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.type);
+  wire::put(p + 1, m.len);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, Data32& m) noexcept {
+  wire::get(p + 0, m.type);
+  wire::get(p + 1, m.len);
+  wire::get(p + 2, m.data);
+}
+
+struct Data64 {
+  static constexpr std::uint32_t kId = 171;
+  static constexpr std::uint8_t kCrcExtra = 181;
+  static constexpr std::uint8_t kMinLength = 66;
+  static constexpr std::uint8_t kMaxLength = 66;
+  static constexpr std::string_view kName = "DATA64";
+
+  std::uint8_t type{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 64> data{};
+
+  bool operator==(const Data64&) const = default;
+};
+
+inline void encode_payload(const Data64& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.type);
+  wire::put(p + 1, m.len);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, Data64& m) noexcept {
+  wire::get(p + 0, m.type);
+  wire::get(p + 1, m.len);
+  wire::get(p + 2, m.data);
+}
+
+struct Data96 {
+  static constexpr std::uint32_t kId = 172;
+  static constexpr std::uint8_t kCrcExtra = 22;
+  static constexpr std::uint8_t kMinLength = 98;
+  static constexpr std::uint8_t kMaxLength = 98;
+  static constexpr std::string_view kName = "DATA96";
+
+  std::uint8_t type{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 96> data{};
+
+  bool operator==(const Data96&) const = default;
+};
+
+inline void encode_payload(const Data96& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.type);
+  wire::put(p + 1, m.len);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, Data96& m) noexcept {
+  wire::get(p + 0, m.type);
+  wire::get(p + 1, m.len);
+  wire::get(p + 2, m.data);
+}
+
+struct Rangefinder {
+  static constexpr std::uint32_t kId = 173;
+  static constexpr std::uint8_t kCrcExtra = 83;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "RANGEFINDER";
+
+  float distance{};
+  float voltage{};
+
+  bool operator==(const Rangefinder&) const = default;
+};
+
+inline void encode_payload(const Rangefinder& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.distance);
+  wire::put(p + 4, m.voltage);
+}
+
+inline void decode_payload(const std::uint8_t* p, Rangefinder& m) noexcept {
+  wire::get(p + 0, m.distance);
+  wire::get(p + 4, m.voltage);
+}
+
+struct AirspeedAutocal {
+  static constexpr std::uint32_t kId = 174;
+  static constexpr std::uint8_t kCrcExtra = 167;
+  static constexpr std::uint8_t kMinLength = 48;
+  static constexpr std::uint8_t kMaxLength = 48;
+  static constexpr std::string_view kName = "AIRSPEED_AUTOCAL";
+
+  float vx{};
+  float vy{};
+  float vz{};
+  float diff_pressure{};
+  float EAS2TAS{};
+  float ratio{};
+  float state_x{};
+  float state_y{};
+  float state_z{};
+  float Pax{};
+  float Pby{};
+  float Pcz{};
+
+  bool operator==(const AirspeedAutocal&) const = default;
+};
+
+inline void encode_payload(const AirspeedAutocal& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.vx);
+  wire::put(p + 4, m.vy);
+  wire::put(p + 8, m.vz);
+  wire::put(p + 12, m.diff_pressure);
+  wire::put(p + 16, m.EAS2TAS);
+  wire::put(p + 20, m.ratio);
+  wire::put(p + 24, m.state_x);
+  wire::put(p + 28, m.state_y);
+  wire::put(p + 32, m.state_z);
+  wire::put(p + 36, m.Pax);
+  wire::put(p + 40, m.Pby);
+  wire::put(p + 44, m.Pcz);
+}
+
+inline void decode_payload(const std::uint8_t* p, AirspeedAutocal& m) noexcept {
+  wire::get(p + 0, m.vx);
+  wire::get(p + 4, m.vy);
+  wire::get(p + 8, m.vz);
+  wire::get(p + 12, m.diff_pressure);
+  wire::get(p + 16, m.EAS2TAS);
+  wire::get(p + 20, m.ratio);
+  wire::get(p + 24, m.state_x);
+  wire::get(p + 28, m.state_y);
+  wire::get(p + 32, m.state_z);
+  wire::get(p + 36, m.Pax);
+  wire::get(p + 40, m.Pby);
+  wire::get(p + 44, m.Pcz);
+}
+
+struct RallyPoint {
+  static constexpr std::uint32_t kId = 175;
+  static constexpr std::uint8_t kCrcExtra = 138;
+  static constexpr std::uint8_t kMinLength = 19;
+  static constexpr std::uint8_t kMaxLength = 19;
+  static constexpr std::string_view kName = "RALLY_POINT";
+
+  std::int32_t lat{};
+  std::int32_t lng{};
+  std::int16_t alt{};
+  std::int16_t break_alt{};
+  std::uint16_t land_dir{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t idx{};
+  std::uint8_t count{};
+  std::uint8_t flags{};
+
+  bool operator==(const RallyPoint&) const = default;
+};
+
+inline void encode_payload(const RallyPoint& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lng);
+  wire::put(p + 8, m.alt);
+  wire::put(p + 10, m.break_alt);
+  wire::put(p + 12, m.land_dir);
+  wire::put(p + 14, m.target_system);
+  wire::put(p + 15, m.target_component);
+  wire::put(p + 16, m.idx);
+  wire::put(p + 17, m.count);
+  wire::put(p + 18, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, RallyPoint& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lng);
+  wire::get(p + 8, m.alt);
+  wire::get(p + 10, m.break_alt);
+  wire::get(p + 12, m.land_dir);
+  wire::get(p + 14, m.target_system);
+  wire::get(p + 15, m.target_component);
+  wire::get(p + 16, m.idx);
+  wire::get(p + 17, m.count);
+  wire::get(p + 18, m.flags);
+}
+
+struct RallyFetchPoint {
+  static constexpr std::uint32_t kId = 176;
+  static constexpr std::uint8_t kCrcExtra = 234;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "RALLY_FETCH_POINT";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t idx{};
+
+  bool operator==(const RallyFetchPoint&) const = default;
+};
+
+inline void encode_payload(const RallyFetchPoint& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.idx);
+}
+
+inline void decode_payload(const std::uint8_t* p, RallyFetchPoint& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.idx);
+}
+
 struct CompassmotStatus {
   static constexpr std::uint32_t kId = 177;
   static constexpr std::uint8_t kCrcExtra = 240;
@@ -1582,6 +5883,330 @@ inline void decode_payload(const std::uint8_t* p, CompassmotStatus& m) noexcept 
   wire::get(p + 12, m.CompensationZ);
   wire::get(p + 16, m.throttle);
   wire::get(p + 18, m.interference);
+}
+
+struct Ahrs2 {
+  static constexpr std::uint32_t kId = 178;
+  static constexpr std::uint8_t kCrcExtra = 47;
+  static constexpr std::uint8_t kMinLength = 24;
+  static constexpr std::uint8_t kMaxLength = 24;
+  static constexpr std::string_view kName = "AHRS2";
+
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float altitude{};
+  std::int32_t lat{};
+  std::int32_t lng{};
+
+  bool operator==(const Ahrs2&) const = default;
+};
+
+inline void encode_payload(const Ahrs2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.roll);
+  wire::put(p + 4, m.pitch);
+  wire::put(p + 8, m.yaw);
+  wire::put(p + 12, m.altitude);
+  wire::put(p + 16, m.lat);
+  wire::put(p + 20, m.lng);
+}
+
+inline void decode_payload(const std::uint8_t* p, Ahrs2& m) noexcept {
+  wire::get(p + 0, m.roll);
+  wire::get(p + 4, m.pitch);
+  wire::get(p + 8, m.yaw);
+  wire::get(p + 12, m.altitude);
+  wire::get(p + 16, m.lat);
+  wire::get(p + 20, m.lng);
+}
+
+struct CameraStatus {
+  static constexpr std::uint32_t kId = 179;
+  static constexpr std::uint8_t kCrcExtra = 189;
+  static constexpr std::uint8_t kMinLength = 29;
+  static constexpr std::uint8_t kMaxLength = 29;
+  static constexpr std::string_view kName = "CAMERA_STATUS";
+
+  std::uint64_t time_usec{};
+  float p1{};
+  float p2{};
+  float p3{};
+  float p4{};
+  std::uint16_t img_idx{};
+  std::uint8_t target_system{};
+  std::uint8_t cam_idx{};
+  std::uint8_t event_id{};
+
+  bool operator==(const CameraStatus&) const = default;
+};
+
+inline void encode_payload(const CameraStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.p1);
+  wire::put(p + 12, m.p2);
+  wire::put(p + 16, m.p3);
+  wire::put(p + 20, m.p4);
+  wire::put(p + 24, m.img_idx);
+  wire::put(p + 26, m.target_system);
+  wire::put(p + 27, m.cam_idx);
+  wire::put(p + 28, m.event_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.p1);
+  wire::get(p + 12, m.p2);
+  wire::get(p + 16, m.p3);
+  wire::get(p + 20, m.p4);
+  wire::get(p + 24, m.img_idx);
+  wire::get(p + 26, m.target_system);
+  wire::get(p + 27, m.cam_idx);
+  wire::get(p + 28, m.event_id);
+}
+
+struct CameraFeedback {
+  static constexpr std::uint32_t kId = 180;
+  static constexpr std::uint8_t kCrcExtra = 52;
+  static constexpr std::uint8_t kMinLength = 45;
+  static constexpr std::uint8_t kMaxLength = 47;
+  static constexpr std::string_view kName = "CAMERA_FEEDBACK";
+
+  std::uint64_t time_usec{};
+  std::int32_t lat{};
+  std::int32_t lng{};
+  float alt_msl{};
+  float alt_rel{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float foc_len{};
+  std::uint16_t img_idx{};
+  std::uint8_t target_system{};
+  std::uint8_t cam_idx{};
+  std::uint8_t flags{};
+  std::uint16_t completed_captures{};  // extension
+
+  bool operator==(const CameraFeedback&) const = default;
+};
+
+inline void encode_payload(const CameraFeedback& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lng);
+  wire::put(p + 16, m.alt_msl);
+  wire::put(p + 20, m.alt_rel);
+  wire::put(p + 24, m.roll);
+  wire::put(p + 28, m.pitch);
+  wire::put(p + 32, m.yaw);
+  wire::put(p + 36, m.foc_len);
+  wire::put(p + 40, m.img_idx);
+  wire::put(p + 42, m.target_system);
+  wire::put(p + 43, m.cam_idx);
+  wire::put(p + 44, m.flags);
+  wire::put(p + 45, m.completed_captures);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraFeedback& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lng);
+  wire::get(p + 16, m.alt_msl);
+  wire::get(p + 20, m.alt_rel);
+  wire::get(p + 24, m.roll);
+  wire::get(p + 28, m.pitch);
+  wire::get(p + 32, m.yaw);
+  wire::get(p + 36, m.foc_len);
+  wire::get(p + 40, m.img_idx);
+  wire::get(p + 42, m.target_system);
+  wire::get(p + 43, m.cam_idx);
+  wire::get(p + 44, m.flags);
+  wire::get(p + 45, m.completed_captures);
+}
+
+struct Battery2 {
+  static constexpr std::uint32_t kId = 181;
+  static constexpr std::uint8_t kCrcExtra = 174;
+  static constexpr std::uint8_t kMinLength = 4;
+  static constexpr std::uint8_t kMaxLength = 4;
+  static constexpr std::string_view kName = "BATTERY2";
+
+  std::uint16_t voltage{};
+  std::int16_t current_battery{};
+
+  bool operator==(const Battery2&) const = default;
+};
+
+inline void encode_payload(const Battery2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 2, m.current_battery);
+}
+
+inline void decode_payload(const std::uint8_t* p, Battery2& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 2, m.current_battery);
+}
+
+struct Ahrs3 {
+  static constexpr std::uint32_t kId = 182;
+  static constexpr std::uint8_t kCrcExtra = 229;
+  static constexpr std::uint8_t kMinLength = 40;
+  static constexpr std::uint8_t kMaxLength = 40;
+  static constexpr std::string_view kName = "AHRS3";
+
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float altitude{};
+  std::int32_t lat{};
+  std::int32_t lng{};
+  float v1{};
+  float v2{};
+  float v3{};
+  float v4{};
+
+  bool operator==(const Ahrs3&) const = default;
+};
+
+inline void encode_payload(const Ahrs3& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.roll);
+  wire::put(p + 4, m.pitch);
+  wire::put(p + 8, m.yaw);
+  wire::put(p + 12, m.altitude);
+  wire::put(p + 16, m.lat);
+  wire::put(p + 20, m.lng);
+  wire::put(p + 24, m.v1);
+  wire::put(p + 28, m.v2);
+  wire::put(p + 32, m.v3);
+  wire::put(p + 36, m.v4);
+}
+
+inline void decode_payload(const std::uint8_t* p, Ahrs3& m) noexcept {
+  wire::get(p + 0, m.roll);
+  wire::get(p + 4, m.pitch);
+  wire::get(p + 8, m.yaw);
+  wire::get(p + 12, m.altitude);
+  wire::get(p + 16, m.lat);
+  wire::get(p + 20, m.lng);
+  wire::get(p + 24, m.v1);
+  wire::get(p + 28, m.v2);
+  wire::get(p + 32, m.v3);
+  wire::get(p + 36, m.v4);
+}
+
+struct AutopilotVersionRequest {
+  static constexpr std::uint32_t kId = 183;
+  static constexpr std::uint8_t kCrcExtra = 85;
+  static constexpr std::uint8_t kMinLength = 2;
+  static constexpr std::uint8_t kMaxLength = 2;
+  static constexpr std::string_view kName = "AUTOPILOT_VERSION_REQUEST";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const AutopilotVersionRequest&) const = default;
+};
+
+inline void encode_payload(const AutopilotVersionRequest& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, AutopilotVersionRequest& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+}
+
+struct RemoteLogDataBlock {
+  static constexpr std::uint32_t kId = 184;
+  static constexpr std::uint8_t kCrcExtra = 159;
+  static constexpr std::uint8_t kMinLength = 206;
+  static constexpr std::uint8_t kMaxLength = 206;
+  static constexpr std::string_view kName = "REMOTE_LOG_DATA_BLOCK";
+
+  std::uint32_t seqno{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 200> data{};
+
+  bool operator==(const RemoteLogDataBlock&) const = default;
+};
+
+inline void encode_payload(const RemoteLogDataBlock& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.seqno);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, RemoteLogDataBlock& m) noexcept {
+  wire::get(p + 0, m.seqno);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.data);
+}
+
+struct RemoteLogBlockStatus {
+  static constexpr std::uint32_t kId = 185;
+  static constexpr std::uint8_t kCrcExtra = 186;
+  static constexpr std::uint8_t kMinLength = 7;
+  static constexpr std::uint8_t kMaxLength = 7;
+  static constexpr std::string_view kName = "REMOTE_LOG_BLOCK_STATUS";
+
+  std::uint32_t seqno{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t status{};
+
+  bool operator==(const RemoteLogBlockStatus&) const = default;
+};
+
+inline void encode_payload(const RemoteLogBlockStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.seqno);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.status);
+}
+
+inline void decode_payload(const std::uint8_t* p, RemoteLogBlockStatus& m) noexcept {
+  wire::get(p + 0, m.seqno);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.status);
+}
+
+struct LedControl {
+  static constexpr std::uint32_t kId = 186;
+  static constexpr std::uint8_t kCrcExtra = 72;
+  static constexpr std::uint8_t kMinLength = 29;
+  static constexpr std::uint8_t kMaxLength = 29;
+  static constexpr std::string_view kName = "LED_CONTROL";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t instance{};
+  std::uint8_t pattern{};
+  std::uint8_t custom_len{};
+  std::array<std::uint8_t, 24> custom_bytes{};
+
+  bool operator==(const LedControl&) const = default;
+};
+
+inline void encode_payload(const LedControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.instance);
+  wire::put(p + 3, m.pattern);
+  wire::put(p + 4, m.custom_len);
+  wire::put(p + 5, m.custom_bytes);
+}
+
+inline void decode_payload(const std::uint8_t* p, LedControl& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.instance);
+  wire::get(p + 3, m.pattern);
+  wire::get(p + 4, m.custom_len);
+  wire::get(p + 5, m.custom_bytes);
 }
 
 struct MagCalProgress {
@@ -1699,6 +6324,895 @@ inline void decode_payload(const std::uint8_t* p, MagCalReport& m) noexcept {
   wire::get(p + 50, m.scale_factor);
 }
 
+struct EkfStatusReport {
+  static constexpr std::uint32_t kId = 193;
+  static constexpr std::uint8_t kCrcExtra = 71;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 26;
+  static constexpr std::string_view kName = "EKF_STATUS_REPORT";
+
+  float velocity_variance{};
+  float pos_horiz_variance{};
+  float pos_vert_variance{};
+  float compass_variance{};
+  float terrain_alt_variance{};
+  std::uint16_t flags{};
+  float airspeed_variance{};  // extension
+
+  bool operator==(const EkfStatusReport&) const = default;
+};
+
+inline void encode_payload(const EkfStatusReport& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.velocity_variance);
+  wire::put(p + 4, m.pos_horiz_variance);
+  wire::put(p + 8, m.pos_vert_variance);
+  wire::put(p + 12, m.compass_variance);
+  wire::put(p + 16, m.terrain_alt_variance);
+  wire::put(p + 20, m.flags);
+  wire::put(p + 22, m.airspeed_variance);
+}
+
+inline void decode_payload(const std::uint8_t* p, EkfStatusReport& m) noexcept {
+  wire::get(p + 0, m.velocity_variance);
+  wire::get(p + 4, m.pos_horiz_variance);
+  wire::get(p + 8, m.pos_vert_variance);
+  wire::get(p + 12, m.compass_variance);
+  wire::get(p + 16, m.terrain_alt_variance);
+  wire::get(p + 20, m.flags);
+  wire::get(p + 22, m.airspeed_variance);
+}
+
+struct PidTuning {
+  static constexpr std::uint32_t kId = 194;
+  static constexpr std::uint8_t kCrcExtra = 98;
+  static constexpr std::uint8_t kMinLength = 25;
+  static constexpr std::uint8_t kMaxLength = 33;
+  static constexpr std::string_view kName = "PID_TUNING";
+
+  float desired{};
+  float achieved{};
+  float FF{};
+  float P{};
+  float I{};
+  float D{};
+  std::uint8_t axis{};
+  float SRate{};  // extension
+  float PDmod{};  // extension
+
+  bool operator==(const PidTuning&) const = default;
+};
+
+inline void encode_payload(const PidTuning& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.desired);
+  wire::put(p + 4, m.achieved);
+  wire::put(p + 8, m.FF);
+  wire::put(p + 12, m.P);
+  wire::put(p + 16, m.I);
+  wire::put(p + 20, m.D);
+  wire::put(p + 24, m.axis);
+  wire::put(p + 25, m.SRate);
+  wire::put(p + 29, m.PDmod);
+}
+
+inline void decode_payload(const std::uint8_t* p, PidTuning& m) noexcept {
+  wire::get(p + 0, m.desired);
+  wire::get(p + 4, m.achieved);
+  wire::get(p + 8, m.FF);
+  wire::get(p + 12, m.P);
+  wire::get(p + 16, m.I);
+  wire::get(p + 20, m.D);
+  wire::get(p + 24, m.axis);
+  wire::get(p + 25, m.SRate);
+  wire::get(p + 29, m.PDmod);
+}
+
+struct Deepstall {
+  static constexpr std::uint32_t kId = 195;
+  static constexpr std::uint8_t kCrcExtra = 120;
+  static constexpr std::uint8_t kMinLength = 37;
+  static constexpr std::uint8_t kMaxLength = 37;
+  static constexpr std::string_view kName = "DEEPSTALL";
+
+  std::int32_t landing_lat{};
+  std::int32_t landing_lon{};
+  std::int32_t path_lat{};
+  std::int32_t path_lon{};
+  std::int32_t arc_entry_lat{};
+  std::int32_t arc_entry_lon{};
+  float altitude{};
+  float expected_travel_distance{};
+  float cross_track_error{};
+  std::uint8_t stage{};
+
+  bool operator==(const Deepstall&) const = default;
+};
+
+inline void encode_payload(const Deepstall& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.landing_lat);
+  wire::put(p + 4, m.landing_lon);
+  wire::put(p + 8, m.path_lat);
+  wire::put(p + 12, m.path_lon);
+  wire::put(p + 16, m.arc_entry_lat);
+  wire::put(p + 20, m.arc_entry_lon);
+  wire::put(p + 24, m.altitude);
+  wire::put(p + 28, m.expected_travel_distance);
+  wire::put(p + 32, m.cross_track_error);
+  wire::put(p + 36, m.stage);
+}
+
+inline void decode_payload(const std::uint8_t* p, Deepstall& m) noexcept {
+  wire::get(p + 0, m.landing_lat);
+  wire::get(p + 4, m.landing_lon);
+  wire::get(p + 8, m.path_lat);
+  wire::get(p + 12, m.path_lon);
+  wire::get(p + 16, m.arc_entry_lat);
+  wire::get(p + 20, m.arc_entry_lon);
+  wire::get(p + 24, m.altitude);
+  wire::get(p + 28, m.expected_travel_distance);
+  wire::get(p + 32, m.cross_track_error);
+  wire::get(p + 36, m.stage);
+}
+
+struct GimbalReport {
+  static constexpr std::uint32_t kId = 200;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "GIMBAL_REPORT";
+
+  float delta_time{};
+  float delta_angle_x{};
+  float delta_angle_y{};
+  float delta_angle_z{};
+  float delta_velocity_x{};
+  float delta_velocity_y{};
+  float delta_velocity_z{};
+  float joint_roll{};
+  float joint_el{};
+  float joint_az{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const GimbalReport&) const = default;
+};
+
+inline void encode_payload(const GimbalReport& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.delta_time);
+  wire::put(p + 4, m.delta_angle_x);
+  wire::put(p + 8, m.delta_angle_y);
+  wire::put(p + 12, m.delta_angle_z);
+  wire::put(p + 16, m.delta_velocity_x);
+  wire::put(p + 20, m.delta_velocity_y);
+  wire::put(p + 24, m.delta_velocity_z);
+  wire::put(p + 28, m.joint_roll);
+  wire::put(p + 32, m.joint_el);
+  wire::put(p + 36, m.joint_az);
+  wire::put(p + 40, m.target_system);
+  wire::put(p + 41, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalReport& m) noexcept {
+  wire::get(p + 0, m.delta_time);
+  wire::get(p + 4, m.delta_angle_x);
+  wire::get(p + 8, m.delta_angle_y);
+  wire::get(p + 12, m.delta_angle_z);
+  wire::get(p + 16, m.delta_velocity_x);
+  wire::get(p + 20, m.delta_velocity_y);
+  wire::get(p + 24, m.delta_velocity_z);
+  wire::get(p + 28, m.joint_roll);
+  wire::get(p + 32, m.joint_el);
+  wire::get(p + 36, m.joint_az);
+  wire::get(p + 40, m.target_system);
+  wire::get(p + 41, m.target_component);
+}
+
+struct GimbalControl {
+  static constexpr std::uint32_t kId = 201;
+  static constexpr std::uint8_t kCrcExtra = 205;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 14;
+  static constexpr std::string_view kName = "GIMBAL_CONTROL";
+
+  float demanded_rate_x{};
+  float demanded_rate_y{};
+  float demanded_rate_z{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const GimbalControl&) const = default;
+};
+
+inline void encode_payload(const GimbalControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.demanded_rate_x);
+  wire::put(p + 4, m.demanded_rate_y);
+  wire::put(p + 8, m.demanded_rate_z);
+  wire::put(p + 12, m.target_system);
+  wire::put(p + 13, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalControl& m) noexcept {
+  wire::get(p + 0, m.demanded_rate_x);
+  wire::get(p + 4, m.demanded_rate_y);
+  wire::get(p + 8, m.demanded_rate_z);
+  wire::get(p + 12, m.target_system);
+  wire::get(p + 13, m.target_component);
+}
+
+struct GimbalTorqueCmdReport {
+  static constexpr std::uint32_t kId = 214;
+  static constexpr std::uint8_t kCrcExtra = 69;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "GIMBAL_TORQUE_CMD_REPORT";
+
+  std::int16_t rl_torque_cmd{};
+  std::int16_t el_torque_cmd{};
+  std::int16_t az_torque_cmd{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const GimbalTorqueCmdReport&) const = default;
+};
+
+inline void encode_payload(const GimbalTorqueCmdReport& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.rl_torque_cmd);
+  wire::put(p + 2, m.el_torque_cmd);
+  wire::put(p + 4, m.az_torque_cmd);
+  wire::put(p + 6, m.target_system);
+  wire::put(p + 7, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalTorqueCmdReport& m) noexcept {
+  wire::get(p + 0, m.rl_torque_cmd);
+  wire::get(p + 2, m.el_torque_cmd);
+  wire::get(p + 4, m.az_torque_cmd);
+  wire::get(p + 6, m.target_system);
+  wire::get(p + 7, m.target_component);
+}
+
+struct GoproHeartbeat {
+  static constexpr std::uint32_t kId = 215;
+  static constexpr std::uint8_t kCrcExtra = 101;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "GOPRO_HEARTBEAT";
+
+  std::uint8_t status{};
+  std::uint8_t capture_mode{};
+  std::uint8_t flags{};
+
+  bool operator==(const GoproHeartbeat&) const = default;
+};
+
+inline void encode_payload(const GoproHeartbeat& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.status);
+  wire::put(p + 1, m.capture_mode);
+  wire::put(p + 2, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, GoproHeartbeat& m) noexcept {
+  wire::get(p + 0, m.status);
+  wire::get(p + 1, m.capture_mode);
+  wire::get(p + 2, m.flags);
+}
+
+struct GoproGetRequest {
+  static constexpr std::uint32_t kId = 216;
+  static constexpr std::uint8_t kCrcExtra = 50;
+  static constexpr std::uint8_t kMinLength = 3;
+  static constexpr std::uint8_t kMaxLength = 3;
+  static constexpr std::string_view kName = "GOPRO_GET_REQUEST";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t cmd_id{};
+
+  bool operator==(const GoproGetRequest&) const = default;
+};
+
+inline void encode_payload(const GoproGetRequest& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.cmd_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GoproGetRequest& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.cmd_id);
+}
+
+struct GoproGetResponse {
+  static constexpr std::uint32_t kId = 217;
+  static constexpr std::uint8_t kCrcExtra = 202;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "GOPRO_GET_RESPONSE";
+
+  std::uint8_t cmd_id{};
+  std::uint8_t status{};
+  std::array<std::uint8_t, 4> value{};
+
+  bool operator==(const GoproGetResponse&) const = default;
+};
+
+inline void encode_payload(const GoproGetResponse& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.cmd_id);
+  wire::put(p + 1, m.status);
+  wire::put(p + 2, m.value);
+}
+
+inline void decode_payload(const std::uint8_t* p, GoproGetResponse& m) noexcept {
+  wire::get(p + 0, m.cmd_id);
+  wire::get(p + 1, m.status);
+  wire::get(p + 2, m.value);
+}
+
+struct GoproSetRequest {
+  static constexpr std::uint32_t kId = 218;
+  static constexpr std::uint8_t kCrcExtra = 17;
+  static constexpr std::uint8_t kMinLength = 7;
+  static constexpr std::uint8_t kMaxLength = 7;
+  static constexpr std::string_view kName = "GOPRO_SET_REQUEST";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t cmd_id{};
+  std::array<std::uint8_t, 4> value{};
+
+  bool operator==(const GoproSetRequest&) const = default;
+};
+
+inline void encode_payload(const GoproSetRequest& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.cmd_id);
+  wire::put(p + 3, m.value);
+}
+
+inline void decode_payload(const std::uint8_t* p, GoproSetRequest& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.cmd_id);
+  wire::get(p + 3, m.value);
+}
+
+struct GoproSetResponse {
+  static constexpr std::uint32_t kId = 219;
+  static constexpr std::uint8_t kCrcExtra = 162;
+  static constexpr std::uint8_t kMinLength = 2;
+  static constexpr std::uint8_t kMaxLength = 2;
+  static constexpr std::string_view kName = "GOPRO_SET_RESPONSE";
+
+  std::uint8_t cmd_id{};
+  std::uint8_t status{};
+
+  bool operator==(const GoproSetResponse&) const = default;
+};
+
+inline void encode_payload(const GoproSetResponse& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.cmd_id);
+  wire::put(p + 1, m.status);
+}
+
+inline void decode_payload(const std::uint8_t* p, GoproSetResponse& m) noexcept {
+  wire::get(p + 0, m.cmd_id);
+  wire::get(p + 1, m.status);
+}
+
+struct EfiStatus {
+  static constexpr std::uint32_t kId = 225;
+  static constexpr std::uint8_t kCrcExtra = 208;
+  static constexpr std::uint8_t kMinLength = 65;
+  static constexpr std::uint8_t kMaxLength = 73;
+  static constexpr std::string_view kName = "EFI_STATUS";
+
+  float ecu_index{};
+  float rpm{};
+  float fuel_consumed{};
+  float fuel_flow{};
+  float engine_load{};
+  float throttle_position{};
+  float spark_dwell_time{};
+  float barometric_pressure{};
+  float intake_manifold_pressure{};
+  float intake_manifold_temperature{};
+  float cylinder_head_temperature{};
+  float ignition_timing{};
+  float injection_time{};
+  float exhaust_gas_temperature{};
+  float throttle_out{};
+  float pt_compensation{};
+  std::uint8_t health{};
+  float ignition_voltage{};  // extension
+  float fuel_pressure{};  // extension
+
+  bool operator==(const EfiStatus&) const = default;
+};
+
+inline void encode_payload(const EfiStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ecu_index);
+  wire::put(p + 4, m.rpm);
+  wire::put(p + 8, m.fuel_consumed);
+  wire::put(p + 12, m.fuel_flow);
+  wire::put(p + 16, m.engine_load);
+  wire::put(p + 20, m.throttle_position);
+  wire::put(p + 24, m.spark_dwell_time);
+  wire::put(p + 28, m.barometric_pressure);
+  wire::put(p + 32, m.intake_manifold_pressure);
+  wire::put(p + 36, m.intake_manifold_temperature);
+  wire::put(p + 40, m.cylinder_head_temperature);
+  wire::put(p + 44, m.ignition_timing);
+  wire::put(p + 48, m.injection_time);
+  wire::put(p + 52, m.exhaust_gas_temperature);
+  wire::put(p + 56, m.throttle_out);
+  wire::put(p + 60, m.pt_compensation);
+  wire::put(p + 64, m.health);
+  wire::put(p + 65, m.ignition_voltage);
+  wire::put(p + 69, m.fuel_pressure);
+}
+
+inline void decode_payload(const std::uint8_t* p, EfiStatus& m) noexcept {
+  wire::get(p + 0, m.ecu_index);
+  wire::get(p + 4, m.rpm);
+  wire::get(p + 8, m.fuel_consumed);
+  wire::get(p + 12, m.fuel_flow);
+  wire::get(p + 16, m.engine_load);
+  wire::get(p + 20, m.throttle_position);
+  wire::get(p + 24, m.spark_dwell_time);
+  wire::get(p + 28, m.barometric_pressure);
+  wire::get(p + 32, m.intake_manifold_pressure);
+  wire::get(p + 36, m.intake_manifold_temperature);
+  wire::get(p + 40, m.cylinder_head_temperature);
+  wire::get(p + 44, m.ignition_timing);
+  wire::get(p + 48, m.injection_time);
+  wire::get(p + 52, m.exhaust_gas_temperature);
+  wire::get(p + 56, m.throttle_out);
+  wire::get(p + 60, m.pt_compensation);
+  wire::get(p + 64, m.health);
+  wire::get(p + 65, m.ignition_voltage);
+  wire::get(p + 69, m.fuel_pressure);
+}
+
+struct Rpm {
+  static constexpr std::uint32_t kId = 226;
+  static constexpr std::uint8_t kCrcExtra = 207;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "RPM";
+
+  float rpm1{};
+  float rpm2{};
+
+  bool operator==(const Rpm&) const = default;
+};
+
+inline void encode_payload(const Rpm& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.rpm1);
+  wire::put(p + 4, m.rpm2);
+}
+
+inline void decode_payload(const std::uint8_t* p, Rpm& m) noexcept {
+  wire::get(p + 0, m.rpm1);
+  wire::get(p + 4, m.rpm2);
+}
+
+struct EstimatorStatus {
+  static constexpr std::uint32_t kId = 230;
+  static constexpr std::uint8_t kCrcExtra = 163;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "ESTIMATOR_STATUS";
+
+  std::uint64_t time_usec{};
+  float vel_ratio{};
+  float pos_horiz_ratio{};
+  float pos_vert_ratio{};
+  float mag_ratio{};
+  float hagl_ratio{};
+  float tas_ratio{};
+  float pos_horiz_accuracy{};
+  float pos_vert_accuracy{};
+  std::uint16_t flags{};
+
+  bool operator==(const EstimatorStatus&) const = default;
+};
+
+inline void encode_payload(const EstimatorStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.vel_ratio);
+  wire::put(p + 12, m.pos_horiz_ratio);
+  wire::put(p + 16, m.pos_vert_ratio);
+  wire::put(p + 20, m.mag_ratio);
+  wire::put(p + 24, m.hagl_ratio);
+  wire::put(p + 28, m.tas_ratio);
+  wire::put(p + 32, m.pos_horiz_accuracy);
+  wire::put(p + 36, m.pos_vert_accuracy);
+  wire::put(p + 40, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, EstimatorStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.vel_ratio);
+  wire::get(p + 12, m.pos_horiz_ratio);
+  wire::get(p + 16, m.pos_vert_ratio);
+  wire::get(p + 20, m.mag_ratio);
+  wire::get(p + 24, m.hagl_ratio);
+  wire::get(p + 28, m.tas_ratio);
+  wire::get(p + 32, m.pos_horiz_accuracy);
+  wire::get(p + 36, m.pos_vert_accuracy);
+  wire::get(p + 40, m.flags);
+}
+
+struct WindCov {
+  static constexpr std::uint32_t kId = 231;
+  static constexpr std::uint8_t kCrcExtra = 105;
+  static constexpr std::uint8_t kMinLength = 40;
+  static constexpr std::uint8_t kMaxLength = 40;
+  static constexpr std::string_view kName = "WIND_COV";
+
+  std::uint64_t time_usec{};
+  float wind_x{};
+  float wind_y{};
+  float wind_z{};
+  float var_horiz{};
+  float var_vert{};
+  float wind_alt{};
+  float horiz_accuracy{};
+  float vert_accuracy{};
+
+  bool operator==(const WindCov&) const = default;
+};
+
+inline void encode_payload(const WindCov& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.wind_x);
+  wire::put(p + 12, m.wind_y);
+  wire::put(p + 16, m.wind_z);
+  wire::put(p + 20, m.var_horiz);
+  wire::put(p + 24, m.var_vert);
+  wire::put(p + 28, m.wind_alt);
+  wire::put(p + 32, m.horiz_accuracy);
+  wire::put(p + 36, m.vert_accuracy);
+}
+
+inline void decode_payload(const std::uint8_t* p, WindCov& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.wind_x);
+  wire::get(p + 12, m.wind_y);
+  wire::get(p + 16, m.wind_z);
+  wire::get(p + 20, m.var_horiz);
+  wire::get(p + 24, m.var_vert);
+  wire::get(p + 28, m.wind_alt);
+  wire::get(p + 32, m.horiz_accuracy);
+  wire::get(p + 36, m.vert_accuracy);
+}
+
+struct GpsInput {
+  static constexpr std::uint32_t kId = 232;
+  static constexpr std::uint8_t kCrcExtra = 151;
+  static constexpr std::uint8_t kMinLength = 63;
+  static constexpr std::uint8_t kMaxLength = 65;
+  static constexpr std::string_view kName = "GPS_INPUT";
+
+  std::uint64_t time_usec{};
+  std::uint32_t time_week_ms{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  float alt{};
+  float hdop{};
+  float vdop{};
+  float vn{};
+  float ve{};
+  float vd{};
+  float speed_accuracy{};
+  float horiz_accuracy{};
+  float vert_accuracy{};
+  std::uint16_t ignore_flags{};
+  std::uint16_t time_week{};
+  std::uint8_t gps_id{};
+  std::uint8_t fix_type{};
+  std::uint8_t satellites_visible{};
+  std::uint16_t yaw{};  // extension
+
+  bool operator==(const GpsInput&) const = default;
+};
+
+inline void encode_payload(const GpsInput& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.time_week_ms);
+  wire::put(p + 12, m.lat);
+  wire::put(p + 16, m.lon);
+  wire::put(p + 20, m.alt);
+  wire::put(p + 24, m.hdop);
+  wire::put(p + 28, m.vdop);
+  wire::put(p + 32, m.vn);
+  wire::put(p + 36, m.ve);
+  wire::put(p + 40, m.vd);
+  wire::put(p + 44, m.speed_accuracy);
+  wire::put(p + 48, m.horiz_accuracy);
+  wire::put(p + 52, m.vert_accuracy);
+  wire::put(p + 56, m.ignore_flags);
+  wire::put(p + 58, m.time_week);
+  wire::put(p + 60, m.gps_id);
+  wire::put(p + 61, m.fix_type);
+  wire::put(p + 62, m.satellites_visible);
+  wire::put(p + 63, m.yaw);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsInput& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.time_week_ms);
+  wire::get(p + 12, m.lat);
+  wire::get(p + 16, m.lon);
+  wire::get(p + 20, m.alt);
+  wire::get(p + 24, m.hdop);
+  wire::get(p + 28, m.vdop);
+  wire::get(p + 32, m.vn);
+  wire::get(p + 36, m.ve);
+  wire::get(p + 40, m.vd);
+  wire::get(p + 44, m.speed_accuracy);
+  wire::get(p + 48, m.horiz_accuracy);
+  wire::get(p + 52, m.vert_accuracy);
+  wire::get(p + 56, m.ignore_flags);
+  wire::get(p + 58, m.time_week);
+  wire::get(p + 60, m.gps_id);
+  wire::get(p + 61, m.fix_type);
+  wire::get(p + 62, m.satellites_visible);
+  wire::get(p + 63, m.yaw);
+}
+
+struct GpsRtcmData {
+  static constexpr std::uint32_t kId = 233;
+  static constexpr std::uint8_t kCrcExtra = 35;
+  static constexpr std::uint8_t kMinLength = 182;
+  static constexpr std::uint8_t kMaxLength = 182;
+  static constexpr std::string_view kName = "GPS_RTCM_DATA";
+
+  std::uint8_t flags{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 180> data{};
+
+  bool operator==(const GpsRtcmData&) const = default;
+};
+
+inline void encode_payload(const GpsRtcmData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.flags);
+  wire::put(p + 1, m.len);
+  wire::put(p + 2, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, GpsRtcmData& m) noexcept {
+  wire::get(p + 0, m.flags);
+  wire::get(p + 1, m.len);
+  wire::get(p + 2, m.data);
+}
+
+struct HighLatency {
+  static constexpr std::uint32_t kId = 234;
+  static constexpr std::uint8_t kCrcExtra = 150;
+  static constexpr std::uint8_t kMinLength = 40;
+  static constexpr std::uint8_t kMaxLength = 40;
+  static constexpr std::string_view kName = "HIGH_LATENCY";
+
+  std::uint32_t custom_mode{};
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  std::int16_t roll{};
+  std::int16_t pitch{};
+  std::uint16_t heading{};
+  std::int16_t heading_sp{};
+  std::int16_t altitude_amsl{};
+  std::int16_t altitude_sp{};
+  std::uint16_t wp_distance{};
+  std::uint8_t base_mode{};
+  std::uint8_t landed_state{};
+  std::int8_t throttle{};
+  std::uint8_t airspeed{};
+  std::uint8_t airspeed_sp{};
+  std::uint8_t groundspeed{};
+  std::int8_t climb_rate{};
+  std::uint8_t gps_nsat{};
+  std::uint8_t gps_fix_type{};
+  std::uint8_t battery_remaining{};
+  std::int8_t temperature{};
+  std::int8_t temperature_air{};
+  std::uint8_t failsafe{};
+  std::uint8_t wp_num{};
+
+  bool operator==(const HighLatency&) const = default;
+};
+
+inline void encode_payload(const HighLatency& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.custom_mode);
+  wire::put(p + 4, m.latitude);
+  wire::put(p + 8, m.longitude);
+  wire::put(p + 12, m.roll);
+  wire::put(p + 14, m.pitch);
+  wire::put(p + 16, m.heading);
+  wire::put(p + 18, m.heading_sp);
+  wire::put(p + 20, m.altitude_amsl);
+  wire::put(p + 22, m.altitude_sp);
+  wire::put(p + 24, m.wp_distance);
+  wire::put(p + 26, m.base_mode);
+  wire::put(p + 27, m.landed_state);
+  wire::put(p + 28, m.throttle);
+  wire::put(p + 29, m.airspeed);
+  wire::put(p + 30, m.airspeed_sp);
+  wire::put(p + 31, m.groundspeed);
+  wire::put(p + 32, m.climb_rate);
+  wire::put(p + 33, m.gps_nsat);
+  wire::put(p + 34, m.gps_fix_type);
+  wire::put(p + 35, m.battery_remaining);
+  wire::put(p + 36, m.temperature);
+  wire::put(p + 37, m.temperature_air);
+  wire::put(p + 38, m.failsafe);
+  wire::put(p + 39, m.wp_num);
+}
+
+inline void decode_payload(const std::uint8_t* p, HighLatency& m) noexcept {
+  wire::get(p + 0, m.custom_mode);
+  wire::get(p + 4, m.latitude);
+  wire::get(p + 8, m.longitude);
+  wire::get(p + 12, m.roll);
+  wire::get(p + 14, m.pitch);
+  wire::get(p + 16, m.heading);
+  wire::get(p + 18, m.heading_sp);
+  wire::get(p + 20, m.altitude_amsl);
+  wire::get(p + 22, m.altitude_sp);
+  wire::get(p + 24, m.wp_distance);
+  wire::get(p + 26, m.base_mode);
+  wire::get(p + 27, m.landed_state);
+  wire::get(p + 28, m.throttle);
+  wire::get(p + 29, m.airspeed);
+  wire::get(p + 30, m.airspeed_sp);
+  wire::get(p + 31, m.groundspeed);
+  wire::get(p + 32, m.climb_rate);
+  wire::get(p + 33, m.gps_nsat);
+  wire::get(p + 34, m.gps_fix_type);
+  wire::get(p + 35, m.battery_remaining);
+  wire::get(p + 36, m.temperature);
+  wire::get(p + 37, m.temperature_air);
+  wire::get(p + 38, m.failsafe);
+  wire::get(p + 39, m.wp_num);
+}
+
+struct HighLatency2 {
+  static constexpr std::uint32_t kId = 235;
+  static constexpr std::uint8_t kCrcExtra = 179;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "HIGH_LATENCY2";
+
+  std::uint32_t timestamp{};
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  std::uint16_t custom_mode{};
+  std::int16_t altitude{};
+  std::int16_t target_altitude{};
+  std::uint16_t target_distance{};
+  std::uint16_t wp_num{};
+  std::uint16_t failure_flags{};
+  std::uint8_t type{};
+  std::uint8_t autopilot{};
+  std::uint8_t heading{};
+  std::uint8_t target_heading{};
+  std::uint8_t throttle{};
+  std::uint8_t airspeed{};
+  std::uint8_t airspeed_sp{};
+  std::uint8_t groundspeed{};
+  std::uint8_t windspeed{};
+  std::uint8_t wind_heading{};
+  std::uint8_t eph{};
+  std::uint8_t epv{};
+  std::int8_t temperature_air{};
+  std::int8_t climb_rate{};
+  std::int8_t battery{};
+  std::int8_t custom0{};
+  std::int8_t custom1{};
+  std::int8_t custom2{};
+
+  bool operator==(const HighLatency2&) const = default;
+};
+
+inline void encode_payload(const HighLatency2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.timestamp);
+  wire::put(p + 4, m.latitude);
+  wire::put(p + 8, m.longitude);
+  wire::put(p + 12, m.custom_mode);
+  wire::put(p + 14, m.altitude);
+  wire::put(p + 16, m.target_altitude);
+  wire::put(p + 18, m.target_distance);
+  wire::put(p + 20, m.wp_num);
+  wire::put(p + 22, m.failure_flags);
+  wire::put(p + 24, m.type);
+  wire::put(p + 25, m.autopilot);
+  wire::put(p + 26, m.heading);
+  wire::put(p + 27, m.target_heading);
+  wire::put(p + 28, m.throttle);
+  wire::put(p + 29, m.airspeed);
+  wire::put(p + 30, m.airspeed_sp);
+  wire::put(p + 31, m.groundspeed);
+  wire::put(p + 32, m.windspeed);
+  wire::put(p + 33, m.wind_heading);
+  wire::put(p + 34, m.eph);
+  wire::put(p + 35, m.epv);
+  wire::put(p + 36, m.temperature_air);
+  wire::put(p + 37, m.climb_rate);
+  wire::put(p + 38, m.battery);
+  wire::put(p + 39, m.custom0);
+  wire::put(p + 40, m.custom1);
+  wire::put(p + 41, m.custom2);
+}
+
+inline void decode_payload(const std::uint8_t* p, HighLatency2& m) noexcept {
+  wire::get(p + 0, m.timestamp);
+  wire::get(p + 4, m.latitude);
+  wire::get(p + 8, m.longitude);
+  wire::get(p + 12, m.custom_mode);
+  wire::get(p + 14, m.altitude);
+  wire::get(p + 16, m.target_altitude);
+  wire::get(p + 18, m.target_distance);
+  wire::get(p + 20, m.wp_num);
+  wire::get(p + 22, m.failure_flags);
+  wire::get(p + 24, m.type);
+  wire::get(p + 25, m.autopilot);
+  wire::get(p + 26, m.heading);
+  wire::get(p + 27, m.target_heading);
+  wire::get(p + 28, m.throttle);
+  wire::get(p + 29, m.airspeed);
+  wire::get(p + 30, m.airspeed_sp);
+  wire::get(p + 31, m.groundspeed);
+  wire::get(p + 32, m.windspeed);
+  wire::get(p + 33, m.wind_heading);
+  wire::get(p + 34, m.eph);
+  wire::get(p + 35, m.epv);
+  wire::get(p + 36, m.temperature_air);
+  wire::get(p + 37, m.climb_rate);
+  wire::get(p + 38, m.battery);
+  wire::get(p + 39, m.custom0);
+  wire::get(p + 40, m.custom1);
+  wire::get(p + 41, m.custom2);
+}
+
+struct Vibration {
+  static constexpr std::uint32_t kId = 241;
+  static constexpr std::uint8_t kCrcExtra = 90;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "VIBRATION";
+
+  std::uint64_t time_usec{};
+  float vibration_x{};
+  float vibration_y{};
+  float vibration_z{};
+  std::uint32_t clipping_0{};
+  std::uint32_t clipping_1{};
+  std::uint32_t clipping_2{};
+
+  bool operator==(const Vibration&) const = default;
+};
+
+inline void encode_payload(const Vibration& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.vibration_x);
+  wire::put(p + 12, m.vibration_y);
+  wire::put(p + 16, m.vibration_z);
+  wire::put(p + 20, m.clipping_0);
+  wire::put(p + 24, m.clipping_1);
+  wire::put(p + 28, m.clipping_2);
+}
+
+inline void decode_payload(const std::uint8_t* p, Vibration& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.vibration_x);
+  wire::get(p + 12, m.vibration_y);
+  wire::get(p + 16, m.vibration_z);
+  wire::get(p + 20, m.clipping_0);
+  wire::get(p + 24, m.clipping_1);
+  wire::get(p + 28, m.clipping_2);
+}
+
 struct HomePosition {
   static constexpr std::uint32_t kId = 242;
   static constexpr std::uint8_t kCrcExtra = 104;
@@ -1747,6 +7261,59 @@ inline void decode_payload(const std::uint8_t* p, HomePosition& m) noexcept {
   wire::get(p + 44, m.approach_y);
   wire::get(p + 48, m.approach_z);
   wire::get(p + 52, m.time_usec);
+}
+
+struct SetHomePosition {
+  static constexpr std::uint32_t kId = 243;
+  static constexpr std::uint8_t kCrcExtra = 85;
+  static constexpr std::uint8_t kMinLength = 53;
+  static constexpr std::uint8_t kMaxLength = 61;
+  static constexpr std::string_view kName = "SET_HOME_POSITION";
+
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  std::int32_t altitude{};
+  float x{};
+  float y{};
+  float z{};
+  std::array<float, 4> q{};
+  float approach_x{};
+  float approach_y{};
+  float approach_z{};
+  std::uint8_t target_system{};
+  std::uint64_t time_usec{};  // extension
+
+  bool operator==(const SetHomePosition&) const = default;
+};
+
+inline void encode_payload(const SetHomePosition& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.latitude);
+  wire::put(p + 4, m.longitude);
+  wire::put(p + 8, m.altitude);
+  wire::put(p + 12, m.x);
+  wire::put(p + 16, m.y);
+  wire::put(p + 20, m.z);
+  wire::put(p + 24, m.q);
+  wire::put(p + 40, m.approach_x);
+  wire::put(p + 44, m.approach_y);
+  wire::put(p + 48, m.approach_z);
+  wire::put(p + 52, m.target_system);
+  wire::put(p + 53, m.time_usec);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetHomePosition& m) noexcept {
+  wire::get(p + 0, m.latitude);
+  wire::get(p + 4, m.longitude);
+  wire::get(p + 8, m.altitude);
+  wire::get(p + 12, m.x);
+  wire::get(p + 16, m.y);
+  wire::get(p + 20, m.z);
+  wire::get(p + 24, m.q);
+  wire::get(p + 40, m.approach_x);
+  wire::get(p + 44, m.approach_y);
+  wire::get(p + 48, m.approach_z);
+  wire::get(p + 52, m.target_system);
+  wire::get(p + 53, m.time_usec);
 }
 
 struct MessageInterval {
@@ -1851,6 +7418,189 @@ inline void decode_payload(const std::uint8_t* p, AdsbVehicle& m) noexcept {
   wire::get(p + 37, m.tslc);
 }
 
+struct Collision {
+  static constexpr std::uint32_t kId = 247;
+  static constexpr std::uint8_t kCrcExtra = 81;
+  static constexpr std::uint8_t kMinLength = 19;
+  static constexpr std::uint8_t kMaxLength = 19;
+  static constexpr std::string_view kName = "COLLISION";
+
+  std::uint32_t id{};
+  float time_to_minimum_delta{};
+  float altitude_minimum_delta{};
+  float horizontal_minimum_delta{};
+  std::uint8_t src{};
+  std::uint8_t action{};
+  std::uint8_t threat_level{};
+
+  bool operator==(const Collision&) const = default;
+};
+
+inline void encode_payload(const Collision& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.id);
+  wire::put(p + 4, m.time_to_minimum_delta);
+  wire::put(p + 8, m.altitude_minimum_delta);
+  wire::put(p + 12, m.horizontal_minimum_delta);
+  wire::put(p + 16, m.src);
+  wire::put(p + 17, m.action);
+  wire::put(p + 18, m.threat_level);
+}
+
+inline void decode_payload(const std::uint8_t* p, Collision& m) noexcept {
+  wire::get(p + 0, m.id);
+  wire::get(p + 4, m.time_to_minimum_delta);
+  wire::get(p + 8, m.altitude_minimum_delta);
+  wire::get(p + 12, m.horizontal_minimum_delta);
+  wire::get(p + 16, m.src);
+  wire::get(p + 17, m.action);
+  wire::get(p + 18, m.threat_level);
+}
+
+struct V2Extension {
+  static constexpr std::uint32_t kId = 248;
+  static constexpr std::uint8_t kCrcExtra = 8;
+  static constexpr std::uint8_t kMinLength = 254;
+  static constexpr std::uint8_t kMaxLength = 254;
+  static constexpr std::string_view kName = "V2_EXTENSION";
+
+  std::uint16_t message_type{};
+  std::uint8_t target_network{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 249> payload{};
+
+  bool operator==(const V2Extension&) const = default;
+};
+
+inline void encode_payload(const V2Extension& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.message_type);
+  wire::put(p + 2, m.target_network);
+  wire::put(p + 3, m.target_system);
+  wire::put(p + 4, m.target_component);
+  wire::put(p + 5, m.payload);
+}
+
+inline void decode_payload(const std::uint8_t* p, V2Extension& m) noexcept {
+  wire::get(p + 0, m.message_type);
+  wire::get(p + 2, m.target_network);
+  wire::get(p + 3, m.target_system);
+  wire::get(p + 4, m.target_component);
+  wire::get(p + 5, m.payload);
+}
+
+struct MemoryVect {
+  static constexpr std::uint32_t kId = 249;
+  static constexpr std::uint8_t kCrcExtra = 204;
+  static constexpr std::uint8_t kMinLength = 36;
+  static constexpr std::uint8_t kMaxLength = 36;
+  static constexpr std::string_view kName = "MEMORY_VECT";
+
+  std::uint16_t address{};
+  std::uint8_t ver{};
+  std::uint8_t type{};
+  std::array<std::int8_t, 32> value{};
+
+  bool operator==(const MemoryVect&) const = default;
+};
+
+inline void encode_payload(const MemoryVect& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.address);
+  wire::put(p + 2, m.ver);
+  wire::put(p + 3, m.type);
+  wire::put(p + 4, m.value);
+}
+
+inline void decode_payload(const std::uint8_t* p, MemoryVect& m) noexcept {
+  wire::get(p + 0, m.address);
+  wire::get(p + 2, m.ver);
+  wire::get(p + 3, m.type);
+  wire::get(p + 4, m.value);
+}
+
+struct DebugVect {
+  static constexpr std::uint32_t kId = 250;
+  static constexpr std::uint8_t kCrcExtra = 49;
+  static constexpr std::uint8_t kMinLength = 30;
+  static constexpr std::uint8_t kMaxLength = 30;
+  static constexpr std::string_view kName = "DEBUG_VECT";
+
+  std::uint64_t time_usec{};
+  float x{};
+  float y{};
+  float z{};
+  std::array<char, 10> name{};
+
+  bool operator==(const DebugVect&) const = default;
+};
+
+inline void encode_payload(const DebugVect& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.name);
+}
+
+inline void decode_payload(const std::uint8_t* p, DebugVect& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.name);
+}
+
+struct NamedValueFloat {
+  static constexpr std::uint32_t kId = 251;
+  static constexpr std::uint8_t kCrcExtra = 170;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 18;
+  static constexpr std::string_view kName = "NAMED_VALUE_FLOAT";
+
+  std::uint32_t time_boot_ms{};
+  float value{};
+  std::array<char, 10> name{};
+
+  bool operator==(const NamedValueFloat&) const = default;
+};
+
+inline void encode_payload(const NamedValueFloat& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.value);
+  wire::put(p + 8, m.name);
+}
+
+inline void decode_payload(const std::uint8_t* p, NamedValueFloat& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.value);
+  wire::get(p + 8, m.name);
+}
+
+struct NamedValueInt {
+  static constexpr std::uint32_t kId = 252;
+  static constexpr std::uint8_t kCrcExtra = 44;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 18;
+  static constexpr std::string_view kName = "NAMED_VALUE_INT";
+
+  std::uint32_t time_boot_ms{};
+  std::int32_t value{};
+  std::array<char, 10> name{};
+
+  bool operator==(const NamedValueInt&) const = default;
+};
+
+inline void encode_payload(const NamedValueInt& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.value);
+  wire::put(p + 8, m.name);
+}
+
+inline void decode_payload(const std::uint8_t* p, NamedValueInt& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.value);
+  wire::get(p + 8, m.name);
+}
+
 struct StatusText {
   static constexpr std::uint32_t kId = 253;
   static constexpr std::uint8_t kCrcExtra = 83;
@@ -1878,6 +7628,2637 @@ inline void decode_payload(const std::uint8_t* p, StatusText& m) noexcept {
   wire::get(p + 1, m.text);
   wire::get(p + 51, m.id);
   wire::get(p + 53, m.chunk_seq);
+}
+
+struct Debug {
+  static constexpr std::uint32_t kId = 254;
+  static constexpr std::uint8_t kCrcExtra = 46;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "DEBUG";
+
+  std::uint32_t time_boot_ms{};
+  float value{};
+  std::uint8_t ind{};
+
+  bool operator==(const Debug&) const = default;
+};
+
+inline void encode_payload(const Debug& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.value);
+  wire::put(p + 8, m.ind);
+}
+
+inline void decode_payload(const std::uint8_t* p, Debug& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.value);
+  wire::get(p + 8, m.ind);
+}
+
+struct SetupSigning {
+  static constexpr std::uint32_t kId = 256;
+  static constexpr std::uint8_t kCrcExtra = 71;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "SETUP_SIGNING";
+
+  std::uint64_t initial_timestamp{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 32> secret_key{};
+
+  bool operator==(const SetupSigning&) const = default;
+};
+
+inline void encode_payload(const SetupSigning& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.initial_timestamp);
+  wire::put(p + 8, m.target_system);
+  wire::put(p + 9, m.target_component);
+  wire::put(p + 10, m.secret_key);
+}
+
+inline void decode_payload(const std::uint8_t* p, SetupSigning& m) noexcept {
+  wire::get(p + 0, m.initial_timestamp);
+  wire::get(p + 8, m.target_system);
+  wire::get(p + 9, m.target_component);
+  wire::get(p + 10, m.secret_key);
+}
+
+struct ButtonChange {
+  static constexpr std::uint32_t kId = 257;
+  static constexpr std::uint8_t kCrcExtra = 131;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "BUTTON_CHANGE";
+
+  std::uint32_t time_boot_ms{};
+  std::uint32_t last_change_ms{};
+  std::uint8_t state{};
+
+  bool operator==(const ButtonChange&) const = default;
+};
+
+inline void encode_payload(const ButtonChange& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.last_change_ms);
+  wire::put(p + 8, m.state);
+}
+
+inline void decode_payload(const std::uint8_t* p, ButtonChange& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.last_change_ms);
+  wire::get(p + 8, m.state);
+}
+
+struct PlayTune {
+  static constexpr std::uint32_t kId = 258;
+  static constexpr std::uint8_t kCrcExtra = 187;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 232;
+  static constexpr std::string_view kName = "PLAY_TUNE";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<char, 30> tune{};
+  std::array<char, 200> tune2{};  // extension
+
+  bool operator==(const PlayTune&) const = default;
+};
+
+inline void encode_payload(const PlayTune& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.tune);
+  wire::put(p + 32, m.tune2);
+}
+
+inline void decode_payload(const std::uint8_t* p, PlayTune& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.tune);
+  wire::get(p + 32, m.tune2);
+}
+
+struct CameraInformation {
+  static constexpr std::uint32_t kId = 259;
+  static constexpr std::uint8_t kCrcExtra = 92;
+  static constexpr std::uint8_t kMinLength = 235;
+  static constexpr std::uint8_t kMaxLength = 237;
+  static constexpr std::string_view kName = "CAMERA_INFORMATION";
+
+  std::uint32_t time_boot_ms{};
+  std::uint32_t firmware_version{};
+  float focal_length{};
+  float sensor_size_h{};
+  float sensor_size_v{};
+  std::uint32_t flags{};
+  std::uint16_t resolution_h{};
+  std::uint16_t resolution_v{};
+  std::uint16_t cam_definition_version{};
+  std::array<std::uint8_t, 32> vendor_name{};
+  std::array<std::uint8_t, 32> model_name{};
+  std::uint8_t lens_id{};
+  std::array<char, 140> cam_definition_uri{};
+  std::uint8_t gimbal_device_id{};  // extension
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraInformation&) const = default;
+};
+
+inline void encode_payload(const CameraInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.firmware_version);
+  wire::put(p + 8, m.focal_length);
+  wire::put(p + 12, m.sensor_size_h);
+  wire::put(p + 16, m.sensor_size_v);
+  wire::put(p + 20, m.flags);
+  wire::put(p + 24, m.resolution_h);
+  wire::put(p + 26, m.resolution_v);
+  wire::put(p + 28, m.cam_definition_version);
+  wire::put(p + 30, m.vendor_name);
+  wire::put(p + 62, m.model_name);
+  wire::put(p + 94, m.lens_id);
+  wire::put(p + 95, m.cam_definition_uri);
+  wire::put(p + 235, m.gimbal_device_id);
+  wire::put(p + 236, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraInformation& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.firmware_version);
+  wire::get(p + 8, m.focal_length);
+  wire::get(p + 12, m.sensor_size_h);
+  wire::get(p + 16, m.sensor_size_v);
+  wire::get(p + 20, m.flags);
+  wire::get(p + 24, m.resolution_h);
+  wire::get(p + 26, m.resolution_v);
+  wire::get(p + 28, m.cam_definition_version);
+  wire::get(p + 30, m.vendor_name);
+  wire::get(p + 62, m.model_name);
+  wire::get(p + 94, m.lens_id);
+  wire::get(p + 95, m.cam_definition_uri);
+  wire::get(p + 235, m.gimbal_device_id);
+  wire::get(p + 236, m.camera_device_id);
+}
+
+struct CameraSettings {
+  static constexpr std::uint32_t kId = 260;
+  static constexpr std::uint8_t kCrcExtra = 146;
+  static constexpr std::uint8_t kMinLength = 5;
+  static constexpr std::uint8_t kMaxLength = 14;
+  static constexpr std::string_view kName = "CAMERA_SETTINGS";
+
+  std::uint32_t time_boot_ms{};
+  std::uint8_t mode_id{};
+  float zoomLevel{};  // extension
+  float focusLevel{};  // extension
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraSettings&) const = default;
+};
+
+inline void encode_payload(const CameraSettings& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.mode_id);
+  wire::put(p + 5, m.zoomLevel);
+  wire::put(p + 9, m.focusLevel);
+  wire::put(p + 13, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraSettings& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.mode_id);
+  wire::get(p + 5, m.zoomLevel);
+  wire::get(p + 9, m.focusLevel);
+  wire::get(p + 13, m.camera_device_id);
+}
+
+struct StorageInformation {
+  static constexpr std::uint32_t kId = 261;
+  static constexpr std::uint8_t kCrcExtra = 179;
+  static constexpr std::uint8_t kMinLength = 27;
+  static constexpr std::uint8_t kMaxLength = 61;
+  static constexpr std::string_view kName = "STORAGE_INFORMATION";
+
+  std::uint32_t time_boot_ms{};
+  float total_capacity{};
+  float used_capacity{};
+  float available_capacity{};
+  float read_speed{};
+  float write_speed{};
+  std::uint8_t storage_id{};
+  std::uint8_t storage_count{};
+  std::uint8_t status{};
+  std::uint8_t type{};  // extension
+  std::array<char, 32> name{};  // extension
+  std::uint8_t storage_usage{};  // extension
+
+  bool operator==(const StorageInformation&) const = default;
+};
+
+inline void encode_payload(const StorageInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.total_capacity);
+  wire::put(p + 8, m.used_capacity);
+  wire::put(p + 12, m.available_capacity);
+  wire::put(p + 16, m.read_speed);
+  wire::put(p + 20, m.write_speed);
+  wire::put(p + 24, m.storage_id);
+  wire::put(p + 25, m.storage_count);
+  wire::put(p + 26, m.status);
+  wire::put(p + 27, m.type);
+  wire::put(p + 28, m.name);
+  wire::put(p + 60, m.storage_usage);
+}
+
+inline void decode_payload(const std::uint8_t* p, StorageInformation& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.total_capacity);
+  wire::get(p + 8, m.used_capacity);
+  wire::get(p + 12, m.available_capacity);
+  wire::get(p + 16, m.read_speed);
+  wire::get(p + 20, m.write_speed);
+  wire::get(p + 24, m.storage_id);
+  wire::get(p + 25, m.storage_count);
+  wire::get(p + 26, m.status);
+  wire::get(p + 27, m.type);
+  wire::get(p + 28, m.name);
+  wire::get(p + 60, m.storage_usage);
+}
+
+struct CameraCaptureStatus {
+  static constexpr std::uint32_t kId = 262;
+  static constexpr std::uint8_t kCrcExtra = 12;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 23;
+  static constexpr std::string_view kName = "CAMERA_CAPTURE_STATUS";
+
+  std::uint32_t time_boot_ms{};
+  float image_interval{};
+  std::uint32_t recording_time_ms{};
+  float available_capacity{};
+  std::uint8_t image_status{};
+  std::uint8_t video_status{};
+  std::int32_t image_count{};  // extension
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraCaptureStatus&) const = default;
+};
+
+inline void encode_payload(const CameraCaptureStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.image_interval);
+  wire::put(p + 8, m.recording_time_ms);
+  wire::put(p + 12, m.available_capacity);
+  wire::put(p + 16, m.image_status);
+  wire::put(p + 17, m.video_status);
+  wire::put(p + 18, m.image_count);
+  wire::put(p + 22, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraCaptureStatus& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.image_interval);
+  wire::get(p + 8, m.recording_time_ms);
+  wire::get(p + 12, m.available_capacity);
+  wire::get(p + 16, m.image_status);
+  wire::get(p + 17, m.video_status);
+  wire::get(p + 18, m.image_count);
+  wire::get(p + 22, m.camera_device_id);
+}
+
+struct CameraImageCaptured {
+  static constexpr std::uint32_t kId = 263;
+  static constexpr std::uint8_t kCrcExtra = 133;
+  static constexpr std::uint8_t kMinLength = 255;
+  static constexpr std::uint8_t kMaxLength = 255;
+  static constexpr std::string_view kName = "CAMERA_IMAGE_CAPTURED";
+
+  std::uint64_t time_utc{};
+  std::uint32_t time_boot_ms{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::int32_t relative_alt{};
+  std::array<float, 4> q{};
+  std::int32_t image_index{};
+  std::uint8_t camera_id{};
+  std::int8_t capture_result{};
+  std::array<char, 205> file_url{};
+
+  bool operator==(const CameraImageCaptured&) const = default;
+};
+
+inline void encode_payload(const CameraImageCaptured& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_utc);
+  wire::put(p + 8, m.time_boot_ms);
+  wire::put(p + 12, m.lat);
+  wire::put(p + 16, m.lon);
+  wire::put(p + 20, m.alt);
+  wire::put(p + 24, m.relative_alt);
+  wire::put(p + 28, m.q);
+  wire::put(p + 44, m.image_index);
+  wire::put(p + 48, m.camera_id);
+  wire::put(p + 49, m.capture_result);
+  wire::put(p + 50, m.file_url);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraImageCaptured& m) noexcept {
+  wire::get(p + 0, m.time_utc);
+  wire::get(p + 8, m.time_boot_ms);
+  wire::get(p + 12, m.lat);
+  wire::get(p + 16, m.lon);
+  wire::get(p + 20, m.alt);
+  wire::get(p + 24, m.relative_alt);
+  wire::get(p + 28, m.q);
+  wire::get(p + 44, m.image_index);
+  wire::get(p + 48, m.camera_id);
+  wire::get(p + 49, m.capture_result);
+  wire::get(p + 50, m.file_url);
+}
+
+struct FlightInformation {
+  static constexpr std::uint32_t kId = 264;
+  static constexpr std::uint8_t kCrcExtra = 49;
+  static constexpr std::uint8_t kMinLength = 28;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "FLIGHT_INFORMATION";
+
+  std::uint64_t arming_time_utc{};
+  std::uint64_t takeoff_time_utc{};
+  std::uint64_t flight_uuid{};
+  std::uint32_t time_boot_ms{};
+  std::uint32_t landing_time{};  // extension
+
+  bool operator==(const FlightInformation&) const = default;
+};
+
+inline void encode_payload(const FlightInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.arming_time_utc);
+  wire::put(p + 8, m.takeoff_time_utc);
+  wire::put(p + 16, m.flight_uuid);
+  wire::put(p + 24, m.time_boot_ms);
+  wire::put(p + 28, m.landing_time);
+}
+
+inline void decode_payload(const std::uint8_t* p, FlightInformation& m) noexcept {
+  wire::get(p + 0, m.arming_time_utc);
+  wire::get(p + 8, m.takeoff_time_utc);
+  wire::get(p + 16, m.flight_uuid);
+  wire::get(p + 24, m.time_boot_ms);
+  wire::get(p + 28, m.landing_time);
+}
+
+struct MountOrientation {
+  static constexpr std::uint32_t kId = 265;
+  static constexpr std::uint8_t kCrcExtra = 26;
+  static constexpr std::uint8_t kMinLength = 16;
+  static constexpr std::uint8_t kMaxLength = 20;
+  static constexpr std::string_view kName = "MOUNT_ORIENTATION";
+
+  std::uint32_t time_boot_ms{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float yaw_absolute{};  // extension
+
+  bool operator==(const MountOrientation&) const = default;
+};
+
+inline void encode_payload(const MountOrientation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.roll);
+  wire::put(p + 8, m.pitch);
+  wire::put(p + 12, m.yaw);
+  wire::put(p + 16, m.yaw_absolute);
+}
+
+inline void decode_payload(const std::uint8_t* p, MountOrientation& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.roll);
+  wire::get(p + 8, m.pitch);
+  wire::get(p + 12, m.yaw);
+  wire::get(p + 16, m.yaw_absolute);
+}
+
+struct LoggingData {
+  static constexpr std::uint32_t kId = 266;
+  static constexpr std::uint8_t kCrcExtra = 193;
+  static constexpr std::uint8_t kMinLength = 255;
+  static constexpr std::uint8_t kMaxLength = 255;
+  static constexpr std::string_view kName = "LOGGING_DATA";
+
+  std::uint16_t sequence{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t length{};
+  std::uint8_t first_message_offset{};
+  std::array<std::uint8_t, 249> data{};
+
+  bool operator==(const LoggingData&) const = default;
+};
+
+inline void encode_payload(const LoggingData& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.sequence);
+  wire::put(p + 2, m.target_system);
+  wire::put(p + 3, m.target_component);
+  wire::put(p + 4, m.length);
+  wire::put(p + 5, m.first_message_offset);
+  wire::put(p + 6, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, LoggingData& m) noexcept {
+  wire::get(p + 0, m.sequence);
+  wire::get(p + 2, m.target_system);
+  wire::get(p + 3, m.target_component);
+  wire::get(p + 4, m.length);
+  wire::get(p + 5, m.first_message_offset);
+  wire::get(p + 6, m.data);
+}
+
+struct LoggingDataAcked {
+  static constexpr std::uint32_t kId = 267;
+  static constexpr std::uint8_t kCrcExtra = 35;
+  static constexpr std::uint8_t kMinLength = 255;
+  static constexpr std::uint8_t kMaxLength = 255;
+  static constexpr std::string_view kName = "LOGGING_DATA_ACKED";
+
+  std::uint16_t sequence{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t length{};
+  std::uint8_t first_message_offset{};
+  std::array<std::uint8_t, 249> data{};
+
+  bool operator==(const LoggingDataAcked&) const = default;
+};
+
+inline void encode_payload(const LoggingDataAcked& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.sequence);
+  wire::put(p + 2, m.target_system);
+  wire::put(p + 3, m.target_component);
+  wire::put(p + 4, m.length);
+  wire::put(p + 5, m.first_message_offset);
+  wire::put(p + 6, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, LoggingDataAcked& m) noexcept {
+  wire::get(p + 0, m.sequence);
+  wire::get(p + 2, m.target_system);
+  wire::get(p + 3, m.target_component);
+  wire::get(p + 4, m.length);
+  wire::get(p + 5, m.first_message_offset);
+  wire::get(p + 6, m.data);
+}
+
+struct LoggingAck {
+  static constexpr std::uint32_t kId = 268;
+  static constexpr std::uint8_t kCrcExtra = 14;
+  static constexpr std::uint8_t kMinLength = 4;
+  static constexpr std::uint8_t kMaxLength = 4;
+  static constexpr std::string_view kName = "LOGGING_ACK";
+
+  std::uint16_t sequence{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const LoggingAck&) const = default;
+};
+
+inline void encode_payload(const LoggingAck& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.sequence);
+  wire::put(p + 2, m.target_system);
+  wire::put(p + 3, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, LoggingAck& m) noexcept {
+  wire::get(p + 0, m.sequence);
+  wire::get(p + 2, m.target_system);
+  wire::get(p + 3, m.target_component);
+}
+
+struct VideoStreamInformation {
+  static constexpr std::uint32_t kId = 269;
+  static constexpr std::uint8_t kCrcExtra = 109;
+  static constexpr std::uint8_t kMinLength = 213;
+  static constexpr std::uint8_t kMaxLength = 215;
+  static constexpr std::string_view kName = "VIDEO_STREAM_INFORMATION";
+
+  float framerate{};
+  std::uint32_t bitrate{};
+  std::uint16_t flags{};
+  std::uint16_t resolution_h{};
+  std::uint16_t resolution_v{};
+  std::uint16_t rotation{};
+  std::uint16_t hfov{};
+  std::uint8_t stream_id{};
+  std::uint8_t count{};
+  std::uint8_t type{};
+  std::array<char, 32> name{};
+  std::array<char, 160> uri{};
+  std::uint8_t encoding{};  // extension
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const VideoStreamInformation&) const = default;
+};
+
+inline void encode_payload(const VideoStreamInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.framerate);
+  wire::put(p + 4, m.bitrate);
+  wire::put(p + 8, m.flags);
+  wire::put(p + 10, m.resolution_h);
+  wire::put(p + 12, m.resolution_v);
+  wire::put(p + 14, m.rotation);
+  wire::put(p + 16, m.hfov);
+  wire::put(p + 18, m.stream_id);
+  wire::put(p + 19, m.count);
+  wire::put(p + 20, m.type);
+  wire::put(p + 21, m.name);
+  wire::put(p + 53, m.uri);
+  wire::put(p + 213, m.encoding);
+  wire::put(p + 214, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, VideoStreamInformation& m) noexcept {
+  wire::get(p + 0, m.framerate);
+  wire::get(p + 4, m.bitrate);
+  wire::get(p + 8, m.flags);
+  wire::get(p + 10, m.resolution_h);
+  wire::get(p + 12, m.resolution_v);
+  wire::get(p + 14, m.rotation);
+  wire::get(p + 16, m.hfov);
+  wire::get(p + 18, m.stream_id);
+  wire::get(p + 19, m.count);
+  wire::get(p + 20, m.type);
+  wire::get(p + 21, m.name);
+  wire::get(p + 53, m.uri);
+  wire::get(p + 213, m.encoding);
+  wire::get(p + 214, m.camera_device_id);
+}
+
+struct VideoStreamStatus {
+  static constexpr std::uint32_t kId = 270;
+  static constexpr std::uint8_t kCrcExtra = 59;
+  static constexpr std::uint8_t kMinLength = 19;
+  static constexpr std::uint8_t kMaxLength = 20;
+  static constexpr std::string_view kName = "VIDEO_STREAM_STATUS";
+
+  float framerate{};
+  std::uint32_t bitrate{};
+  std::uint16_t flags{};
+  std::uint16_t resolution_h{};
+  std::uint16_t resolution_v{};
+  std::uint16_t rotation{};
+  std::uint16_t hfov{};
+  std::uint8_t stream_id{};
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const VideoStreamStatus&) const = default;
+};
+
+inline void encode_payload(const VideoStreamStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.framerate);
+  wire::put(p + 4, m.bitrate);
+  wire::put(p + 8, m.flags);
+  wire::put(p + 10, m.resolution_h);
+  wire::put(p + 12, m.resolution_v);
+  wire::put(p + 14, m.rotation);
+  wire::put(p + 16, m.hfov);
+  wire::put(p + 18, m.stream_id);
+  wire::put(p + 19, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, VideoStreamStatus& m) noexcept {
+  wire::get(p + 0, m.framerate);
+  wire::get(p + 4, m.bitrate);
+  wire::get(p + 8, m.flags);
+  wire::get(p + 10, m.resolution_h);
+  wire::get(p + 12, m.resolution_v);
+  wire::get(p + 14, m.rotation);
+  wire::get(p + 16, m.hfov);
+  wire::get(p + 18, m.stream_id);
+  wire::get(p + 19, m.camera_device_id);
+}
+
+struct CameraFovStatus {
+  static constexpr std::uint32_t kId = 271;
+  static constexpr std::uint8_t kCrcExtra = 22;
+  static constexpr std::uint8_t kMinLength = 52;
+  static constexpr std::uint8_t kMaxLength = 53;
+  static constexpr std::string_view kName = "CAMERA_FOV_STATUS";
+
+  std::uint32_t time_boot_ms{};
+  std::int32_t lat_camera{};
+  std::int32_t lon_camera{};
+  std::int32_t alt_camera{};
+  std::int32_t lat_image{};
+  std::int32_t lon_image{};
+  std::int32_t alt_image{};
+  std::array<float, 4> q{};
+  float hfov{};
+  float vfov{};
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraFovStatus&) const = default;
+};
+
+inline void encode_payload(const CameraFovStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.lat_camera);
+  wire::put(p + 8, m.lon_camera);
+  wire::put(p + 12, m.alt_camera);
+  wire::put(p + 16, m.lat_image);
+  wire::put(p + 20, m.lon_image);
+  wire::put(p + 24, m.alt_image);
+  wire::put(p + 28, m.q);
+  wire::put(p + 44, m.hfov);
+  wire::put(p + 48, m.vfov);
+  wire::put(p + 52, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraFovStatus& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.lat_camera);
+  wire::get(p + 8, m.lon_camera);
+  wire::get(p + 12, m.alt_camera);
+  wire::get(p + 16, m.lat_image);
+  wire::get(p + 20, m.lon_image);
+  wire::get(p + 24, m.alt_image);
+  wire::get(p + 28, m.q);
+  wire::get(p + 44, m.hfov);
+  wire::get(p + 48, m.vfov);
+  wire::get(p + 52, m.camera_device_id);
+}
+
+struct CameraTrackingImageStatus {
+  static constexpr std::uint32_t kId = 275;
+  static constexpr std::uint8_t kCrcExtra = 126;
+  static constexpr std::uint8_t kMinLength = 31;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "CAMERA_TRACKING_IMAGE_STATUS";
+
+  float point_x{};
+  float point_y{};
+  float radius{};
+  float rec_top_x{};
+  float rec_top_y{};
+  float rec_bottom_x{};
+  float rec_bottom_y{};
+  std::uint8_t tracking_status{};
+  std::uint8_t tracking_mode{};
+  std::uint8_t target_data{};
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraTrackingImageStatus&) const = default;
+};
+
+inline void encode_payload(const CameraTrackingImageStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.point_x);
+  wire::put(p + 4, m.point_y);
+  wire::put(p + 8, m.radius);
+  wire::put(p + 12, m.rec_top_x);
+  wire::put(p + 16, m.rec_top_y);
+  wire::put(p + 20, m.rec_bottom_x);
+  wire::put(p + 24, m.rec_bottom_y);
+  wire::put(p + 28, m.tracking_status);
+  wire::put(p + 29, m.tracking_mode);
+  wire::put(p + 30, m.target_data);
+  wire::put(p + 31, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraTrackingImageStatus& m) noexcept {
+  wire::get(p + 0, m.point_x);
+  wire::get(p + 4, m.point_y);
+  wire::get(p + 8, m.radius);
+  wire::get(p + 12, m.rec_top_x);
+  wire::get(p + 16, m.rec_top_y);
+  wire::get(p + 20, m.rec_bottom_x);
+  wire::get(p + 24, m.rec_bottom_y);
+  wire::get(p + 28, m.tracking_status);
+  wire::get(p + 29, m.tracking_mode);
+  wire::get(p + 30, m.target_data);
+  wire::get(p + 31, m.camera_device_id);
+}
+
+struct CameraTrackingGeoStatus {
+  static constexpr std::uint32_t kId = 276;
+  static constexpr std::uint8_t kCrcExtra = 18;
+  static constexpr std::uint8_t kMinLength = 49;
+  static constexpr std::uint8_t kMaxLength = 50;
+  static constexpr std::string_view kName = "CAMERA_TRACKING_GEO_STATUS";
+
+  std::int32_t lat{};
+  std::int32_t lon{};
+  float alt{};
+  float h_acc{};
+  float v_acc{};
+  float vel_n{};
+  float vel_e{};
+  float vel_d{};
+  float vel_acc{};
+  float dist{};
+  float hdg{};
+  float hdg_acc{};
+  std::uint8_t tracking_status{};
+  std::uint8_t camera_device_id{};  // extension
+
+  bool operator==(const CameraTrackingGeoStatus&) const = default;
+};
+
+inline void encode_payload(const CameraTrackingGeoStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.lat);
+  wire::put(p + 4, m.lon);
+  wire::put(p + 8, m.alt);
+  wire::put(p + 12, m.h_acc);
+  wire::put(p + 16, m.v_acc);
+  wire::put(p + 20, m.vel_n);
+  wire::put(p + 24, m.vel_e);
+  wire::put(p + 28, m.vel_d);
+  wire::put(p + 32, m.vel_acc);
+  wire::put(p + 36, m.dist);
+  wire::put(p + 40, m.hdg);
+  wire::put(p + 44, m.hdg_acc);
+  wire::put(p + 48, m.tracking_status);
+  wire::put(p + 49, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraTrackingGeoStatus& m) noexcept {
+  wire::get(p + 0, m.lat);
+  wire::get(p + 4, m.lon);
+  wire::get(p + 8, m.alt);
+  wire::get(p + 12, m.h_acc);
+  wire::get(p + 16, m.v_acc);
+  wire::get(p + 20, m.vel_n);
+  wire::get(p + 24, m.vel_e);
+  wire::get(p + 28, m.vel_d);
+  wire::get(p + 32, m.vel_acc);
+  wire::get(p + 36, m.dist);
+  wire::get(p + 40, m.hdg);
+  wire::get(p + 44, m.hdg_acc);
+  wire::get(p + 48, m.tracking_status);
+  wire::get(p + 49, m.camera_device_id);
+}
+
+struct CameraThermalRange {
+  static constexpr std::uint32_t kId = 277;
+  static constexpr std::uint8_t kCrcExtra = 62;
+  static constexpr std::uint8_t kMinLength = 30;
+  static constexpr std::uint8_t kMaxLength = 30;
+  static constexpr std::string_view kName = "CAMERA_THERMAL_RANGE";
+
+  std::uint32_t time_boot_ms{};
+  float max{};
+  float max_point_x{};
+  float max_point_y{};
+  float min{};
+  float min_point_x{};
+  float min_point_y{};
+  std::uint8_t stream_id{};
+  std::uint8_t camera_device_id{};
+
+  bool operator==(const CameraThermalRange&) const = default;
+};
+
+inline void encode_payload(const CameraThermalRange& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.max);
+  wire::put(p + 8, m.max_point_x);
+  wire::put(p + 12, m.max_point_y);
+  wire::put(p + 16, m.min);
+  wire::put(p + 20, m.min_point_x);
+  wire::put(p + 24, m.min_point_y);
+  wire::put(p + 28, m.stream_id);
+  wire::put(p + 29, m.camera_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, CameraThermalRange& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.max);
+  wire::get(p + 8, m.max_point_x);
+  wire::get(p + 12, m.max_point_y);
+  wire::get(p + 16, m.min);
+  wire::get(p + 20, m.min_point_x);
+  wire::get(p + 24, m.min_point_y);
+  wire::get(p + 28, m.stream_id);
+  wire::get(p + 29, m.camera_device_id);
+}
+
+struct GimbalManagerInformation {
+  static constexpr std::uint32_t kId = 280;
+  static constexpr std::uint8_t kCrcExtra = 70;
+  static constexpr std::uint8_t kMinLength = 33;
+  static constexpr std::uint8_t kMaxLength = 33;
+  static constexpr std::string_view kName = "GIMBAL_MANAGER_INFORMATION";
+
+  std::uint32_t time_boot_ms{};
+  std::uint32_t cap_flags{};
+  float roll_min{};
+  float roll_max{};
+  float pitch_min{};
+  float pitch_max{};
+  float yaw_min{};
+  float yaw_max{};
+  std::uint8_t gimbal_device_id{};
+
+  bool operator==(const GimbalManagerInformation&) const = default;
+};
+
+inline void encode_payload(const GimbalManagerInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.cap_flags);
+  wire::put(p + 8, m.roll_min);
+  wire::put(p + 12, m.roll_max);
+  wire::put(p + 16, m.pitch_min);
+  wire::put(p + 20, m.pitch_max);
+  wire::put(p + 24, m.yaw_min);
+  wire::put(p + 28, m.yaw_max);
+  wire::put(p + 32, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalManagerInformation& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.cap_flags);
+  wire::get(p + 8, m.roll_min);
+  wire::get(p + 12, m.roll_max);
+  wire::get(p + 16, m.pitch_min);
+  wire::get(p + 20, m.pitch_max);
+  wire::get(p + 24, m.yaw_min);
+  wire::get(p + 28, m.yaw_max);
+  wire::get(p + 32, m.gimbal_device_id);
+}
+
+struct GimbalManagerStatus {
+  static constexpr std::uint32_t kId = 281;
+  static constexpr std::uint8_t kCrcExtra = 48;
+  static constexpr std::uint8_t kMinLength = 13;
+  static constexpr std::uint8_t kMaxLength = 13;
+  static constexpr std::string_view kName = "GIMBAL_MANAGER_STATUS";
+
+  std::uint32_t time_boot_ms{};
+  std::uint32_t flags{};
+  std::uint8_t gimbal_device_id{};
+  std::uint8_t primary_control_sysid{};
+  std::uint8_t primary_control_compid{};
+  std::uint8_t secondary_control_sysid{};
+  std::uint8_t secondary_control_compid{};
+
+  bool operator==(const GimbalManagerStatus&) const = default;
+};
+
+inline void encode_payload(const GimbalManagerStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.flags);
+  wire::put(p + 8, m.gimbal_device_id);
+  wire::put(p + 9, m.primary_control_sysid);
+  wire::put(p + 10, m.primary_control_compid);
+  wire::put(p + 11, m.secondary_control_sysid);
+  wire::put(p + 12, m.secondary_control_compid);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalManagerStatus& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.flags);
+  wire::get(p + 8, m.gimbal_device_id);
+  wire::get(p + 9, m.primary_control_sysid);
+  wire::get(p + 10, m.primary_control_compid);
+  wire::get(p + 11, m.secondary_control_sysid);
+  wire::get(p + 12, m.secondary_control_compid);
+}
+
+struct GimbalManagerSetAttitude {
+  static constexpr std::uint32_t kId = 282;
+  static constexpr std::uint8_t kCrcExtra = 123;
+  static constexpr std::uint8_t kMinLength = 35;
+  static constexpr std::uint8_t kMaxLength = 35;
+  static constexpr std::string_view kName = "GIMBAL_MANAGER_SET_ATTITUDE";
+
+  std::uint32_t flags{};
+  std::array<float, 4> q{};
+  float angular_velocity_x{};
+  float angular_velocity_y{};
+  float angular_velocity_z{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t gimbal_device_id{};
+
+  bool operator==(const GimbalManagerSetAttitude&) const = default;
+};
+
+inline void encode_payload(const GimbalManagerSetAttitude& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.flags);
+  wire::put(p + 4, m.q);
+  wire::put(p + 20, m.angular_velocity_x);
+  wire::put(p + 24, m.angular_velocity_y);
+  wire::put(p + 28, m.angular_velocity_z);
+  wire::put(p + 32, m.target_system);
+  wire::put(p + 33, m.target_component);
+  wire::put(p + 34, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalManagerSetAttitude& m) noexcept {
+  wire::get(p + 0, m.flags);
+  wire::get(p + 4, m.q);
+  wire::get(p + 20, m.angular_velocity_x);
+  wire::get(p + 24, m.angular_velocity_y);
+  wire::get(p + 28, m.angular_velocity_z);
+  wire::get(p + 32, m.target_system);
+  wire::get(p + 33, m.target_component);
+  wire::get(p + 34, m.gimbal_device_id);
+}
+
+struct GimbalDeviceInformation {
+  static constexpr std::uint32_t kId = 283;
+  static constexpr std::uint8_t kCrcExtra = 74;
+  static constexpr std::uint8_t kMinLength = 144;
+  static constexpr std::uint8_t kMaxLength = 145;
+  static constexpr std::string_view kName = "GIMBAL_DEVICE_INFORMATION";
+
+  std::uint64_t uid{};
+  std::uint32_t time_boot_ms{};
+  std::uint32_t firmware_version{};
+  std::uint32_t hardware_version{};
+  float roll_min{};
+  float roll_max{};
+  float pitch_min{};
+  float pitch_max{};
+  float yaw_min{};
+  float yaw_max{};
+  std::uint16_t cap_flags{};
+  std::uint16_t custom_cap_flags{};
+  std::array<char, 32> vendor_name{};
+  std::array<char, 32> model_name{};
+  std::array<char, 32> custom_name{};
+  std::uint8_t gimbal_device_id{};  // extension
+
+  bool operator==(const GimbalDeviceInformation&) const = default;
+};
+
+inline void encode_payload(const GimbalDeviceInformation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.uid);
+  wire::put(p + 8, m.time_boot_ms);
+  wire::put(p + 12, m.firmware_version);
+  wire::put(p + 16, m.hardware_version);
+  wire::put(p + 20, m.roll_min);
+  wire::put(p + 24, m.roll_max);
+  wire::put(p + 28, m.pitch_min);
+  wire::put(p + 32, m.pitch_max);
+  wire::put(p + 36, m.yaw_min);
+  wire::put(p + 40, m.yaw_max);
+  wire::put(p + 44, m.cap_flags);
+  wire::put(p + 46, m.custom_cap_flags);
+  wire::put(p + 48, m.vendor_name);
+  wire::put(p + 80, m.model_name);
+  wire::put(p + 112, m.custom_name);
+  wire::put(p + 144, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalDeviceInformation& m) noexcept {
+  wire::get(p + 0, m.uid);
+  wire::get(p + 8, m.time_boot_ms);
+  wire::get(p + 12, m.firmware_version);
+  wire::get(p + 16, m.hardware_version);
+  wire::get(p + 20, m.roll_min);
+  wire::get(p + 24, m.roll_max);
+  wire::get(p + 28, m.pitch_min);
+  wire::get(p + 32, m.pitch_max);
+  wire::get(p + 36, m.yaw_min);
+  wire::get(p + 40, m.yaw_max);
+  wire::get(p + 44, m.cap_flags);
+  wire::get(p + 46, m.custom_cap_flags);
+  wire::get(p + 48, m.vendor_name);
+  wire::get(p + 80, m.model_name);
+  wire::get(p + 112, m.custom_name);
+  wire::get(p + 144, m.gimbal_device_id);
+}
+
+struct GimbalDeviceSetAttitude {
+  static constexpr std::uint32_t kId = 284;
+  static constexpr std::uint8_t kCrcExtra = 99;
+  static constexpr std::uint8_t kMinLength = 32;
+  static constexpr std::uint8_t kMaxLength = 32;
+  static constexpr std::string_view kName = "GIMBAL_DEVICE_SET_ATTITUDE";
+
+  std::array<float, 4> q{};
+  float angular_velocity_x{};
+  float angular_velocity_y{};
+  float angular_velocity_z{};
+  std::uint16_t flags{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const GimbalDeviceSetAttitude&) const = default;
+};
+
+inline void encode_payload(const GimbalDeviceSetAttitude& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.q);
+  wire::put(p + 16, m.angular_velocity_x);
+  wire::put(p + 20, m.angular_velocity_y);
+  wire::put(p + 24, m.angular_velocity_z);
+  wire::put(p + 28, m.flags);
+  wire::put(p + 30, m.target_system);
+  wire::put(p + 31, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalDeviceSetAttitude& m) noexcept {
+  wire::get(p + 0, m.q);
+  wire::get(p + 16, m.angular_velocity_x);
+  wire::get(p + 20, m.angular_velocity_y);
+  wire::get(p + 24, m.angular_velocity_z);
+  wire::get(p + 28, m.flags);
+  wire::get(p + 30, m.target_system);
+  wire::get(p + 31, m.target_component);
+}
+
+struct GimbalDeviceAttitudeStatus {
+  static constexpr std::uint32_t kId = 285;
+  static constexpr std::uint8_t kCrcExtra = 137;
+  static constexpr std::uint8_t kMinLength = 40;
+  static constexpr std::uint8_t kMaxLength = 49;
+  static constexpr std::string_view kName = "GIMBAL_DEVICE_ATTITUDE_STATUS";
+
+  std::uint32_t time_boot_ms{};
+  std::array<float, 4> q{};
+  float angular_velocity_x{};
+  float angular_velocity_y{};
+  float angular_velocity_z{};
+  std::uint32_t failure_flags{};
+  std::uint16_t flags{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  float delta_yaw{};  // extension
+  float delta_yaw_velocity{};  // extension
+  std::uint8_t gimbal_device_id{};  // extension
+
+  bool operator==(const GimbalDeviceAttitudeStatus&) const = default;
+};
+
+inline void encode_payload(const GimbalDeviceAttitudeStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.q);
+  wire::put(p + 20, m.angular_velocity_x);
+  wire::put(p + 24, m.angular_velocity_y);
+  wire::put(p + 28, m.angular_velocity_z);
+  wire::put(p + 32, m.failure_flags);
+  wire::put(p + 36, m.flags);
+  wire::put(p + 38, m.target_system);
+  wire::put(p + 39, m.target_component);
+  wire::put(p + 40, m.delta_yaw);
+  wire::put(p + 44, m.delta_yaw_velocity);
+  wire::put(p + 48, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalDeviceAttitudeStatus& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.q);
+  wire::get(p + 20, m.angular_velocity_x);
+  wire::get(p + 24, m.angular_velocity_y);
+  wire::get(p + 28, m.angular_velocity_z);
+  wire::get(p + 32, m.failure_flags);
+  wire::get(p + 36, m.flags);
+  wire::get(p + 38, m.target_system);
+  wire::get(p + 39, m.target_component);
+  wire::get(p + 40, m.delta_yaw);
+  wire::get(p + 44, m.delta_yaw_velocity);
+  wire::get(p + 48, m.gimbal_device_id);
+}
+
+struct AutopilotStateForGimbalDevice {
+  static constexpr std::uint32_t kId = 286;
+  static constexpr std::uint8_t kCrcExtra = 210;
+  static constexpr std::uint8_t kMinLength = 53;
+  static constexpr std::uint8_t kMaxLength = 57;
+  static constexpr std::string_view kName = "AUTOPILOT_STATE_FOR_GIMBAL_DEVICE";
+
+  std::uint64_t time_boot_us{};
+  std::array<float, 4> q{};
+  std::uint32_t q_estimated_delay_us{};
+  float vx{};
+  float vy{};
+  float vz{};
+  std::uint32_t v_estimated_delay_us{};
+  float feed_forward_angular_velocity_z{};
+  std::uint16_t estimator_status{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t landed_state{};
+  float angular_velocity_z{};  // extension
+
+  bool operator==(const AutopilotStateForGimbalDevice&) const = default;
+};
+
+inline void encode_payload(const AutopilotStateForGimbalDevice& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_us);
+  wire::put(p + 8, m.q);
+  wire::put(p + 24, m.q_estimated_delay_us);
+  wire::put(p + 28, m.vx);
+  wire::put(p + 32, m.vy);
+  wire::put(p + 36, m.vz);
+  wire::put(p + 40, m.v_estimated_delay_us);
+  wire::put(p + 44, m.feed_forward_angular_velocity_z);
+  wire::put(p + 48, m.estimator_status);
+  wire::put(p + 50, m.target_system);
+  wire::put(p + 51, m.target_component);
+  wire::put(p + 52, m.landed_state);
+  wire::put(p + 53, m.angular_velocity_z);
+}
+
+inline void decode_payload(const std::uint8_t* p, AutopilotStateForGimbalDevice& m) noexcept {
+  wire::get(p + 0, m.time_boot_us);
+  wire::get(p + 8, m.q);
+  wire::get(p + 24, m.q_estimated_delay_us);
+  wire::get(p + 28, m.vx);
+  wire::get(p + 32, m.vy);
+  wire::get(p + 36, m.vz);
+  wire::get(p + 40, m.v_estimated_delay_us);
+  wire::get(p + 44, m.feed_forward_angular_velocity_z);
+  wire::get(p + 48, m.estimator_status);
+  wire::get(p + 50, m.target_system);
+  wire::get(p + 51, m.target_component);
+  wire::get(p + 52, m.landed_state);
+  wire::get(p + 53, m.angular_velocity_z);
+}
+
+struct GimbalManagerSetPitchyaw {
+  static constexpr std::uint32_t kId = 287;
+  static constexpr std::uint8_t kCrcExtra = 1;
+  static constexpr std::uint8_t kMinLength = 23;
+  static constexpr std::uint8_t kMaxLength = 23;
+  static constexpr std::string_view kName = "GIMBAL_MANAGER_SET_PITCHYAW";
+
+  std::uint32_t flags{};
+  float pitch{};
+  float yaw{};
+  float pitch_rate{};
+  float yaw_rate{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t gimbal_device_id{};
+
+  bool operator==(const GimbalManagerSetPitchyaw&) const = default;
+};
+
+inline void encode_payload(const GimbalManagerSetPitchyaw& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.flags);
+  wire::put(p + 4, m.pitch);
+  wire::put(p + 8, m.yaw);
+  wire::put(p + 12, m.pitch_rate);
+  wire::put(p + 16, m.yaw_rate);
+  wire::put(p + 20, m.target_system);
+  wire::put(p + 21, m.target_component);
+  wire::put(p + 22, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalManagerSetPitchyaw& m) noexcept {
+  wire::get(p + 0, m.flags);
+  wire::get(p + 4, m.pitch);
+  wire::get(p + 8, m.yaw);
+  wire::get(p + 12, m.pitch_rate);
+  wire::get(p + 16, m.yaw_rate);
+  wire::get(p + 20, m.target_system);
+  wire::get(p + 21, m.target_component);
+  wire::get(p + 22, m.gimbal_device_id);
+}
+
+struct GimbalManagerSetManualControl {
+  static constexpr std::uint32_t kId = 288;
+  static constexpr std::uint8_t kCrcExtra = 20;
+  static constexpr std::uint8_t kMinLength = 23;
+  static constexpr std::uint8_t kMaxLength = 23;
+  static constexpr std::string_view kName = "GIMBAL_MANAGER_SET_MANUAL_CONTROL";
+
+  std::uint32_t flags{};
+  float pitch{};
+  float yaw{};
+  float pitch_rate{};
+  float yaw_rate{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t gimbal_device_id{};
+
+  bool operator==(const GimbalManagerSetManualControl&) const = default;
+};
+
+inline void encode_payload(const GimbalManagerSetManualControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.flags);
+  wire::put(p + 4, m.pitch);
+  wire::put(p + 8, m.yaw);
+  wire::put(p + 12, m.pitch_rate);
+  wire::put(p + 16, m.yaw_rate);
+  wire::put(p + 20, m.target_system);
+  wire::put(p + 21, m.target_component);
+  wire::put(p + 22, m.gimbal_device_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, GimbalManagerSetManualControl& m) noexcept {
+  wire::get(p + 0, m.flags);
+  wire::get(p + 4, m.pitch);
+  wire::get(p + 8, m.yaw);
+  wire::get(p + 12, m.pitch_rate);
+  wire::get(p + 16, m.yaw_rate);
+  wire::get(p + 20, m.target_system);
+  wire::get(p + 21, m.target_component);
+  wire::get(p + 22, m.gimbal_device_id);
+}
+
+struct Airspeed {
+  static constexpr std::uint32_t kId = 295;
+  static constexpr std::uint8_t kCrcExtra = 234;
+  static constexpr std::uint8_t kMinLength = 12;
+  static constexpr std::uint8_t kMaxLength = 12;
+  static constexpr std::string_view kName = "AIRSPEED";
+
+  float airspeed{};
+  float raw_press{};
+  std::int16_t temperature{};
+  std::uint8_t id{};
+  std::uint8_t flags{};
+
+  bool operator==(const Airspeed&) const = default;
+};
+
+inline void encode_payload(const Airspeed& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.airspeed);
+  wire::put(p + 4, m.raw_press);
+  wire::put(p + 8, m.temperature);
+  wire::put(p + 10, m.id);
+  wire::put(p + 11, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, Airspeed& m) noexcept {
+  wire::get(p + 0, m.airspeed);
+  wire::get(p + 4, m.raw_press);
+  wire::get(p + 8, m.temperature);
+  wire::get(p + 10, m.id);
+  wire::get(p + 11, m.flags);
+}
+
+struct GlobalPositionSensor {
+  static constexpr std::uint32_t kId = 296;
+  static constexpr std::uint8_t kCrcExtra = 158;
+  static constexpr std::uint8_t kMinLength = 41;
+  static constexpr std::uint8_t kMaxLength = 41;
+  static constexpr std::string_view kName = "GLOBAL_POSITION_SENSOR";
+
+  std::uint64_t time_usec{};
+  std::uint32_t processing_time{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  float alt_ellipsoid{};
+  float alt{};
+  float eph{};
+  float epv{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t id{};
+  std::uint8_t source{};
+  std::uint8_t flags{};
+
+  bool operator==(const GlobalPositionSensor&) const = default;
+};
+
+inline void encode_payload(const GlobalPositionSensor& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.processing_time);
+  wire::put(p + 12, m.lat);
+  wire::put(p + 16, m.lon);
+  wire::put(p + 20, m.alt_ellipsoid);
+  wire::put(p + 24, m.alt);
+  wire::put(p + 28, m.eph);
+  wire::put(p + 32, m.epv);
+  wire::put(p + 36, m.target_system);
+  wire::put(p + 37, m.target_component);
+  wire::put(p + 38, m.id);
+  wire::put(p + 39, m.source);
+  wire::put(p + 40, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, GlobalPositionSensor& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.processing_time);
+  wire::get(p + 12, m.lat);
+  wire::get(p + 16, m.lon);
+  wire::get(p + 20, m.alt_ellipsoid);
+  wire::get(p + 24, m.alt);
+  wire::get(p + 28, m.eph);
+  wire::get(p + 32, m.epv);
+  wire::get(p + 36, m.target_system);
+  wire::get(p + 37, m.target_component);
+  wire::get(p + 38, m.id);
+  wire::get(p + 39, m.source);
+  wire::get(p + 40, m.flags);
+}
+
+struct WifiConfigAp {
+  static constexpr std::uint32_t kId = 299;
+  static constexpr std::uint8_t kCrcExtra = 19;
+  static constexpr std::uint8_t kMinLength = 96;
+  static constexpr std::uint8_t kMaxLength = 98;
+  static constexpr std::string_view kName = "WIFI_CONFIG_AP";
+
+  std::array<char, 32> ssid{};
+  std::array<char, 64> password{};
+  std::int8_t mode{};  // extension
+  std::int8_t response{};  // extension
+
+  bool operator==(const WifiConfigAp&) const = default;
+};
+
+inline void encode_payload(const WifiConfigAp& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ssid);
+  wire::put(p + 32, m.password);
+  wire::put(p + 96, m.mode);
+  wire::put(p + 97, m.response);
+}
+
+inline void decode_payload(const std::uint8_t* p, WifiConfigAp& m) noexcept {
+  wire::get(p + 0, m.ssid);
+  wire::get(p + 32, m.password);
+  wire::get(p + 96, m.mode);
+  wire::get(p + 97, m.response);
+}
+
+struct ProtocolVersion {
+  static constexpr std::uint32_t kId = 300;
+  static constexpr std::uint8_t kCrcExtra = 217;
+  static constexpr std::uint8_t kMinLength = 22;
+  static constexpr std::uint8_t kMaxLength = 22;
+  static constexpr std::string_view kName = "PROTOCOL_VERSION";
+
+  std::uint16_t version{};
+  std::uint16_t min_version{};
+  std::uint16_t max_version{};
+  std::array<std::uint8_t, 8> spec_version_hash{};
+  std::array<std::uint8_t, 8> library_version_hash{};
+
+  bool operator==(const ProtocolVersion&) const = default;
+};
+
+inline void encode_payload(const ProtocolVersion& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.version);
+  wire::put(p + 2, m.min_version);
+  wire::put(p + 4, m.max_version);
+  wire::put(p + 6, m.spec_version_hash);
+  wire::put(p + 14, m.library_version_hash);
+}
+
+inline void decode_payload(const std::uint8_t* p, ProtocolVersion& m) noexcept {
+  wire::get(p + 0, m.version);
+  wire::get(p + 2, m.min_version);
+  wire::get(p + 4, m.max_version);
+  wire::get(p + 6, m.spec_version_hash);
+  wire::get(p + 14, m.library_version_hash);
+}
+
+struct AisVessel {
+  static constexpr std::uint32_t kId = 301;
+  static constexpr std::uint8_t kCrcExtra = 243;
+  static constexpr std::uint8_t kMinLength = 58;
+  static constexpr std::uint8_t kMaxLength = 58;
+  static constexpr std::string_view kName = "AIS_VESSEL";
+
+  std::uint32_t MMSI{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::uint16_t COG{};
+  std::uint16_t heading{};
+  std::uint16_t velocity{};
+  std::uint16_t dimension_bow{};
+  std::uint16_t dimension_stern{};
+  std::uint16_t tslc{};
+  std::uint16_t flags{};
+  std::int8_t turn_rate{};
+  std::uint8_t navigational_status{};
+  std::uint8_t type{};
+  std::uint8_t dimension_port{};
+  std::uint8_t dimension_starboard{};
+  std::array<char, 7> callsign{};
+  std::array<char, 20> name{};
+
+  bool operator==(const AisVessel&) const = default;
+};
+
+inline void encode_payload(const AisVessel& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.MMSI);
+  wire::put(p + 4, m.lat);
+  wire::put(p + 8, m.lon);
+  wire::put(p + 12, m.COG);
+  wire::put(p + 14, m.heading);
+  wire::put(p + 16, m.velocity);
+  wire::put(p + 18, m.dimension_bow);
+  wire::put(p + 20, m.dimension_stern);
+  wire::put(p + 22, m.tslc);
+  wire::put(p + 24, m.flags);
+  wire::put(p + 26, m.turn_rate);
+  wire::put(p + 27, m.navigational_status);
+  wire::put(p + 28, m.type);
+  wire::put(p + 29, m.dimension_port);
+  wire::put(p + 30, m.dimension_starboard);
+  wire::put(p + 31, m.callsign);
+  wire::put(p + 38, m.name);
+}
+
+inline void decode_payload(const std::uint8_t* p, AisVessel& m) noexcept {
+  wire::get(p + 0, m.MMSI);
+  wire::get(p + 4, m.lat);
+  wire::get(p + 8, m.lon);
+  wire::get(p + 12, m.COG);
+  wire::get(p + 14, m.heading);
+  wire::get(p + 16, m.velocity);
+  wire::get(p + 18, m.dimension_bow);
+  wire::get(p + 20, m.dimension_stern);
+  wire::get(p + 22, m.tslc);
+  wire::get(p + 24, m.flags);
+  wire::get(p + 26, m.turn_rate);
+  wire::get(p + 27, m.navigational_status);
+  wire::get(p + 28, m.type);
+  wire::get(p + 29, m.dimension_port);
+  wire::get(p + 30, m.dimension_starboard);
+  wire::get(p + 31, m.callsign);
+  wire::get(p + 38, m.name);
+}
+
+struct UavcanNodeStatus {
+  static constexpr std::uint32_t kId = 310;
+  static constexpr std::uint8_t kCrcExtra = 28;
+  static constexpr std::uint8_t kMinLength = 17;
+  static constexpr std::uint8_t kMaxLength = 17;
+  static constexpr std::string_view kName = "UAVCAN_NODE_STATUS";
+
+  std::uint64_t time_usec{};
+  std::uint32_t uptime_sec{};
+  std::uint16_t vendor_specific_status_code{};
+  std::uint8_t health{};
+  std::uint8_t mode{};
+  std::uint8_t sub_mode{};
+
+  bool operator==(const UavcanNodeStatus&) const = default;
+};
+
+inline void encode_payload(const UavcanNodeStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.uptime_sec);
+  wire::put(p + 12, m.vendor_specific_status_code);
+  wire::put(p + 14, m.health);
+  wire::put(p + 15, m.mode);
+  wire::put(p + 16, m.sub_mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavcanNodeStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.uptime_sec);
+  wire::get(p + 12, m.vendor_specific_status_code);
+  wire::get(p + 14, m.health);
+  wire::get(p + 15, m.mode);
+  wire::get(p + 16, m.sub_mode);
+}
+
+struct UavcanNodeInfo {
+  static constexpr std::uint32_t kId = 311;
+  static constexpr std::uint8_t kCrcExtra = 95;
+  static constexpr std::uint8_t kMinLength = 116;
+  static constexpr std::uint8_t kMaxLength = 116;
+  static constexpr std::string_view kName = "UAVCAN_NODE_INFO";
+
+  std::uint64_t time_usec{};
+  std::uint32_t uptime_sec{};
+  std::uint32_t sw_vcs_commit{};
+  std::array<char, 80> name{};
+  std::uint8_t hw_version_major{};
+  std::uint8_t hw_version_minor{};
+  std::array<std::uint8_t, 16> hw_unique_id{};
+  std::uint8_t sw_version_major{};
+  std::uint8_t sw_version_minor{};
+
+  bool operator==(const UavcanNodeInfo&) const = default;
+};
+
+inline void encode_payload(const UavcanNodeInfo& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.uptime_sec);
+  wire::put(p + 12, m.sw_vcs_commit);
+  wire::put(p + 16, m.name);
+  wire::put(p + 96, m.hw_version_major);
+  wire::put(p + 97, m.hw_version_minor);
+  wire::put(p + 98, m.hw_unique_id);
+  wire::put(p + 114, m.sw_version_major);
+  wire::put(p + 115, m.sw_version_minor);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavcanNodeInfo& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.uptime_sec);
+  wire::get(p + 12, m.sw_vcs_commit);
+  wire::get(p + 16, m.name);
+  wire::get(p + 96, m.hw_version_major);
+  wire::get(p + 97, m.hw_version_minor);
+  wire::get(p + 98, m.hw_unique_id);
+  wire::get(p + 114, m.sw_version_major);
+  wire::get(p + 115, m.sw_version_minor);
+}
+
+struct ParamExtRequestRead {
+  static constexpr std::uint32_t kId = 320;
+  static constexpr std::uint8_t kCrcExtra = 243;
+  static constexpr std::uint8_t kMinLength = 20;
+  static constexpr std::uint8_t kMaxLength = 20;
+  static constexpr std::string_view kName = "PARAM_EXT_REQUEST_READ";
+
+  std::int16_t param_index{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<char, 16> param_id{};
+
+  bool operator==(const ParamExtRequestRead&) const = default;
+};
+
+inline void encode_payload(const ParamExtRequestRead& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.param_index);
+  wire::put(p + 2, m.target_system);
+  wire::put(p + 3, m.target_component);
+  wire::put(p + 4, m.param_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamExtRequestRead& m) noexcept {
+  wire::get(p + 0, m.param_index);
+  wire::get(p + 2, m.target_system);
+  wire::get(p + 3, m.target_component);
+  wire::get(p + 4, m.param_id);
+}
+
+struct ParamExtRequestList {
+  static constexpr std::uint32_t kId = 321;
+  static constexpr std::uint8_t kCrcExtra = 88;
+  static constexpr std::uint8_t kMinLength = 2;
+  static constexpr std::uint8_t kMaxLength = 2;
+  static constexpr std::string_view kName = "PARAM_EXT_REQUEST_LIST";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const ParamExtRequestList&) const = default;
+};
+
+inline void encode_payload(const ParamExtRequestList& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamExtRequestList& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+}
+
+struct ParamExtValue {
+  static constexpr std::uint32_t kId = 322;
+  static constexpr std::uint8_t kCrcExtra = 243;
+  static constexpr std::uint8_t kMinLength = 149;
+  static constexpr std::uint8_t kMaxLength = 149;
+  static constexpr std::string_view kName = "PARAM_EXT_VALUE";
+
+  std::uint16_t param_count{};
+  std::uint16_t param_index{};
+  std::array<char, 16> param_id{};
+  std::array<char, 128> param_value{};
+  std::uint8_t param_type{};
+
+  bool operator==(const ParamExtValue&) const = default;
+};
+
+inline void encode_payload(const ParamExtValue& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.param_count);
+  wire::put(p + 2, m.param_index);
+  wire::put(p + 4, m.param_id);
+  wire::put(p + 20, m.param_value);
+  wire::put(p + 148, m.param_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamExtValue& m) noexcept {
+  wire::get(p + 0, m.param_count);
+  wire::get(p + 2, m.param_index);
+  wire::get(p + 4, m.param_id);
+  wire::get(p + 20, m.param_value);
+  wire::get(p + 148, m.param_type);
+}
+
+struct ParamExtSet {
+  static constexpr std::uint32_t kId = 323;
+  static constexpr std::uint8_t kCrcExtra = 78;
+  static constexpr std::uint8_t kMinLength = 147;
+  static constexpr std::uint8_t kMaxLength = 147;
+  static constexpr std::string_view kName = "PARAM_EXT_SET";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<char, 16> param_id{};
+  std::array<char, 128> param_value{};
+  std::uint8_t param_type{};
+
+  bool operator==(const ParamExtSet&) const = default;
+};
+
+inline void encode_payload(const ParamExtSet& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.param_id);
+  wire::put(p + 18, m.param_value);
+  wire::put(p + 146, m.param_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamExtSet& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.param_id);
+  wire::get(p + 18, m.param_value);
+  wire::get(p + 146, m.param_type);
+}
+
+struct ParamExtAck {
+  static constexpr std::uint32_t kId = 324;
+  static constexpr std::uint8_t kCrcExtra = 132;
+  static constexpr std::uint8_t kMinLength = 146;
+  static constexpr std::uint8_t kMaxLength = 146;
+  static constexpr std::string_view kName = "PARAM_EXT_ACK";
+
+  std::array<char, 16> param_id{};
+  std::array<char, 128> param_value{};
+  std::uint8_t param_type{};
+  std::uint8_t param_result{};
+
+  bool operator==(const ParamExtAck&) const = default;
+};
+
+inline void encode_payload(const ParamExtAck& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.param_id);
+  wire::put(p + 16, m.param_value);
+  wire::put(p + 144, m.param_type);
+  wire::put(p + 145, m.param_result);
+}
+
+inline void decode_payload(const std::uint8_t* p, ParamExtAck& m) noexcept {
+  wire::get(p + 0, m.param_id);
+  wire::get(p + 16, m.param_value);
+  wire::get(p + 144, m.param_type);
+  wire::get(p + 145, m.param_result);
+}
+
+struct ObstacleDistance {
+  static constexpr std::uint32_t kId = 330;
+  static constexpr std::uint8_t kCrcExtra = 23;
+  static constexpr std::uint8_t kMinLength = 158;
+  static constexpr std::uint8_t kMaxLength = 167;
+  static constexpr std::string_view kName = "OBSTACLE_DISTANCE";
+
+  std::uint64_t time_usec{};
+  std::array<std::uint16_t, 72> distances{};
+  std::uint16_t min_distance{};
+  std::uint16_t max_distance{};
+  std::uint8_t sensor_type{};
+  std::uint8_t increment{};
+  float increment_f{};  // extension
+  float angle_offset{};  // extension
+  std::uint8_t frame{};  // extension
+
+  bool operator==(const ObstacleDistance&) const = default;
+};
+
+inline void encode_payload(const ObstacleDistance& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.distances);
+  wire::put(p + 152, m.min_distance);
+  wire::put(p + 154, m.max_distance);
+  wire::put(p + 156, m.sensor_type);
+  wire::put(p + 157, m.increment);
+  wire::put(p + 158, m.increment_f);
+  wire::put(p + 162, m.angle_offset);
+  wire::put(p + 166, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, ObstacleDistance& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.distances);
+  wire::get(p + 152, m.min_distance);
+  wire::get(p + 154, m.max_distance);
+  wire::get(p + 156, m.sensor_type);
+  wire::get(p + 157, m.increment);
+  wire::get(p + 158, m.increment_f);
+  wire::get(p + 162, m.angle_offset);
+  wire::get(p + 166, m.frame);
+}
+
+struct Odometry {
+  static constexpr std::uint32_t kId = 331;
+  static constexpr std::uint8_t kCrcExtra = 91;
+  static constexpr std::uint8_t kMinLength = 230;
+  static constexpr std::uint8_t kMaxLength = 233;
+  static constexpr std::string_view kName = "ODOMETRY";
+
+  std::uint64_t time_usec{};
+  float x{};
+  float y{};
+  float z{};
+  std::array<float, 4> q{};
+  float vx{};
+  float vy{};
+  float vz{};
+  float rollspeed{};
+  float pitchspeed{};
+  float yawspeed{};
+  std::array<float, 21> pose_covariance{};
+  std::array<float, 21> velocity_covariance{};
+  std::uint8_t frame_id{};
+  std::uint8_t child_frame_id{};
+  std::uint8_t reset_counter{};  // extension
+  std::uint8_t estimator_type{};  // extension
+  std::int8_t quality{};  // extension
+
+  bool operator==(const Odometry&) const = default;
+};
+
+inline void encode_payload(const Odometry& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.x);
+  wire::put(p + 12, m.y);
+  wire::put(p + 16, m.z);
+  wire::put(p + 20, m.q);
+  wire::put(p + 36, m.vx);
+  wire::put(p + 40, m.vy);
+  wire::put(p + 44, m.vz);
+  wire::put(p + 48, m.rollspeed);
+  wire::put(p + 52, m.pitchspeed);
+  wire::put(p + 56, m.yawspeed);
+  wire::put(p + 60, m.pose_covariance);
+  wire::put(p + 144, m.velocity_covariance);
+  wire::put(p + 228, m.frame_id);
+  wire::put(p + 229, m.child_frame_id);
+  wire::put(p + 230, m.reset_counter);
+  wire::put(p + 231, m.estimator_type);
+  wire::put(p + 232, m.quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, Odometry& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.x);
+  wire::get(p + 12, m.y);
+  wire::get(p + 16, m.z);
+  wire::get(p + 20, m.q);
+  wire::get(p + 36, m.vx);
+  wire::get(p + 40, m.vy);
+  wire::get(p + 44, m.vz);
+  wire::get(p + 48, m.rollspeed);
+  wire::get(p + 52, m.pitchspeed);
+  wire::get(p + 56, m.yawspeed);
+  wire::get(p + 60, m.pose_covariance);
+  wire::get(p + 144, m.velocity_covariance);
+  wire::get(p + 228, m.frame_id);
+  wire::get(p + 229, m.child_frame_id);
+  wire::get(p + 230, m.reset_counter);
+  wire::get(p + 231, m.estimator_type);
+  wire::get(p + 232, m.quality);
+}
+
+struct TrajectoryRepresentationWaypoints {
+  static constexpr std::uint32_t kId = 332;
+  static constexpr std::uint8_t kCrcExtra = 236;
+  static constexpr std::uint8_t kMinLength = 239;
+  static constexpr std::uint8_t kMaxLength = 239;
+  static constexpr std::string_view kName = "TRAJECTORY_REPRESENTATION_WAYPOINTS";
+
+  std::uint64_t time_usec{};
+  std::array<float, 5> pos_x{};
+  std::array<float, 5> pos_y{};
+  std::array<float, 5> pos_z{};
+  std::array<float, 5> vel_x{};
+  std::array<float, 5> vel_y{};
+  std::array<float, 5> vel_z{};
+  std::array<float, 5> acc_x{};
+  std::array<float, 5> acc_y{};
+  std::array<float, 5> acc_z{};
+  std::array<float, 5> pos_yaw{};
+  std::array<float, 5> vel_yaw{};
+  std::array<std::uint16_t, 5> command{};
+  std::uint8_t valid_points{};
+
+  bool operator==(const TrajectoryRepresentationWaypoints&) const = default;
+};
+
+inline void encode_payload(const TrajectoryRepresentationWaypoints& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.pos_x);
+  wire::put(p + 28, m.pos_y);
+  wire::put(p + 48, m.pos_z);
+  wire::put(p + 68, m.vel_x);
+  wire::put(p + 88, m.vel_y);
+  wire::put(p + 108, m.vel_z);
+  wire::put(p + 128, m.acc_x);
+  wire::put(p + 148, m.acc_y);
+  wire::put(p + 168, m.acc_z);
+  wire::put(p + 188, m.pos_yaw);
+  wire::put(p + 208, m.vel_yaw);
+  wire::put(p + 228, m.command);
+  wire::put(p + 238, m.valid_points);
+}
+
+inline void decode_payload(const std::uint8_t* p, TrajectoryRepresentationWaypoints& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.pos_x);
+  wire::get(p + 28, m.pos_y);
+  wire::get(p + 48, m.pos_z);
+  wire::get(p + 68, m.vel_x);
+  wire::get(p + 88, m.vel_y);
+  wire::get(p + 108, m.vel_z);
+  wire::get(p + 128, m.acc_x);
+  wire::get(p + 148, m.acc_y);
+  wire::get(p + 168, m.acc_z);
+  wire::get(p + 188, m.pos_yaw);
+  wire::get(p + 208, m.vel_yaw);
+  wire::get(p + 228, m.command);
+  wire::get(p + 238, m.valid_points);
+}
+
+struct TrajectoryRepresentationBezier {
+  static constexpr std::uint32_t kId = 333;
+  static constexpr std::uint8_t kCrcExtra = 231;
+  static constexpr std::uint8_t kMinLength = 109;
+  static constexpr std::uint8_t kMaxLength = 109;
+  static constexpr std::string_view kName = "TRAJECTORY_REPRESENTATION_BEZIER";
+
+  std::uint64_t time_usec{};
+  std::array<float, 5> pos_x{};
+  std::array<float, 5> pos_y{};
+  std::array<float, 5> pos_z{};
+  std::array<float, 5> delta{};
+  std::array<float, 5> pos_yaw{};
+  std::uint8_t valid_points{};
+
+  bool operator==(const TrajectoryRepresentationBezier&) const = default;
+};
+
+inline void encode_payload(const TrajectoryRepresentationBezier& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.pos_x);
+  wire::put(p + 28, m.pos_y);
+  wire::put(p + 48, m.pos_z);
+  wire::put(p + 68, m.delta);
+  wire::put(p + 88, m.pos_yaw);
+  wire::put(p + 108, m.valid_points);
+}
+
+inline void decode_payload(const std::uint8_t* p, TrajectoryRepresentationBezier& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.pos_x);
+  wire::get(p + 28, m.pos_y);
+  wire::get(p + 48, m.pos_z);
+  wire::get(p + 68, m.delta);
+  wire::get(p + 88, m.pos_yaw);
+  wire::get(p + 108, m.valid_points);
+}
+
+struct CellularStatus {
+  static constexpr std::uint32_t kId = 334;
+  static constexpr std::uint8_t kCrcExtra = 72;
+  static constexpr std::uint8_t kMinLength = 10;
+  static constexpr std::uint8_t kMaxLength = 10;
+  static constexpr std::string_view kName = "CELLULAR_STATUS";
+
+  std::uint16_t mcc{};
+  std::uint16_t mnc{};
+  std::uint16_t lac{};
+  std::uint8_t status{};
+  std::uint8_t failure_reason{};
+  std::uint8_t type{};
+  std::uint8_t quality{};
+
+  bool operator==(const CellularStatus&) const = default;
+};
+
+inline void encode_payload(const CellularStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.mcc);
+  wire::put(p + 2, m.mnc);
+  wire::put(p + 4, m.lac);
+  wire::put(p + 6, m.status);
+  wire::put(p + 7, m.failure_reason);
+  wire::put(p + 8, m.type);
+  wire::put(p + 9, m.quality);
+}
+
+inline void decode_payload(const std::uint8_t* p, CellularStatus& m) noexcept {
+  wire::get(p + 0, m.mcc);
+  wire::get(p + 2, m.mnc);
+  wire::get(p + 4, m.lac);
+  wire::get(p + 6, m.status);
+  wire::get(p + 7, m.failure_reason);
+  wire::get(p + 8, m.type);
+  wire::get(p + 9, m.quality);
+}
+
+struct IsbdLinkStatus {
+  static constexpr std::uint32_t kId = 335;
+  static constexpr std::uint8_t kCrcExtra = 225;
+  static constexpr std::uint8_t kMinLength = 24;
+  static constexpr std::uint8_t kMaxLength = 24;
+  static constexpr std::string_view kName = "ISBD_LINK_STATUS";
+
+  std::uint64_t timestamp{};
+  std::uint64_t last_heartbeat{};
+  std::uint16_t failed_sessions{};
+  std::uint16_t successful_sessions{};
+  std::uint8_t signal_quality{};
+  std::uint8_t ring_pending{};
+  std::uint8_t tx_session_pending{};
+  std::uint8_t rx_session_pending{};
+
+  bool operator==(const IsbdLinkStatus&) const = default;
+};
+
+inline void encode_payload(const IsbdLinkStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.timestamp);
+  wire::put(p + 8, m.last_heartbeat);
+  wire::put(p + 16, m.failed_sessions);
+  wire::put(p + 18, m.successful_sessions);
+  wire::put(p + 20, m.signal_quality);
+  wire::put(p + 21, m.ring_pending);
+  wire::put(p + 22, m.tx_session_pending);
+  wire::put(p + 23, m.rx_session_pending);
+}
+
+inline void decode_payload(const std::uint8_t* p, IsbdLinkStatus& m) noexcept {
+  wire::get(p + 0, m.timestamp);
+  wire::get(p + 8, m.last_heartbeat);
+  wire::get(p + 16, m.failed_sessions);
+  wire::get(p + 18, m.successful_sessions);
+  wire::get(p + 20, m.signal_quality);
+  wire::get(p + 21, m.ring_pending);
+  wire::get(p + 22, m.tx_session_pending);
+  wire::get(p + 23, m.rx_session_pending);
+}
+
+struct CellularConfig {
+  static constexpr std::uint32_t kId = 336;
+  static constexpr std::uint8_t kCrcExtra = 245;
+  static constexpr std::uint8_t kMinLength = 84;
+  static constexpr std::uint8_t kMaxLength = 84;
+  static constexpr std::string_view kName = "CELLULAR_CONFIG";
+
+  std::uint8_t enable_lte{};
+  std::uint8_t enable_pin{};
+  std::array<char, 16> pin{};
+  std::array<char, 16> new_pin{};
+  std::array<char, 32> apn{};
+  std::array<char, 16> puk{};
+  std::uint8_t roaming{};
+  std::uint8_t response{};
+
+  bool operator==(const CellularConfig&) const = default;
+};
+
+inline void encode_payload(const CellularConfig& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.enable_lte);
+  wire::put(p + 1, m.enable_pin);
+  wire::put(p + 2, m.pin);
+  wire::put(p + 18, m.new_pin);
+  wire::put(p + 34, m.apn);
+  wire::put(p + 66, m.puk);
+  wire::put(p + 82, m.roaming);
+  wire::put(p + 83, m.response);
+}
+
+inline void decode_payload(const std::uint8_t* p, CellularConfig& m) noexcept {
+  wire::get(p + 0, m.enable_lte);
+  wire::get(p + 1, m.enable_pin);
+  wire::get(p + 2, m.pin);
+  wire::get(p + 18, m.new_pin);
+  wire::get(p + 34, m.apn);
+  wire::get(p + 66, m.puk);
+  wire::get(p + 82, m.roaming);
+  wire::get(p + 83, m.response);
+}
+
+struct RawRpm {
+  static constexpr std::uint32_t kId = 339;
+  static constexpr std::uint8_t kCrcExtra = 199;
+  static constexpr std::uint8_t kMinLength = 5;
+  static constexpr std::uint8_t kMaxLength = 5;
+  static constexpr std::string_view kName = "RAW_RPM";
+
+  float frequency{};
+  std::uint8_t index{};
+
+  bool operator==(const RawRpm&) const = default;
+};
+
+inline void encode_payload(const RawRpm& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.frequency);
+  wire::put(p + 4, m.index);
+}
+
+inline void decode_payload(const std::uint8_t* p, RawRpm& m) noexcept {
+  wire::get(p + 0, m.frequency);
+  wire::get(p + 4, m.index);
+}
+
+struct UtmGlobalPosition {
+  static constexpr std::uint32_t kId = 340;
+  static constexpr std::uint8_t kCrcExtra = 99;
+  static constexpr std::uint8_t kMinLength = 70;
+  static constexpr std::uint8_t kMaxLength = 70;
+  static constexpr std::string_view kName = "UTM_GLOBAL_POSITION";
+
+  std::uint64_t time{};
+  std::int32_t lat{};
+  std::int32_t lon{};
+  std::int32_t alt{};
+  std::int32_t relative_alt{};
+  std::int32_t next_lat{};
+  std::int32_t next_lon{};
+  std::int32_t next_alt{};
+  std::int16_t vx{};
+  std::int16_t vy{};
+  std::int16_t vz{};
+  std::uint16_t h_acc{};
+  std::uint16_t v_acc{};
+  std::uint16_t vel_acc{};
+  std::uint16_t update_rate{};
+  std::array<std::uint8_t, 18> uas_id{};
+  std::uint8_t flight_state{};
+  std::uint8_t flags{};
+
+  bool operator==(const UtmGlobalPosition&) const = default;
+};
+
+inline void encode_payload(const UtmGlobalPosition& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time);
+  wire::put(p + 8, m.lat);
+  wire::put(p + 12, m.lon);
+  wire::put(p + 16, m.alt);
+  wire::put(p + 20, m.relative_alt);
+  wire::put(p + 24, m.next_lat);
+  wire::put(p + 28, m.next_lon);
+  wire::put(p + 32, m.next_alt);
+  wire::put(p + 36, m.vx);
+  wire::put(p + 38, m.vy);
+  wire::put(p + 40, m.vz);
+  wire::put(p + 42, m.h_acc);
+  wire::put(p + 44, m.v_acc);
+  wire::put(p + 46, m.vel_acc);
+  wire::put(p + 48, m.update_rate);
+  wire::put(p + 50, m.uas_id);
+  wire::put(p + 68, m.flight_state);
+  wire::put(p + 69, m.flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, UtmGlobalPosition& m) noexcept {
+  wire::get(p + 0, m.time);
+  wire::get(p + 8, m.lat);
+  wire::get(p + 12, m.lon);
+  wire::get(p + 16, m.alt);
+  wire::get(p + 20, m.relative_alt);
+  wire::get(p + 24, m.next_lat);
+  wire::get(p + 28, m.next_lon);
+  wire::get(p + 32, m.next_alt);
+  wire::get(p + 36, m.vx);
+  wire::get(p + 38, m.vy);
+  wire::get(p + 40, m.vz);
+  wire::get(p + 42, m.h_acc);
+  wire::get(p + 44, m.v_acc);
+  wire::get(p + 46, m.vel_acc);
+  wire::get(p + 48, m.update_rate);
+  wire::get(p + 50, m.uas_id);
+  wire::get(p + 68, m.flight_state);
+  wire::get(p + 69, m.flags);
+}
+
+struct DebugFloatArray {
+  static constexpr std::uint32_t kId = 350;
+  static constexpr std::uint8_t kCrcExtra = 232;
+  static constexpr std::uint8_t kMinLength = 20;
+  static constexpr std::uint8_t kMaxLength = 252;
+  static constexpr std::string_view kName = "DEBUG_FLOAT_ARRAY";
+
+  std::uint64_t time_usec{};
+  std::uint16_t array_id{};
+  std::array<char, 10> name{};
+  std::array<float, 58> data{};  // extension
+
+  bool operator==(const DebugFloatArray&) const = default;
+};
+
+inline void encode_payload(const DebugFloatArray& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.array_id);
+  wire::put(p + 10, m.name);
+  wire::put(p + 20, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, DebugFloatArray& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.array_id);
+  wire::get(p + 10, m.name);
+  wire::get(p + 20, m.data);
+}
+
+struct OrbitExecutionStatus {
+  static constexpr std::uint32_t kId = 360;
+  static constexpr std::uint8_t kCrcExtra = 11;
+  static constexpr std::uint8_t kMinLength = 25;
+  static constexpr std::uint8_t kMaxLength = 25;
+  static constexpr std::string_view kName = "ORBIT_EXECUTION_STATUS";
+
+  std::uint64_t time_usec{};
+  float radius{};
+  std::int32_t x{};
+  std::int32_t y{};
+  float z{};
+  std::uint8_t frame{};
+
+  bool operator==(const OrbitExecutionStatus&) const = default;
+};
+
+inline void encode_payload(const OrbitExecutionStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.radius);
+  wire::put(p + 12, m.x);
+  wire::put(p + 16, m.y);
+  wire::put(p + 20, m.z);
+  wire::put(p + 24, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, OrbitExecutionStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.radius);
+  wire::get(p + 12, m.x);
+  wire::get(p + 16, m.y);
+  wire::get(p + 20, m.z);
+  wire::get(p + 24, m.frame);
+}
+
+struct FigureEightExecutionStatus {
+  static constexpr std::uint32_t kId = 361;
+  static constexpr std::uint8_t kCrcExtra = 93;
+  static constexpr std::uint8_t kMinLength = 33;
+  static constexpr std::uint8_t kMaxLength = 33;
+  static constexpr std::string_view kName = "FIGURE_EIGHT_EXECUTION_STATUS";
+
+  std::uint64_t time_usec{};
+  float major_radius{};
+  float minor_radius{};
+  float orientation{};
+  std::int32_t x{};
+  std::int32_t y{};
+  float z{};
+  std::uint8_t frame{};
+
+  bool operator==(const FigureEightExecutionStatus&) const = default;
+};
+
+inline void encode_payload(const FigureEightExecutionStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.major_radius);
+  wire::put(p + 12, m.minor_radius);
+  wire::put(p + 16, m.orientation);
+  wire::put(p + 20, m.x);
+  wire::put(p + 24, m.y);
+  wire::put(p + 28, m.z);
+  wire::put(p + 32, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, FigureEightExecutionStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.major_radius);
+  wire::get(p + 12, m.minor_radius);
+  wire::get(p + 16, m.orientation);
+  wire::get(p + 20, m.x);
+  wire::get(p + 24, m.y);
+  wire::get(p + 28, m.z);
+  wire::get(p + 32, m.frame);
+}
+
+struct SmartBatteryInfo {
+  static constexpr std::uint32_t kId = 370;
+  static constexpr std::uint8_t kCrcExtra = 75;
+  static constexpr std::uint8_t kMinLength = 87;
+  static constexpr std::uint8_t kMaxLength = 109;
+  static constexpr std::string_view kName = "SMART_BATTERY_INFO";
+
+  std::int32_t capacity_full_specification{};
+  std::int32_t capacity_full{};
+  std::uint16_t cycle_count{};
+  std::uint16_t weight{};
+  std::uint16_t discharge_minimum_voltage{};
+  std::uint16_t charging_minimum_voltage{};
+  std::uint16_t resting_minimum_voltage{};
+  std::uint8_t id{};
+  std::uint8_t battery_function{};
+  std::uint8_t type{};
+  std::array<char, 16> serial_number{};
+  std::array<char, 50> device_name{};
+  std::uint16_t charging_maximum_voltage{};  // extension
+  std::uint8_t cells_in_series{};  // extension
+  std::uint32_t discharge_maximum_current{};  // extension
+  std::uint32_t discharge_maximum_burst_current{};  // extension
+  std::array<char, 11> manufacture_date{};  // extension
+
+  bool operator==(const SmartBatteryInfo&) const = default;
+};
+
+inline void encode_payload(const SmartBatteryInfo& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.capacity_full_specification);
+  wire::put(p + 4, m.capacity_full);
+  wire::put(p + 8, m.cycle_count);
+  wire::put(p + 10, m.weight);
+  wire::put(p + 12, m.discharge_minimum_voltage);
+  wire::put(p + 14, m.charging_minimum_voltage);
+  wire::put(p + 16, m.resting_minimum_voltage);
+  wire::put(p + 18, m.id);
+  wire::put(p + 19, m.battery_function);
+  wire::put(p + 20, m.type);
+  wire::put(p + 21, m.serial_number);
+  wire::put(p + 37, m.device_name);
+  wire::put(p + 87, m.charging_maximum_voltage);
+  wire::put(p + 89, m.cells_in_series);
+  wire::put(p + 90, m.discharge_maximum_current);
+  wire::put(p + 94, m.discharge_maximum_burst_current);
+  wire::put(p + 98, m.manufacture_date);
+}
+
+inline void decode_payload(const std::uint8_t* p, SmartBatteryInfo& m) noexcept {
+  wire::get(p + 0, m.capacity_full_specification);
+  wire::get(p + 4, m.capacity_full);
+  wire::get(p + 8, m.cycle_count);
+  wire::get(p + 10, m.weight);
+  wire::get(p + 12, m.discharge_minimum_voltage);
+  wire::get(p + 14, m.charging_minimum_voltage);
+  wire::get(p + 16, m.resting_minimum_voltage);
+  wire::get(p + 18, m.id);
+  wire::get(p + 19, m.battery_function);
+  wire::get(p + 20, m.type);
+  wire::get(p + 21, m.serial_number);
+  wire::get(p + 37, m.device_name);
+  wire::get(p + 87, m.charging_maximum_voltage);
+  wire::get(p + 89, m.cells_in_series);
+  wire::get(p + 90, m.discharge_maximum_current);
+  wire::get(p + 94, m.discharge_maximum_burst_current);
+  wire::get(p + 98, m.manufacture_date);
+}
+
+struct FuelStatus {
+  static constexpr std::uint32_t kId = 371;
+  static constexpr std::uint8_t kCrcExtra = 10;
+  static constexpr std::uint8_t kMinLength = 26;
+  static constexpr std::uint8_t kMaxLength = 26;
+  static constexpr std::string_view kName = "FUEL_STATUS";
+
+  float maximum_fuel{};
+  float consumed_fuel{};
+  float remaining_fuel{};
+  float flow_rate{};
+  float temperature{};
+  std::uint32_t fuel_type{};
+  std::uint8_t id{};
+  std::uint8_t percent_remaining{};
+
+  bool operator==(const FuelStatus&) const = default;
+};
+
+inline void encode_payload(const FuelStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.maximum_fuel);
+  wire::put(p + 4, m.consumed_fuel);
+  wire::put(p + 8, m.remaining_fuel);
+  wire::put(p + 12, m.flow_rate);
+  wire::put(p + 16, m.temperature);
+  wire::put(p + 20, m.fuel_type);
+  wire::put(p + 24, m.id);
+  wire::put(p + 25, m.percent_remaining);
+}
+
+inline void decode_payload(const std::uint8_t* p, FuelStatus& m) noexcept {
+  wire::get(p + 0, m.maximum_fuel);
+  wire::get(p + 4, m.consumed_fuel);
+  wire::get(p + 8, m.remaining_fuel);
+  wire::get(p + 12, m.flow_rate);
+  wire::get(p + 16, m.temperature);
+  wire::get(p + 20, m.fuel_type);
+  wire::get(p + 24, m.id);
+  wire::get(p + 25, m.percent_remaining);
+}
+
+struct GeneratorStatus {
+  static constexpr std::uint32_t kId = 373;
+  static constexpr std::uint8_t kCrcExtra = 117;
+  static constexpr std::uint8_t kMinLength = 42;
+  static constexpr std::uint8_t kMaxLength = 42;
+  static constexpr std::string_view kName = "GENERATOR_STATUS";
+
+  std::uint64_t status{};
+  float battery_current{};
+  float load_current{};
+  float power_generated{};
+  float bus_voltage{};
+  float bat_current_setpoint{};
+  std::uint32_t runtime{};
+  std::int32_t time_until_maintenance{};
+  std::uint16_t generator_speed{};
+  std::int16_t rectifier_temperature{};
+  std::int16_t generator_temperature{};
+
+  bool operator==(const GeneratorStatus&) const = default;
+};
+
+inline void encode_payload(const GeneratorStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.status);
+  wire::put(p + 8, m.battery_current);
+  wire::put(p + 12, m.load_current);
+  wire::put(p + 16, m.power_generated);
+  wire::put(p + 20, m.bus_voltage);
+  wire::put(p + 24, m.bat_current_setpoint);
+  wire::put(p + 28, m.runtime);
+  wire::put(p + 32, m.time_until_maintenance);
+  wire::put(p + 36, m.generator_speed);
+  wire::put(p + 38, m.rectifier_temperature);
+  wire::put(p + 40, m.generator_temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, GeneratorStatus& m) noexcept {
+  wire::get(p + 0, m.status);
+  wire::get(p + 8, m.battery_current);
+  wire::get(p + 12, m.load_current);
+  wire::get(p + 16, m.power_generated);
+  wire::get(p + 20, m.bus_voltage);
+  wire::get(p + 24, m.bat_current_setpoint);
+  wire::get(p + 28, m.runtime);
+  wire::get(p + 32, m.time_until_maintenance);
+  wire::get(p + 36, m.generator_speed);
+  wire::get(p + 38, m.rectifier_temperature);
+  wire::get(p + 40, m.generator_temperature);
+}
+
+struct ActuatorOutputStatus {
+  static constexpr std::uint32_t kId = 375;
+  static constexpr std::uint8_t kCrcExtra = 251;
+  static constexpr std::uint8_t kMinLength = 140;
+  static constexpr std::uint8_t kMaxLength = 140;
+  static constexpr std::string_view kName = "ACTUATOR_OUTPUT_STATUS";
+
+  std::uint64_t time_usec{};
+  std::uint32_t active{};
+  std::array<float, 32> actuator{};
+
+  bool operator==(const ActuatorOutputStatus&) const = default;
+};
+
+inline void encode_payload(const ActuatorOutputStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.active);
+  wire::put(p + 12, m.actuator);
+}
+
+inline void decode_payload(const std::uint8_t* p, ActuatorOutputStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.active);
+  wire::get(p + 12, m.actuator);
+}
+
+struct RelayStatus {
+  static constexpr std::uint32_t kId = 376;
+  static constexpr std::uint8_t kCrcExtra = 199;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "RELAY_STATUS";
+
+  std::uint32_t time_boot_ms{};
+  std::uint16_t on{};
+  std::uint16_t present{};
+
+  bool operator==(const RelayStatus&) const = default;
+};
+
+inline void encode_payload(const RelayStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.on);
+  wire::put(p + 6, m.present);
+}
+
+inline void decode_payload(const std::uint8_t* p, RelayStatus& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.on);
+  wire::get(p + 6, m.present);
+}
+
+struct Tunnel {
+  static constexpr std::uint32_t kId = 385;
+  static constexpr std::uint8_t kCrcExtra = 147;
+  static constexpr std::uint8_t kMinLength = 133;
+  static constexpr std::uint8_t kMaxLength = 133;
+  static constexpr std::string_view kName = "TUNNEL";
+
+  std::uint16_t payload_type{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t payload_length{};
+  std::array<std::uint8_t, 128> payload{};
+
+  bool operator==(const Tunnel&) const = default;
+};
+
+inline void encode_payload(const Tunnel& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.payload_type);
+  wire::put(p + 2, m.target_system);
+  wire::put(p + 3, m.target_component);
+  wire::put(p + 4, m.payload_length);
+  wire::put(p + 5, m.payload);
+}
+
+inline void decode_payload(const std::uint8_t* p, Tunnel& m) noexcept {
+  wire::get(p + 0, m.payload_type);
+  wire::get(p + 2, m.target_system);
+  wire::get(p + 3, m.target_component);
+  wire::get(p + 4, m.payload_length);
+  wire::get(p + 5, m.payload);
+}
+
+struct CanFrame {
+  static constexpr std::uint32_t kId = 386;
+  static constexpr std::uint8_t kCrcExtra = 132;
+  static constexpr std::uint8_t kMinLength = 16;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "CAN_FRAME";
+
+  std::uint32_t id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t bus{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 8> data{};
+
+  bool operator==(const CanFrame&) const = default;
+};
+
+inline void encode_payload(const CanFrame& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.id);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.bus);
+  wire::put(p + 7, m.len);
+  wire::put(p + 8, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, CanFrame& m) noexcept {
+  wire::get(p + 0, m.id);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.bus);
+  wire::get(p + 7, m.len);
+  wire::get(p + 8, m.data);
+}
+
+struct CanfdFrame {
+  static constexpr std::uint32_t kId = 387;
+  static constexpr std::uint8_t kCrcExtra = 4;
+  static constexpr std::uint8_t kMinLength = 72;
+  static constexpr std::uint8_t kMaxLength = 72;
+  static constexpr std::string_view kName = "CANFD_FRAME";
+
+  std::uint32_t id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t bus{};
+  std::uint8_t len{};
+  std::array<std::uint8_t, 64> data{};
+
+  bool operator==(const CanfdFrame&) const = default;
+};
+
+inline void encode_payload(const CanfdFrame& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.id);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.bus);
+  wire::put(p + 7, m.len);
+  wire::put(p + 8, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, CanfdFrame& m) noexcept {
+  wire::get(p + 0, m.id);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.bus);
+  wire::get(p + 7, m.len);
+  wire::get(p + 8, m.data);
+}
+
+struct CanFilterModify {
+  static constexpr std::uint32_t kId = 388;
+  static constexpr std::uint8_t kCrcExtra = 8;
+  static constexpr std::uint8_t kMinLength = 37;
+  static constexpr std::uint8_t kMaxLength = 37;
+  static constexpr std::string_view kName = "CAN_FILTER_MODIFY";
+
+  std::array<std::uint16_t, 16> ids{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t bus{};
+  std::uint8_t operation{};
+  std::uint8_t num_ids{};
+
+  bool operator==(const CanFilterModify&) const = default;
+};
+
+inline void encode_payload(const CanFilterModify& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ids);
+  wire::put(p + 32, m.target_system);
+  wire::put(p + 33, m.target_component);
+  wire::put(p + 34, m.bus);
+  wire::put(p + 35, m.operation);
+  wire::put(p + 36, m.num_ids);
+}
+
+inline void decode_payload(const std::uint8_t* p, CanFilterModify& m) noexcept {
+  wire::get(p + 0, m.ids);
+  wire::get(p + 32, m.target_system);
+  wire::get(p + 33, m.target_component);
+  wire::get(p + 34, m.bus);
+  wire::get(p + 35, m.operation);
+  wire::get(p + 36, m.num_ids);
+}
+
+struct OnboardComputerStatus {
+  static constexpr std::uint32_t kId = 390;
+  static constexpr std::uint8_t kCrcExtra = 156;
+  static constexpr std::uint8_t kMinLength = 238;
+  static constexpr std::uint8_t kMaxLength = 240;
+  static constexpr std::string_view kName = "ONBOARD_COMPUTER_STATUS";
+
+  std::uint64_t time_usec{};
+  std::uint32_t uptime{};
+  std::uint32_t ram_usage{};
+  std::uint32_t ram_total{};
+  std::array<std::uint32_t, 4> storage_type{};
+  std::array<std::uint32_t, 4> storage_usage{};
+  std::array<std::uint32_t, 4> storage_total{};
+  std::array<std::uint32_t, 6> link_type{};
+  std::array<std::uint32_t, 6> link_tx_rate{};
+  std::array<std::uint32_t, 6> link_rx_rate{};
+  std::array<std::uint32_t, 6> link_tx_max{};
+  std::array<std::uint32_t, 6> link_rx_max{};
+  std::array<std::int16_t, 4> fan_speed{};
+  std::uint8_t type{};
+  std::array<std::uint8_t, 8> cpu_cores{};
+  std::array<std::uint8_t, 10> cpu_combined{};
+  std::array<std::uint8_t, 4> gpu_cores{};
+  std::array<std::uint8_t, 10> gpu_combined{};
+  std::int8_t temperature_board{};
+  std::array<std::int8_t, 8> temperature_core{};
+  std::uint16_t status_flags{};  // extension
+
+  bool operator==(const OnboardComputerStatus&) const = default;
+};
+
+inline void encode_payload(const OnboardComputerStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.uptime);
+  wire::put(p + 12, m.ram_usage);
+  wire::put(p + 16, m.ram_total);
+  wire::put(p + 20, m.storage_type);
+  wire::put(p + 36, m.storage_usage);
+  wire::put(p + 52, m.storage_total);
+  wire::put(p + 68, m.link_type);
+  wire::put(p + 92, m.link_tx_rate);
+  wire::put(p + 116, m.link_rx_rate);
+  wire::put(p + 140, m.link_tx_max);
+  wire::put(p + 164, m.link_rx_max);
+  wire::put(p + 188, m.fan_speed);
+  wire::put(p + 196, m.type);
+  wire::put(p + 197, m.cpu_cores);
+  wire::put(p + 205, m.cpu_combined);
+  wire::put(p + 215, m.gpu_cores);
+  wire::put(p + 219, m.gpu_combined);
+  wire::put(p + 229, m.temperature_board);
+  wire::put(p + 230, m.temperature_core);
+  wire::put(p + 238, m.status_flags);
+}
+
+inline void decode_payload(const std::uint8_t* p, OnboardComputerStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.uptime);
+  wire::get(p + 12, m.ram_usage);
+  wire::get(p + 16, m.ram_total);
+  wire::get(p + 20, m.storage_type);
+  wire::get(p + 36, m.storage_usage);
+  wire::get(p + 52, m.storage_total);
+  wire::get(p + 68, m.link_type);
+  wire::get(p + 92, m.link_tx_rate);
+  wire::get(p + 116, m.link_rx_rate);
+  wire::get(p + 140, m.link_tx_max);
+  wire::get(p + 164, m.link_rx_max);
+  wire::get(p + 188, m.fan_speed);
+  wire::get(p + 196, m.type);
+  wire::get(p + 197, m.cpu_cores);
+  wire::get(p + 205, m.cpu_combined);
+  wire::get(p + 215, m.gpu_cores);
+  wire::get(p + 219, m.gpu_combined);
+  wire::get(p + 229, m.temperature_board);
+  wire::get(p + 230, m.temperature_core);
+  wire::get(p + 238, m.status_flags);
 }
 
 struct ComponentInformation {
@@ -1912,6 +10293,47 @@ inline void decode_payload(const std::uint8_t* p, ComponentInformation& m) noexc
   wire::get(p + 112, m.peripherals_metadata_uri);
 }
 
+struct ComponentInformationBasic {
+  static constexpr std::uint32_t kId = 396;
+  static constexpr std::uint8_t kCrcExtra = 50;
+  static constexpr std::uint8_t kMinLength = 160;
+  static constexpr std::uint8_t kMaxLength = 160;
+  static constexpr std::string_view kName = "COMPONENT_INFORMATION_BASIC";
+
+  std::uint64_t capabilities{};
+  std::uint32_t time_boot_ms{};
+  std::uint32_t time_manufacture_s{};
+  std::array<char, 32> vendor_name{};
+  std::array<char, 32> model_name{};
+  std::array<char, 24> software_version{};
+  std::array<char, 24> hardware_version{};
+  std::array<char, 32> serial_number{};
+
+  bool operator==(const ComponentInformationBasic&) const = default;
+};
+
+inline void encode_payload(const ComponentInformationBasic& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.capabilities);
+  wire::put(p + 8, m.time_boot_ms);
+  wire::put(p + 12, m.time_manufacture_s);
+  wire::put(p + 16, m.vendor_name);
+  wire::put(p + 48, m.model_name);
+  wire::put(p + 80, m.software_version);
+  wire::put(p + 104, m.hardware_version);
+  wire::put(p + 128, m.serial_number);
+}
+
+inline void decode_payload(const std::uint8_t* p, ComponentInformationBasic& m) noexcept {
+  wire::get(p + 0, m.capabilities);
+  wire::get(p + 8, m.time_boot_ms);
+  wire::get(p + 12, m.time_manufacture_s);
+  wire::get(p + 16, m.vendor_name);
+  wire::get(p + 48, m.model_name);
+  wire::get(p + 80, m.software_version);
+  wire::get(p + 104, m.hardware_version);
+  wire::get(p + 128, m.serial_number);
+}
+
 struct ComponentMetadata {
   static constexpr std::uint32_t kId = 397;
   static constexpr std::uint8_t kCrcExtra = 182;
@@ -1936,6 +10358,61 @@ inline void decode_payload(const std::uint8_t* p, ComponentMetadata& m) noexcept
   wire::get(p + 0, m.time_boot_ms);
   wire::get(p + 4, m.file_crc);
   wire::get(p + 8, m.uri);
+}
+
+struct PlayTuneV2 {
+  static constexpr std::uint32_t kId = 400;
+  static constexpr std::uint8_t kCrcExtra = 110;
+  static constexpr std::uint8_t kMinLength = 254;
+  static constexpr std::uint8_t kMaxLength = 254;
+  static constexpr std::string_view kName = "PLAY_TUNE_V2";
+
+  std::uint32_t format{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<char, 248> tune{};
+
+  bool operator==(const PlayTuneV2&) const = default;
+};
+
+inline void encode_payload(const PlayTuneV2& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.format);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.tune);
+}
+
+inline void decode_payload(const std::uint8_t* p, PlayTuneV2& m) noexcept {
+  wire::get(p + 0, m.format);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.tune);
+}
+
+struct SupportedTunes {
+  static constexpr std::uint32_t kId = 401;
+  static constexpr std::uint8_t kCrcExtra = 183;
+  static constexpr std::uint8_t kMinLength = 6;
+  static constexpr std::uint8_t kMaxLength = 6;
+  static constexpr std::string_view kName = "SUPPORTED_TUNES";
+
+  std::uint32_t format{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const SupportedTunes&) const = default;
+};
+
+inline void encode_payload(const SupportedTunes& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.format);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, SupportedTunes& m) noexcept {
+  wire::get(p + 0, m.format);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
 }
 
 struct Event {
@@ -2060,20 +10537,1882 @@ inline void decode_payload(const std::uint8_t* p, ResponseEventError& m) noexcep
   wire::get(p + 6, m.reason);
 }
 
+struct AvailableModes {
+  static constexpr std::uint32_t kId = 435;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 46;
+  static constexpr std::uint8_t kMaxLength = 46;
+  static constexpr std::string_view kName = "AVAILABLE_MODES";
+
+  std::uint32_t custom_mode{};
+  std::uint32_t properties{};
+  std::uint8_t number_modes{};
+  std::uint8_t mode_index{};
+  std::uint8_t standard_mode{};
+  std::array<char, 35> mode_name{};
+
+  bool operator==(const AvailableModes&) const = default;
+};
+
+inline void encode_payload(const AvailableModes& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.custom_mode);
+  wire::put(p + 4, m.properties);
+  wire::put(p + 8, m.number_modes);
+  wire::put(p + 9, m.mode_index);
+  wire::put(p + 10, m.standard_mode);
+  wire::put(p + 11, m.mode_name);
+}
+
+inline void decode_payload(const std::uint8_t* p, AvailableModes& m) noexcept {
+  wire::get(p + 0, m.custom_mode);
+  wire::get(p + 4, m.properties);
+  wire::get(p + 8, m.number_modes);
+  wire::get(p + 9, m.mode_index);
+  wire::get(p + 10, m.standard_mode);
+  wire::get(p + 11, m.mode_name);
+}
+
+struct CurrentMode {
+  static constexpr std::uint32_t kId = 436;
+  static constexpr std::uint8_t kCrcExtra = 193;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "CURRENT_MODE";
+
+  std::uint32_t custom_mode{};
+  std::uint32_t intended_custom_mode{};
+  std::uint8_t standard_mode{};
+
+  bool operator==(const CurrentMode&) const = default;
+};
+
+inline void encode_payload(const CurrentMode& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.custom_mode);
+  wire::put(p + 4, m.intended_custom_mode);
+  wire::put(p + 8, m.standard_mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, CurrentMode& m) noexcept {
+  wire::get(p + 0, m.custom_mode);
+  wire::get(p + 4, m.intended_custom_mode);
+  wire::get(p + 8, m.standard_mode);
+}
+
+struct AvailableModesMonitor {
+  static constexpr std::uint32_t kId = 437;
+  static constexpr std::uint8_t kCrcExtra = 30;
+  static constexpr std::uint8_t kMinLength = 1;
+  static constexpr std::uint8_t kMaxLength = 1;
+  static constexpr std::string_view kName = "AVAILABLE_MODES_MONITOR";
+
+  std::uint8_t seq{};
+
+  bool operator==(const AvailableModesMonitor&) const = default;
+};
+
+inline void encode_payload(const AvailableModesMonitor& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.seq);
+}
+
+inline void decode_payload(const std::uint8_t* p, AvailableModesMonitor& m) noexcept {
+  wire::get(p + 0, m.seq);
+}
+
+struct IlluminatorStatus {
+  static constexpr std::uint32_t kId = 440;
+  static constexpr std::uint8_t kCrcExtra = 66;
+  static constexpr std::uint8_t kMinLength = 35;
+  static constexpr std::uint8_t kMaxLength = 35;
+  static constexpr std::string_view kName = "ILLUMINATOR_STATUS";
+
+  std::uint32_t uptime_ms{};
+  std::uint32_t error_status{};
+  float brightness{};
+  float strobe_period{};
+  float strobe_duty_cycle{};
+  float temp_c{};
+  float min_strobe_period{};
+  float max_strobe_period{};
+  std::uint8_t enable{};
+  std::uint8_t mode_bitmask{};
+  std::uint8_t mode{};
+
+  bool operator==(const IlluminatorStatus&) const = default;
+};
+
+inline void encode_payload(const IlluminatorStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.uptime_ms);
+  wire::put(p + 4, m.error_status);
+  wire::put(p + 8, m.brightness);
+  wire::put(p + 12, m.strobe_period);
+  wire::put(p + 16, m.strobe_duty_cycle);
+  wire::put(p + 20, m.temp_c);
+  wire::put(p + 24, m.min_strobe_period);
+  wire::put(p + 28, m.max_strobe_period);
+  wire::put(p + 32, m.enable);
+  wire::put(p + 33, m.mode_bitmask);
+  wire::put(p + 34, m.mode);
+}
+
+inline void decode_payload(const std::uint8_t* p, IlluminatorStatus& m) noexcept {
+  wire::get(p + 0, m.uptime_ms);
+  wire::get(p + 4, m.error_status);
+  wire::get(p + 8, m.brightness);
+  wire::get(p + 12, m.strobe_period);
+  wire::get(p + 16, m.strobe_duty_cycle);
+  wire::get(p + 20, m.temp_c);
+  wire::get(p + 24, m.min_strobe_period);
+  wire::get(p + 28, m.max_strobe_period);
+  wire::get(p + 32, m.enable);
+  wire::get(p + 33, m.mode_bitmask);
+  wire::get(p + 34, m.mode);
+}
+
+struct WheelDistance {
+  static constexpr std::uint32_t kId = 9000;
+  static constexpr std::uint8_t kCrcExtra = 113;
+  static constexpr std::uint8_t kMinLength = 137;
+  static constexpr std::uint8_t kMaxLength = 137;
+  static constexpr std::string_view kName = "WHEEL_DISTANCE";
+
+  std::uint64_t time_usec{};
+  std::array<double, 16> distance{};
+  std::uint8_t count{};
+
+  bool operator==(const WheelDistance&) const = default;
+};
+
+inline void encode_payload(const WheelDistance& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.distance);
+  wire::put(p + 136, m.count);
+}
+
+inline void decode_payload(const std::uint8_t* p, WheelDistance& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.distance);
+  wire::get(p + 136, m.count);
+}
+
+struct WinchStatus {
+  static constexpr std::uint32_t kId = 9005;
+  static constexpr std::uint8_t kCrcExtra = 117;
+  static constexpr std::uint8_t kMinLength = 34;
+  static constexpr std::uint8_t kMaxLength = 34;
+  static constexpr std::string_view kName = "WINCH_STATUS";
+
+  std::uint64_t time_usec{};
+  float line_length{};
+  float speed{};
+  float tension{};
+  float voltage{};
+  float current{};
+  std::uint32_t status{};
+  std::int16_t temperature{};
+
+  bool operator==(const WinchStatus&) const = default;
+};
+
+inline void encode_payload(const WinchStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.line_length);
+  wire::put(p + 12, m.speed);
+  wire::put(p + 16, m.tension);
+  wire::put(p + 20, m.voltage);
+  wire::put(p + 24, m.current);
+  wire::put(p + 28, m.status);
+  wire::put(p + 32, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, WinchStatus& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.line_length);
+  wire::get(p + 12, m.speed);
+  wire::get(p + 16, m.tension);
+  wire::get(p + 20, m.voltage);
+  wire::get(p + 24, m.current);
+  wire::get(p + 28, m.status);
+  wire::get(p + 32, m.temperature);
+}
+
+struct UavionixAdsbOutCfg {
+  static constexpr std::uint32_t kId = 10001;
+  static constexpr std::uint8_t kCrcExtra = 209;
+  static constexpr std::uint8_t kMinLength = 20;
+  static constexpr std::uint8_t kMaxLength = 20;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_CFG";
+
+  std::uint32_t ICAO{};
+  std::uint16_t stallSpeed{};
+  std::array<char, 9> callsign{};
+  std::uint8_t emitterType{};
+  std::uint8_t aircraftSize{};
+  std::uint8_t gpsOffsetLat{};
+  std::uint8_t gpsOffsetLon{};
+  std::uint8_t rfSelect{};
+
+  bool operator==(const UavionixAdsbOutCfg&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutCfg& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ICAO);
+  wire::put(p + 4, m.stallSpeed);
+  wire::put(p + 6, m.callsign);
+  wire::put(p + 15, m.emitterType);
+  wire::put(p + 16, m.aircraftSize);
+  wire::put(p + 17, m.gpsOffsetLat);
+  wire::put(p + 18, m.gpsOffsetLon);
+  wire::put(p + 19, m.rfSelect);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutCfg& m) noexcept {
+  wire::get(p + 0, m.ICAO);
+  wire::get(p + 4, m.stallSpeed);
+  wire::get(p + 6, m.callsign);
+  wire::get(p + 15, m.emitterType);
+  wire::get(p + 16, m.aircraftSize);
+  wire::get(p + 17, m.gpsOffsetLat);
+  wire::get(p + 18, m.gpsOffsetLon);
+  wire::get(p + 19, m.rfSelect);
+}
+
+struct UavionixAdsbOutDynamic {
+  static constexpr std::uint32_t kId = 10002;
+  static constexpr std::uint8_t kCrcExtra = 186;
+  static constexpr std::uint8_t kMinLength = 41;
+  static constexpr std::uint8_t kMaxLength = 41;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_DYNAMIC";
+
+  std::uint32_t utcTime{};
+  std::int32_t gpsLat{};
+  std::int32_t gpsLon{};
+  std::int32_t gpsAlt{};
+  std::int32_t baroAltMSL{};
+  std::uint32_t accuracyHor{};
+  std::uint16_t accuracyVert{};
+  std::uint16_t accuracyVel{};
+  std::int16_t velVert{};
+  std::int16_t velNS{};
+  std::int16_t VelEW{};
+  std::uint16_t state{};
+  std::uint16_t squawk{};
+  std::uint8_t gpsFix{};
+  std::uint8_t numSats{};
+  std::uint8_t emergencyStatus{};
+
+  bool operator==(const UavionixAdsbOutDynamic&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutDynamic& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.utcTime);
+  wire::put(p + 4, m.gpsLat);
+  wire::put(p + 8, m.gpsLon);
+  wire::put(p + 12, m.gpsAlt);
+  wire::put(p + 16, m.baroAltMSL);
+  wire::put(p + 20, m.accuracyHor);
+  wire::put(p + 24, m.accuracyVert);
+  wire::put(p + 26, m.accuracyVel);
+  wire::put(p + 28, m.velVert);
+  wire::put(p + 30, m.velNS);
+  wire::put(p + 32, m.VelEW);
+  wire::put(p + 34, m.state);
+  wire::put(p + 36, m.squawk);
+  wire::put(p + 38, m.gpsFix);
+  wire::put(p + 39, m.numSats);
+  wire::put(p + 40, m.emergencyStatus);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutDynamic& m) noexcept {
+  wire::get(p + 0, m.utcTime);
+  wire::get(p + 4, m.gpsLat);
+  wire::get(p + 8, m.gpsLon);
+  wire::get(p + 12, m.gpsAlt);
+  wire::get(p + 16, m.baroAltMSL);
+  wire::get(p + 20, m.accuracyHor);
+  wire::get(p + 24, m.accuracyVert);
+  wire::get(p + 26, m.accuracyVel);
+  wire::get(p + 28, m.velVert);
+  wire::get(p + 30, m.velNS);
+  wire::get(p + 32, m.VelEW);
+  wire::get(p + 34, m.state);
+  wire::get(p + 36, m.squawk);
+  wire::get(p + 38, m.gpsFix);
+  wire::get(p + 39, m.numSats);
+  wire::get(p + 40, m.emergencyStatus);
+}
+
+struct UavionixAdsbTransceiverHealthReport {
+  static constexpr std::uint32_t kId = 10003;
+  static constexpr std::uint8_t kCrcExtra = 4;
+  static constexpr std::uint8_t kMinLength = 1;
+  static constexpr std::uint8_t kMaxLength = 1;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_TRANSCEIVER_HEALTH_REPORT";
+
+  std::uint8_t rfHealth{};
+
+  bool operator==(const UavionixAdsbTransceiverHealthReport&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbTransceiverHealthReport& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.rfHealth);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbTransceiverHealthReport& m) noexcept {
+  wire::get(p + 0, m.rfHealth);
+}
+
+struct UavionixAdsbOutCfgRegistration {
+  static constexpr std::uint32_t kId = 10004;
+  static constexpr std::uint8_t kCrcExtra = 133;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_CFG_REGISTRATION";
+
+  std::array<char, 9> registration{};
+
+  bool operator==(const UavionixAdsbOutCfgRegistration&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutCfgRegistration& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.registration);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutCfgRegistration& m) noexcept {
+  wire::get(p + 0, m.registration);
+}
+
+struct UavionixAdsbOutCfgFlightid {
+  static constexpr std::uint32_t kId = 10005;
+  static constexpr std::uint8_t kCrcExtra = 103;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_CFG_FLIGHTID";
+
+  std::array<char, 9> flight_id{};
+
+  bool operator==(const UavionixAdsbOutCfgFlightid&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutCfgFlightid& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.flight_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutCfgFlightid& m) noexcept {
+  wire::get(p + 0, m.flight_id);
+}
+
+struct UavionixAdsbGet {
+  static constexpr std::uint32_t kId = 10006;
+  static constexpr std::uint8_t kCrcExtra = 193;
+  static constexpr std::uint8_t kMinLength = 4;
+  static constexpr std::uint8_t kMaxLength = 4;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_GET";
+
+  std::uint32_t ReqMessageId{};
+
+  bool operator==(const UavionixAdsbGet&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbGet& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.ReqMessageId);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbGet& m) noexcept {
+  wire::get(p + 0, m.ReqMessageId);
+}
+
+struct UavionixAdsbOutControl {
+  static constexpr std::uint32_t kId = 10007;
+  static constexpr std::uint8_t kCrcExtra = 71;
+  static constexpr std::uint8_t kMinLength = 17;
+  static constexpr std::uint8_t kMaxLength = 17;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_CONTROL";
+
+  std::int32_t baroAltMSL{};
+  std::uint16_t squawk{};
+  std::uint8_t state{};
+  std::uint8_t emergencyStatus{};
+  std::array<char, 8> flight_id{};
+  std::uint8_t x_bit{};
+
+  bool operator==(const UavionixAdsbOutControl&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutControl& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.baroAltMSL);
+  wire::put(p + 4, m.squawk);
+  wire::put(p + 6, m.state);
+  wire::put(p + 7, m.emergencyStatus);
+  wire::put(p + 8, m.flight_id);
+  wire::put(p + 16, m.x_bit);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutControl& m) noexcept {
+  wire::get(p + 0, m.baroAltMSL);
+  wire::get(p + 4, m.squawk);
+  wire::get(p + 6, m.state);
+  wire::get(p + 7, m.emergencyStatus);
+  wire::get(p + 8, m.flight_id);
+  wire::get(p + 16, m.x_bit);
+}
+
+struct UavionixAdsbOutStatus {
+  static constexpr std::uint32_t kId = 10008;
+  static constexpr std::uint8_t kCrcExtra = 240;
+  static constexpr std::uint8_t kMinLength = 14;
+  static constexpr std::uint8_t kMaxLength = 14;
+  static constexpr std::string_view kName = "UAVIONIX_ADSB_OUT_STATUS";
+
+  std::uint16_t squawk{};
+  std::uint8_t state{};
+  std::uint8_t NIC_NACp{};
+  std::uint8_t boardTemp{};
+  std::uint8_t fault{};
+  std::array<char, 8> flight_id{};
+
+  bool operator==(const UavionixAdsbOutStatus&) const = default;
+};
+
+inline void encode_payload(const UavionixAdsbOutStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.squawk);
+  wire::put(p + 2, m.state);
+  wire::put(p + 3, m.NIC_NACp);
+  wire::put(p + 4, m.boardTemp);
+  wire::put(p + 5, m.fault);
+  wire::put(p + 6, m.flight_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, UavionixAdsbOutStatus& m) noexcept {
+  wire::get(p + 0, m.squawk);
+  wire::get(p + 2, m.state);
+  wire::get(p + 3, m.NIC_NACp);
+  wire::get(p + 4, m.boardTemp);
+  wire::get(p + 5, m.fault);
+  wire::get(p + 6, m.flight_id);
+}
+
+struct DeviceOpRead {
+  static constexpr std::uint32_t kId = 11000;
+  static constexpr std::uint8_t kCrcExtra = 134;
+  static constexpr std::uint8_t kMinLength = 51;
+  static constexpr std::uint8_t kMaxLength = 52;
+  static constexpr std::string_view kName = "DEVICE_OP_READ";
+
+  std::uint32_t request_id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t bustype{};
+  std::uint8_t bus{};
+  std::uint8_t address{};
+  std::array<char, 40> busname{};
+  std::uint8_t regstart{};
+  std::uint8_t count{};
+  std::uint8_t bank{};  // extension
+
+  bool operator==(const DeviceOpRead&) const = default;
+};
+
+inline void encode_payload(const DeviceOpRead& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.bustype);
+  wire::put(p + 7, m.bus);
+  wire::put(p + 8, m.address);
+  wire::put(p + 9, m.busname);
+  wire::put(p + 49, m.regstart);
+  wire::put(p + 50, m.count);
+  wire::put(p + 51, m.bank);
+}
+
+inline void decode_payload(const std::uint8_t* p, DeviceOpRead& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.bustype);
+  wire::get(p + 7, m.bus);
+  wire::get(p + 8, m.address);
+  wire::get(p + 9, m.busname);
+  wire::get(p + 49, m.regstart);
+  wire::get(p + 50, m.count);
+  wire::get(p + 51, m.bank);
+}
+
+struct DeviceOpReadReply {
+  static constexpr std::uint32_t kId = 11001;
+  static constexpr std::uint8_t kCrcExtra = 15;
+  static constexpr std::uint8_t kMinLength = 135;
+  static constexpr std::uint8_t kMaxLength = 136;
+  static constexpr std::string_view kName = "DEVICE_OP_READ_REPLY";
+
+  std::uint32_t request_id{};
+  std::uint8_t result{};
+  std::uint8_t regstart{};
+  std::uint8_t count{};
+  std::array<std::uint8_t, 128> data{};
+  std::uint8_t bank{};  // extension
+
+  bool operator==(const DeviceOpReadReply&) const = default;
+};
+
+inline void encode_payload(const DeviceOpReadReply& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.result);
+  wire::put(p + 5, m.regstart);
+  wire::put(p + 6, m.count);
+  wire::put(p + 7, m.data);
+  wire::put(p + 135, m.bank);
+}
+
+inline void decode_payload(const std::uint8_t* p, DeviceOpReadReply& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.result);
+  wire::get(p + 5, m.regstart);
+  wire::get(p + 6, m.count);
+  wire::get(p + 7, m.data);
+  wire::get(p + 135, m.bank);
+}
+
+struct DeviceOpWrite {
+  static constexpr std::uint32_t kId = 11002;
+  static constexpr std::uint8_t kCrcExtra = 234;
+  static constexpr std::uint8_t kMinLength = 179;
+  static constexpr std::uint8_t kMaxLength = 180;
+  static constexpr std::string_view kName = "DEVICE_OP_WRITE";
+
+  std::uint32_t request_id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t bustype{};
+  std::uint8_t bus{};
+  std::uint8_t address{};
+  std::array<char, 40> busname{};
+  std::uint8_t regstart{};
+  std::uint8_t count{};
+  std::array<std::uint8_t, 128> data{};
+  std::uint8_t bank{};  // extension
+
+  bool operator==(const DeviceOpWrite&) const = default;
+};
+
+inline void encode_payload(const DeviceOpWrite& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.bustype);
+  wire::put(p + 7, m.bus);
+  wire::put(p + 8, m.address);
+  wire::put(p + 9, m.busname);
+  wire::put(p + 49, m.regstart);
+  wire::put(p + 50, m.count);
+  wire::put(p + 51, m.data);
+  wire::put(p + 179, m.bank);
+}
+
+inline void decode_payload(const std::uint8_t* p, DeviceOpWrite& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.bustype);
+  wire::get(p + 7, m.bus);
+  wire::get(p + 8, m.address);
+  wire::get(p + 9, m.busname);
+  wire::get(p + 49, m.regstart);
+  wire::get(p + 50, m.count);
+  wire::get(p + 51, m.data);
+  wire::get(p + 179, m.bank);
+}
+
+struct DeviceOpWriteReply {
+  static constexpr std::uint32_t kId = 11003;
+  static constexpr std::uint8_t kCrcExtra = 64;
+  static constexpr std::uint8_t kMinLength = 5;
+  static constexpr std::uint8_t kMaxLength = 5;
+  static constexpr std::string_view kName = "DEVICE_OP_WRITE_REPLY";
+
+  std::uint32_t request_id{};
+  std::uint8_t result{};
+
+  bool operator==(const DeviceOpWriteReply&) const = default;
+};
+
+inline void encode_payload(const DeviceOpWriteReply& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.result);
+}
+
+inline void decode_payload(const std::uint8_t* p, DeviceOpWriteReply& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.result);
+}
+
+struct SecureCommand {
+  static constexpr std::uint32_t kId = 11004;
+  static constexpr std::uint8_t kCrcExtra = 11;
+  static constexpr std::uint8_t kMinLength = 232;
+  static constexpr std::uint8_t kMaxLength = 232;
+  static constexpr std::string_view kName = "SECURE_COMMAND";
+
+  std::uint32_t sequence{};
+  std::uint32_t operation{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t data_length{};
+  std::uint8_t sig_length{};
+  std::array<std::uint8_t, 220> data{};
+
+  bool operator==(const SecureCommand&) const = default;
+};
+
+inline void encode_payload(const SecureCommand& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.sequence);
+  wire::put(p + 4, m.operation);
+  wire::put(p + 8, m.target_system);
+  wire::put(p + 9, m.target_component);
+  wire::put(p + 10, m.data_length);
+  wire::put(p + 11, m.sig_length);
+  wire::put(p + 12, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, SecureCommand& m) noexcept {
+  wire::get(p + 0, m.sequence);
+  wire::get(p + 4, m.operation);
+  wire::get(p + 8, m.target_system);
+  wire::get(p + 9, m.target_component);
+  wire::get(p + 10, m.data_length);
+  wire::get(p + 11, m.sig_length);
+  wire::get(p + 12, m.data);
+}
+
+struct SecureCommandReply {
+  static constexpr std::uint32_t kId = 11005;
+  static constexpr std::uint8_t kCrcExtra = 93;
+  static constexpr std::uint8_t kMinLength = 230;
+  static constexpr std::uint8_t kMaxLength = 230;
+  static constexpr std::string_view kName = "SECURE_COMMAND_REPLY";
+
+  std::uint32_t sequence{};
+  std::uint32_t operation{};
+  std::uint8_t result{};
+  std::uint8_t data_length{};
+  std::array<std::uint8_t, 220> data{};
+
+  bool operator==(const SecureCommandReply&) const = default;
+};
+
+inline void encode_payload(const SecureCommandReply& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.sequence);
+  wire::put(p + 4, m.operation);
+  wire::put(p + 8, m.result);
+  wire::put(p + 9, m.data_length);
+  wire::put(p + 10, m.data);
+}
+
+inline void decode_payload(const std::uint8_t* p, SecureCommandReply& m) noexcept {
+  wire::get(p + 0, m.sequence);
+  wire::get(p + 4, m.operation);
+  wire::get(p + 8, m.result);
+  wire::get(p + 9, m.data_length);
+  wire::get(p + 10, m.data);
+}
+
+struct AdapTuning {
+  static constexpr std::uint32_t kId = 11010;
+  static constexpr std::uint8_t kCrcExtra = 46;
+  static constexpr std::uint8_t kMinLength = 49;
+  static constexpr std::uint8_t kMaxLength = 49;
+  static constexpr std::string_view kName = "ADAP_TUNING";
+
+  float desired{};
+  float achieved{};
+  float error{};
+  float theta{};
+  float omega{};
+  float sigma{};
+  float theta_dot{};
+  float omega_dot{};
+  float sigma_dot{};
+  float f{};
+  float f_dot{};
+  float u{};
+  std::uint8_t axis{};
+
+  bool operator==(const AdapTuning&) const = default;
+};
+
+inline void encode_payload(const AdapTuning& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.desired);
+  wire::put(p + 4, m.achieved);
+  wire::put(p + 8, m.error);
+  wire::put(p + 12, m.theta);
+  wire::put(p + 16, m.omega);
+  wire::put(p + 20, m.sigma);
+  wire::put(p + 24, m.theta_dot);
+  wire::put(p + 28, m.omega_dot);
+  wire::put(p + 32, m.sigma_dot);
+  wire::put(p + 36, m.f);
+  wire::put(p + 40, m.f_dot);
+  wire::put(p + 44, m.u);
+  wire::put(p + 48, m.axis);
+}
+
+inline void decode_payload(const std::uint8_t* p, AdapTuning& m) noexcept {
+  wire::get(p + 0, m.desired);
+  wire::get(p + 4, m.achieved);
+  wire::get(p + 8, m.error);
+  wire::get(p + 12, m.theta);
+  wire::get(p + 16, m.omega);
+  wire::get(p + 20, m.sigma);
+  wire::get(p + 24, m.theta_dot);
+  wire::get(p + 28, m.omega_dot);
+  wire::get(p + 32, m.sigma_dot);
+  wire::get(p + 36, m.f);
+  wire::get(p + 40, m.f_dot);
+  wire::get(p + 44, m.u);
+  wire::get(p + 48, m.axis);
+}
+
+struct VisionPositionDelta {
+  static constexpr std::uint32_t kId = 11011;
+  static constexpr std::uint8_t kCrcExtra = 106;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "VISION_POSITION_DELTA";
+
+  std::uint64_t time_usec{};
+  std::uint64_t time_delta_usec{};
+  std::array<float, 3> angle_delta{};
+  std::array<float, 3> position_delta{};
+  float confidence{};
+
+  bool operator==(const VisionPositionDelta&) const = default;
+};
+
+inline void encode_payload(const VisionPositionDelta& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.time_delta_usec);
+  wire::put(p + 16, m.angle_delta);
+  wire::put(p + 28, m.position_delta);
+  wire::put(p + 40, m.confidence);
+}
+
+inline void decode_payload(const std::uint8_t* p, VisionPositionDelta& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.time_delta_usec);
+  wire::get(p + 16, m.angle_delta);
+  wire::get(p + 28, m.position_delta);
+  wire::get(p + 40, m.confidence);
+}
+
+struct AoaSsa {
+  static constexpr std::uint32_t kId = 11020;
+  static constexpr std::uint8_t kCrcExtra = 205;
+  static constexpr std::uint8_t kMinLength = 16;
+  static constexpr std::uint8_t kMaxLength = 16;
+  static constexpr std::string_view kName = "AOA_SSA";
+
+  std::uint64_t time_usec{};
+  float AOA{};
+  float SSA{};
+
+  bool operator==(const AoaSsa&) const = default;
+};
+
+inline void encode_payload(const AoaSsa& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_usec);
+  wire::put(p + 8, m.AOA);
+  wire::put(p + 12, m.SSA);
+}
+
+inline void decode_payload(const std::uint8_t* p, AoaSsa& m) noexcept {
+  wire::get(p + 0, m.time_usec);
+  wire::get(p + 8, m.AOA);
+  wire::get(p + 12, m.SSA);
+}
+
+struct EscTelemetry1To4 {
+  static constexpr std::uint32_t kId = 11030;
+  static constexpr std::uint8_t kCrcExtra = 144;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_1_TO_4";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry1To4&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry1To4& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry1To4& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry5To8 {
+  static constexpr std::uint32_t kId = 11031;
+  static constexpr std::uint8_t kCrcExtra = 133;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_5_TO_8";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry5To8&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry5To8& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry5To8& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry9To12 {
+  static constexpr std::uint32_t kId = 11032;
+  static constexpr std::uint8_t kCrcExtra = 85;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_9_TO_12";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry9To12&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry9To12& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry9To12& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct OsdParamConfig {
+  static constexpr std::uint32_t kId = 11033;
+  static constexpr std::uint8_t kCrcExtra = 195;
+  static constexpr std::uint8_t kMinLength = 37;
+  static constexpr std::uint8_t kMaxLength = 37;
+  static constexpr std::string_view kName = "OSD_PARAM_CONFIG";
+
+  std::uint32_t request_id{};
+  float min_value{};
+  float max_value{};
+  float increment{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t osd_screen{};
+  std::uint8_t osd_index{};
+  std::array<char, 16> param_id{};
+  std::uint8_t config_type{};
+
+  bool operator==(const OsdParamConfig&) const = default;
+};
+
+inline void encode_payload(const OsdParamConfig& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.min_value);
+  wire::put(p + 8, m.max_value);
+  wire::put(p + 12, m.increment);
+  wire::put(p + 16, m.target_system);
+  wire::put(p + 17, m.target_component);
+  wire::put(p + 18, m.osd_screen);
+  wire::put(p + 19, m.osd_index);
+  wire::put(p + 20, m.param_id);
+  wire::put(p + 36, m.config_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, OsdParamConfig& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.min_value);
+  wire::get(p + 8, m.max_value);
+  wire::get(p + 12, m.increment);
+  wire::get(p + 16, m.target_system);
+  wire::get(p + 17, m.target_component);
+  wire::get(p + 18, m.osd_screen);
+  wire::get(p + 19, m.osd_index);
+  wire::get(p + 20, m.param_id);
+  wire::get(p + 36, m.config_type);
+}
+
+struct OsdParamConfigReply {
+  static constexpr std::uint32_t kId = 11034;
+  static constexpr std::uint8_t kCrcExtra = 79;
+  static constexpr std::uint8_t kMinLength = 5;
+  static constexpr std::uint8_t kMaxLength = 5;
+  static constexpr std::string_view kName = "OSD_PARAM_CONFIG_REPLY";
+
+  std::uint32_t request_id{};
+  std::uint8_t result{};
+
+  bool operator==(const OsdParamConfigReply&) const = default;
+};
+
+inline void encode_payload(const OsdParamConfigReply& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.result);
+}
+
+inline void decode_payload(const std::uint8_t* p, OsdParamConfigReply& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.result);
+}
+
+struct OsdParamShowConfig {
+  static constexpr std::uint32_t kId = 11035;
+  static constexpr std::uint8_t kCrcExtra = 128;
+  static constexpr std::uint8_t kMinLength = 8;
+  static constexpr std::uint8_t kMaxLength = 8;
+  static constexpr std::string_view kName = "OSD_PARAM_SHOW_CONFIG";
+
+  std::uint32_t request_id{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::uint8_t osd_screen{};
+  std::uint8_t osd_index{};
+
+  bool operator==(const OsdParamShowConfig&) const = default;
+};
+
+inline void encode_payload(const OsdParamShowConfig& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.osd_screen);
+  wire::put(p + 7, m.osd_index);
+}
+
+inline void decode_payload(const std::uint8_t* p, OsdParamShowConfig& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.osd_screen);
+  wire::get(p + 7, m.osd_index);
+}
+
+struct OsdParamShowConfigReply {
+  static constexpr std::uint32_t kId = 11036;
+  static constexpr std::uint8_t kCrcExtra = 177;
+  static constexpr std::uint8_t kMinLength = 34;
+  static constexpr std::uint8_t kMaxLength = 34;
+  static constexpr std::string_view kName = "OSD_PARAM_SHOW_CONFIG_REPLY";
+
+  std::uint32_t request_id{};
+  float min_value{};
+  float max_value{};
+  float increment{};
+  std::uint8_t result{};
+  std::array<char, 16> param_id{};
+  std::uint8_t config_type{};
+
+  bool operator==(const OsdParamShowConfigReply&) const = default;
+};
+
+inline void encode_payload(const OsdParamShowConfigReply& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.request_id);
+  wire::put(p + 4, m.min_value);
+  wire::put(p + 8, m.max_value);
+  wire::put(p + 12, m.increment);
+  wire::put(p + 16, m.result);
+  wire::put(p + 17, m.param_id);
+  wire::put(p + 33, m.config_type);
+}
+
+inline void decode_payload(const std::uint8_t* p, OsdParamShowConfigReply& m) noexcept {
+  wire::get(p + 0, m.request_id);
+  wire::get(p + 4, m.min_value);
+  wire::get(p + 8, m.max_value);
+  wire::get(p + 12, m.increment);
+  wire::get(p + 16, m.result);
+  wire::get(p + 17, m.param_id);
+  wire::get(p + 33, m.config_type);
+}
+
+struct ObstacleDistance3d {
+  static constexpr std::uint32_t kId = 11037;
+  static constexpr std::uint8_t kCrcExtra = 130;
+  static constexpr std::uint8_t kMinLength = 28;
+  static constexpr std::uint8_t kMaxLength = 28;
+  static constexpr std::string_view kName = "OBSTACLE_DISTANCE_3D";
+
+  std::uint32_t time_boot_ms{};
+  float x{};
+  float y{};
+  float z{};
+  float min_distance{};
+  float max_distance{};
+  std::uint16_t obstacle_id{};
+  std::uint8_t sensor_type{};
+  std::uint8_t frame{};
+
+  bool operator==(const ObstacleDistance3d&) const = default;
+};
+
+inline void encode_payload(const ObstacleDistance3d& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.x);
+  wire::put(p + 8, m.y);
+  wire::put(p + 12, m.z);
+  wire::put(p + 16, m.min_distance);
+  wire::put(p + 20, m.max_distance);
+  wire::put(p + 24, m.obstacle_id);
+  wire::put(p + 26, m.sensor_type);
+  wire::put(p + 27, m.frame);
+}
+
+inline void decode_payload(const std::uint8_t* p, ObstacleDistance3d& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.x);
+  wire::get(p + 8, m.y);
+  wire::get(p + 12, m.z);
+  wire::get(p + 16, m.min_distance);
+  wire::get(p + 20, m.max_distance);
+  wire::get(p + 24, m.obstacle_id);
+  wire::get(p + 26, m.sensor_type);
+  wire::get(p + 27, m.frame);
+}
+
+struct WaterDepth {
+  static constexpr std::uint32_t kId = 11038;
+  static constexpr std::uint8_t kCrcExtra = 47;
+  static constexpr std::uint8_t kMinLength = 38;
+  static constexpr std::uint8_t kMaxLength = 38;
+  static constexpr std::string_view kName = "WATER_DEPTH";
+
+  std::uint32_t time_boot_ms{};
+  std::int32_t lat{};
+  std::int32_t lng{};
+  float alt{};
+  float roll{};
+  float pitch{};
+  float yaw{};
+  float distance{};
+  float temperature{};
+  std::uint8_t id{};
+  std::uint8_t healthy{};
+
+  bool operator==(const WaterDepth&) const = default;
+};
+
+inline void encode_payload(const WaterDepth& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.lat);
+  wire::put(p + 8, m.lng);
+  wire::put(p + 12, m.alt);
+  wire::put(p + 16, m.roll);
+  wire::put(p + 20, m.pitch);
+  wire::put(p + 24, m.yaw);
+  wire::put(p + 28, m.distance);
+  wire::put(p + 32, m.temperature);
+  wire::put(p + 36, m.id);
+  wire::put(p + 37, m.healthy);
+}
+
+inline void decode_payload(const std::uint8_t* p, WaterDepth& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.lat);
+  wire::get(p + 8, m.lng);
+  wire::get(p + 12, m.alt);
+  wire::get(p + 16, m.roll);
+  wire::get(p + 20, m.pitch);
+  wire::get(p + 24, m.yaw);
+  wire::get(p + 28, m.distance);
+  wire::get(p + 32, m.temperature);
+  wire::get(p + 36, m.id);
+  wire::get(p + 37, m.healthy);
+}
+
+struct McuStatus {
+  static constexpr std::uint32_t kId = 11039;
+  static constexpr std::uint8_t kCrcExtra = 142;
+  static constexpr std::uint8_t kMinLength = 9;
+  static constexpr std::uint8_t kMaxLength = 9;
+  static constexpr std::string_view kName = "MCU_STATUS";
+
+  std::int16_t MCU_temperature{};
+  std::uint16_t MCU_voltage{};
+  std::uint16_t MCU_voltage_min{};
+  std::uint16_t MCU_voltage_max{};
+  std::uint8_t id{};
+
+  bool operator==(const McuStatus&) const = default;
+};
+
+inline void encode_payload(const McuStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.MCU_temperature);
+  wire::put(p + 2, m.MCU_voltage);
+  wire::put(p + 4, m.MCU_voltage_min);
+  wire::put(p + 6, m.MCU_voltage_max);
+  wire::put(p + 8, m.id);
+}
+
+inline void decode_payload(const std::uint8_t* p, McuStatus& m) noexcept {
+  wire::get(p + 0, m.MCU_temperature);
+  wire::get(p + 2, m.MCU_voltage);
+  wire::get(p + 4, m.MCU_voltage_min);
+  wire::get(p + 6, m.MCU_voltage_max);
+  wire::get(p + 8, m.id);
+}
+
+struct EscTelemetry13To16 {
+  static constexpr std::uint32_t kId = 11040;
+  static constexpr std::uint8_t kCrcExtra = 132;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_13_TO_16";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry13To16&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry13To16& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry13To16& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry17To20 {
+  static constexpr std::uint32_t kId = 11041;
+  static constexpr std::uint8_t kCrcExtra = 208;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_17_TO_20";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry17To20&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry17To20& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry17To20& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry21To24 {
+  static constexpr std::uint32_t kId = 11042;
+  static constexpr std::uint8_t kCrcExtra = 201;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_21_TO_24";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry21To24&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry21To24& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry21To24& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry25To28 {
+  static constexpr std::uint32_t kId = 11043;
+  static constexpr std::uint8_t kCrcExtra = 193;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_25_TO_28";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry25To28&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry25To28& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry25To28& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct EscTelemetry29To32 {
+  static constexpr std::uint32_t kId = 11044;
+  static constexpr std::uint8_t kCrcExtra = 189;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "ESC_TELEMETRY_29_TO_32";
+
+  std::array<std::uint16_t, 4> voltage{};
+  std::array<std::uint16_t, 4> current{};
+  std::array<std::uint16_t, 4> totalcurrent{};
+  std::array<std::uint16_t, 4> rpm{};
+  std::array<std::uint16_t, 4> count{};
+  std::array<std::uint8_t, 4> temperature{};
+
+  bool operator==(const EscTelemetry29To32&) const = default;
+};
+
+inline void encode_payload(const EscTelemetry29To32& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.voltage);
+  wire::put(p + 8, m.current);
+  wire::put(p + 16, m.totalcurrent);
+  wire::put(p + 24, m.rpm);
+  wire::put(p + 32, m.count);
+  wire::put(p + 40, m.temperature);
+}
+
+inline void decode_payload(const std::uint8_t* p, EscTelemetry29To32& m) noexcept {
+  wire::get(p + 0, m.voltage);
+  wire::get(p + 8, m.current);
+  wire::get(p + 16, m.totalcurrent);
+  wire::get(p + 24, m.rpm);
+  wire::get(p + 32, m.count);
+  wire::get(p + 40, m.temperature);
+}
+
+struct NamedValueString {
+  static constexpr std::uint32_t kId = 11060;
+  static constexpr std::uint8_t kCrcExtra = 162;
+  static constexpr std::uint8_t kMinLength = 78;
+  static constexpr std::uint8_t kMaxLength = 78;
+  static constexpr std::string_view kName = "NAMED_VALUE_STRING";
+
+  std::uint32_t time_boot_ms{};
+  std::array<char, 10> name{};
+  std::array<char, 64> value{};
+
+  bool operator==(const NamedValueString&) const = default;
+};
+
+inline void encode_payload(const NamedValueString& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.time_boot_ms);
+  wire::put(p + 4, m.name);
+  wire::put(p + 14, m.value);
+}
+
+inline void decode_payload(const std::uint8_t* p, NamedValueString& m) noexcept {
+  wire::get(p + 0, m.time_boot_ms);
+  wire::get(p + 4, m.name);
+  wire::get(p + 14, m.value);
+}
+
+struct OpenDroneIdBasicId {
+  static constexpr std::uint32_t kId = 12900;
+  static constexpr std::uint8_t kCrcExtra = 114;
+  static constexpr std::uint8_t kMinLength = 44;
+  static constexpr std::uint8_t kMaxLength = 44;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_BASIC_ID";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t id_type{};
+  std::uint8_t ua_type{};
+  std::array<std::uint8_t, 20> uas_id{};
+
+  bool operator==(const OpenDroneIdBasicId&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdBasicId& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.id_or_mac);
+  wire::put(p + 22, m.id_type);
+  wire::put(p + 23, m.ua_type);
+  wire::put(p + 24, m.uas_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdBasicId& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.id_or_mac);
+  wire::get(p + 22, m.id_type);
+  wire::get(p + 23, m.ua_type);
+  wire::get(p + 24, m.uas_id);
+}
+
+struct OpenDroneIdLocation {
+  static constexpr std::uint32_t kId = 12901;
+  static constexpr std::uint8_t kCrcExtra = 254;
+  static constexpr std::uint8_t kMinLength = 59;
+  static constexpr std::uint8_t kMaxLength = 59;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_LOCATION";
+
+  std::int32_t latitude{};
+  std::int32_t longitude{};
+  float altitude_barometric{};
+  float altitude_geodetic{};
+  float height{};
+  float timestamp{};
+  std::uint16_t direction{};
+  std::uint16_t speed_horizontal{};
+  std::int16_t speed_vertical{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t status{};
+  std::uint8_t height_reference{};
+  std::uint8_t horizontal_accuracy{};
+  std::uint8_t vertical_accuracy{};
+  std::uint8_t barometer_accuracy{};
+  std::uint8_t speed_accuracy{};
+  std::uint8_t timestamp_accuracy{};
+
+  bool operator==(const OpenDroneIdLocation&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdLocation& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.latitude);
+  wire::put(p + 4, m.longitude);
+  wire::put(p + 8, m.altitude_barometric);
+  wire::put(p + 12, m.altitude_geodetic);
+  wire::put(p + 16, m.height);
+  wire::put(p + 20, m.timestamp);
+  wire::put(p + 24, m.direction);
+  wire::put(p + 26, m.speed_horizontal);
+  wire::put(p + 28, m.speed_vertical);
+  wire::put(p + 30, m.target_system);
+  wire::put(p + 31, m.target_component);
+  wire::put(p + 32, m.id_or_mac);
+  wire::put(p + 52, m.status);
+  wire::put(p + 53, m.height_reference);
+  wire::put(p + 54, m.horizontal_accuracy);
+  wire::put(p + 55, m.vertical_accuracy);
+  wire::put(p + 56, m.barometer_accuracy);
+  wire::put(p + 57, m.speed_accuracy);
+  wire::put(p + 58, m.timestamp_accuracy);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdLocation& m) noexcept {
+  wire::get(p + 0, m.latitude);
+  wire::get(p + 4, m.longitude);
+  wire::get(p + 8, m.altitude_barometric);
+  wire::get(p + 12, m.altitude_geodetic);
+  wire::get(p + 16, m.height);
+  wire::get(p + 20, m.timestamp);
+  wire::get(p + 24, m.direction);
+  wire::get(p + 26, m.speed_horizontal);
+  wire::get(p + 28, m.speed_vertical);
+  wire::get(p + 30, m.target_system);
+  wire::get(p + 31, m.target_component);
+  wire::get(p + 32, m.id_or_mac);
+  wire::get(p + 52, m.status);
+  wire::get(p + 53, m.height_reference);
+  wire::get(p + 54, m.horizontal_accuracy);
+  wire::get(p + 55, m.vertical_accuracy);
+  wire::get(p + 56, m.barometer_accuracy);
+  wire::get(p + 57, m.speed_accuracy);
+  wire::get(p + 58, m.timestamp_accuracy);
+}
+
+struct OpenDroneIdAuthentication {
+  static constexpr std::uint32_t kId = 12902;
+  static constexpr std::uint8_t kCrcExtra = 140;
+  static constexpr std::uint8_t kMinLength = 53;
+  static constexpr std::uint8_t kMaxLength = 53;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_AUTHENTICATION";
+
+  std::uint32_t timestamp{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t authentication_type{};
+  std::uint8_t data_page{};
+  std::uint8_t last_page_index{};
+  std::uint8_t length{};
+  std::array<std::uint8_t, 23> authentication_data{};
+
+  bool operator==(const OpenDroneIdAuthentication&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdAuthentication& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.timestamp);
+  wire::put(p + 4, m.target_system);
+  wire::put(p + 5, m.target_component);
+  wire::put(p + 6, m.id_or_mac);
+  wire::put(p + 26, m.authentication_type);
+  wire::put(p + 27, m.data_page);
+  wire::put(p + 28, m.last_page_index);
+  wire::put(p + 29, m.length);
+  wire::put(p + 30, m.authentication_data);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdAuthentication& m) noexcept {
+  wire::get(p + 0, m.timestamp);
+  wire::get(p + 4, m.target_system);
+  wire::get(p + 5, m.target_component);
+  wire::get(p + 6, m.id_or_mac);
+  wire::get(p + 26, m.authentication_type);
+  wire::get(p + 27, m.data_page);
+  wire::get(p + 28, m.last_page_index);
+  wire::get(p + 29, m.length);
+  wire::get(p + 30, m.authentication_data);
+}
+
+struct OpenDroneIdSelfId {
+  static constexpr std::uint32_t kId = 12903;
+  static constexpr std::uint8_t kCrcExtra = 249;
+  static constexpr std::uint8_t kMinLength = 46;
+  static constexpr std::uint8_t kMaxLength = 46;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_SELF_ID";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t description_type{};
+  std::array<char, 23> description{};
+
+  bool operator==(const OpenDroneIdSelfId&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdSelfId& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.id_or_mac);
+  wire::put(p + 22, m.description_type);
+  wire::put(p + 23, m.description);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdSelfId& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.id_or_mac);
+  wire::get(p + 22, m.description_type);
+  wire::get(p + 23, m.description);
+}
+
+struct OpenDroneIdSystem {
+  static constexpr std::uint32_t kId = 12904;
+  static constexpr std::uint8_t kCrcExtra = 77;
+  static constexpr std::uint8_t kMinLength = 54;
+  static constexpr std::uint8_t kMaxLength = 54;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_SYSTEM";
+
+  std::int32_t operator_latitude{};
+  std::int32_t operator_longitude{};
+  float area_ceiling{};
+  float area_floor{};
+  float operator_altitude_geo{};
+  std::uint32_t timestamp{};
+  std::uint16_t area_count{};
+  std::uint16_t area_radius{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t operator_location_type{};
+  std::uint8_t classification_type{};
+  std::uint8_t category_eu{};
+  std::uint8_t class_eu{};
+
+  bool operator==(const OpenDroneIdSystem&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdSystem& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.operator_latitude);
+  wire::put(p + 4, m.operator_longitude);
+  wire::put(p + 8, m.area_ceiling);
+  wire::put(p + 12, m.area_floor);
+  wire::put(p + 16, m.operator_altitude_geo);
+  wire::put(p + 20, m.timestamp);
+  wire::put(p + 24, m.area_count);
+  wire::put(p + 26, m.area_radius);
+  wire::put(p + 28, m.target_system);
+  wire::put(p + 29, m.target_component);
+  wire::put(p + 30, m.id_or_mac);
+  wire::put(p + 50, m.operator_location_type);
+  wire::put(p + 51, m.classification_type);
+  wire::put(p + 52, m.category_eu);
+  wire::put(p + 53, m.class_eu);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdSystem& m) noexcept {
+  wire::get(p + 0, m.operator_latitude);
+  wire::get(p + 4, m.operator_longitude);
+  wire::get(p + 8, m.area_ceiling);
+  wire::get(p + 12, m.area_floor);
+  wire::get(p + 16, m.operator_altitude_geo);
+  wire::get(p + 20, m.timestamp);
+  wire::get(p + 24, m.area_count);
+  wire::get(p + 26, m.area_radius);
+  wire::get(p + 28, m.target_system);
+  wire::get(p + 29, m.target_component);
+  wire::get(p + 30, m.id_or_mac);
+  wire::get(p + 50, m.operator_location_type);
+  wire::get(p + 51, m.classification_type);
+  wire::get(p + 52, m.category_eu);
+  wire::get(p + 53, m.class_eu);
+}
+
+struct OpenDroneIdOperatorId {
+  static constexpr std::uint32_t kId = 12905;
+  static constexpr std::uint8_t kCrcExtra = 49;
+  static constexpr std::uint8_t kMinLength = 43;
+  static constexpr std::uint8_t kMaxLength = 43;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_OPERATOR_ID";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t operator_id_type{};
+  std::array<char, 20> operator_id{};
+
+  bool operator==(const OpenDroneIdOperatorId&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdOperatorId& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.id_or_mac);
+  wire::put(p + 22, m.operator_id_type);
+  wire::put(p + 23, m.operator_id);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdOperatorId& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.id_or_mac);
+  wire::get(p + 22, m.operator_id_type);
+  wire::get(p + 23, m.operator_id);
+}
+
+struct OpenDroneIdMessagePack {
+  static constexpr std::uint32_t kId = 12915;
+  static constexpr std::uint8_t kCrcExtra = 94;
+  static constexpr std::uint8_t kMinLength = 249;
+  static constexpr std::uint8_t kMaxLength = 249;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_MESSAGE_PACK";
+
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+  std::array<std::uint8_t, 20> id_or_mac{};
+  std::uint8_t single_message_size{};
+  std::uint8_t msg_pack_size{};
+  std::array<std::uint8_t, 225> messages{};
+
+  bool operator==(const OpenDroneIdMessagePack&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdMessagePack& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.target_system);
+  wire::put(p + 1, m.target_component);
+  wire::put(p + 2, m.id_or_mac);
+  wire::put(p + 22, m.single_message_size);
+  wire::put(p + 23, m.msg_pack_size);
+  wire::put(p + 24, m.messages);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdMessagePack& m) noexcept {
+  wire::get(p + 0, m.target_system);
+  wire::get(p + 1, m.target_component);
+  wire::get(p + 2, m.id_or_mac);
+  wire::get(p + 22, m.single_message_size);
+  wire::get(p + 23, m.msg_pack_size);
+  wire::get(p + 24, m.messages);
+}
+
+struct OpenDroneIdArmStatus {
+  static constexpr std::uint32_t kId = 12918;
+  static constexpr std::uint8_t kCrcExtra = 139;
+  static constexpr std::uint8_t kMinLength = 51;
+  static constexpr std::uint8_t kMaxLength = 51;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_ARM_STATUS";
+
+  std::uint8_t status{};
+  std::array<char, 50> error{};
+
+  bool operator==(const OpenDroneIdArmStatus&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdArmStatus& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.status);
+  wire::put(p + 1, m.error);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdArmStatus& m) noexcept {
+  wire::get(p + 0, m.status);
+  wire::get(p + 1, m.error);
+}
+
+struct OpenDroneIdSystemUpdate {
+  static constexpr std::uint32_t kId = 12919;
+  static constexpr std::uint8_t kCrcExtra = 7;
+  static constexpr std::uint8_t kMinLength = 18;
+  static constexpr std::uint8_t kMaxLength = 18;
+  static constexpr std::string_view kName = "OPEN_DRONE_ID_SYSTEM_UPDATE";
+
+  std::int32_t operator_latitude{};
+  std::int32_t operator_longitude{};
+  float operator_altitude_geo{};
+  std::uint32_t timestamp{};
+  std::uint8_t target_system{};
+  std::uint8_t target_component{};
+
+  bool operator==(const OpenDroneIdSystemUpdate&) const = default;
+};
+
+inline void encode_payload(const OpenDroneIdSystemUpdate& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.operator_latitude);
+  wire::put(p + 4, m.operator_longitude);
+  wire::put(p + 8, m.operator_altitude_geo);
+  wire::put(p + 12, m.timestamp);
+  wire::put(p + 16, m.target_system);
+  wire::put(p + 17, m.target_component);
+}
+
+inline void decode_payload(const std::uint8_t* p, OpenDroneIdSystemUpdate& m) noexcept {
+  wire::get(p + 0, m.operator_latitude);
+  wire::get(p + 4, m.operator_longitude);
+  wire::get(p + 8, m.operator_altitude_geo);
+  wire::get(p + 12, m.timestamp);
+  wire::get(p + 16, m.target_system);
+  wire::get(p + 17, m.target_component);
+}
+
+struct HygrometerSensor {
+  static constexpr std::uint32_t kId = 12920;
+  static constexpr std::uint8_t kCrcExtra = 20;
+  static constexpr std::uint8_t kMinLength = 5;
+  static constexpr std::uint8_t kMaxLength = 5;
+  static constexpr std::string_view kName = "HYGROMETER_SENSOR";
+
+  std::int16_t temperature{};
+  std::uint16_t humidity{};
+  std::uint8_t id{};
+
+  bool operator==(const HygrometerSensor&) const = default;
+};
+
+inline void encode_payload(const HygrometerSensor& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.temperature);
+  wire::put(p + 2, m.humidity);
+  wire::put(p + 4, m.id);
+}
+
+inline void decode_payload(const std::uint8_t* p, HygrometerSensor& m) noexcept {
+  wire::get(p + 0, m.temperature);
+  wire::get(p + 2, m.humidity);
+  wire::get(p + 4, m.id);
+}
+
+struct IcarousHeartbeat {
+  static constexpr std::uint32_t kId = 42000;
+  static constexpr std::uint8_t kCrcExtra = 227;
+  static constexpr std::uint8_t kMinLength = 1;
+  static constexpr std::uint8_t kMaxLength = 1;
+  static constexpr std::string_view kName = "ICAROUS_HEARTBEAT";
+
+  std::uint8_t status{};
+
+  bool operator==(const IcarousHeartbeat&) const = default;
+};
+
+inline void encode_payload(const IcarousHeartbeat& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.status);
+}
+
+inline void decode_payload(const std::uint8_t* p, IcarousHeartbeat& m) noexcept {
+  wire::get(p + 0, m.status);
+}
+
+struct IcarousKinematicBands {
+  static constexpr std::uint32_t kId = 42001;
+  static constexpr std::uint8_t kCrcExtra = 239;
+  static constexpr std::uint8_t kMinLength = 46;
+  static constexpr std::uint8_t kMaxLength = 46;
+  static constexpr std::string_view kName = "ICAROUS_KINEMATIC_BANDS";
+
+  float min1{};
+  float max1{};
+  float min2{};
+  float max2{};
+  float min3{};
+  float max3{};
+  float min4{};
+  float max4{};
+  float min5{};
+  float max5{};
+  std::int8_t numBands{};
+  std::uint8_t type1{};
+  std::uint8_t type2{};
+  std::uint8_t type3{};
+  std::uint8_t type4{};
+  std::uint8_t type5{};
+
+  bool operator==(const IcarousKinematicBands&) const = default;
+};
+
+inline void encode_payload(const IcarousKinematicBands& m, std::uint8_t* p) noexcept {
+  wire::put(p + 0, m.min1);
+  wire::put(p + 4, m.max1);
+  wire::put(p + 8, m.min2);
+  wire::put(p + 12, m.max2);
+  wire::put(p + 16, m.min3);
+  wire::put(p + 20, m.max3);
+  wire::put(p + 24, m.min4);
+  wire::put(p + 28, m.max4);
+  wire::put(p + 32, m.min5);
+  wire::put(p + 36, m.max5);
+  wire::put(p + 40, m.numBands);
+  wire::put(p + 41, m.type1);
+  wire::put(p + 42, m.type2);
+  wire::put(p + 43, m.type3);
+  wire::put(p + 44, m.type4);
+  wire::put(p + 45, m.type5);
+}
+
+inline void decode_payload(const std::uint8_t* p, IcarousKinematicBands& m) noexcept {
+  wire::get(p + 0, m.min1);
+  wire::get(p + 4, m.max1);
+  wire::get(p + 8, m.min2);
+  wire::get(p + 12, m.max2);
+  wire::get(p + 16, m.min3);
+  wire::get(p + 20, m.max3);
+  wire::get(p + 24, m.min4);
+  wire::get(p + 28, m.max4);
+  wire::get(p + 32, m.min5);
+  wire::get(p + 36, m.max5);
+  wire::get(p + 40, m.numBands);
+  wire::get(p + 41, m.type1);
+  wire::get(p + 42, m.type2);
+  wire::get(p + 43, m.type3);
+  wire::get(p + 44, m.type4);
+  wire::get(p + 45, m.type5);
+}
+
 // Every message type above, for code that has to handle all of them.
 template <class... M>
 struct MessageList {};
 using AllMessages = MessageList<
     Heartbeat,
     SysStatus,
+    SystemTime,
+    Ping,
+    ChangeOperatorControl,
+    ChangeOperatorControlAck,
+    AuthKey,
+    SetMode,
     ParamRequestRead,
     ParamRequestList,
     ParamValue,
     ParamSet,
     GpsRawInt,
+    GpsStatus,
+    ScaledImu,
+    RawImu,
+    RawPressure,
+    ScaledPressure,
     Attitude,
+    AttitudeQuaternion,
     LocalPositionNed,
     GlobalPositionInt,
+    RcChannelsScaled,
+    RcChannelsRaw,
     ServoOutputRaw,
     MissionRequestPartialList,
     MissionWritePartialList,
@@ -2086,48 +12425,307 @@ using AllMessages = MessageList<
     MissionClearAll,
     MissionItemReached,
     MissionAck,
+    SetGpsGlobalOrigin,
+    GpsGlobalOrigin,
+    ParamMapRc,
     MissionRequestInt,
+    SafetySetAllowedArea,
+    SafetyAllowedArea,
+    AttitudeQuaternionCov,
+    NavControllerOutput,
+    GlobalPositionIntCov,
+    LocalPositionNedCov,
     RcChannels,
     RequestDataStream,
+    DataStream,
+    ManualControl,
+    RcChannelsOverride,
     MissionItemInt,
     VfrHud,
     CommandInt,
     CommandLong,
     CommandAck,
+    ManualSetpoint,
+    SetAttitudeTarget,
     AttitudeTarget,
+    SetPositionTargetLocalNed,
     PositionTargetLocalNed,
     SetPositionTargetGlobalInt,
+    PositionTargetGlobalInt,
+    LocalPositionNedSystemGlobalOffset,
+    HilState,
+    HilControls,
+    HilRcInputsRaw,
+    HilActuatorControls,
+    OpticalFlow,
+    GlobalVisionPositionEstimate,
+    VisionPositionEstimate,
+    VisionSpeedEstimate,
+    ViconPositionEstimate,
+    HighresImu,
+    OpticalFlowRad,
+    HilSensor,
+    SimState,
+    RadioStatus,
     FileTransferProtocol,
     TimeSync,
+    CameraTrigger,
+    HilGps,
+    HilOpticalFlow,
+    HilStateQuaternion,
+    ScaledImu2,
+    LogRequestList,
+    LogEntry,
+    LogRequestData,
+    LogData,
+    LogErase,
+    LogRequestEnd,
+    GpsInjectData,
+    Gps2Raw,
+    PowerStatus,
+    SerialControl,
+    GpsRtk,
+    Gps2Rtk,
+    ScaledImu3,
+    DataTransmissionHandshake,
+    EncapsulatedData,
+    DistanceSensor,
+    TerrainRequest,
+    TerrainData,
+    TerrainCheck,
+    TerrainReport,
+    ScaledPressure2,
+    AttPosMocap,
+    SetActuatorControlTarget,
+    ActuatorControlTarget,
+    Altitude,
+    ResourceRequest,
+    ScaledPressure3,
+    FollowTarget,
+    ControlSystemState,
     BatteryStatus,
     AutopilotVersion,
+    LandingTarget,
+    SensorOffsets,
+    SetMagOffsets,
+    Meminfo,
+    ApAdc,
+    DigicamConfigure,
+    DigicamControl,
+    MountConfigure,
+    MountControl,
+    MountStatus,
+    FencePoint,
+    FenceFetchPoint,
+    FenceStatus,
+    Ahrs,
+    Simstate,
+    Hwstatus,
+    Radio,
+    LimitsStatus,
+    Wind,
+    Data16,
+    Data32,
+    Data64,
+    Data96,
+    Rangefinder,
+    AirspeedAutocal,
+    RallyPoint,
+    RallyFetchPoint,
     CompassmotStatus,
+    Ahrs2,
+    CameraStatus,
+    CameraFeedback,
+    Battery2,
+    Ahrs3,
+    AutopilotVersionRequest,
+    RemoteLogDataBlock,
+    RemoteLogBlockStatus,
+    LedControl,
     MagCalProgress,
     MagCalReport,
+    EkfStatusReport,
+    PidTuning,
+    Deepstall,
+    GimbalReport,
+    GimbalControl,
+    GimbalTorqueCmdReport,
+    GoproHeartbeat,
+    GoproGetRequest,
+    GoproGetResponse,
+    GoproSetRequest,
+    GoproSetResponse,
+    EfiStatus,
+    Rpm,
+    EstimatorStatus,
+    WindCov,
+    GpsInput,
+    GpsRtcmData,
+    HighLatency,
+    HighLatency2,
+    Vibration,
     HomePosition,
+    SetHomePosition,
     MessageInterval,
     ExtendedSysState,
     AdsbVehicle,
+    Collision,
+    V2Extension,
+    MemoryVect,
+    DebugVect,
+    NamedValueFloat,
+    NamedValueInt,
     StatusText,
+    Debug,
+    SetupSigning,
+    ButtonChange,
+    PlayTune,
+    CameraInformation,
+    CameraSettings,
+    StorageInformation,
+    CameraCaptureStatus,
+    CameraImageCaptured,
+    FlightInformation,
+    MountOrientation,
+    LoggingData,
+    LoggingDataAcked,
+    LoggingAck,
+    VideoStreamInformation,
+    VideoStreamStatus,
+    CameraFovStatus,
+    CameraTrackingImageStatus,
+    CameraTrackingGeoStatus,
+    CameraThermalRange,
+    GimbalManagerInformation,
+    GimbalManagerStatus,
+    GimbalManagerSetAttitude,
+    GimbalDeviceInformation,
+    GimbalDeviceSetAttitude,
+    GimbalDeviceAttitudeStatus,
+    AutopilotStateForGimbalDevice,
+    GimbalManagerSetPitchyaw,
+    GimbalManagerSetManualControl,
+    Airspeed,
+    GlobalPositionSensor,
+    WifiConfigAp,
+    ProtocolVersion,
+    AisVessel,
+    UavcanNodeStatus,
+    UavcanNodeInfo,
+    ParamExtRequestRead,
+    ParamExtRequestList,
+    ParamExtValue,
+    ParamExtSet,
+    ParamExtAck,
+    ObstacleDistance,
+    Odometry,
+    TrajectoryRepresentationWaypoints,
+    TrajectoryRepresentationBezier,
+    CellularStatus,
+    IsbdLinkStatus,
+    CellularConfig,
+    RawRpm,
+    UtmGlobalPosition,
+    DebugFloatArray,
+    OrbitExecutionStatus,
+    FigureEightExecutionStatus,
+    SmartBatteryInfo,
+    FuelStatus,
+    GeneratorStatus,
+    ActuatorOutputStatus,
+    RelayStatus,
+    Tunnel,
+    CanFrame,
+    CanfdFrame,
+    CanFilterModify,
+    OnboardComputerStatus,
     ComponentInformation,
+    ComponentInformationBasic,
     ComponentMetadata,
+    PlayTuneV2,
+    SupportedTunes,
     Event,
     CurrentEventSequence,
     RequestEvent,
-    ResponseEventError>;
+    ResponseEventError,
+    AvailableModes,
+    CurrentMode,
+    AvailableModesMonitor,
+    IlluminatorStatus,
+    WheelDistance,
+    WinchStatus,
+    UavionixAdsbOutCfg,
+    UavionixAdsbOutDynamic,
+    UavionixAdsbTransceiverHealthReport,
+    UavionixAdsbOutCfgRegistration,
+    UavionixAdsbOutCfgFlightid,
+    UavionixAdsbGet,
+    UavionixAdsbOutControl,
+    UavionixAdsbOutStatus,
+    DeviceOpRead,
+    DeviceOpReadReply,
+    DeviceOpWrite,
+    DeviceOpWriteReply,
+    SecureCommand,
+    SecureCommandReply,
+    AdapTuning,
+    VisionPositionDelta,
+    AoaSsa,
+    EscTelemetry1To4,
+    EscTelemetry5To8,
+    EscTelemetry9To12,
+    OsdParamConfig,
+    OsdParamConfigReply,
+    OsdParamShowConfig,
+    OsdParamShowConfigReply,
+    ObstacleDistance3d,
+    WaterDepth,
+    McuStatus,
+    EscTelemetry13To16,
+    EscTelemetry17To20,
+    EscTelemetry21To24,
+    EscTelemetry25To28,
+    EscTelemetry29To32,
+    NamedValueString,
+    OpenDroneIdBasicId,
+    OpenDroneIdLocation,
+    OpenDroneIdAuthentication,
+    OpenDroneIdSelfId,
+    OpenDroneIdSystem,
+    OpenDroneIdOperatorId,
+    OpenDroneIdMessagePack,
+    OpenDroneIdArmStatus,
+    OpenDroneIdSystemUpdate,
+    HygrometerSensor,
+    IcarousHeartbeat,
+    IcarousKinematicBands>;
 
 namespace detail {
-inline constexpr std::array<MessageInfo, 51> kMessageInfos{{
+inline constexpr std::array<MessageInfo, 310> kMessageInfos{{
     {0, 50, 9, 9, "HEARTBEAT"},
     {1, 124, 31, 43, "SYS_STATUS"},
+    {2, 137, 12, 12, "SYSTEM_TIME"},
+    {4, 237, 14, 14, "PING"},
+    {5, 217, 28, 28, "CHANGE_OPERATOR_CONTROL"},
+    {6, 104, 3, 3, "CHANGE_OPERATOR_CONTROL_ACK"},
+    {7, 119, 32, 32, "AUTH_KEY"},
+    {11, 89, 6, 6, "SET_MODE"},
     {20, 214, 20, 20, "PARAM_REQUEST_READ"},
     {21, 159, 2, 2, "PARAM_REQUEST_LIST"},
     {22, 220, 25, 25, "PARAM_VALUE"},
     {23, 168, 23, 23, "PARAM_SET"},
     {24, 24, 30, 52, "GPS_RAW_INT"},
+    {25, 23, 101, 101, "GPS_STATUS"},
+    {26, 170, 22, 24, "SCALED_IMU"},
+    {27, 144, 26, 29, "RAW_IMU"},
+    {28, 67, 16, 16, "RAW_PRESSURE"},
+    {29, 115, 14, 16, "SCALED_PRESSURE"},
     {30, 39, 28, 28, "ATTITUDE"},
+    {31, 246, 32, 48, "ATTITUDE_QUATERNION"},
     {32, 185, 28, 28, "LOCAL_POSITION_NED"},
     {33, 104, 28, 28, "GLOBAL_POSITION_INT"},
+    {34, 237, 22, 22, "RC_CHANNELS_SCALED"},
+    {35, 244, 22, 22, "RC_CHANNELS_RAW"},
     {36, 222, 21, 37, "SERVO_OUTPUT_RAW"},
     {37, 212, 6, 7, "MISSION_REQUEST_PARTIAL_LIST"},
     {38, 9, 6, 7, "MISSION_WRITE_PARTIAL_LIST"},
@@ -2140,48 +12738,307 @@ inline constexpr std::array<MessageInfo, 51> kMessageInfos{{
     {45, 232, 2, 3, "MISSION_CLEAR_ALL"},
     {46, 11, 2, 2, "MISSION_ITEM_REACHED"},
     {47, 153, 3, 8, "MISSION_ACK"},
+    {48, 41, 13, 21, "SET_GPS_GLOBAL_ORIGIN"},
+    {49, 39, 12, 20, "GPS_GLOBAL_ORIGIN"},
+    {50, 78, 37, 37, "PARAM_MAP_RC"},
     {51, 196, 4, 5, "MISSION_REQUEST_INT"},
+    {54, 15, 27, 27, "SAFETY_SET_ALLOWED_AREA"},
+    {55, 3, 25, 25, "SAFETY_ALLOWED_AREA"},
+    {61, 167, 72, 72, "ATTITUDE_QUATERNION_COV"},
+    {62, 183, 26, 26, "NAV_CONTROLLER_OUTPUT"},
+    {63, 119, 181, 181, "GLOBAL_POSITION_INT_COV"},
+    {64, 191, 225, 225, "LOCAL_POSITION_NED_COV"},
     {65, 118, 42, 42, "RC_CHANNELS"},
     {66, 148, 6, 6, "REQUEST_DATA_STREAM"},
+    {67, 21, 4, 4, "DATA_STREAM"},
+    {69, 243, 11, 30, "MANUAL_CONTROL"},
+    {70, 124, 18, 38, "RC_CHANNELS_OVERRIDE"},
     {73, 38, 37, 38, "MISSION_ITEM_INT"},
     {74, 20, 20, 20, "VFR_HUD"},
     {75, 158, 35, 35, "COMMAND_INT"},
     {76, 152, 33, 33, "COMMAND_LONG"},
     {77, 143, 3, 10, "COMMAND_ACK"},
+    {81, 106, 22, 22, "MANUAL_SETPOINT"},
+    {82, 49, 39, 51, "SET_ATTITUDE_TARGET"},
     {83, 22, 37, 37, "ATTITUDE_TARGET"},
+    {84, 143, 53, 53, "SET_POSITION_TARGET_LOCAL_NED"},
     {85, 140, 51, 51, "POSITION_TARGET_LOCAL_NED"},
     {86, 5, 53, 53, "SET_POSITION_TARGET_GLOBAL_INT"},
+    {87, 150, 51, 51, "POSITION_TARGET_GLOBAL_INT"},
+    {89, 231, 28, 28, "LOCAL_POSITION_NED_SYSTEM_GLOBAL_OFFSET"},
+    {90, 183, 56, 56, "HIL_STATE"},
+    {91, 63, 42, 42, "HIL_CONTROLS"},
+    {92, 54, 33, 33, "HIL_RC_INPUTS_RAW"},
+    {93, 47, 81, 81, "HIL_ACTUATOR_CONTROLS"},
+    {100, 175, 26, 34, "OPTICAL_FLOW"},
+    {101, 102, 32, 117, "GLOBAL_VISION_POSITION_ESTIMATE"},
+    {102, 158, 32, 117, "VISION_POSITION_ESTIMATE"},
+    {103, 208, 20, 57, "VISION_SPEED_ESTIMATE"},
+    {104, 56, 32, 116, "VICON_POSITION_ESTIMATE"},
+    {105, 93, 62, 63, "HIGHRES_IMU"},
+    {106, 138, 44, 44, "OPTICAL_FLOW_RAD"},
+    {107, 108, 64, 65, "HIL_SENSOR"},
+    {108, 32, 84, 92, "SIM_STATE"},
+    {109, 185, 9, 9, "RADIO_STATUS"},
     {110, 84, 254, 254, "FILE_TRANSFER_PROTOCOL"},
     {111, 34, 16, 18, "TIMESYNC"},
+    {112, 174, 12, 12, "CAMERA_TRIGGER"},
+    {113, 124, 36, 39, "HIL_GPS"},
+    {114, 237, 44, 44, "HIL_OPTICAL_FLOW"},
+    {115, 4, 64, 64, "HIL_STATE_QUATERNION"},
+    {116, 76, 22, 24, "SCALED_IMU2"},
+    {117, 128, 6, 6, "LOG_REQUEST_LIST"},
+    {118, 56, 14, 14, "LOG_ENTRY"},
+    {119, 116, 12, 12, "LOG_REQUEST_DATA"},
+    {120, 134, 97, 97, "LOG_DATA"},
+    {121, 237, 2, 2, "LOG_ERASE"},
+    {122, 203, 2, 2, "LOG_REQUEST_END"},
+    {123, 250, 113, 113, "GPS_INJECT_DATA"},
+    {124, 87, 35, 57, "GPS2_RAW"},
+    {125, 203, 6, 6, "POWER_STATUS"},
+    {126, 220, 79, 81, "SERIAL_CONTROL"},
+    {127, 25, 35, 35, "GPS_RTK"},
+    {128, 226, 35, 35, "GPS2_RTK"},
+    {129, 46, 22, 24, "SCALED_IMU3"},
+    {130, 29, 13, 13, "DATA_TRANSMISSION_HANDSHAKE"},
+    {131, 223, 255, 255, "ENCAPSULATED_DATA"},
+    {132, 85, 14, 39, "DISTANCE_SENSOR"},
+    {133, 6, 18, 18, "TERRAIN_REQUEST"},
+    {134, 229, 43, 43, "TERRAIN_DATA"},
+    {135, 203, 8, 8, "TERRAIN_CHECK"},
+    {136, 1, 22, 22, "TERRAIN_REPORT"},
+    {137, 195, 14, 16, "SCALED_PRESSURE2"},
+    {138, 109, 36, 120, "ATT_POS_MOCAP"},
+    {139, 168, 43, 43, "SET_ACTUATOR_CONTROL_TARGET"},
+    {140, 181, 41, 41, "ACTUATOR_CONTROL_TARGET"},
+    {141, 47, 32, 32, "ALTITUDE"},
+    {142, 72, 243, 243, "RESOURCE_REQUEST"},
+    {143, 131, 14, 16, "SCALED_PRESSURE3"},
+    {144, 127, 93, 93, "FOLLOW_TARGET"},
+    {146, 103, 100, 100, "CONTROL_SYSTEM_STATE"},
     {147, 154, 36, 54, "BATTERY_STATUS"},
     {148, 178, 60, 78, "AUTOPILOT_VERSION"},
+    {149, 200, 30, 60, "LANDING_TARGET"},
+    {150, 134, 42, 42, "SENSOR_OFFSETS"},
+    {151, 219, 8, 8, "SET_MAG_OFFSETS"},
+    {152, 208, 4, 8, "MEMINFO"},
+    {153, 188, 12, 12, "AP_ADC"},
+    {154, 84, 15, 15, "DIGICAM_CONFIGURE"},
+    {155, 22, 13, 13, "DIGICAM_CONTROL"},
+    {156, 19, 6, 6, "MOUNT_CONFIGURE"},
+    {157, 21, 15, 15, "MOUNT_CONTROL"},
+    {158, 134, 14, 15, "MOUNT_STATUS"},
+    {160, 78, 12, 12, "FENCE_POINT"},
+    {161, 68, 3, 3, "FENCE_FETCH_POINT"},
+    {162, 189, 8, 9, "FENCE_STATUS"},
+    {163, 127, 28, 28, "AHRS"},
+    {164, 154, 44, 44, "SIMSTATE"},
+    {165, 21, 3, 3, "HWSTATUS"},
+    {166, 21, 9, 9, "RADIO"},
+    {167, 144, 22, 22, "LIMITS_STATUS"},
+    {168, 1, 12, 12, "WIND"},
+    {169, 234, 18, 18, "DATA16"},
+    {170, 73, 34, 34, "DATA32"},
+    {171, 181, 66, 66, "DATA64"},
+    {172, 22, 98, 98, "DATA96"},
+    {173, 83, 8, 8, "RANGEFINDER"},
+    {174, 167, 48, 48, "AIRSPEED_AUTOCAL"},
+    {175, 138, 19, 19, "RALLY_POINT"},
+    {176, 234, 3, 3, "RALLY_FETCH_POINT"},
     {177, 240, 20, 20, "COMPASSMOT_STATUS"},
+    {178, 47, 24, 24, "AHRS2"},
+    {179, 189, 29, 29, "CAMERA_STATUS"},
+    {180, 52, 45, 47, "CAMERA_FEEDBACK"},
+    {181, 174, 4, 4, "BATTERY2"},
+    {182, 229, 40, 40, "AHRS3"},
+    {183, 85, 2, 2, "AUTOPILOT_VERSION_REQUEST"},
+    {184, 159, 206, 206, "REMOTE_LOG_DATA_BLOCK"},
+    {185, 186, 7, 7, "REMOTE_LOG_BLOCK_STATUS"},
+    {186, 72, 29, 29, "LED_CONTROL"},
     {191, 92, 27, 27, "MAG_CAL_PROGRESS"},
     {192, 36, 44, 54, "MAG_CAL_REPORT"},
+    {193, 71, 22, 26, "EKF_STATUS_REPORT"},
+    {194, 98, 25, 33, "PID_TUNING"},
+    {195, 120, 37, 37, "DEEPSTALL"},
+    {200, 134, 42, 42, "GIMBAL_REPORT"},
+    {201, 205, 14, 14, "GIMBAL_CONTROL"},
+    {214, 69, 8, 8, "GIMBAL_TORQUE_CMD_REPORT"},
+    {215, 101, 3, 3, "GOPRO_HEARTBEAT"},
+    {216, 50, 3, 3, "GOPRO_GET_REQUEST"},
+    {217, 202, 6, 6, "GOPRO_GET_RESPONSE"},
+    {218, 17, 7, 7, "GOPRO_SET_REQUEST"},
+    {219, 162, 2, 2, "GOPRO_SET_RESPONSE"},
+    {225, 208, 65, 73, "EFI_STATUS"},
+    {226, 207, 8, 8, "RPM"},
+    {230, 163, 42, 42, "ESTIMATOR_STATUS"},
+    {231, 105, 40, 40, "WIND_COV"},
+    {232, 151, 63, 65, "GPS_INPUT"},
+    {233, 35, 182, 182, "GPS_RTCM_DATA"},
+    {234, 150, 40, 40, "HIGH_LATENCY"},
+    {235, 179, 42, 42, "HIGH_LATENCY2"},
+    {241, 90, 32, 32, "VIBRATION"},
     {242, 104, 52, 60, "HOME_POSITION"},
+    {243, 85, 53, 61, "SET_HOME_POSITION"},
     {244, 95, 6, 6, "MESSAGE_INTERVAL"},
     {245, 130, 2, 2, "EXTENDED_SYS_STATE"},
     {246, 184, 38, 38, "ADSB_VEHICLE"},
+    {247, 81, 19, 19, "COLLISION"},
+    {248, 8, 254, 254, "V2_EXTENSION"},
+    {249, 204, 36, 36, "MEMORY_VECT"},
+    {250, 49, 30, 30, "DEBUG_VECT"},
+    {251, 170, 18, 18, "NAMED_VALUE_FLOAT"},
+    {252, 44, 18, 18, "NAMED_VALUE_INT"},
     {253, 83, 51, 54, "STATUSTEXT"},
+    {254, 46, 9, 9, "DEBUG"},
+    {256, 71, 42, 42, "SETUP_SIGNING"},
+    {257, 131, 9, 9, "BUTTON_CHANGE"},
+    {258, 187, 32, 232, "PLAY_TUNE"},
+    {259, 92, 235, 237, "CAMERA_INFORMATION"},
+    {260, 146, 5, 14, "CAMERA_SETTINGS"},
+    {261, 179, 27, 61, "STORAGE_INFORMATION"},
+    {262, 12, 18, 23, "CAMERA_CAPTURE_STATUS"},
+    {263, 133, 255, 255, "CAMERA_IMAGE_CAPTURED"},
+    {264, 49, 28, 32, "FLIGHT_INFORMATION"},
+    {265, 26, 16, 20, "MOUNT_ORIENTATION"},
+    {266, 193, 255, 255, "LOGGING_DATA"},
+    {267, 35, 255, 255, "LOGGING_DATA_ACKED"},
+    {268, 14, 4, 4, "LOGGING_ACK"},
+    {269, 109, 213, 215, "VIDEO_STREAM_INFORMATION"},
+    {270, 59, 19, 20, "VIDEO_STREAM_STATUS"},
+    {271, 22, 52, 53, "CAMERA_FOV_STATUS"},
+    {275, 126, 31, 32, "CAMERA_TRACKING_IMAGE_STATUS"},
+    {276, 18, 49, 50, "CAMERA_TRACKING_GEO_STATUS"},
+    {277, 62, 30, 30, "CAMERA_THERMAL_RANGE"},
+    {280, 70, 33, 33, "GIMBAL_MANAGER_INFORMATION"},
+    {281, 48, 13, 13, "GIMBAL_MANAGER_STATUS"},
+    {282, 123, 35, 35, "GIMBAL_MANAGER_SET_ATTITUDE"},
+    {283, 74, 144, 145, "GIMBAL_DEVICE_INFORMATION"},
+    {284, 99, 32, 32, "GIMBAL_DEVICE_SET_ATTITUDE"},
+    {285, 137, 40, 49, "GIMBAL_DEVICE_ATTITUDE_STATUS"},
+    {286, 210, 53, 57, "AUTOPILOT_STATE_FOR_GIMBAL_DEVICE"},
+    {287, 1, 23, 23, "GIMBAL_MANAGER_SET_PITCHYAW"},
+    {288, 20, 23, 23, "GIMBAL_MANAGER_SET_MANUAL_CONTROL"},
+    {295, 234, 12, 12, "AIRSPEED"},
+    {296, 158, 41, 41, "GLOBAL_POSITION_SENSOR"},
+    {299, 19, 96, 98, "WIFI_CONFIG_AP"},
+    {300, 217, 22, 22, "PROTOCOL_VERSION"},
+    {301, 243, 58, 58, "AIS_VESSEL"},
+    {310, 28, 17, 17, "UAVCAN_NODE_STATUS"},
+    {311, 95, 116, 116, "UAVCAN_NODE_INFO"},
+    {320, 243, 20, 20, "PARAM_EXT_REQUEST_READ"},
+    {321, 88, 2, 2, "PARAM_EXT_REQUEST_LIST"},
+    {322, 243, 149, 149, "PARAM_EXT_VALUE"},
+    {323, 78, 147, 147, "PARAM_EXT_SET"},
+    {324, 132, 146, 146, "PARAM_EXT_ACK"},
+    {330, 23, 158, 167, "OBSTACLE_DISTANCE"},
+    {331, 91, 230, 233, "ODOMETRY"},
+    {332, 236, 239, 239, "TRAJECTORY_REPRESENTATION_WAYPOINTS"},
+    {333, 231, 109, 109, "TRAJECTORY_REPRESENTATION_BEZIER"},
+    {334, 72, 10, 10, "CELLULAR_STATUS"},
+    {335, 225, 24, 24, "ISBD_LINK_STATUS"},
+    {336, 245, 84, 84, "CELLULAR_CONFIG"},
+    {339, 199, 5, 5, "RAW_RPM"},
+    {340, 99, 70, 70, "UTM_GLOBAL_POSITION"},
+    {350, 232, 20, 252, "DEBUG_FLOAT_ARRAY"},
+    {360, 11, 25, 25, "ORBIT_EXECUTION_STATUS"},
+    {361, 93, 33, 33, "FIGURE_EIGHT_EXECUTION_STATUS"},
+    {370, 75, 87, 109, "SMART_BATTERY_INFO"},
+    {371, 10, 26, 26, "FUEL_STATUS"},
+    {373, 117, 42, 42, "GENERATOR_STATUS"},
+    {375, 251, 140, 140, "ACTUATOR_OUTPUT_STATUS"},
+    {376, 199, 8, 8, "RELAY_STATUS"},
+    {385, 147, 133, 133, "TUNNEL"},
+    {386, 132, 16, 16, "CAN_FRAME"},
+    {387, 4, 72, 72, "CANFD_FRAME"},
+    {388, 8, 37, 37, "CAN_FILTER_MODIFY"},
+    {390, 156, 238, 240, "ONBOARD_COMPUTER_STATUS"},
     {395, 0, 212, 212, "COMPONENT_INFORMATION"},
+    {396, 50, 160, 160, "COMPONENT_INFORMATION_BASIC"},
     {397, 182, 108, 108, "COMPONENT_METADATA"},
+    {400, 110, 254, 254, "PLAY_TUNE_V2"},
+    {401, 183, 6, 6, "SUPPORTED_TUNES"},
     {410, 160, 53, 53, "EVENT"},
     {411, 106, 3, 3, "CURRENT_EVENT_SEQUENCE"},
     {412, 33, 6, 6, "REQUEST_EVENT"},
     {413, 77, 7, 7, "RESPONSE_EVENT_ERROR"},
+    {435, 134, 46, 46, "AVAILABLE_MODES"},
+    {436, 193, 9, 9, "CURRENT_MODE"},
+    {437, 30, 1, 1, "AVAILABLE_MODES_MONITOR"},
+    {440, 66, 35, 35, "ILLUMINATOR_STATUS"},
+    {9000, 113, 137, 137, "WHEEL_DISTANCE"},
+    {9005, 117, 34, 34, "WINCH_STATUS"},
+    {10001, 209, 20, 20, "UAVIONIX_ADSB_OUT_CFG"},
+    {10002, 186, 41, 41, "UAVIONIX_ADSB_OUT_DYNAMIC"},
+    {10003, 4, 1, 1, "UAVIONIX_ADSB_TRANSCEIVER_HEALTH_REPORT"},
+    {10004, 133, 9, 9, "UAVIONIX_ADSB_OUT_CFG_REGISTRATION"},
+    {10005, 103, 9, 9, "UAVIONIX_ADSB_OUT_CFG_FLIGHTID"},
+    {10006, 193, 4, 4, "UAVIONIX_ADSB_GET"},
+    {10007, 71, 17, 17, "UAVIONIX_ADSB_OUT_CONTROL"},
+    {10008, 240, 14, 14, "UAVIONIX_ADSB_OUT_STATUS"},
+    {11000, 134, 51, 52, "DEVICE_OP_READ"},
+    {11001, 15, 135, 136, "DEVICE_OP_READ_REPLY"},
+    {11002, 234, 179, 180, "DEVICE_OP_WRITE"},
+    {11003, 64, 5, 5, "DEVICE_OP_WRITE_REPLY"},
+    {11004, 11, 232, 232, "SECURE_COMMAND"},
+    {11005, 93, 230, 230, "SECURE_COMMAND_REPLY"},
+    {11010, 46, 49, 49, "ADAP_TUNING"},
+    {11011, 106, 44, 44, "VISION_POSITION_DELTA"},
+    {11020, 205, 16, 16, "AOA_SSA"},
+    {11030, 144, 44, 44, "ESC_TELEMETRY_1_TO_4"},
+    {11031, 133, 44, 44, "ESC_TELEMETRY_5_TO_8"},
+    {11032, 85, 44, 44, "ESC_TELEMETRY_9_TO_12"},
+    {11033, 195, 37, 37, "OSD_PARAM_CONFIG"},
+    {11034, 79, 5, 5, "OSD_PARAM_CONFIG_REPLY"},
+    {11035, 128, 8, 8, "OSD_PARAM_SHOW_CONFIG"},
+    {11036, 177, 34, 34, "OSD_PARAM_SHOW_CONFIG_REPLY"},
+    {11037, 130, 28, 28, "OBSTACLE_DISTANCE_3D"},
+    {11038, 47, 38, 38, "WATER_DEPTH"},
+    {11039, 142, 9, 9, "MCU_STATUS"},
+    {11040, 132, 44, 44, "ESC_TELEMETRY_13_TO_16"},
+    {11041, 208, 44, 44, "ESC_TELEMETRY_17_TO_20"},
+    {11042, 201, 44, 44, "ESC_TELEMETRY_21_TO_24"},
+    {11043, 193, 44, 44, "ESC_TELEMETRY_25_TO_28"},
+    {11044, 189, 44, 44, "ESC_TELEMETRY_29_TO_32"},
+    {11060, 162, 78, 78, "NAMED_VALUE_STRING"},
+    {12900, 114, 44, 44, "OPEN_DRONE_ID_BASIC_ID"},
+    {12901, 254, 59, 59, "OPEN_DRONE_ID_LOCATION"},
+    {12902, 140, 53, 53, "OPEN_DRONE_ID_AUTHENTICATION"},
+    {12903, 249, 46, 46, "OPEN_DRONE_ID_SELF_ID"},
+    {12904, 77, 54, 54, "OPEN_DRONE_ID_SYSTEM"},
+    {12905, 49, 43, 43, "OPEN_DRONE_ID_OPERATOR_ID"},
+    {12915, 94, 249, 249, "OPEN_DRONE_ID_MESSAGE_PACK"},
+    {12918, 139, 51, 51, "OPEN_DRONE_ID_ARM_STATUS"},
+    {12919, 7, 18, 18, "OPEN_DRONE_ID_SYSTEM_UPDATE"},
+    {12920, 20, 5, 5, "HYGROMETER_SENSOR"},
+    {42000, 227, 1, 1, "ICAROUS_HEARTBEAT"},
+    {42001, 239, 46, 46, "ICAROUS_KINEMATIC_BANDS"},
 }};
 
-inline constexpr std::array<std::uint8_t, 414> kMessageIndex = [] {
-  std::array<std::uint8_t, 414> index{};
-  for (std::size_t i = 0; i < kMessageInfos.size(); ++i) index[kMessageInfos[i].id] = std::uint8_t(i + 1);
+inline constexpr std::uint32_t kDenseIds = 512;
+inline constexpr std::size_t kFirstHighId = 263;  // index of the first id >= kDenseIds
+
+// Table index + 1 of every id below kDenseIds, 0 for an id we do not define.
+inline constexpr std::array<std::uint16_t, kDenseIds> kMessageIndex = [] {
+  std::array<std::uint16_t, kDenseIds> index{};
+  for (std::size_t i = 0; i < kFirstHighId; ++i) index[kMessageInfos[i].id] = std::uint16_t(i + 1);
   return index;
 }();
 }  // namespace detail
 
 // The wire facts of a message id, or nullptr for an id we do not define.
 inline constexpr const MessageInfo* find_message_info(std::uint32_t id) noexcept {
-  if (id >= detail::kMessageIndex.size() || detail::kMessageIndex[id] == 0) return nullptr;
-  return &detail::kMessageInfos[detail::kMessageIndex[id] - 1];
+  if (id < detail::kDenseIds) {
+    const std::uint16_t at = detail::kMessageIndex[id];
+    return at == 0 ? nullptr : &detail::kMessageInfos[at - 1u];
+  }
+  std::size_t lo = detail::kFirstHighId;
+  std::size_t hi = detail::kMessageInfos.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (detail::kMessageInfos[mid].id < id) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < detail::kMessageInfos.size() && detail::kMessageInfos[lo].id == id ? &detail::kMessageInfos[lo] : nullptr;
 }
 
 inline constexpr std::span<const MessageInfo> all_message_infos() noexcept { return detail::kMessageInfos; }
@@ -2198,6 +13055,42 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
     }
     case SysStatus::kId: {
       SysStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SystemTime::kId: {
+      SystemTime m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Ping::kId: {
+      Ping m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ChangeOperatorControl::kId: {
+      ChangeOperatorControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ChangeOperatorControlAck::kId: {
+      ChangeOperatorControlAck m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AuthKey::kId: {
+      AuthKey m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetMode::kId: {
+      SetMode m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2232,8 +13125,44 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case GpsStatus::kId: {
+      GpsStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledImu::kId: {
+      ScaledImu m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RawImu::kId: {
+      RawImu m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RawPressure::kId: {
+      RawPressure m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledPressure::kId: {
+      ScaledPressure m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case Attitude::kId: {
       Attitude m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AttitudeQuaternion::kId: {
+      AttitudeQuaternion m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2246,6 +13175,18 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
     }
     case GlobalPositionInt::kId: {
       GlobalPositionInt m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RcChannelsScaled::kId: {
+      RcChannelsScaled m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RcChannelsRaw::kId: {
+      RcChannelsRaw m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2322,8 +13263,62 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case SetGpsGlobalOrigin::kId: {
+      SetGpsGlobalOrigin m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GpsGlobalOrigin::kId: {
+      GpsGlobalOrigin m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamMapRc::kId: {
+      ParamMapRc m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case MissionRequestInt::kId: {
       MissionRequestInt m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SafetySetAllowedArea::kId: {
+      SafetySetAllowedArea m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SafetyAllowedArea::kId: {
+      SafetyAllowedArea m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AttitudeQuaternionCov::kId: {
+      AttitudeQuaternionCov m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case NavControllerOutput::kId: {
+      NavControllerOutput m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GlobalPositionIntCov::kId: {
+      GlobalPositionIntCov m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LocalPositionNedCov::kId: {
+      LocalPositionNedCov m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2336,6 +13331,24 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
     }
     case RequestDataStream::kId: {
       RequestDataStream m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DataStream::kId: {
+      DataStream m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ManualControl::kId: {
+      ManualControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RcChannelsOverride::kId: {
+      RcChannelsOverride m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2370,8 +13383,26 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case ManualSetpoint::kId: {
+      ManualSetpoint m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetAttitudeTarget::kId: {
+      SetAttitudeTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case AttitudeTarget::kId: {
       AttitudeTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetPositionTargetLocalNed::kId: {
+      SetPositionTargetLocalNed m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2388,6 +13419,102 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case PositionTargetGlobalInt::kId: {
+      PositionTargetGlobalInt m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LocalPositionNedSystemGlobalOffset::kId: {
+      LocalPositionNedSystemGlobalOffset m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilState::kId: {
+      HilState m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilControls::kId: {
+      HilControls m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilRcInputsRaw::kId: {
+      HilRcInputsRaw m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilActuatorControls::kId: {
+      HilActuatorControls m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpticalFlow::kId: {
+      OpticalFlow m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GlobalVisionPositionEstimate::kId: {
+      GlobalVisionPositionEstimate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case VisionPositionEstimate::kId: {
+      VisionPositionEstimate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case VisionSpeedEstimate::kId: {
+      VisionSpeedEstimate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ViconPositionEstimate::kId: {
+      ViconPositionEstimate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HighresImu::kId: {
+      HighresImu m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpticalFlowRad::kId: {
+      OpticalFlowRad m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilSensor::kId: {
+      HilSensor m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SimState::kId: {
+      SimState m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RadioStatus::kId: {
+      RadioStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case FileTransferProtocol::kId: {
       FileTransferProtocol m;
       frame.decode_into(m);
@@ -2396,6 +13523,210 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
     }
     case TimeSync::kId: {
       TimeSync m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraTrigger::kId: {
+      CameraTrigger m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilGps::kId: {
+      HilGps m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilOpticalFlow::kId: {
+      HilOpticalFlow m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HilStateQuaternion::kId: {
+      HilStateQuaternion m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledImu2::kId: {
+      ScaledImu2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogRequestList::kId: {
+      LogRequestList m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogEntry::kId: {
+      LogEntry m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogRequestData::kId: {
+      LogRequestData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogData::kId: {
+      LogData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogErase::kId: {
+      LogErase m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LogRequestEnd::kId: {
+      LogRequestEnd m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GpsInjectData::kId: {
+      GpsInjectData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Gps2Raw::kId: {
+      Gps2Raw m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case PowerStatus::kId: {
+      PowerStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SerialControl::kId: {
+      SerialControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GpsRtk::kId: {
+      GpsRtk m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Gps2Rtk::kId: {
+      Gps2Rtk m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledImu3::kId: {
+      ScaledImu3 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DataTransmissionHandshake::kId: {
+      DataTransmissionHandshake m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EncapsulatedData::kId: {
+      EncapsulatedData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DistanceSensor::kId: {
+      DistanceSensor m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TerrainRequest::kId: {
+      TerrainRequest m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TerrainData::kId: {
+      TerrainData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TerrainCheck::kId: {
+      TerrainCheck m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TerrainReport::kId: {
+      TerrainReport m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledPressure2::kId: {
+      ScaledPressure2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AttPosMocap::kId: {
+      AttPosMocap m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetActuatorControlTarget::kId: {
+      SetActuatorControlTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ActuatorControlTarget::kId: {
+      ActuatorControlTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Altitude::kId: {
+      Altitude m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ResourceRequest::kId: {
+      ResourceRequest m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ScaledPressure3::kId: {
+      ScaledPressure3 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FollowTarget::kId: {
+      FollowTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ControlSystemState::kId: {
+      ControlSystemState m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2412,8 +13743,224 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case LandingTarget::kId: {
+      LandingTarget m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SensorOffsets::kId: {
+      SensorOffsets m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetMagOffsets::kId: {
+      SetMagOffsets m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Meminfo::kId: {
+      Meminfo m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ApAdc::kId: {
+      ApAdc m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DigicamConfigure::kId: {
+      DigicamConfigure m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DigicamControl::kId: {
+      DigicamControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case MountConfigure::kId: {
+      MountConfigure m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case MountControl::kId: {
+      MountControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case MountStatus::kId: {
+      MountStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FencePoint::kId: {
+      FencePoint m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FenceFetchPoint::kId: {
+      FenceFetchPoint m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FenceStatus::kId: {
+      FenceStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Ahrs::kId: {
+      Ahrs m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Simstate::kId: {
+      Simstate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Hwstatus::kId: {
+      Hwstatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Radio::kId: {
+      Radio m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LimitsStatus::kId: {
+      LimitsStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Wind::kId: {
+      Wind m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Data16::kId: {
+      Data16 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Data32::kId: {
+      Data32 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Data64::kId: {
+      Data64 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Data96::kId: {
+      Data96 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Rangefinder::kId: {
+      Rangefinder m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AirspeedAutocal::kId: {
+      AirspeedAutocal m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RallyPoint::kId: {
+      RallyPoint m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RallyFetchPoint::kId: {
+      RallyFetchPoint m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case CompassmotStatus::kId: {
       CompassmotStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Ahrs2::kId: {
+      Ahrs2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraStatus::kId: {
+      CameraStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraFeedback::kId: {
+      CameraFeedback m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Battery2::kId: {
+      Battery2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Ahrs3::kId: {
+      Ahrs3 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AutopilotVersionRequest::kId: {
+      AutopilotVersionRequest m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RemoteLogDataBlock::kId: {
+      RemoteLogDataBlock m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RemoteLogBlockStatus::kId: {
+      RemoteLogBlockStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LedControl::kId: {
+      LedControl m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2430,8 +13977,134 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case EkfStatusReport::kId: {
+      EkfStatusReport m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case PidTuning::kId: {
+      PidTuning m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Deepstall::kId: {
+      Deepstall m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalReport::kId: {
+      GimbalReport m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalControl::kId: {
+      GimbalControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalTorqueCmdReport::kId: {
+      GimbalTorqueCmdReport m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GoproHeartbeat::kId: {
+      GoproHeartbeat m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GoproGetRequest::kId: {
+      GoproGetRequest m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GoproGetResponse::kId: {
+      GoproGetResponse m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GoproSetRequest::kId: {
+      GoproSetRequest m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GoproSetResponse::kId: {
+      GoproSetResponse m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EfiStatus::kId: {
+      EfiStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Rpm::kId: {
+      Rpm m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EstimatorStatus::kId: {
+      EstimatorStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case WindCov::kId: {
+      WindCov m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GpsInput::kId: {
+      GpsInput m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GpsRtcmData::kId: {
+      GpsRtcmData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HighLatency::kId: {
+      HighLatency m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HighLatency2::kId: {
+      HighLatency2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Vibration::kId: {
+      Vibration m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case HomePosition::kId: {
       HomePosition m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetHomePosition::kId: {
+      SetHomePosition m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2454,8 +14127,422 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case Collision::kId: {
+      Collision m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case V2Extension::kId: {
+      V2Extension m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case MemoryVect::kId: {
+      MemoryVect m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DebugVect::kId: {
+      DebugVect m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case NamedValueFloat::kId: {
+      NamedValueFloat m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case NamedValueInt::kId: {
+      NamedValueInt m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case StatusText::kId: {
       StatusText m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Debug::kId: {
+      Debug m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SetupSigning::kId: {
+      SetupSigning m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ButtonChange::kId: {
+      ButtonChange m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case PlayTune::kId: {
+      PlayTune m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraInformation::kId: {
+      CameraInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraSettings::kId: {
+      CameraSettings m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case StorageInformation::kId: {
+      StorageInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraCaptureStatus::kId: {
+      CameraCaptureStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraImageCaptured::kId: {
+      CameraImageCaptured m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FlightInformation::kId: {
+      FlightInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case MountOrientation::kId: {
+      MountOrientation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LoggingData::kId: {
+      LoggingData m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LoggingDataAcked::kId: {
+      LoggingDataAcked m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case LoggingAck::kId: {
+      LoggingAck m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case VideoStreamInformation::kId: {
+      VideoStreamInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case VideoStreamStatus::kId: {
+      VideoStreamStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraFovStatus::kId: {
+      CameraFovStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraTrackingImageStatus::kId: {
+      CameraTrackingImageStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraTrackingGeoStatus::kId: {
+      CameraTrackingGeoStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CameraThermalRange::kId: {
+      CameraThermalRange m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalManagerInformation::kId: {
+      GimbalManagerInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalManagerStatus::kId: {
+      GimbalManagerStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalManagerSetAttitude::kId: {
+      GimbalManagerSetAttitude m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalDeviceInformation::kId: {
+      GimbalDeviceInformation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalDeviceSetAttitude::kId: {
+      GimbalDeviceSetAttitude m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalDeviceAttitudeStatus::kId: {
+      GimbalDeviceAttitudeStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AutopilotStateForGimbalDevice::kId: {
+      AutopilotStateForGimbalDevice m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalManagerSetPitchyaw::kId: {
+      GimbalManagerSetPitchyaw m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GimbalManagerSetManualControl::kId: {
+      GimbalManagerSetManualControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Airspeed::kId: {
+      Airspeed m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GlobalPositionSensor::kId: {
+      GlobalPositionSensor m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case WifiConfigAp::kId: {
+      WifiConfigAp m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ProtocolVersion::kId: {
+      ProtocolVersion m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AisVessel::kId: {
+      AisVessel m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavcanNodeStatus::kId: {
+      UavcanNodeStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavcanNodeInfo::kId: {
+      UavcanNodeInfo m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamExtRequestRead::kId: {
+      ParamExtRequestRead m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamExtRequestList::kId: {
+      ParamExtRequestList m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamExtValue::kId: {
+      ParamExtValue m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamExtSet::kId: {
+      ParamExtSet m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ParamExtAck::kId: {
+      ParamExtAck m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ObstacleDistance::kId: {
+      ObstacleDistance m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Odometry::kId: {
+      Odometry m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TrajectoryRepresentationWaypoints::kId: {
+      TrajectoryRepresentationWaypoints m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case TrajectoryRepresentationBezier::kId: {
+      TrajectoryRepresentationBezier m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CellularStatus::kId: {
+      CellularStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case IsbdLinkStatus::kId: {
+      IsbdLinkStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CellularConfig::kId: {
+      CellularConfig m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RawRpm::kId: {
+      RawRpm m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UtmGlobalPosition::kId: {
+      UtmGlobalPosition m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DebugFloatArray::kId: {
+      DebugFloatArray m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OrbitExecutionStatus::kId: {
+      OrbitExecutionStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FigureEightExecutionStatus::kId: {
+      FigureEightExecutionStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SmartBatteryInfo::kId: {
+      SmartBatteryInfo m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case FuelStatus::kId: {
+      FuelStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case GeneratorStatus::kId: {
+      GeneratorStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ActuatorOutputStatus::kId: {
+      ActuatorOutputStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case RelayStatus::kId: {
+      RelayStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case Tunnel::kId: {
+      Tunnel m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CanFrame::kId: {
+      CanFrame m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CanfdFrame::kId: {
+      CanfdFrame m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CanFilterModify::kId: {
+      CanFilterModify m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OnboardComputerStatus::kId: {
+      OnboardComputerStatus m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2466,8 +14553,26 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
       visitor(m);
       return true;
     }
+    case ComponentInformationBasic::kId: {
+      ComponentInformationBasic m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
     case ComponentMetadata::kId: {
       ComponentMetadata m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case PlayTuneV2::kId: {
+      PlayTuneV2 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SupportedTunes::kId: {
+      SupportedTunes m;
       frame.decode_into(m);
       visitor(m);
       return true;
@@ -2492,6 +14597,312 @@ bool visit_message(const Frame& frame, Visitor&& visitor) {
     }
     case ResponseEventError::kId: {
       ResponseEventError m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AvailableModes::kId: {
+      AvailableModes m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case CurrentMode::kId: {
+      CurrentMode m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AvailableModesMonitor::kId: {
+      AvailableModesMonitor m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case IlluminatorStatus::kId: {
+      IlluminatorStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case WheelDistance::kId: {
+      WheelDistance m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case WinchStatus::kId: {
+      WinchStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutCfg::kId: {
+      UavionixAdsbOutCfg m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutDynamic::kId: {
+      UavionixAdsbOutDynamic m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbTransceiverHealthReport::kId: {
+      UavionixAdsbTransceiverHealthReport m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutCfgRegistration::kId: {
+      UavionixAdsbOutCfgRegistration m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutCfgFlightid::kId: {
+      UavionixAdsbOutCfgFlightid m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbGet::kId: {
+      UavionixAdsbGet m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutControl::kId: {
+      UavionixAdsbOutControl m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case UavionixAdsbOutStatus::kId: {
+      UavionixAdsbOutStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DeviceOpRead::kId: {
+      DeviceOpRead m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DeviceOpReadReply::kId: {
+      DeviceOpReadReply m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DeviceOpWrite::kId: {
+      DeviceOpWrite m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case DeviceOpWriteReply::kId: {
+      DeviceOpWriteReply m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SecureCommand::kId: {
+      SecureCommand m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case SecureCommandReply::kId: {
+      SecureCommandReply m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AdapTuning::kId: {
+      AdapTuning m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case VisionPositionDelta::kId: {
+      VisionPositionDelta m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case AoaSsa::kId: {
+      AoaSsa m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry1To4::kId: {
+      EscTelemetry1To4 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry5To8::kId: {
+      EscTelemetry5To8 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry9To12::kId: {
+      EscTelemetry9To12 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OsdParamConfig::kId: {
+      OsdParamConfig m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OsdParamConfigReply::kId: {
+      OsdParamConfigReply m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OsdParamShowConfig::kId: {
+      OsdParamShowConfig m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OsdParamShowConfigReply::kId: {
+      OsdParamShowConfigReply m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case ObstacleDistance3d::kId: {
+      ObstacleDistance3d m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case WaterDepth::kId: {
+      WaterDepth m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case McuStatus::kId: {
+      McuStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry13To16::kId: {
+      EscTelemetry13To16 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry17To20::kId: {
+      EscTelemetry17To20 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry21To24::kId: {
+      EscTelemetry21To24 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry25To28::kId: {
+      EscTelemetry25To28 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case EscTelemetry29To32::kId: {
+      EscTelemetry29To32 m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case NamedValueString::kId: {
+      NamedValueString m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdBasicId::kId: {
+      OpenDroneIdBasicId m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdLocation::kId: {
+      OpenDroneIdLocation m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdAuthentication::kId: {
+      OpenDroneIdAuthentication m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdSelfId::kId: {
+      OpenDroneIdSelfId m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdSystem::kId: {
+      OpenDroneIdSystem m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdOperatorId::kId: {
+      OpenDroneIdOperatorId m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdMessagePack::kId: {
+      OpenDroneIdMessagePack m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdArmStatus::kId: {
+      OpenDroneIdArmStatus m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case OpenDroneIdSystemUpdate::kId: {
+      OpenDroneIdSystemUpdate m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case HygrometerSensor::kId: {
+      HygrometerSensor m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case IcarousHeartbeat::kId: {
+      IcarousHeartbeat m;
+      frame.decode_into(m);
+      visitor(m);
+      return true;
+    }
+    case IcarousKinematicBands::kId: {
+      IcarousKinematicBands m;
       frame.decode_into(m);
       visitor(m);
       return true;

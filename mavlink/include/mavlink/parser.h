@@ -11,13 +11,15 @@
 namespace kestrix::mavlink {
 
 // What a parser has seen. Every byte fed ends up in exactly one place: a delivered frame,
-// bytes_dropped, or the parser's pending partial frame.
+// bytes_dropped, or the parser's pending partial frame. The bytes of an unchecked frame count
+// as dropped: nothing vouches for them.
 struct ParserStats {
-  std::uint64_t frames = 0;         // good frames delivered
-  std::uint64_t crc_errors = 0;     // frame starts of a known id whose checksum failed
-  std::uint64_t unknown_ids = 0;    // frame starts whose id we do not define (cannot be checked)
-  std::uint64_t bad_flags = 0;      // MAVLink 2 frame starts with incompatibility flags we lack
-  std::uint64_t bytes_dropped = 0;  // bytes that belong to no delivered frame
+  std::uint64_t frames = 0;            // good frames delivered
+  std::uint64_t crc_errors = 0;        // frame starts of a known id whose checksum failed
+  std::uint64_t unknown_ids = 0;       // frame starts whose id we do not define (cannot be checked)
+  std::uint64_t unchecked_frames = 0;  // of those, the ones handed out as unchecked frames
+  std::uint64_t bad_flags = 0;         // MAVLink 2 frame starts with incompatibility flags we lack
+  std::uint64_t bytes_dropped = 0;     // bytes that belong to no delivered frame
 };
 
 // Streaming MAVLink parser for untrusted input: accepts MAVLink 2 and 1 frames, checks each
@@ -25,18 +27,42 @@ struct ParserStats {
 // the next start from the byte after it, so a frame hidden behind garbage or a cut-off frame is
 // still found. Complete frames are handed out straight from the input; only a frame split
 // across two feeds is copied into a fixed buffer. No allocation.
+//
+// A whole frame of an id we do not define cannot be checked: it is handed to the optional
+// `on_unchecked` (its header tells the sender and sequence number, which link health counts)
+// and never decoded. Its bytes are searched for frames all the same, but no second unchecked
+// frame is reported inside it.
 class Parser {
  public:
   // Calls on_frame(const Frame&) for every good frame in `data`, in order.
   template <class OnFrame>
   void feed(std::span<const std::uint8_t> data, OnFrame&& on_frame) {
-    const std::uint8_t* p = data.data();
+    feed(data, on_frame, [](const Frame&) {});
+  }
+
+  // The same, and on_unchecked(const Frame&) for every whole frame of an unknown id.
+  template <class OnFrame, class OnUnchecked>
+  void feed(std::span<const std::uint8_t> data, OnFrame&& on_frame, OnUnchecked&& on_unchecked) {
+    const std::uint8_t* const begin = data.data();
+    const std::uint8_t* p = begin;
     const std::uint8_t* const end = p + data.size();
+    const std::uint64_t base = fed_;
+    fed_ += data.size();
     while (pending_size_ > 0) {
       if (p == end) return;
-      p = continue_pending(p, end, on_frame);
+      // A serial reader feeds a byte at a time: only copy until the next step is possible.
+      const std::size_t take = std::min(pending_need_ - pending_size_, static_cast<std::size_t>(end - p));
+      if (take == 1) {
+        pending_[pending_size_] = *p;
+      } else {
+        std::memcpy(pending_.data() + pending_size_, p, take);
+      }
+      pending_size_ += take;
+      p += take;
+      if (pending_size_ < pending_need_) return;
+      step_pending(on_frame, on_unchecked);
     }
-    scan(p, end, on_frame);
+    scan(p, end, base + static_cast<std::uint64_t>(p - begin), on_frame, on_unchecked);
   }
 
   const ParserStats& stats() const noexcept { return stats_; }
@@ -64,7 +90,8 @@ class Parser {
     return kHeaderSizeV1 + f[1] + kChecksumSize;
   }
 
-  // Checks a candidate frame starting at f with `avail` bytes available and fills `out`.
+  // Checks a candidate frame starting at f with `avail` bytes available and fills `out`; for
+  // an unknown id the whole frame is there and `out` is filled too, payload and all.
   Check check(const std::uint8_t* f, std::size_t avail, Frame& out) const noexcept {
     const bool v2 = f[0] == kStxV2;
     const std::size_t header = v2 ? kHeaderSizeV2 : kHeaderSizeV1;
@@ -75,12 +102,6 @@ class Parser {
     const std::uint8_t len = f[1];
     const std::uint32_t msgid = v2 ? (std::uint32_t(f[7]) | (std::uint32_t(f[8]) << 8) | (std::uint32_t(f[9]) << 16))
                                    : std::uint32_t(f[5]);
-    const MessageInfo* info = find_message_info(msgid);
-    if (info == nullptr) return Check::unknown_id;
-    std::uint16_t crc = crc_accumulate(f + 1, header - 1 + len, kCrcSeed);
-    crc = crc_accumulate(info->crc_extra, crc);
-    const std::uint8_t* sum = f + header + len;
-    if (sum[0] != (crc & 0xFF) || sum[1] != (crc >> 8)) return Check::bad_crc;
     out.msgid = msgid;
     out.seq = v2 ? f[4] : f[2];
     out.sysid = v2 ? f[5] : f[3];
@@ -90,18 +111,39 @@ class Parser {
     out.compat_flags = v2 ? f[3] : 0;
     out.payload = {f + header, len};
     out.bytes = {f, size};
+    const MessageInfo* info = find_message_info(msgid);
+    if (info == nullptr) return Check::unknown_id;
+    std::uint16_t crc = crc_accumulate(f + 1, header - 1 + len, kCrcSeed);
+    crc = crc_accumulate(info->crc_extra, crc);
+    const std::uint8_t* sum = f + header + len;
+    if (sum[0] != (crc & 0xFF) || sum[1] != (crc >> 8)) return Check::bad_crc;
     return Check::ok;
   }
 
-  void count_reject(Check c) noexcept {
+  // A rejected frame start at stream position `at`; an unknown id's whole frame goes out
+  // unchecked unless it lies inside the last one that did.
+  template <class OnUnchecked>
+  void reject(Check c, const Frame& frame, std::uint64_t at, OnUnchecked& on_unchecked) {
     stats_.bytes_dropped += 1;
-    if (c == Check::bad_crc) ++stats_.crc_errors;
-    else if (c == Check::unknown_id) ++stats_.unknown_ids;
-    else ++stats_.bad_flags;
+    if (c == Check::bad_crc) {
+      ++stats_.crc_errors;
+    } else if (c == Check::unknown_id) {
+      ++stats_.unknown_ids;
+      if (at >= unchecked_end_) {
+        unchecked_end_ = at + frame.bytes.size();
+        ++stats_.unchecked_frames;
+        on_unchecked(frame);
+      }
+    } else {
+      ++stats_.bad_flags;
+    }
   }
 
-  template <class OnFrame>
-  void scan(const std::uint8_t* p, const std::uint8_t* end, OnFrame& on_frame) {
+  // `pos` is the stream position of p.
+  template <class OnFrame, class OnUnchecked>
+  void scan(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t pos, OnFrame& on_frame,
+            OnUnchecked& on_unchecked) {
+    const std::uint8_t* const start = p;
     Frame frame;
     while (p < end) {
       if (*p != kStxV2 && *p != kStxV1) {
@@ -111,60 +153,56 @@ class Parser {
         p = s;
         if (p == end) return;
       }
-      const Check c = check(p, static_cast<std::size_t>(end - p), frame);
+      const std::size_t avail = static_cast<std::size_t>(end - p);
+      const Check c = check(p, avail, frame);
       if (c == Check::ok) {
         ++stats_.frames;
         on_frame(static_cast<const Frame&>(frame));
         p += frame.bytes.size();
       } else if (c == Check::need_more) {
-        pending_size_ = static_cast<std::size_t>(end - p);
+        pending_size_ = avail;
+        pending_need_ = avail < header_size(*p) ? header_size(*p) : frame_size(p);
+        pending_pos_ = pos + static_cast<std::uint64_t>(p - start);
         std::memcpy(pending_.data(), p, pending_size_);
         return;
       } else {
-        count_reject(c);
+        reject(c, frame, pos + static_cast<std::uint64_t>(p - start), on_unchecked);
         ++p;
       }
     }
   }
 
-  // Adds input to the pending partial frame; returns where the unused input starts.
-  template <class OnFrame>
-  const std::uint8_t* continue_pending(const std::uint8_t* p, const std::uint8_t* end, OnFrame& on_frame) {
-    std::size_t need = header_size(pending_[0]);
-    if (pending_size_ >= need) need = frame_size(pending_.data());  // header already complete
-    while (true) {
-      if (need > pending_size_) {
-        const std::size_t take = std::min(need - pending_size_, static_cast<std::size_t>(end - p));
-        std::memcpy(pending_.data() + pending_size_, p, take);
-        pending_size_ += take;
-        p += take;
-        if (pending_size_ < need) return p;  // input used up
-      }
-      Frame frame;
-      const Check c = check(pending_.data(), pending_size_, frame);
-      if (c == Check::need_more) {  // header just completed; now the whole frame is needed
-        need = frame_size(pending_.data());
-        continue;
-      }
-      if (c == Check::ok) {
-        pending_size_ = 0;
-        ++stats_.frames;
-        on_frame(static_cast<const Frame&>(frame));
-        return p;
-      }
-      // Rejected: look again from the byte after its start, in the bytes already taken.
-      count_reject(c);
-      FrameBuffer rest;
-      const std::size_t n = pending_size_ - 1;
-      std::memcpy(rest.data(), pending_.data() + 1, n);
-      pending_size_ = 0;
-      scan(rest.data(), rest.data() + n, on_frame);
-      return p;
+  // The pending bytes are enough for the next step: the header is complete (the whole frame's
+  // size is now known) or the whole frame is there.
+  template <class OnFrame, class OnUnchecked>
+  void step_pending(OnFrame& on_frame, OnUnchecked& on_unchecked) {
+    Frame frame;
+    const Check c = check(pending_.data(), pending_size_, frame);
+    if (c == Check::need_more) {  // header just completed; now the whole frame is needed
+      pending_need_ = frame_size(pending_.data());
+      return;
     }
+    if (c == Check::ok) {
+      pending_size_ = 0;
+      ++stats_.frames;
+      on_frame(static_cast<const Frame&>(frame));
+      return;
+    }
+    // Rejected: look again from the byte after its start, in the bytes already taken.
+    reject(c, frame, pending_pos_, on_unchecked);
+    FrameBuffer rest;
+    const std::size_t n = pending_size_ - 1;
+    std::memcpy(rest.data(), pending_.data() + 1, n);
+    pending_size_ = 0;
+    scan(rest.data(), rest.data() + n, pending_pos_ + 1, on_frame, on_unchecked);
   }
 
   FrameBuffer pending_{};
   std::size_t pending_size_ = 0;
+  std::size_t pending_need_ = 0;   // pending bytes needed for the next step
+  std::uint64_t pending_pos_ = 0;  // stream position of the pending frame start
+  std::uint64_t fed_ = 0;          // bytes fed so far
+  std::uint64_t unchecked_end_ = 0;
   ParserStats stats_;
 };
 
