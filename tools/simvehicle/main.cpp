@@ -33,7 +33,10 @@ Vehicle:
   --params FILE            parameter table in QGroundControl .params format
   --home LAT,LON,ALT       home position, default 24.0,121.0,50
   --realistic              behave like the real autopilot where it is less kind to a ground
-                           station (ArduPilot: its mission upload's answers and time-outs)
+                           station (ArduPilot: its mission upload's answers and time-outs;
+                           both: --extra-streams)
+  --extra-streams          also stream what a real autopilot streams beyond a ground
+                           station's needs, and messages of a newer MAVLink dialect
 
 Faults and time:
   --loss PCT               frames lost in each direction
@@ -155,6 +158,8 @@ Options parse(int argc, char** argv) {
       o.vehicle.home = parse_home(value());
     } else if (arg == "--realistic") {
       o.vehicle.realistic = true;
+    } else if (arg == "--extra-streams") {
+      o.vehicle.extra_streams = true;
     } else if (arg == "--loss") {
       o.faults.loss_percent = number<double>(arg, value(), 0, 100);
     } else if (arg == "--latency") {

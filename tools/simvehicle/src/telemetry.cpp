@@ -1,6 +1,8 @@
 #include "telemetry.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "mavlink/enums.h"
@@ -76,6 +78,13 @@ bool Telemetry::builds(std::uint32_t id) noexcept {
     case ServoOutputRaw::kId:
     case MissionCurrent::kId:
     case AutopilotVersion::kId:
+    case Meminfo::kId:
+    case PowerStatus::kId:
+    case Ahrs2::kId:
+    case SystemTime::kId:
+    case Vibration::kId:
+    case EkfStatusReport::kId:
+    case NavControllerOutput::kId:
       return true;
     default:
       return false;
@@ -100,6 +109,15 @@ bool Telemetry::send(std::uint32_t id) {
     case ServoOutputRaw::kId: servo_output_raw(); return true;
     case MissionCurrent::kId: mission_current(); return true;
     case AutopilotVersion::kId: autopilot_version(); return true;
+    case Meminfo::kId: meminfo(); return true;
+    case PowerStatus::kId: power_status(); return true;
+    case Ahrs2::kId: ahrs2(); return true;
+    case SystemTime::kId: system_time(); return true;
+    case Vibration::kId: vibration(); return true;
+    case EkfStatusReport::kId: ekf_status_report(); return true;
+    case NavControllerOutput::kId: nav_controller_output(); return true;
+    case kBatteryStatusV2Id: battery_status_v2(); return true;
+    case kGnssIntegrityId: gnss_integrity(); return true;
     default: return false;
   }
 }
@@ -307,6 +325,90 @@ void Telemetry::autopilot_version() {
   const char* hash = px4 ? "d3c0f1a2" : "a1b2c3d4";
   for (int i = 0; i < 8; ++i) m.flight_custom_version[i] = static_cast<std::uint8_t>(hash[i]);
   core_.send(m);
+}
+
+// ---- what real autopilots stream besides ----------------------------------------------------
+
+void Telemetry::meminfo() {
+  Meminfo m;
+  m.brkval = 0;
+  m.freemem = 65535;
+  m.freemem32 = 131072;
+  core_.send(m);
+}
+
+void Telemetry::power_status() {
+  PowerStatus m;
+  m.Vcc = 5100;
+  m.Vservo = 5000;
+  m.flags = 3;  // brick and servo rail valid
+  core_.send(m);
+}
+
+void Telemetry::ahrs2() {
+  Ahrs2 m;
+  m.roll = static_cast<float>(flight_.roll());
+  m.pitch = static_cast<float>(flight_.pitch());
+  m.yaw = static_cast<float>(flight_.heading_deg() * std::numbers::pi / 180.0);
+  m.altitude = static_cast<float>(flight_.position().alt);
+  m.lat = static_cast<std::int32_t>(std::lround(flight_.position().lat * 1e7));
+  m.lng = static_cast<std::int32_t>(std::lround(flight_.position().lon * 1e7));
+  core_.send(m);
+}
+
+void Telemetry::system_time() {
+  SystemTime m;
+  m.time_unix_usec = 1'790'000'000'000'000ull + core_.time_usec();
+  m.time_boot_ms = core_.time_boot_ms();
+  core_.send(m);
+}
+
+void Telemetry::vibration() {
+  Vibration m;
+  m.time_usec = core_.time_usec();
+  m.vibration_x = 0.8f;
+  m.vibration_y = 0.9f;
+  m.vibration_z = 1.4f;
+  core_.send(m);
+}
+
+void Telemetry::ekf_status_report() {
+  EkfStatusReport m;
+  m.flags = 0x3FF;  // attitude, velocities, positions and height estimates good
+  m.velocity_variance = 0.02f;
+  m.pos_horiz_variance = 0.03f;
+  m.pos_vert_variance = 0.02f;
+  m.compass_variance = 0.01f;
+  core_.send(m);
+}
+
+void Telemetry::nav_controller_output() {
+  NavControllerOutput m;
+  m.nav_roll = static_cast<float>(flight_.roll() * 180.0 / std::numbers::pi);
+  m.nav_pitch = static_cast<float>(flight_.pitch() * 180.0 / std::numbers::pi);
+  m.nav_bearing = static_cast<std::int16_t>(std::lround(flight_.heading_deg()) % 360);
+  m.target_bearing = m.nav_bearing;
+  core_.send(m);
+}
+
+// Newer-dialect messages: only their wire facts, as a sender built from newer definitions
+// would put them out. Payload bytes are plausible, not meaningful: nothing here decodes them.
+void Telemetry::battery_status_v2() {
+  constexpr std::uint8_t kCrcExtra = 151;
+  std::array<std::uint8_t, 24> payload{};
+  const auto millivolts = static_cast<std::uint32_t>(std::lround(flight_.battery_voltage() * 1000));
+  std::memcpy(payload.data() + 4, &millivolts, sizeof millivolts);
+  payload[22] = 1;     // id
+  payload[23] = 0xFD;  // a frame-start byte inside the payload, as real data has now and then
+  core_.send_raw(kBatteryStatusV2Id, kCrcExtra, payload);
+}
+
+void Telemetry::gnss_integrity() {
+  constexpr std::uint8_t kCrcExtra = 169;
+  std::array<std::uint8_t, 17> payload{};
+  payload[0] = 0xFE;  // system errors (low byte), another frame-start byte
+  payload[12] = 100;  // integrity
+  core_.send_raw(kGnssIntegrityId, kCrcExtra, payload);
 }
 
 }  // namespace kestrix::sim

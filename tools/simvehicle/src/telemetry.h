@@ -17,6 +17,10 @@ class Telemetry {
   bool send(std::uint32_t id);
   static bool builds(std::uint32_t id) noexcept;
 
+  // Messages of a newer dialect than the codec's: ids the codec does not define.
+  static constexpr std::uint32_t kBatteryStatusV2Id = 369;
+  static constexpr std::uint32_t kGnssIntegrityId = 441;
+
   // The SYS_STATUS sensor masks from now on (bit set in health = healthy).
   void set_sensor_masks(std::uint32_t present, std::uint32_t enabled, std::uint32_t health);
 
@@ -37,6 +41,15 @@ class Telemetry {
   void servo_output_raw();
   void mission_current();
   void autopilot_version();
+  void meminfo();
+  void power_status();
+  void ahrs2();
+  void system_time();
+  void vibration();
+  void ekf_status_report();
+  void nav_controller_output();
+  void battery_status_v2();
+  void gnss_integrity();
 
   VehicleCore& core_;
   const FlightModel& flight_;

@@ -28,6 +28,12 @@ constexpr Rate kPx4Defaults[] = {
     {RcChannels::kId, 5},          {ServoOutputRaw::kId, 1},     {MissionCurrent::kId, 1},
 };
 
+// What PX4 streams besides, on a real vehicle, and the newer-dialect messages it sends.
+constexpr Rate kPx4Extras[] = {
+    {SystemTime::kId, 1},          {Vibration::kId, 2},          {PowerStatus::kId, 1},
+    {NavControllerOutput::kId, 2}, {Telemetry::kBatteryStatusV2Id, 1}, {Telemetry::kGnssIntegrityId, 1},
+};
+
 // ArduPilot's stream groups.
 constexpr std::uint32_t kExtendedStatus[] = {SysStatus::kId, GpsRawInt::kId, MissionCurrent::kId, ExtendedSysState::kId};
 constexpr std::uint32_t kRcChannels[] = {RcChannels::kId, ServoOutputRaw::kId};
@@ -35,6 +41,20 @@ constexpr std::uint32_t kPosition[] = {GlobalPositionInt::kId, LocalPositionNed:
 constexpr std::uint32_t kExtra1[] = {Attitude::kId};
 constexpr std::uint32_t kExtra2[] = {VfrHud::kId};
 constexpr std::uint32_t kExtra3[] = {BatteryStatus::kId};
+
+// What ArduPilot's stream groups hold besides, on a real vehicle.
+constexpr std::uint32_t kExtendedStatusExtras[] = {Meminfo::kId, PowerStatus::kId, NavControllerOutput::kId};
+constexpr std::uint32_t kExtra3Extras[] = {Ahrs2::kId, SystemTime::kId, Vibration::kId, EkfStatusReport::kId};
+// Sent whatever was asked for, as a newer firmware does with what it streams by default.
+constexpr Rate kArduPilotUnrequested[] = {{Telemetry::kBatteryStatusV2Id, 1}, {Telemetry::kGnssIntegrityId, 1}};
+
+std::span<const std::uint32_t> stream_extras(std::uint8_t stream) {
+  switch (stream) {
+    case MavDataStream::EXTENDED_STATUS: return kExtendedStatusExtras;
+    case MavDataStream::EXTRA3: return kExtra3Extras;
+    default: return {};
+  }
+}
 
 std::span<const std::uint32_t> stream_messages(std::uint8_t stream) {
   switch (stream) {
@@ -53,8 +73,14 @@ std::span<const std::uint32_t> stream_messages(std::uint8_t stream) {
 TelemetryStreams::TelemetryStreams(VehicleCore& core, Telemetry& telemetry) : core_(core), telemetry_(telemetry) {
   if (core_.config.autopilot == Autopilot::px4) {
     for (const auto& r : kPx4Defaults) set(r.id, hz(r.hz));
+    if (core_.config.streams_extras()) {
+      for (const auto& r : kPx4Extras) set(r.id, hz(r.hz));
+    }
   } else {
     set(Heartbeat::kId, hz(1));
+    if (core_.config.streams_extras()) {
+      for (const auto& r : kArduPilotUnrequested) set(r.id, hz(r.hz));
+    }
   }
 }
 
@@ -76,6 +102,9 @@ SimDuration TelemetryStreams::default_interval(std::uint32_t id) const {
     for (const auto& r : kPx4Defaults) {
       if (r.id == id) return hz(r.hz);
     }
+    for (const auto& r : kPx4Extras) {
+      if (r.id == id && core_.config.streams_extras()) return hz(r.hz);
+    }
   } else if (const auto it = requested_.find(id); it != requested_.end()) {
     return it->second;
   }
@@ -88,6 +117,12 @@ void TelemetryStreams::request_data_stream(std::uint8_t stream_id, std::uint16_t
     for (std::uint32_t id : stream_messages(stream)) {
       requested_[id] = interval;
       set(id, interval);
+    }
+    if (core_.config.streams_extras()) {
+      for (std::uint32_t id : stream_extras(stream)) {
+        requested_[id] = interval;
+        set(id, interval);
+      }
     }
   };
   if (stream_id == MavDataStream::ALL) {

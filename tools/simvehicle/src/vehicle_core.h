@@ -27,6 +27,10 @@ class VehicleCore {
     out_(encoder_.encode(message));
   }
 
+  void send_raw(std::uint32_t msgid, std::uint8_t crc_extra, std::span<const std::uint8_t> payload) {
+    out_(encoder_.encode_raw(msgid, crc_extra, payload));
+  }
+
   std::uint32_t time_boot_ms() const noexcept {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   }

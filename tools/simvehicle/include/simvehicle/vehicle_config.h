@@ -25,6 +25,13 @@ struct VehicleConfig {
   // Behaves like the real autopilot where that is less kind to a ground station (an ArduPilot
   // starts with MissionBehaviour::ardupilot()).
   bool realistic = false;
+  // Streams what a real autopilot streams besides what a ground station needs (memory, power,
+  // second attitude estimate, system time, vibration, estimator status, navigation output) and
+  // messages of a newer dialect than the one the codec defines.
+  // On in realistic mode too.
+  bool extra_streams = false;
+
+  bool streams_extras() const noexcept { return extra_streams || realistic; }
 };
 
 const char* to_string(Autopilot autopilot) noexcept;
