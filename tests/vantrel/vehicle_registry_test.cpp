@@ -46,7 +46,7 @@ TEST(VehicleRegistry, OnlyAutopilotsThatFlySomethingBecomeVehicles) {
 
 TEST(VehicleRegistry, DiscoversThenUpdatesAndTellsModeAndArmingChanges) {
     ManualTime time;
-    VehicleRegistry registry(32);
+    VehicleRegistry registry(32, 3s);
     auto r = registry.onHeartbeat(0, 1, 1, 5, heartbeat(mav::MavType::QUADROTOR, mav::MavAutopilot::PX4, 196608), time.now);
     ASSERT_EQ(r.kind, Kind::discovered);
     EXPECT_TRUE(r.modeChanged);
@@ -77,7 +77,7 @@ TEST(VehicleRegistry, DiscoversThenUpdatesAndTellsModeAndArmingChanges) {
 
 TEST(VehicleRegistry, AVehicleStaysWithThePeerItWasFirstHeardFrom) {
     ManualTime time;
-    VehicleRegistry registry(32);
+    VehicleRegistry registry(32, 3s);
     registry.onHeartbeat(0, 1, 1, 5, heartbeat(mav::MavType::QUADROTOR, mav::MavAutopilot::PX4), time.now);
     EXPECT_EQ(registry.admits(0, 1, 5), Admission::accepted);
     EXPECT_EQ(registry.admits(0, 2, 6), Admission::accepted);  // no vehicle of that system yet
@@ -93,7 +93,7 @@ TEST(VehicleRegistry, AVehicleStaysWithThePeerItWasFirstHeardFrom) {
 
 TEST(VehicleRegistry, TurnsAwayVehiclesBeyondTheLimitAndSaysSoOnce) {
     ManualTime time;
-    VehicleRegistry registry(2);
+    VehicleRegistry registry(2, 3s);
     const auto quad = heartbeat(mav::MavType::QUADROTOR, mav::MavAutopilot::ARDUPILOTMEGA);
     EXPECT_EQ(registry.onHeartbeat(0, 1, 1, 0, quad, time.now).kind, Kind::discovered);
     EXPECT_EQ(registry.onHeartbeat(0, 2, 1, 0, quad, time.now).kind, Kind::discovered);
@@ -108,9 +108,27 @@ TEST(VehicleRegistry, TurnsAwayVehiclesBeyondTheLimitAndSaysSoOnce) {
     EXPECT_EQ(registry.onHeartbeat(0, 3, 1, 0, quad, time.now).kind, Kind::discovered);
 }
 
+TEST(VehicleRegistry, ANewVehicleTakesThePlaceOfOneSilentLongerThanTheWindow) {
+    // Forged one-shot heartbeats must not keep a full table closed for as long as silent
+    // vehicles are remembered.
+    ManualTime time;
+    VehicleRegistry registry(2, 3s);
+    const auto quad = heartbeat(mav::MavType::QUADROTOR, mav::MavAutopilot::PX4);
+    registry.onHeartbeat(0, 1, 1, 0, quad, time.now);
+    registry.onHeartbeat(0, 2, 1, 0, quad, time.advance(1s));
+    registry.onHeartbeat(0, 1, 1, 0, quad, time.advance(2500ms));  // 1 keeps talking, 2 went quiet
+    EXPECT_EQ(registry.onHeartbeat(0, 3, 1, 0, quad, time.now).kind, Kind::full);
+
+    const auto r = registry.onHeartbeat(0, 3, 1, 0, quad, time.advance(600ms));  // 2: 3.1 s silent
+    EXPECT_EQ(r.kind, Kind::discovered);
+    EXPECT_EQ(r.evicted, (std::optional<VehicleKey>{{0, 2}}));
+    EXPECT_EQ(registry.find({0, 2}), nullptr);
+    EXPECT_NE(registry.find({0, 1}), nullptr);
+}
+
 TEST(VehicleRegistry, ForgetsOnlyVehiclesSilentLongerThanTheTimeout) {
     ManualTime time;
-    VehicleRegistry registry(32);
+    VehicleRegistry registry(32, 3s);
     const auto quad = heartbeat(mav::MavType::QUADROTOR, mav::MavAutopilot::PX4);
     registry.onHeartbeat(0, 1, 1, 0, quad, time.now);
     registry.onHeartbeat(0, 2, 1, 0, quad, time.advance(2s));

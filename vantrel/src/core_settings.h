@@ -15,8 +15,14 @@ struct CoreSettings {
     std::chrono::milliseconds heartbeatInterval{1000};
     std::chrono::milliseconds commandTimeout{1500};
     int maxVehicles = 32;
-    // A link is connected, and a vehicle known, while heartbeats come within this window.
+    // A link is connected while heartbeats come within this window.
     std::chrono::milliseconds heartbeatWindow{3000};
+    // A vehicle silent this long is forgotten, its transfers and waiting commands ended. Until
+    // then a radio fade only stops its telemetry; everything else runs on its own time-outs.
+    std::chrono::milliseconds vehicleTimeout{30000};
+    // A calibration walks the operator through steps in front of the vehicle: one whose vehicle
+    // has not been heard this long ends as a lost link.
+    std::chrono::milliseconds calibrationSilence{8000};
 
     // The defaults written by kestrix_config_init.
     static void writeDefaults(KestrixConfig& config);

@@ -42,7 +42,7 @@ Endpoint::Endpoint(asio::io_context& io, const CoreSettings& settings, EventSink
       _events(events),
       _log(std::move(log)),
       _ticker(io),
-      _vehicles(static_cast<std::size_t>(settings.maxVehicles)),
+      _vehicles(static_cast<std::size_t>(settings.maxVehicles), settings.heartbeatWindow),
       _commands(*this, settings.gcsSystemId, settings.gcsComponentId,
                 CommandSender::Settings{settings.commandTimeout, 3, std::max<Duration>(settings.commandTimeout * 5,
                                                                                         std::chrono::seconds(1))}),
@@ -81,6 +81,7 @@ void Endpoint::scheduleTick() {
 
 void Endpoint::setHeartbeatWindow(std::chrono::milliseconds window) {
     _settings.heartbeatWindow = window;
+    _vehicles.setSilentAfter(window);
     for (auto& [id, link] : _links) {
         link.health.setWindow(window);
     }
@@ -193,7 +194,6 @@ void Endpoint::onFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame
     Link& link = linkIt->second;
     const TimePoint now = Clock::now();
     ++link.frames;
-    link.health.onFrame(senderKey(peer, frame), frame.seq, now);
     if (frame.sysid == _settings.gcsSystemId && frame.compid == _settings.gcsComponentId) {
         return;  // our own frames echoed back
     }
@@ -228,7 +228,24 @@ void Endpoint::onFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame
             }
             break;
     }
+    countVehicleFrame(link, peer, frame, now);
     deliverStatus(link, now);
+}
+
+void Endpoint::onUncheckedFrame(std::uint8_t linkId, PeerId peer, const mav::Frame& frame) {
+    const auto linkIt = _links.find(linkId);
+    if (linkIt != _links.end()) {
+        countVehicleFrame(linkIt->second, peer, frame, Clock::now());
+    }
+}
+
+void Endpoint::countVehicleFrame(Link& link, PeerId peer, const mav::Frame& frame, TimePoint now) {
+    // Other senders on the link (ground stations, strangers on other ports) say nothing about
+    // how well the vehicles' frames arrive.
+    const Vehicle* vehicle = _vehicles.find(VehicleKey{link.id, frame.sysid});
+    if (vehicle != nullptr && vehicle->peer == peer) {
+        link.health.onFrame(senderKey(peer, frame), frame.seq, now);
+    }
 }
 
 void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, TimePoint now) {
@@ -244,6 +261,10 @@ void Endpoint::onHeartbeat(Link& link, PeerId peer, const mav::Frame& frame, Tim
     }
     if (result.kind == Kind::ignored) {
         return;
+    }
+    if (result.evicted) {
+        forgetVehicle(*result.evicted, KESTRIX_RESULT_TIMEOUT,
+                      describeVehicle(*result.evicted) + " fell silent and another vehicle took its place");
     }
     link.health.onAutopilotHeartbeat(now);
     link.heardAutopilot = true;
@@ -323,6 +344,9 @@ void Endpoint::deliverAcks(const std::vector<KestrixCommandAck>& acks) {
 }
 
 void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result, const std::string& why) {
+    if (const auto link = _links.find(key.link); link != _links.end()) {
+        link->second.health.forgetSystem(key.system);
+    }
     _services.endVehicle(key, KESTRIX_ERR_NOT_CONNECTED, why);
     _notices.endVehicle(key);
     _sessions.erase(key);
@@ -332,8 +356,11 @@ void Endpoint::forgetVehicle(VehicleKey key, std::int32_t result, const std::str
 // ---- periodic work ---------------------------------------------------------------------------
 
 void Endpoint::tick(TimePoint now) {
-    for (const VehicleKey& key : _vehicles.expire(now, _settings.heartbeatWindow)) {
+    for (const VehicleKey& key : _vehicles.expire(now, _settings.vehicleTimeout)) {
         forgetVehicle(key, KESTRIX_RESULT_TIMEOUT, describeVehicle(key) + " fell silent");
+    }
+    for (const VehicleKey& key : _vehicles.silent(now, _settings.calibrationSilence)) {
+        _services.endCalibration(key);
     }
     for (auto& [id, link] : _links) {
         if (!link.lastHeartbeat || now - *link.lastHeartbeat >= _settings.heartbeatInterval) {

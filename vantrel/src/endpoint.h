@@ -64,13 +64,17 @@ public:
     // Ends the running transfers and refuses new ones: the core is closing.
     void closeTransfers() { _services.close(); }
 
-    // How long a link stays connected and a vehicle known without a heartbeat.
+    // How long a link stays connected without a heartbeat.
     void setHeartbeatWindow(std::chrono::milliseconds window);
+    // How long a silent vehicle stays known, its transfers and commands running on their own
+    // time-outs.
+    void setVehicleTimeout(std::chrono::milliseconds timeout) { _settings.vehicleTimeout = timeout; }
     // Good frames received on a link so far (0 for an unknown link).
     std::uint64_t framesReceived(std::uint8_t link) const;
 
     // TransportEvents
     void onFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) override;
+    void onUncheckedFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) override;
     void onTransportDown(std::uint8_t link) override;
 
     static constexpr Duration kTick = std::chrono::milliseconds(10);
@@ -96,6 +100,8 @@ private:
 
     void scheduleTick();
     void tick(TimePoint now);
+    // Counts a frame of a vehicle of the link, from the peer it is bound to, for the link's loss.
+    void countVehicleFrame(Link& link, PeerId peer, const kestrix::mavlink::Frame& frame, TimePoint now);
     void onHeartbeat(Link& link, PeerId peer, const kestrix::mavlink::Frame& frame, TimePoint now);
     void onVehicleFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, TimePoint now);
     void reportFlightMode(const Vehicle& vehicle, const Session& session);

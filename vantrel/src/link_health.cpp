@@ -35,6 +35,10 @@ void LinkHealth::onFrame(std::uint64_t sender, std::uint8_t seq, TimePoint now) 
     _dropped += lost;
 }
 
+void LinkHealth::forgetSystem(std::uint8_t system) {
+    _sequences.forgetIf([&](std::uint64_t sender) { return ((sender >> 8) & 0xFF) == system; });
+}
+
 void LinkHealth::onAutopilotHeartbeat(TimePoint now) {
     _lastHeartbeat = now;
     if (!_connected) {

@@ -26,8 +26,11 @@ public:
 
     void setWindow(Duration window) { _settings.window = window; }
 
-    // Every good frame: `sender` names the peer, system and component it came from.
+    // Every frame of a vehicle: `sender` names the peer, system (bits 8-15) and component it
+    // came from.
     void onFrame(std::uint64_t sender, std::uint8_t seq, TimePoint now);
+    // The vehicle of that system is gone: when it comes back its numbering starts afresh.
+    void forgetSystem(std::uint8_t system);
     void onAutopilotHeartbeat(TimePoint now);
     void onRoundTrip(Duration roundTrip);
     // The transport closed: not connected until heartbeats come again; numbering starts afresh.

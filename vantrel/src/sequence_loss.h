@@ -15,6 +15,11 @@ public:
 
     // Forgets every sender (the link was reopened: numbering starts afresh).
     void reset() { _last.clear(); }
+    // Forgets the senders `gone` picks.
+    template <class Gone>
+    void forgetIf(Gone gone) {
+        std::erase_if(_last, [&](const auto& entry) { return gone(entry.first); });
+    }
 
 private:
     // Past this many senders on one link, new ones are not tracked (a flood of forged senders

@@ -38,11 +38,18 @@ protected:
                 return;
             }
             const std::span<const std::uint8_t> bytes(_buffer.data(), size);
-            _parser.feed(bytes, [&](const kestrix::mavlink::Frame& frame) {
-                if (!_closed) {
-                    _events.onFrame(_link, 0, frame);
-                }
-            });
+            _parser.feed(
+                bytes,
+                [&](const kestrix::mavlink::Frame& frame) {
+                    if (!_closed) {
+                        _events.onFrame(_link, 0, frame);
+                    }
+                },
+                [&](const kestrix::mavlink::Frame& frame) {
+                    if (!_closed) {
+                        _events.onUncheckedFrame(_link, 0, frame);
+                    }
+                });
             if (!_closed && attempt == _attempt) {
                 read();
             }

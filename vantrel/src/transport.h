@@ -17,6 +17,9 @@ public:
     virtual ~TransportEvents() = default;
     // A good frame from `peer`.
     virtual void onFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) = 0;
+    // A whole frame of an id the codec does not define: only its header can be trusted as far
+    // as any frame's can, and only its sequence number is of use.
+    virtual void onUncheckedFrame(std::uint8_t link, PeerId peer, const kestrix::mavlink::Frame& frame) = 0;
     // The connection broke (TCP: a new one is being made; serial: the port failed).
     virtual void onTransportDown(std::uint8_t link) = 0;
 };

@@ -14,6 +14,11 @@ namespace {
 constexpr int kReceiveBuffer = 1 << 20;
 constexpr int kDatagramsPerTurn = 64;
 
+bool isAutopilotHeartbeat(const mav::Frame& frame) {
+    const auto heartbeat = frame.decode<mav::Heartbeat>();
+    return heartbeat && VehicleRegistry::isAutopilotHeartbeat(*heartbeat);
+}
+
 std::string describe(const udp::endpoint& endpoint) {
     const auto address = endpoint.address();
     const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
@@ -70,19 +75,34 @@ void UdpTransport::drain() {
     }
 }
 
+bool UdpTransport::makeRoom(TimePoint now) {
+    // Silent peers go first, then those that talk without an autopilot's heartbeat; among
+    // equals the one quiet longest.
+    const auto rank = [&](const Peer& peer) {
+        if (now - peer.lastHeard >= kPeerExpiry) {
+            return 0;
+        }
+        return now - peer.lastAutopilotHeartbeat >= kPeerExpiry ? 1 : 2;
+    };
+    auto victim = _peers.end();
+    for (auto it = _peers.begin(); it != _peers.end(); ++it) {
+        if (victim == _peers.end() || rank(it->second) < rank(victim->second) ||
+            (rank(it->second) == rank(victim->second) &&
+             it->second.lastAutopilotHeartbeat < victim->second.lastAutopilotHeartbeat)) {
+            victim = it;
+        }
+    }
+    if (victim == _peers.end() || rank(victim->second) == 2) {
+        return false;
+    }
+    _peerIds.erase(victim->second.address);
+    _peers.erase(victim);
+    return true;
+}
+
 std::optional<PeerId> UdpTransport::admit(const udp::endpoint& from, TimePoint now) {
-    if (_peers.size() >= kMaxPeers) {
-        auto oldest = _peers.end();
-        for (auto it = _peers.begin(); it != _peers.end(); ++it) {
-            if (oldest == _peers.end() || it->second.lastHeard < oldest->second.lastHeard) {
-                oldest = it;
-            }
-        }
-        if (now - oldest->second.lastHeard < kPeerExpiry) {
-            return std::nullopt;
-        }
-        _peerIds.erase(oldest->second.address);
-        _peers.erase(oldest);
+    if (_peers.size() >= kMaxPeers && !makeRoom(now)) {
+        return std::nullopt;
     }
     const PeerId id = _nextPeer++;
     _peerIds.emplace(from, id);
@@ -95,11 +115,12 @@ void UdpTransport::receive(std::span<const std::uint8_t> datagram, TimePoint now
     if (const auto known = _peerIds.find(_from); known != _peerIds.end()) {
         id = known->second;
     } else {
-        // A sender becomes a peer only with a good frame: first look without keeping anything.
-        bool good = false;
+        // A sender becomes a peer only with an autopilot's heartbeat: first look without keeping
+        // anything.
+        bool autopilot = false;
         mav::Parser probe;
-        probe.feed(datagram, [&](const mav::Frame&) { good = true; });
-        if (!good) {
+        probe.feed(datagram, [&](const mav::Frame& frame) { autopilot = autopilot || isAutopilotHeartbeat(frame); });
+        if (!autopilot) {
             return;
         }
         id = admit(_from, now);
@@ -109,11 +130,21 @@ void UdpTransport::receive(std::span<const std::uint8_t> datagram, TimePoint now
     }
     Peer& peer = _peers.at(*id);
     peer.lastHeard = now;
-    peer.parser.feed(datagram, [&](const mav::Frame& frame) {
-        if (!_closed) {
-            _events.onFrame(_link, *id, frame);
-        }
-    });
+    peer.parser.feed(
+        datagram,
+        [&](const mav::Frame& frame) {
+            if (isAutopilotHeartbeat(frame)) {
+                peer.lastAutopilotHeartbeat = now;
+            }
+            if (!_closed) {
+                _events.onFrame(_link, *id, frame);
+            }
+        },
+        [&](const mav::Frame& frame) {
+            if (!_closed) {
+                _events.onUncheckedFrame(_link, *id, frame);
+            }
+        });
 }
 
 void UdpTransport::send(PeerId id, const Outgoing& message) {

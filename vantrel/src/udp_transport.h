@@ -15,9 +15,9 @@
 
 namespace vantrel {
 
-// A UDP port we listen on. Peers are learnt from the datagrams that carry good frames; each
-// has its own parser and our own sequence numbers towards it. A message to everyone goes to the
-// peers heard lately.
+// A UDP port we listen on. A sender becomes a peer with a datagram that carries an autopilot's
+// heartbeat, so strangers cannot fill the table; each peer has its own parser and our own
+// sequence numbers towards it. A message to everyone goes to the peers heard lately.
 class UdpTransport final : public Transport, public std::enable_shared_from_this<UdpTransport> {
 public:
     // Binds at once; throws CoreError when the address is taken or cannot be bound.
@@ -32,22 +32,26 @@ public:
 
     static constexpr std::size_t kMaxPeers = 256;
     static constexpr Duration kBroadcastWindow = std::chrono::seconds(10);
-    // A full table makes room only by forgetting a peer silent this long.
-    static constexpr Duration kPeerExpiry = std::chrono::seconds(60);
+    // A full table makes room by forgetting a peer silent this long, or else one that sent no
+    // autopilot heartbeat this long (a vehicle sends one every second).
+    static constexpr Duration kPeerExpiry = std::chrono::seconds(3);
 
 private:
     struct Peer {
         asio::ip::udp::endpoint address;
         kestrix::mavlink::Parser parser;
         TimePoint lastHeard{};
+        TimePoint lastAutopilotHeartbeat{};
         std::uint8_t seq = 0;
     };
 
     void waitForData();
     void drain();
     void receive(std::span<const std::uint8_t> datagram, TimePoint now);
-    // A new peer's id; none while the table is full of peers heard lately.
+    // A new peer's id; none while the table is full of vehicles heard lately.
     std::optional<PeerId> admit(const asio::ip::udp::endpoint& from, TimePoint now);
+    // Forgets the peer least likely to be a vehicle, if any is unlikely enough.
+    bool makeRoom(TimePoint now);
 
     std::uint8_t _link;
     Identity _identity;

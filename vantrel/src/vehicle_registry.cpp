@@ -62,10 +62,20 @@ VehicleRegistry::HeartbeatResult VehicleRegistry::onHeartbeat(std::uint8_t link,
     auto it = _vehicles.find(key);
     if (it == _vehicles.end()) {
         if (_vehicles.size() >= _maxVehicles) {
-            result.kind = HeartbeatResult::Kind::full;
-            result.firstRefusal = !_fullReported;
-            _fullReported = true;
-            return result;
+            auto quietest = _vehicles.begin();
+            for (auto v = _vehicles.begin(); v != _vehicles.end(); ++v) {
+                if (v->second.lastHeartbeat < quietest->second.lastHeartbeat) {
+                    quietest = v;
+                }
+            }
+            if (quietest == _vehicles.end() || now - quietest->second.lastHeartbeat <= _silentAfter) {
+                result.kind = HeartbeatResult::Kind::full;
+                result.firstRefusal = !_fullReported;
+                _fullReported = true;
+                return result;
+            }
+            result.evicted = quietest->first;
+            _vehicles.erase(quietest);
         }
         Vehicle vehicle;
         vehicle.key = key;
@@ -101,6 +111,16 @@ Vehicle* VehicleRegistry::find(VehicleKey key) {
 const Vehicle* VehicleRegistry::find(VehicleKey key) const {
     const auto it = _vehicles.find(key);
     return it == _vehicles.end() ? nullptr : &it->second;
+}
+
+std::vector<VehicleKey> VehicleRegistry::silent(TimePoint now, Duration silence) const {
+    std::vector<VehicleKey> keys;
+    for (const auto& [key, vehicle] : _vehicles) {
+        if (now - vehicle.lastHeartbeat > silence) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
 }
 
 std::vector<VehicleKey> VehicleRegistry::expire(TimePoint now, Duration timeout) {

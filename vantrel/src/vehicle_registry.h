@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,13 @@ inline KestrixVehicleId vehicleIdOf(const Vehicle& vehicle) {
 // Finds vehicles from their autopilots' heartbeats and forgets them when they fall silent or
 // their link closes. A vehicle stays bound to the peer it was first heard from: frames of its
 // system from any other peer are refused (reported once), so another sender cannot take it over.
+// When the table is full, a new vehicle takes the place of one silent for longer than
+// `silentAfter`, so a burst of forged heartbeats cannot keep real vehicles out.
 class VehicleRegistry {
 public:
-    explicit VehicleRegistry(std::size_t maxVehicles) : _maxVehicles(maxVehicles) {}
+    VehicleRegistry(std::size_t maxVehicles, Duration silentAfter) : _maxVehicles(maxVehicles), _silentAfter(silentAfter) {}
+
+    void setSilentAfter(Duration silentAfter) { _silentAfter = silentAfter; }
 
     // A heartbeat from an autopilot that flies something (not a ground station, camera, gimbal...).
     static bool isAutopilotHeartbeat(const kestrix::mavlink::Heartbeat& heartbeat);
@@ -68,6 +73,7 @@ public:
         bool modeChanged = false;   // custom mode or vehicle type changed
         bool armedChanged = false;
         Vehicle* vehicle = nullptr;
+        std::optional<VehicleKey> evicted;  // `discovered`: the silent vehicle it replaced, now forgotten
     };
     // An admitted heartbeat.
     HeartbeatResult onHeartbeat(std::uint8_t link, std::uint8_t system, std::uint8_t component, PeerId peer,
@@ -76,6 +82,8 @@ public:
     Vehicle* find(VehicleKey key);
     const Vehicle* find(VehicleKey key) const;
 
+    // Vehicles not heard within `silence` (still known).
+    std::vector<VehicleKey> silent(TimePoint now, Duration silence) const;
     // Vehicles not heard within `timeout`, now forgotten.
     std::vector<VehicleKey> expire(TimePoint now, Duration timeout);
     // Every vehicle of the link, now forgotten.
@@ -88,6 +96,7 @@ private:
     std::vector<VehicleKey> removeIf(const std::function<bool(const Vehicle&)>& gone);
 
     std::size_t _maxVehicles;
+    Duration _silentAfter;
     bool _fullReported = false;
     std::map<VehicleKey, Vehicle> _vehicles;
 };

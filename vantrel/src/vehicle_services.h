@@ -66,6 +66,8 @@ class VehicleServices {
     void startCalibration(const Vehicle& vehicle, const KestrixCalibrationRequest& request, TimePoint now);
     void continueCalibration(const Vehicle& vehicle, TimePoint now);
     void cancelCalibration(const Vehicle& vehicle);
+    // The vehicle has not been heard for long: its calibration, if any, ends as a lost link.
+    void endCalibration(VehicleKey vehicle);
     // A whole status text of a known vehicle: PX4 tells a calibration's progress in them.
     void onStatusText(const KestrixStatusText& text, TimePoint now);
 

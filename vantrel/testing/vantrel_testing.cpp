@@ -24,6 +24,10 @@ void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window)
     handle->onIo([&](Endpoint& endpoint) { endpoint.setHeartbeatWindow(window); });
 }
 
+void setVehicleTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout) {
+    handle->onIo([&](Endpoint& endpoint) { endpoint.setVehicleTimeout(timeout); });
+}
+
 void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout) {
     handle->onIo([&](Endpoint& endpoint) { endpoint.services().setMissionDownloadTimeout(timeout); });
 }

@@ -22,9 +22,12 @@ long recordsReleased();
 // Runs `work` on the core's I/O thread and waits for it.
 void runOnIoThread(KestrixHandle* handle, std::function<void()> work);
 
-// How long a link stays connected, and a vehicle known, without a heartbeat (3 s by default):
-// lets a test see a vehicle go without waiting seconds.
+// How long a link stays connected without a heartbeat (3 s by default): lets a test see a link
+// go down without waiting seconds.
 void setHeartbeatWindow(KestrixHandle* handle, std::chrono::milliseconds window);
+
+// How long a silent vehicle stays known (30 s by default).
+void setVehicleTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout);
 
 // How long a mission download may take before it fails with status 3 (30 s by default).
 void setMissionDownloadTimeout(KestrixHandle* handle, std::chrono::milliseconds timeout);
