@@ -310,9 +310,9 @@ TEST(MissionUpload, ALostFinalAcknowledgementIsSettledByReadingTheMissionBack) {
     };
     for (const Case& c : {Case{"holds what was sent", false, false, asHeld, KESTRIX_OK},
                           Case{"home of its own", true, true, withHome, KESTRIX_OK},
-                          Case{"another item", false, false, changed, KESTRIX_ERR_INVALID_STATE},
-                          Case{"home counts on PX4", false, true, withHome, KESTRIX_ERR_INVALID_STATE},
-                          Case{"fewer items", false, false, {sent[0], sent[1]}, KESTRIX_ERR_INVALID_STATE}}) {
+                          Case{"another item", false, false, changed, KESTRIX_ERR_TIMEOUT},
+                          Case{"home counts on PX4", false, true, withHome, KESTRIX_ERR_TIMEOUT},
+                          Case{"fewer items", false, false, {sent[0], sent[1]}, KESTRIX_ERR_TIMEOUT}}) {
         SCOPED_TRACE(c.what);
         Fixture f;
         f.uploadToTheLastItem(sent, c.arduPilot);

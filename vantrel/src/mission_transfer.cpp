@@ -258,7 +258,7 @@ std::optional<MissionOutcome> MissionTransfers::downloaded(Transfer& t) {
     if (same) {
         return finish(t, KESTRIX_OK, {});
     }
-    return finish(t, KESTRIX_ERR_INVALID_STATE,
+    return finish(t, KESTRIX_ERR_TIMEOUT,
                   who +
                       " did not acknowledge the mission upload and holds a mission other than the one sent" +
                       kMayHaveChanged);
