@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ai/diagnosis/ai_error_diagnosis_dialog.h"
 #include "core/app_logo.h"
 #include "core/app_theme.h"
 #include "core/fullscreen_toggle_button.h"
+#include "core/service_registry.h"
 #include "flight_view/drone_fleet_panel.h"
 #include "flight_view/command_bar.h"
 #include "flight_view/failure_banner.h"
@@ -128,6 +130,7 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     _viewArea->installEventFilter(this);
 
     _armingBadge = new ArmingStatusBadge(_telemetry, _health, _messages, _clock);
+    _armingBadge->setAskAi(askAiAction());
     _strip = new MainHudStrip(
         [this](const FlightModeChoice& choice) {
             if (_commands) _commands->requestFlightMode(choice);
@@ -229,6 +232,14 @@ MapPage::~MapPage() {
     _bookkeeping.missionRunTimers.clear();
 }
 
+AskAiAction MapPage::askAiAction() {
+    // Only where the assistant is registered (the application, not every test's page).
+    if (!sl().isRegistered<AiErrorDiagnosisCubit>()) return {};
+    return [this](const VehicleMessage& message) {
+        showAiErrorDiagnosisDialog(window(), message, _messages, _telemetry);
+    };
+}
+
 QWidget* MapPage::buildAppBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("map-page-app-bar"));
@@ -254,7 +265,7 @@ QWidget* MapPage::buildAppBar() {
         _messageBell = new MessageBellButton(
             _messages,
             [this](const QString& text, Clock::Duration duration) { _snackBar->replaceMessage(text, duration); },
-            {}, _clock, bar);
+            askAiAction(), _clock, bar);
         row->addWidget(_messageBell, 0, Qt::AlignVCenter);
     }
     auto* fullscreen = new FullscreenToggleButton(bar);

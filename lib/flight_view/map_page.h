@@ -17,6 +17,7 @@
 #include "maps/satellite_tiles.h"
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
+#include "telemetry/message_list_view.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_event.h"
 #include "telemetry/telemetry_state.h"
@@ -143,6 +144,8 @@ class MapPage : public QWidget {
 
   private:
     QWidget* buildAppBar();
+    // Opens the AI error diagnosis of a message; none where the assistant is not registered.
+    AskAiAction askAiAction();
     void onTelemetry(const TelemetryState& state);
     void onLink(const LinkState& state);
     void onPlanning(const MissionPlanningState& state);

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "ai/client/claude_api_data_source.h"
 #include "core/preferences.h"
 #include "core/service_registry.h"
 #include "maps/tile_service_settings.h"
+#include "shell/ai_registrations.h"
 #include "shell/map_registrations.h"
 #include "shell/settings_registrations.h"
 #include "shell/update_registrations.h"
@@ -17,6 +19,7 @@ QCoro::Task<void> init(TransportOpener open) {
     sl().registerSingleton<TransportStartup>(startup);
     registerSettings();
     registerUpdate();
+    registerAiAssistant(co_await loadAiApiBase(Preferences::defaultFilePath()));
     registerMap(co_await loadTileServiceSettings(Preferences::defaultFilePath()));
     if (const TransportReady* ready = startup->ready()) {
         registerVehicleSide(*ready);

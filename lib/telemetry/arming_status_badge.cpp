@@ -57,7 +57,7 @@ void ArmingStatusBadge::refresh() {
 
 void ArmingStatusBadge::openDialog() {
     if (!_status) return;
-    _dialog = showArmingStatusDialog(window(), *_status, _telemetry, _health, _messages, _clock);
+    _dialog = showArmingStatusDialog(window(), *_status, _telemetry, _health, _messages, _clock, _onAskAi);
 }
 
 }  // namespace kestrix

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/cubit.h"
 #include "telemetry/hud_badge.h"
+#include "telemetry/message_list_view.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_state.h"
 #include "telemetry/vehicle_health_bloc.h"
@@ -31,6 +32,8 @@ class ArmingStatusBadge : public HudBadge {
                       QWidget* parent = nullptr);
 
     void setStatus(std::optional<DroneStatus> status);
+    // Opens the AI error diagnosis from the dialog's error rows; without it their AI buttons are disabled.
+    void setAskAi(AskAiAction onAskAi) { _onAskAi = std::move(onAskAi); }
     const std::optional<DroneStatus>& status() const { return _status; }
     // The dialog this badge opened, while it is open.
     ArmingStatusDialog* dialog() const { return _dialog; }
@@ -43,6 +46,7 @@ class ArmingStatusBadge : public HudBadge {
     std::shared_ptr<Cubit<VehicleHealthState>> _health;
     std::shared_ptr<Cubit<MessagesState>> _messages;
     Clock& _clock;
+    AskAiAction _onAskAi;
     std::optional<DroneStatus> _status;
     QPointer<ArmingStatusDialog> _dialog;
     Subscription _telemetrySubscription;

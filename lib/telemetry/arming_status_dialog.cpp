@@ -90,7 +90,7 @@ QWidget* issueRow(const ArmingIssue& issue, QWidget* parent) {
     return row;
 }
 
-QWidget* problemRow(const VehicleMessage& message, QWidget* parent) {
+QWidget* problemRow(const VehicleMessage& message, const AskAiAction& onAskAi, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("problemRow"));
     auto* layout = new QHBoxLayout(row);
@@ -103,9 +103,12 @@ QWidget* problemRow(const VehicleMessage& message, QWidget* parent) {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
     layout->addLayout(column, 1);
-    // The AI diagnosis is not available yet: the button says why.
-    if (message.level == MessageLevel::error)
-        layout->addWidget(new AskAiButton({}, row), 0, Qt::AlignVCenter);
+    // Without the assistant the button is disabled and says why.
+    if (message.level == MessageLevel::error) {
+        std::function<void()> ask;
+        if (onAskAi) ask = [onAskAi, message] { onAskAi(message); };
+        layout->addWidget(new AskAiButton(std::move(ask), row), 0, Qt::AlignVCenter);
+    }
     return row;
 }
 
@@ -143,13 +146,14 @@ ArmingCheckView armingCheckView(const DroneStatus& status, const TelemetryState*
 ArmingStatusDialog::ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                        std::shared_ptr<Cubit<VehicleHealthState>> health,
                                        std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock,
-                                       QWidget* parent)
+                                       QWidget* parent, AskAiAction onAskAi)
     : QDialog(parent),
       _status(std::move(status)),
       _telemetry(std::move(telemetry)),
       _health(std::move(health)),
       _messages(std::move(messages)),
-      _clock(clock) {
+      _clock(clock),
+      _onAskAi(std::move(onAskAi)) {
     setObjectName(QStringLiteral("armingStatusDialog"));
     setWindowTitle(QStringLiteral("解鎖檢查"));
     setFixedWidth(kMaxWidth);
@@ -242,7 +246,7 @@ void ArmingStatusDialog::render() {
                                    body));
         }
         column->addWidget(sectionTitle(QStringLiteral("飛控回報的原因"), body));
-        for (const VehicleMessage& message : _view.reasons) column->addWidget(problemRow(message, body));
+        for (const VehicleMessage& message : _view.reasons) column->addWidget(problemRow(message, _onAskAi, body));
         if (_view.reasons.empty()) {
             column->addWidget(
                 note(_view.readiness == ArmingReadiness::notReady
@@ -264,9 +268,10 @@ void ArmingStatusDialog::render() {
 ArmingStatusDialog* showArmingStatusDialog(QWidget* parent, const DroneStatus& status,
                                            std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                            std::shared_ptr<Cubit<VehicleHealthState>> health,
-                                           std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock) {
+                                           std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock,
+                                           AskAiAction onAskAi) {
     auto* dialog = new ArmingStatusDialog(status, std::move(telemetry), std::move(health),
-                                          std::move(messages), clock, parent);
+                                          std::move(messages), clock, parent, std::move(onAskAi));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/cubit.h"
 #include "telemetry/arming_readiness.h"
+#include "telemetry/message_list_view.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_state.h"
 #include "telemetry/vehicle_health_bloc.h"
@@ -57,7 +58,7 @@ class ArmingStatusDialog : public QDialog {
     ArmingStatusDialog(DroneStatus status, std::shared_ptr<Cubit<TelemetryState>> telemetry,
                        std::shared_ptr<Cubit<VehicleHealthState>> health,
                        std::shared_ptr<Cubit<MessagesState>> messages, Clock& clock = systemClock(),
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, AskAiAction onAskAi = {});
 
     const ArmingCheckView& view() const { return _view; }
     QString title() const;
@@ -73,6 +74,7 @@ class ArmingStatusDialog : public QDialog {
     std::shared_ptr<Cubit<VehicleHealthState>> _health;
     std::shared_ptr<Cubit<MessagesState>> _messages;
     Clock& _clock;
+    AskAiAction _onAskAi;
     ArmingCheckView _view;
     bool _rendered = false;
     QLayout* _header;
@@ -89,6 +91,6 @@ ArmingStatusDialog* showArmingStatusDialog(QWidget* parent, const DroneStatus& s
                                            std::shared_ptr<Cubit<TelemetryState>> telemetry,
                                            std::shared_ptr<Cubit<VehicleHealthState>> health,
                                            std::shared_ptr<Cubit<MessagesState>> messages,
-                                           Clock& clock = systemClock());
+                                           Clock& clock = systemClock(), AskAiAction onAskAi = {});
 
 }  // namespace kestrix

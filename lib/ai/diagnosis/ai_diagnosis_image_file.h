@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace kestrix {
+
+// The chosen name, once ".png" was added, names a file that exists: nothing is written.
+class DiagnosisImageExists : public std::runtime_error {
+  public:
+    explicit DiagnosisImageExists(const QString& path);
+    QString path;
+};
+
+// "ai-analysis-20260303-140509.png" for 2026-03-03 14:05:09.
+QString diagnosisImageName(const QDateTime& time);
+
+// Asks where to save (none: cancelled), given the suggested name.
+using ChooseImagePath = std::function<std::optional<QString>(const QString& suggestedName)>;
+// The platform's save dialog with the one type "PNG image (*.png)".
+ChooseImagePath platformImagePathChooser(QWidget* parent);
+
+// True when written, false when the operator cancelled. A chosen path without ".png" (any
+// case) gets it, and then must not exist yet (DiagnosisImageExists); a path the operator
+// chose with the extension is overwritten. Other file errors throw std::runtime_error.
+QCoro::Task<bool> saveDiagnosisImage(QByteArray bytes, QString suggestedName, ChooseImagePath choose);
+
+}  // namespace kestrix

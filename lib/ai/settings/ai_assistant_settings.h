@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "ai/client/ai_model_option.h"
+
+namespace kestrix {
+
+// The operator's API key (as typed; users trim it) and the model to ask.
+struct AiAssistantSettings {
+    QString apiKey;
+    AiModelOption model = AiModelOption::sonnet55;
+
+    bool hasKey() const { return !apiKey.trimmed().isEmpty(); }
+    bool operator==(const AiAssistantSettings&) const = default;
+};
+
+}  // namespace kestrix
