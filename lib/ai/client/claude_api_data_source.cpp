@@ -142,7 +142,8 @@ QUrl readAiApiBase(const QString& preferencesFile) {
 }
 
 QCoro::Task<QUrl> loadAiApiBase(QString preferencesFile) {
-    co_return co_await QtConcurrent::run([preferencesFile] { return readAiApiBase(preferencesFile); });
+    QFuture<QUrl> reading = QtConcurrent::run(&readAiApiBase, preferencesFile);
+    co_return co_await reading;
 }
 
 }  // namespace kestrix

@@ -8,12 +8,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-#include <exception>
 
 namespace kestrix {
-
-DiagnosisImageExists::DiagnosisImageExists(const QString& path)
-    : std::runtime_error(("File exists: " + path).toStdString()), path(path) {}
 
 QString diagnosisImageName(const QDateTime& time) {
     return QStringLiteral("ai-analysis-") + time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".png");
@@ -33,30 +29,24 @@ ChooseImagePath platformImagePathChooser(QWidget* parent) {
 
 namespace {
 
-std::exception_ptr writeImage(const QString& path, bool mustBeNew, const QByteArray& bytes) {
-    try {
-        if (mustBeNew && QFileInfo::exists(path)) throw DiagnosisImageExists(path);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
-        return nullptr;
-    } catch (...) {
-        return std::current_exception();
-    }
+DiagnosisImageSave writeImage(const QString& path, bool mustBeNew, const QByteArray& bytes) {
+    if (mustBeNew && QFileInfo::exists(path)) return DiagnosisImageSave::exists;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return DiagnosisImageSave::failed;
+    return DiagnosisImageSave::written;
 }
 
 }  // namespace
 
-QCoro::Task<bool> saveDiagnosisImage(QByteArray bytes, QString suggestedName, ChooseImagePath choose) {
+QCoro::Task<DiagnosisImageSave> saveDiagnosisImage(QByteArray bytes, QString suggestedName, ChooseImagePath choose) {
     std::optional<QString> chosen = choose(suggestedName);
-    if (!chosen) co_return false;
+    if (!chosen) co_return DiagnosisImageSave::cancelled;
     QString path = *chosen;
     const bool extended = !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
     if (extended) path += QStringLiteral(".png");
-    const std::exception_ptr error =
-        co_await QtConcurrent::run([path, extended, bytes] { return writeImage(path, extended, bytes); });
-    if (error) std::rethrow_exception(error);
-    co_return true;
+    QFuture<DiagnosisImageSave> writing = QtConcurrent::run(&writeImage, path, extended, bytes);
+    co_return co_await writing;
 }
 
 }  // namespace kestrix

@@ -13,11 +13,13 @@ class QWidget;
 
 namespace kestrix {
 
-// The chosen name, once ".png" was added, names a file that exists: nothing is written.
-class DiagnosisImageExists : public std::runtime_error {
-  public:
-    explicit DiagnosisImageExists(const QString& path);
-    QString path;
+// How a picture save ended. exists: the chosen name, once ".png" was added, names a file
+// that exists, and nothing was written.
+enum class DiagnosisImageSave {
+    written,
+    cancelled,
+    exists,
+    failed,
 };
 
 // "ai-analysis-20260303-140509.png" for 2026-03-03 14:05:09.
@@ -28,9 +30,8 @@ using ChooseImagePath = std::function<std::optional<QString>(const QString& sugg
 // The platform's save dialog with the one type "PNG image (*.png)".
 ChooseImagePath platformImagePathChooser(QWidget* parent);
 
-// True when written, false when the operator cancelled. A chosen path without ".png" (any
-// case) gets it, and then must not exist yet (DiagnosisImageExists); a path the operator
-// chose with the extension is overwritten. Other file errors throw std::runtime_error.
-QCoro::Task<bool> saveDiagnosisImage(QByteArray bytes, QString suggestedName, ChooseImagePath choose);
+// A chosen path without ".png" (any case) gets it, and then must not exist yet; a path the
+// operator chose with the extension is overwritten. The write runs on a worker.
+QCoro::Task<DiagnosisImageSave> saveDiagnosisImage(QByteArray bytes, QString suggestedName, ChooseImagePath choose);
 
 }  // namespace kestrix

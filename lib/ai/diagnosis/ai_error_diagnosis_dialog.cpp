@@ -405,19 +405,18 @@ QCoro::Task<void> AiErrorDiagnosisDialog::saveImage() {
     _saveImage->setEnabled(false);
     const std::shared_ptr<bool> alive = _alive;
     QString toast;
-    try {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!renderPicture().save(&buffer, "PNG") || bytes.isEmpty())
-            throw std::runtime_error("PNG encoding failed");
-        const bool written =
-            co_await saveDiagnosisImage(bytes, diagnosisImageName(QDateTime::currentDateTime()), _choosePath);
-        if (written) toast = QStringLiteral("已存成圖片");
-    } catch (const DiagnosisImageExists&) {
-        toast = QStringLiteral("已有同名檔案，請換個檔名");
-    } catch (const std::exception&) {
-        toast = QStringLiteral("圖片儲存失敗");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!renderPicture().save(&buffer, "PNG") || bytes.isEmpty()) {
+        toast = QStringLiteral("圖片儲存失敗");  // PNG encoding failed
+    } else {
+        switch (co_await saveDiagnosisImage(bytes, diagnosisImageName(QDateTime::currentDateTime()), _choosePath)) {
+            case DiagnosisImageSave::written: toast = QStringLiteral("已存成圖片"); break;
+            case DiagnosisImageSave::exists: toast = QStringLiteral("已有同名檔案，請換個檔名"); break;
+            case DiagnosisImageSave::failed: toast = QStringLiteral("圖片儲存失敗"); break;
+            case DiagnosisImageSave::cancelled: break;
+        }
     }
     if (!*alive) co_return;
     _saving = false;

@@ -43,7 +43,8 @@ AiAssistantSettingsDataSource::AiAssistantSettingsDataSource(std::shared_ptr<Sec
 QCoro::Task<AiAssistantSettings> AiAssistantSettingsDataSource::read() {
     const QString file = _preferencesFile;
     const std::optional<QString> key = co_await _secureStorage->read(QString::fromLatin1(kAiApiKeyEntry));
-    const ModelRead model = co_await QtConcurrent::run([file] { return readModel(file); });
+    QFuture<ModelRead> reading = QtConcurrent::run(&readModel, file);
+    const ModelRead model = co_await reading;
     if (model.error) std::rethrow_exception(model.error);
     co_return AiAssistantSettings{key.value_or(QString()), aiModelFromId(model.id)};
 }
@@ -51,7 +52,8 @@ QCoro::Task<AiAssistantSettings> AiAssistantSettingsDataSource::read() {
 QCoro::Task<void> AiAssistantSettingsDataSource::write(AiAssistantSettings settings) {
     const QString file = _preferencesFile;
     const QString id = aiModelId(settings.model);
-    const std::exception_ptr error = co_await QtConcurrent::run([file, id] { return writeModel(file, id); });
+    QFuture<std::exception_ptr> writing = QtConcurrent::run(&writeModel, file, id);
+    const std::exception_ptr error = co_await writing;
     if (error) std::rethrow_exception(error);
     const QString key = settings.apiKey.trimmed();
     if (key.isEmpty()) {
