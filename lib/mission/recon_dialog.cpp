@@ -92,7 +92,16 @@ ReconDialog::ReconDialog(int systemId, StandoffChanged onStandoffChanged, QWidge
     buttons->addWidget(_cancelButton);
     buttons->addWidget(_confirmButton);
 
+    // The title stands inside the dialog, as on every command dialog: a window frame may show
+    // no title at all.
+    auto* title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("recon-title"));
+    title->setContentsMargins(column->contentsMargins().left(), 0, 0, 0);
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 22px;").arg(QColor::fromRgba(AppTheme::kOnSurface).name()));
+
     auto* outer = new QVBoxLayout(this);
+    outer->addWidget(title);
     outer->addWidget(scroll, 1);
     outer->addLayout(buttons);
 

@@ -53,6 +53,10 @@ protected:
 
 TEST_F(ReconDialogTest, ConfirmedAtOnceGivesTheDefaults) {
     EXPECT_EQ(dialog.windowTitle(), "偵察");
+    const auto* title = dialog.findChild<QLabel*>("recon-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "偵察");
+    EXPECT_TRUE(title->isVisible());
     EXPECT_EQ(dialog.findChild<QLabel*>("recon-message")->text(),
               "#7 號機會解鎖、起飛，飛到距 P 點指定距離的操場型航線順時針繞行，直到下達返航或降落。飛控上原有的任務會被覆蓋。");
     EXPECT_EQ(dialog.focusWidget(), cancelButton());
