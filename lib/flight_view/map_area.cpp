@@ -49,7 +49,7 @@ MapArea::MapArea(std::shared_ptr<PlanningHolder> planning, Clock& clock, QWidget
       _followPause(clock, [this] { followVehicle(true); }),
       _tapFilter(clock) {
     setObjectName(QStringLiteral("map-area"));
-    _mapView = new MapView(this);
+    _mapView = new MapView(clock, this);
     _mapView->setObjectName(QStringLiteral("map-view"));
     _mapView->setBackgroundColor(QColor::fromRgba(0xFFE0E0E0));
     // Only the zoom buttons stop at 3; the view itself goes as far out as the world allows.

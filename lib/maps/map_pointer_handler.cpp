@@ -7,6 +7,7 @@
 #include <QEasingCurve>
 #include <QTouchEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -28,34 +29,7 @@ double wrapped(double degrees) {
 
 }  // namespace
 
-MapPointerHandler::MapPointerHandler(MapView& view) : m_view(view) {
-    m_longPressTimer.setSingleShot(true);
-    connect(&m_longPressTimer, &QTimer::timeout, this, &MapPointerHandler::onLongPress);
-    m_tapTimer.setSingleShot(true);
-    connect(&m_tapTimer, &QTimer::timeout, this, &MapPointerHandler::flushPendingTap);
-    m_flingTimer.setInterval(16);
-    m_flingTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_flingTimer, &QTimer::timeout, this, &MapPointerHandler::flingStep);
-
-    m_zoomAnimation.setDuration(kDoubleTapZoomMs);
-    m_zoomAnimation.setEasingCurve(QEasingCurve::OutCubic);
-    m_zoomAnimation.setStartValue(0.0);
-    m_zoomAnimation.setEndValue(1.0);
-    connect(&m_zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (m_zoomAnimation.state() != QAbstractAnimation::Running) {
-            return;
-        }
-        const double t = value.toDouble();
-        const MapCamera camera = m_view.camera();
-        const double zoom = m_startZoom + (m_zoomTarget - m_startZoom) * t;
-        apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, m_zoomFocus, zoom, camera.rotation));
-    });
-    connect(&m_zoomAnimation, &QVariantAnimation::finished, this, [this] {
-        const MapCamera camera = m_view.camera();
-        apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, m_zoomFocus, m_zoomTarget, camera.rotation));
-        endGesture();
-    });
-}
+MapPointerHandler::MapPointerHandler(MapView& view, Clock& clock) : m_view(view), m_clock(clock) {}
 
 void MapPointerHandler::beginGesture() {
     if (!m_gestureActive) {
@@ -75,13 +49,11 @@ void MapPointerHandler::endGesture() {
 void MapPointerHandler::apply(const MapCamera& camera) { m_view.applyCamera(camera, true); }
 
 void MapPointerHandler::stopAnimations() {
-    const bool running = m_flingTimer.isActive() || m_zoomAnimation.state() == QAbstractAnimation::Running;
-    m_flingTimer.stop();
+    const bool running = m_flingTimer.isActive() || isZooming();
+    m_flingTimer.cancel();
     m_fling.reset();
-    if (m_zoomAnimation.state() == QAbstractAnimation::Running) {
-        // Stopping does not emit finished(), which would jump to the end.
-        m_zoomAnimation.stop();
-    }
+    // A stopped zoom stays where it is rather than jumping to its end.
+    m_zoomTimer.cancel();
     if (running && m_mode == Mode::Idle) {
         endGesture();
     }
@@ -102,18 +74,18 @@ void MapPointerHandler::press(const QPointF& local, const QPointF& global, qint6
         return;
     }
     if (m_tapTimer.isActive() && m_pendingTap && distance(local, m_pendingTap->local) <= kDoubleTapSlop) {
-        m_tapTimer.stop();
+        m_tapTimer.cancel();
         m_pendingTap.reset();
         m_mode = Mode::SecondTapPressed;
         return;
     }
     flushPendingTap();
     m_mode = Mode::Pressed;
-    m_longPressTimer.start(m_view.m_longPressMs);
+    m_longPressTimer = m_clock.singleShot(Clock::Duration(m_view.m_longPressMs), [this] { onLongPress(); });
 }
 
 void MapPointerHandler::beginPan(const QPointF& anchor, const QPointF& local, qint64 timeMs) {
-    m_longPressTimer.stop();
+    m_longPressTimer.cancel();
     m_mode = Mode::Panning;
     m_anchor = m_view.toCoordinate(anchor);
     beginGesture();
@@ -134,7 +106,7 @@ void MapPointerHandler::move(const QPointF& local, const QPointF& global, qint64
             return;
         case Mode::Pressed:
             if (pastSlop) {
-                m_longPressTimer.stop();
+                m_longPressTimer.cancel();
                 if (allowed.testFlag(MapInteraction::DragPan)) {
                     beginPan(m_pressLocal, local, timeMs);
                 } else {
@@ -211,7 +183,7 @@ void MapPointerHandler::startMarkerDrag(const QPointF& local, const QPointF& glo
 
 void MapPointerHandler::release(const QPointF& local, const QPointF& global, qint64 timeMs) {
     Q_UNUSED(global);
-    m_longPressTimer.stop();
+    m_longPressTimer.cancel();
     const Mode mode = std::exchange(m_mode, Mode::Idle);
     QPointer<MapMarker> marker = std::exchange(m_marker, nullptr);
     const MapInteractions allowed = m_view.m_interactions;
@@ -225,7 +197,8 @@ void MapPointerHandler::release(const QPointF& local, const QPointF& global, qin
                 const PendingTap tap{m_view.toCoordinate(m_pressLocal), m_pressLocal, m_pressGlobal};
                 if (allowed.testFlag(MapInteraction::DoubleTapZoom) && m_view.m_doubleTapMs > 0) {
                     m_pendingTap = tap;
-                    m_tapTimer.start(m_view.m_doubleTapMs);
+                    m_tapTimer =
+                        m_clock.singleShot(Clock::Duration(m_view.m_doubleTapMs), [this] { flushPendingTap(); });
                 } else {
                     emitTap(tap);
                 }
@@ -264,7 +237,7 @@ void MapPointerHandler::release(const QPointF& local, const QPointF& global, qin
 }
 
 void MapPointerHandler::cancel() {
-    m_longPressTimer.stop();
+    m_longPressTimer.cancel();
     const Mode mode = std::exchange(m_mode, Mode::Idle);
     QPointer<MapMarker> marker = std::exchange(m_marker, nullptr);
     m_touchActive = false;
@@ -322,22 +295,22 @@ void MapPointerHandler::wheel(const QPointF& local, double notches) {
 void MapPointerHandler::startFling(const QPointF& velocity) {
     m_fling.emplace(velocity);
     m_flingCenter = m_view.camera().center;
-    m_flingClock.start();
-    m_flingTimer.start();
+    m_flingStart = m_clock.now();
+    m_flingTimer = m_clock.periodic(kFrame, [this] { flingStep(); });
 }
 
 void MapPointerHandler::flingStep() {
     if (!m_fling) {
-        m_flingTimer.stop();
+        m_flingTimer.cancel();
         return;
     }
-    const double seconds = static_cast<double>(m_flingClock.nsecsElapsed()) / 1e9;
+    const double seconds = std::chrono::duration<double>(m_clock.now() - m_flingStart).count();
     const MapViewport viewport = m_view.viewport();
     const MapCamera camera = m_view.camera();
     apply(viewport.cameraWithCoordinateAt(m_flingCenter, viewport.viewCenter() + m_fling->offsetAt(seconds),
                                           camera.zoom, camera.rotation));
     if (m_fling && m_fling->isFinishedAt(seconds)) {
-        m_flingTimer.stop();
+        m_flingTimer.cancel();
         m_fling.reset();
         endGesture();
     }
@@ -353,7 +326,20 @@ void MapPointerHandler::startDoubleTapZoom(const QPointF& local) {
     m_zoomFocus = local;
     m_anchor = m_view.toCoordinate(local);
     beginGesture();
-    m_zoomAnimation.start();
+    m_zoomStart = m_clock.now();
+    m_zoomTimer = m_clock.periodic(kFrame, [this] { zoomStep(); });
+}
+
+void MapPointerHandler::zoomStep() {
+    const double elapsed = std::chrono::duration<double, std::milli>(m_clock.now() - m_zoomStart).count();
+    const double progress = std::min(1.0, elapsed / kDoubleTapZoomMs);
+    const double t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    const double zoom = progress >= 1.0 ? m_zoomTarget : m_startZoom + (m_zoomTarget - m_startZoom) * t;
+    apply(m_view.viewport().cameraWithCoordinateAt(m_anchor, m_zoomFocus, zoom, m_view.camera().rotation));
+    if (progress >= 1.0) {
+        m_zoomTimer.cancel();
+        endGesture();
+    }
 }
 
 void MapPointerHandler::onLongPress() {
@@ -365,7 +351,7 @@ void MapPointerHandler::onLongPress() {
 }
 
 void MapPointerHandler::flushPendingTap() {
-    m_tapTimer.stop();
+    m_tapTimer.cancel();
     if (std::optional<PendingTap> tap = std::exchange(m_pendingTap, std::nullopt)) {
         emitTap(*tap);
     }
@@ -376,7 +362,7 @@ void MapPointerHandler::emitTap(const PendingTap& tap) {
 }
 
 void MapPointerHandler::startPinch(const QPointF& a, const QPointF& b) {
-    m_longPressTimer.stop();
+    m_longPressTimer.cancel();
     if (m_mode == Mode::MarkerDragging && m_marker != nullptr) {
         m_marker->setDragging(false);
         emit m_marker->dragEnded(m_dragCoordinate);
@@ -475,7 +461,7 @@ void MapPointerHandler::touch(QTouchEvent* event) {
     }
 
     if (down.size() >= 2 && twoFingers) {
-        m_tapTimer.stop();
+        m_tapTimer.cancel();
         m_pendingTap.reset();
         m_pinchIds[0] = down[0]->id();
         m_pinchIds[1] = down[1]->id();

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
 #include "maps/kinetic_fling.h"
 #include "maps/map_camera.h"
 #include "mission/geo_coordinate.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QTimer>
-#include <QVariantAnimation>
 #include <optional>
 
 class QTouchEvent;
@@ -20,7 +18,8 @@ class MapMarker;
 class MapView;
 
 // Turns the pointer input of a map view into camera moves, taps, long presses and marker
-// taps and drags. One pointer at a time, except two fingers for pinch and turn.
+// taps and drags. One pointer at a time, except two fingers for pinch and turn. Its timers
+// (long press, double tap, glide and zoom animation frames) run on the given clock.
 class MapPointerHandler : public QObject {
 public:
     // Moves shorter than this are still a tap.
@@ -33,8 +32,10 @@ public:
     static constexpr double kWheelZoomPerNotch = 0.5;
     static constexpr double kDragZoomPixels = 150.0;
     static constexpr int kDoubleTapZoomMs = 250;
+    // One animation frame of the glide and the double-tap zoom.
+    static constexpr Clock::Duration kFrame{16};
 
-    explicit MapPointerHandler(MapView& view);
+    MapPointerHandler(MapView& view, Clock& clock);
 
     void press(const QPointF& local, const QPointF& global, qint64 timeMs);
     void move(const QPointF& local, const QPointF& global, qint64 timeMs);
@@ -77,6 +78,8 @@ private:
     void startFling(const QPointF& velocity);
     void flingStep();
     void startDoubleTapZoom(const QPointF& local);
+    void zoomStep();
+    bool isZooming() const { return m_zoomTimer.isActive(); }
     void onLongPress();
     void flushPendingTap();
     void emitTap(const PendingTap& tap);
@@ -85,14 +88,15 @@ private:
     void updatePinch(const QPointF& a, const QPointF& b);
 
     MapView& m_view;
+    Clock& m_clock;
     Mode m_mode = Mode::Idle;
     bool m_gestureActive = false;
 
     QPointF m_pressLocal;
     QPointF m_pressGlobal;
     bool m_longPressFired = false;
-    QTimer m_longPressTimer;
-    QTimer m_tapTimer;
+    TimerHandle m_longPressTimer;
+    TimerHandle m_tapTimer;
     std::optional<PendingTap> m_pendingTap;
 
     QPointer<MapMarker> m_marker;
@@ -103,12 +107,13 @@ private:
     double m_startZoom = 0.0;
     VelocityTracker m_velocity;
 
-    QTimer m_flingTimer;
-    QElapsedTimer m_flingClock;
+    TimerHandle m_flingTimer;
+    Clock::TimePoint m_flingStart;
     std::optional<KineticFling> m_fling;
     GeoCoordinate m_flingCenter;
 
-    QVariantAnimation m_zoomAnimation;
+    TimerHandle m_zoomTimer;
+    Clock::TimePoint m_zoomStart;
     QPointF m_zoomFocus;
     double m_zoomTarget = 0.0;
 

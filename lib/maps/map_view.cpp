@@ -1,5 +1,7 @@
 #include "maps/map_view.h"
 
+#include "core/clock.h"
+
 #include "maps/map_layer.h"
 #include "maps/map_pointer_handler.h"
 #include "maps/marker_layer.h"
@@ -18,10 +20,12 @@
 
 namespace kestrix {
 
-MapView::MapView(QWidget* parent)
+MapView::MapView(QWidget* parent) : MapView(systemClock(), parent) {}
+
+MapView::MapView(Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_doubleTapMs(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
-      m_pointer(std::make_unique<MapPointerHandler>(*this)) {
+      m_pointer(std::make_unique<MapPointerHandler>(*this, clock)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);

@@ -14,6 +14,7 @@
 
 namespace kestrix {
 
+class Clock;
 class MapLayer;
 class MapMarker;
 class MapPointerHandler;
@@ -27,6 +28,8 @@ class MapView : public QWidget {
 
 public:
     explicit MapView(QWidget* parent = nullptr);
+    // Long presses, double taps and the glide and zoom animations run on `clock`.
+    explicit MapView(Clock& clock, QWidget* parent = nullptr);
     ~MapView() override;
 
     MapCamera camera() const { return m_camera; }

@@ -170,7 +170,9 @@ TEST(PlanningHintOnThePage, ATapOnTheBannerReachesTheMap) {
     ASSERT_NE(window, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     // The map waits a moment for a second tap before it reports one.
-    for (int waited = 0; waited < 2000 && h.mapTaps().empty(); waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(h.mapTaps().empty());
+    h.clock.advance(std::chrono::milliseconds(h.page->mapView()->doubleTapInterval()));
+    settle();
     ASSERT_EQ(h.mapTaps().size(), 1u);
     const GeoCoordinate expected =
         h.page->mapView()->toCoordinate(QPointF(h.page->mapView()->mapFrom(h.page.get(), centre)));
@@ -208,7 +210,7 @@ TEST(PlanningDeleteRow, AsksWithTheDialogAndSendsOnlyAChoice) {
                               Qt::LeftButton);
         } else {
             QTest::mouseClick(h.page->windowHandle(), Qt::LeftButton, {}, QPoint(5, 400));
-            QTest::qWait(600);  // long enough for the map to report a tap that reached it
+            h.clock.advance(std::chrono::milliseconds(600));  // the map would report a tap by now
         }
         settle();
         EXPECT_EQ(h.page->findChild<MissionDeleteDialog*>(), nullptr);

@@ -1,3 +1,4 @@
+#include "core/fake_clock.h"
 #include "maps/map_view.h"
 #include "maps/marker_layer.h"
 
@@ -16,6 +17,8 @@
 
 namespace kestrix {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr GeoCoordinate kTaipei{25.03398, 121.56446};
 
@@ -61,7 +64,8 @@ class MapViewTest : public ::testing::Test {
         QCoreApplication::sendEvent(&view, &event);
     }
 
-    MapView view;
+    FakeClock clock;
+    MapView view{clock};
     ulong time = 100000;
 };
 
@@ -139,17 +143,23 @@ TEST_F(MapViewTest, DoubleClickZoomsInOneStepAboutThePointAndIsNoTap) {
     release(at, 30);
     press(second, 30);
     release(second, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 2000));
+    clock.advance(200ms);
+    EXPECT_EQ(ended.count(), 0) << "the zoom takes 250 ms";
+    EXPECT_GT(view.camera().zoom, 16.9);  // eased out: nearly there
+    clock.advance(100ms);
+    ASSERT_EQ(ended.count(), 1);
     EXPECT_DOUBLE_EQ(view.camera().zoom, 17.0);
     EXPECT_LT(distance(view.toScreen(under), second), 1e-6);
-    QTest::qWait(150);
+    clock.advance(150ms);
     EXPECT_EQ(tapped.count(), 0);
 
     // A single click is reported once the double-click time has passed.
     press(at, 1000);
     release(at, 30);
+    clock.advance(99ms);
     EXPECT_EQ(tapped.count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tapped.count() == 1; }, 2000));
+    clock.advance(1ms);
+    EXPECT_EQ(tapped.count(), 1);
 }
 
 TEST_F(MapViewTest, WheelZoomsAboutTheCursorWithinTheLimits) {
@@ -195,7 +205,10 @@ TEST_F(MapViewTest, LongPressReportsItsCoordinateAndIsNoTap) {
     QSignalSpy tapped(&view, &MapView::tapped);
     const QPointF at(200, 150);
     press(at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return longPressed.count() == 1; }, 2000));
+    clock.advance(19ms);
+    EXPECT_EQ(longPressed.count(), 0);
+    clock.advance(1ms);
+    ASSERT_EQ(longPressed.count(), 1);
     release(at, 500);
     EXPECT_EQ(tapped.count(), 0);
     const auto coordinate = longPressed.first().at(0).value<GeoCoordinate>();
@@ -210,14 +223,14 @@ TEST_F(MapViewTest, FastReleaseGlidesOnUntilTheNextPress) {
     release({300, 150}, 5);
     const GeoCoordinate atRelease = view.camera().center;
     EXPECT_EQ(ended.count(), 0);
-    QTest::qWait(80);
+    clock.advance(80ms);
     EXPECT_LT(view.camera().center.longitude, atRelease.longitude);  // still moving west
     EXPECT_EQ(ended.count(), 0);
 
     press({200, 150});
     EXPECT_EQ(ended.count(), 1);
     const GeoCoordinate stopped = view.camera().center;
-    QTest::qWait(50);
+    clock.advance(50ms);
     EXPECT_EQ(view.camera().center, stopped);
     release({200, 150});
 }
