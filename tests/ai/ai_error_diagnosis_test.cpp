@@ -264,6 +264,7 @@ TEST_F(DiagnosisDialogTest, AnalysesShowsCopiesAndSavesThePicture) {
     EXPECT_FALSE(retry->isEnabled());
     EXPECT_FALSE(copyAll->isEnabled());
     EXPECT_FALSE(save->isEnabled());
+    test::pumpFor(50);
     test::saveScreenshot(dialog.grab().toImage(), "ai_diagnosis_loading.png");
     ASSERT_TRUE(test::pumpUntil([&] { return holder->state().status == AiErrorDiagnosisStatus::success; }));
     // No messages state holder: the asked message alone is sent, and no telemetry.
@@ -284,6 +285,7 @@ TEST_F(DiagnosisDialogTest, AnalysesShowsCopiesAndSavesThePicture) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }
     }
+    test::pumpFor(50);
     test::saveScreenshot(dialog.grab().toImage(), "ai_diagnosis_dialog.png");
     test::saveScreenshot(dialog.renderPicture(), "ai_diagnosis_picture.png");
     EXPECT_GE(dialog.renderPicture().height(), dialog.pictureRegion()->height());
@@ -320,6 +322,7 @@ TEST_F(DiagnosisDialogTest, MissingKeyAndServiceFailuresShowTheirTexts) {
     EXPECT_EQ(failure->text(), "尚未設定 Claude API Key，請到「設定」頁輸入");
     EXPECT_TRUE(service.requests().isEmpty());
     EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("ai-dialog-copy-all"))->isEnabled());
+    test::pumpFor(50);
     test::saveScreenshot(dialog.grab().toImage(), "ai_diagnosis_missing_key.png");
 
     settings->settings = AiAssistantSettings{QStringLiteral("k"), AiModelOption::haiku55};

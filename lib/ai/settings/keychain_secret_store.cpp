@@ -28,15 +28,13 @@ QCoro::Task<void> run(QKeychain::Job* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// Whatever the cause (no secret service, a locked or refused keyring, no session bus), the
+// operator learns that the key cannot be kept safely; it is never kept anywhere else.
 [[noreturn]] void fail(const QKeychain::Job& job) {
-    if (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::AccessDeniedByUser ||
-        job.error() == QKeychain::AccessDenied) {
-        throw SecretStoreError(
-            QStringLiteral("系統的安全儲存區（keyring）無法使用，API Key 不會以明文保存；請啟動並解鎖系統的 keyring 服務後再試（%1）")
-                .arg(job.errorString())
-                .toStdString());
-    }
-    throw SecretStoreError(job.errorString().toStdString());
+    throw SecretStoreError(
+        QStringLiteral("系統的安全儲存區（keyring）無法使用，API Key 不會以明文保存；請啟動並解鎖系統的 keyring 服務後再試（%1）")
+            .arg(job.errorString())
+            .toStdString());
 }
 
 }  // namespace
