@@ -441,8 +441,6 @@ TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
 
 TEST(RealArduPilot, AFiveSecondSilenceEndsNeitherAnUploadNorAParameterDownload) {
     Field f(Autopilot::ardupilot, 1, {}, true, SimulatorOptions{.speedup = 1});
-    // The vehicle stays known through the silence (the link may show it quiet).
-    vantrel::testing::setHeartbeatWindow(f.core.handle(), 10s);
     const auto silence = [&] {
         f.sim.set_faults(0, FaultSettings{.silent = true});
         std::this_thread::sleep_for(5s);
@@ -462,7 +460,6 @@ TEST(RealArduPilot, AFiveSecondSilenceEndsNeitherAnUploadNorAParameterDownload) 
     ASSERT_TRUE(got.has_value());
     expectMission(f, Autopilot::ardupilot, *got, mission);
 
-    std::this_thread::sleep_for(1500ms);  // a heartbeat between the two silences
     const KestrixVehicleId id = f.vehicle();
     ASSERT_EQ(kestrix_param_request_list(f.core.handle(), &id), KESTRIX_OK) << f.core.lastError();
     silence();  // most of the stream is lost in it: what is missing is read afterwards
