@@ -16,6 +16,8 @@ TileServiceSettings readTileServiceSettings(const QString& preferencesFile) {
             preferences.getString(QString::fromLatin1(kTileHostKey)).value_or(QString()).trimmed();
         settings.accessToken =
             preferences.getString(QString::fromLatin1(kTileAccessTokenKey)).value_or(QString()).trimmed();
+        settings.mapPackHost =
+            preferences.getString(QString::fromLatin1(kMapPackHostKey)).value_or(QString()).trimmed();
     } catch (const PreferencesError&) {
         return {};
     }

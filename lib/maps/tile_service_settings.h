@@ -15,6 +15,8 @@ struct TileServiceSettings {
     // A bare host ("tiles.example.com", https) or an address with its scheme and port.
     QString host;
     QString accessToken;
+    // The map-pack server, the same way (a bare host means http).
+    QString mapPackHost;
 
     bool operator==(const TileServiceSettings&) const = default;
     bool isConfigured() const { return !host.trimmed().isEmpty() && !accessToken.trimmed().isEmpty(); }
@@ -22,6 +24,7 @@ struct TileServiceSettings {
 
 inline constexpr const char* kTileHostKey = "services/tile_host";
 inline constexpr const char* kTileAccessTokenKey = "services/tile_access_token";
+inline constexpr const char* kMapPackHostKey = "services/map_pack_host";
 inline constexpr const char* kSatelliteSourceId = "mapbox-satellite-streets-v12";
 
 // Blocking: run it off the event loop. A file that cannot be read gives empty settings.

@@ -1,5 +1,6 @@
 #include "shell/map_registrations.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "maps/basemap_local_data_source.h"
 #include "maps/basemap_repository_impl.h"
 #include "maps/get_map_tile.h"
+#include "maps/map_pack_remote_data_source.h"
 #include "maps/tile_cache_local_data_source.h"
 #include "maps/tile_cache_repository_impl.h"
 #include "maps/tile_remote_data_source.h"
@@ -34,10 +36,19 @@ void registerMap(const TileServiceSettings& tiles) {
     sl().registerLazySingleton<GetMapTile>(
         [] { return std::make_shared<GetMapTile>(sl().get<TileCacheRepository>()); });
 
-    sl().registerLazySingleton<BasemapLocalDataSource>(
-        [] { return std::make_shared<BasemapLocalDataSource>(Preferences::defaultFilePath()); });
-    sl().registerLazySingleton<BasemapRepository>(
-        [] { return std::make_shared<BasemapRepositoryImpl>(sl().get<BasemapLocalDataSource>()); });
+    sl().registerLazySingleton<BasemapLocalDataSource>([] {
+        return std::make_shared<BasemapLocalDataSource>(
+            Preferences::defaultFilePath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/map_packs"),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/map_packs"));
+    });
+    const QUrl manifest = MapPackRemoteDataSource::manifestUriFor(tiles.mapPackHost);
+    sl().registerLazySingleton<MapPackRemoteDataSource>(
+        [manifest] { return std::make_shared<MapPackRemoteDataSource>(manifest); });
+    sl().registerLazySingleton<BasemapRepository>([] {
+        return std::make_shared<BasemapRepositoryImpl>(sl().get<BasemapLocalDataSource>(),
+                                                       sl().get<MapPackRemoteDataSource>());
+    });
     sl().registerLazySingleton<DownloadOfflineStreetMap>(
         [] { return std::make_shared<DownloadOfflineStreetMap>(sl().get<BasemapRepository>()); });
     sl().registerLazySingleton<GetSelectedBasemap>(

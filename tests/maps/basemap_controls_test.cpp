@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -229,11 +231,16 @@ TEST(BasemapSettingsSection, TheNoticeAndRepairButtonFollowTheCase) {
     EXPECT_EQ(holder->events.back(), BasemapEvent(BasemapSelected{BasemapKind::satelliteOnline}));
 }
 
-// This build has no offline street map: choosing it keeps the satellite map and says why.
+// A pack that is no archive: choosing the street map keeps the satellite map and says why.
 TEST(BasemapWithoutStreetMap, ChoosingTheStreetMapExplainsTheSatelliteInItsPlace) {
     QTemporaryDir dir;
-    auto repository = std::make_shared<BasemapRepositoryImpl>(
-        std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
+    QDir(dir.path()).mkpath(QStringLiteral("map_packs"));
+    QFile pack(dir.filePath(QStringLiteral("map_packs/taiwan_osm.pmtiles")));
+    ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+    pack.write("not an archive");
+    pack.close();
+    auto repository = std::make_shared<BasemapRepositoryImpl>(std::make_shared<BasemapLocalDataSource>(
+        dir.filePath(QStringLiteral("preferences.ini")), dir.filePath(QStringLiteral("map_packs"))));
     auto bloc = std::make_shared<BasemapBloc>(
         std::make_shared<DownloadOfflineStreetMap>(repository),
         std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
@@ -247,7 +254,9 @@ TEST(BasemapWithoutStreetMap, ChoosingTheStreetMapExplainsTheSatelliteInItsPlace
     EXPECT_TRUE(button.row(BasemapKind::satelliteOnline)->isMarked());
     bloc->add(BasemapSelected{BasemapKind::streetOffline});
     test::spinFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(messages, std::vector<std::string>{"離線街道圖無法開啟，暫時改用衛星圖"});
+    EXPECT_EQ(messages, std::vector<std::string>{"離線街道圖已損毀或格式不符，請重新複製 " +
+                                                 str(dir.filePath(QStringLiteral("map_packs/taiwan_osm.pmtiles"))) +
+                                                 "，暫時改用衛星圖"});
     bloc->close();
 }
 
