@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +17,31 @@ namespace {
 
 using nlohmann::json;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Optional sign, digits with an optional fraction (or a fraction alone), optional exponent.
+bool isRealText(const std::string& text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
 // A JSON number, or a string that reads as a real once trimmed (sign, digits with fraction and
 // exponent, or the words NaN and Infinity); anything else is absent.
 std::optional<double> jsonNumberField(const json& value) {
@@ -27,8 +51,7 @@ std::optional<double> jsonNumberField(const json& value) {
     if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
     if (text == "Infinity" || text == "+Infinity") return std::numeric_limits<double>::infinity();
     if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-    static const std::regex kReal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    if (!std::regex_match(text, kReal)) return std::nullopt;
+    if (!isRealText(text)) return std::nullopt;
     if (text.front() == '+') text.erase(0, 1);
     double result = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);

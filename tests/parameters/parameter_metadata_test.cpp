@@ -58,6 +58,12 @@ TEST(ParameterMetadataJson, NumberFieldsTakeNumbersAndNumericStrings) {
     EXPECT_EQ(only(R"({"name":"A","min":" -2e3 "})").min, -2000.0);
     EXPECT_EQ(only(R"({"name":"A","min":3})").min, 3.0);
     EXPECT_FALSE(only(R"({"name":"A","min":"abc"})").min);
+    EXPECT_EQ(only(R"({"name":"A","min":"5."})").min, 5.0);
+    EXPECT_EQ(only(R"({"name":"A","min":".5"})").min, 0.5);
+    EXPECT_EQ(only(R"({"name":"A","min":"+3"})").min, 3.0);
+    for (const char* text : {R"(".")", R"("1e")", R"("1e+")", R"("--1")", R"("0x10")", R"("1 2")", R"("")"}) {
+        EXPECT_FALSE(only((std::string(R"({"name":"A","min":)") + text + "}").c_str()).min) << text;
+    }
     EXPECT_FALSE(only(R"({"name":"A","min":true})").min);
     EXPECT_FALSE(only(R"({"name":"A","min":null})").min);
     EXPECT_TRUE(std::isnan(*only(R"({"name":"A","max":"NaN"})").max));
