@@ -43,14 +43,22 @@ class FakeVehicleFiles final : public VehicleFileDataSource {
         const QByteArray file = files.value(path);
         const auto total = static_cast<std::uint32_t>(file.size());
         if (!files.contains(path)) {
-            finish(id, std::nullopt, QStringLiteral("飛控沒有這個檔案"));
+            FileTransferModel end;
+            end.requestId = id;
+            end.done = true;
+            end.error = QStringLiteral("飛控沒有這個檔案");
+            transfer.add(end);
             return id;
         }
         transfer.add(FileTransferModel{id, false, total / 2, total, {}, {}});
         postToEventLoop([this, id, file, total] {
             transfer.add(FileTransferModel{id + 1000, false, 1, 2, {}, {}});  // another download's
             transfer.add(FileTransferModel{id, false, total, total, {}, {}});
-            finish(id, file, std::nullopt);
+            FileTransferModel end;
+            end.requestId = id;
+            end.done = true;
+            end.data = file;
+            transfer.add(end);
         });
         return id;
     }
@@ -71,9 +79,6 @@ class FakeVehicleFiles final : public VehicleFileDataSource {
     StreamController<ComponentMetadataModel> metadata{StreamOptions{.broadcast = true, .sync = true}};
 
   private:
-    void finish(std::uint64_t id, std::optional<QByteArray> data, std::optional<QString> error) {
-        transfer.add(FileTransferModel{id, true, 0, 0, std::move(data), std::move(error)});
-    }
     std::uint64_t _counter = std::uint64_t{1} << 42;
 };
 
