@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QMap>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace kestrix {
@@ -64,11 +65,18 @@ QString unescapedKey(QByteArrayView raw) {
 // spaces would otherwise be lost; non-ASCII characters as UTF-8; a leading "@" doubled.
 QByteArray quotedValue(const QString& value) {
     const QString text = value.startsWith(u'@') ? QStringLiteral("@") + value : value;
-    const QByteArray utf8 = text.toUtf8();
+    // A raw U+FEFF at the start of a value is taken for a byte-order mark and dropped by
+    // QSettings' reader: it is written as an escape.
+    const bool leadingBom = text.startsWith(QChar(0xFEFF));
+    const QByteArray utf8 = (leadingBom ? text.mid(1) : text).toUtf8();
     const bool quoted = !utf8.isEmpty() && (utf8.contains(',') || utf8.contains(';') || utf8.contains('"') ||
                                             utf8.contains('=') || utf8.front() == ' ' || utf8.front() == '\t' ||
                                             utf8.back() == ' ' || utf8.back() == '\t');
     QByteArray out = quoted ? "\"" : "";
+    if (leadingBom) {
+        // Four hex digits end the escape; a new quoted run keeps what follows out of it.
+        out += "\\xfeff\"\"";
+    }
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -87,10 +95,8 @@ QByteArray quotedValue(const QString& value) {
         case '\t':
             out += "\\t";
             break;
-        case '\0':
-            out += "\\0";
-            break;
         default:
+            // NUL goes here too: "\0" before a digit would read as another octal escape.
             if (c < 0x20 || c == 0x7F) {
                 // Two hex digits; a following hex digit would be read as part of the escape,
                 // so the next byte goes in a new quoted run.
@@ -152,6 +158,12 @@ std::optional<QByteArray> unescaped(QByteArrayView raw, qsizetype& i) {
     }
 }
 
+// UTF-8 text as it stands: a leading U+FEFF is part of a value, not a byte-order mark.
+QString textOf(const QByteArray& utf8) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 // One value the way QSettings reads it: quoted and unquoted runs, backslash escapes, unquoted
 // commas between list items, an unquoted ";" ending the line, unquoted spaces at the ends of an
 // item dropped. nullopt when it cannot be read.
@@ -209,11 +221,11 @@ std::optional<QVariant> parsedValue(QByteArrayView raw) {
         items.append(current);
         QStringList texts;
         for (const QByteArray& item : items) {
-            texts.append(QString::fromUtf8(item));
+            texts.append(textOf(item));
         }
         return QVariant(texts);
     }
-    const QString text = QString::fromUtf8(current);
+    const QString text = textOf(current);
     if (text.startsWith(QStringLiteral("@@"))) {
         return QVariant(text.mid(1));
     }

@@ -1,11 +1,18 @@
 #include "flight_view/plan_file_actions.h"
 
+#include <QLoggingCategory>
+#include <exception>
+
 #include "mission/qgc_plan_file.h"
 #include "mission/qgc_plan_file_dialogs.h"
 
 namespace kestrix {
 
-QCoro::Task<std::optional<QString>> QgcPlanFileDialogs::open() {
+namespace {
+Q_LOGGING_CATEGORY(lcPlanFile, "mission.plan_file")
+}  // namespace
+
+QCoro::Task<std::optional<MissionPlan>> QgcPlanFileDialogs::open() {
     // The dialog runs its own event loop: the window may be gone when it returns.
     QWidget* parent = _parent;
     co_return co_await openQgcPlanFile(parent);
@@ -78,13 +85,20 @@ QCoro::Task<void> PlanFileActions::importPlan() {
 
     std::shared_ptr<PlanFileDialogs> dialogs = _dialogs;
     QPointer<PlanFileActions> self(this);
-    std::optional<QString> text;
+    std::optional<MissionPlan> plan;
     QString failure;
     try {
-        QCoro::Task<std::optional<QString>> opening = dialogs->open();
-        text = co_await std::move(opening);
-    } catch (const QgcPlanFileTooLarge&) {
+        QCoro::Task<std::optional<MissionPlan>> opening = dialogs->open();
+        plan = co_await std::move(opening);
+    } catch (const QgcPlanException& error) {
+        qCWarning(lcPlanFile).noquote() << "plan file refused:" << error.detail();
+        failure = planImportProblemText(error.problem());
+    } catch (const QgcPlanFileTooLarge& error) {
+        qCWarning(lcPlanFile) << "plan file refused:" << error.what();
         failure = QStringLiteral("任務檔超過 10 MB，未變更本機任務");
+    } catch (const std::exception& error) {
+        qCWarning(lcPlanFile) << "plan file not read:" << error.what();
+        failure = QStringLiteral("無法讀取任務檔");
     } catch (...) {
         failure = QStringLiteral("無法讀取任務檔");
     }
@@ -93,20 +107,13 @@ QCoro::Task<void> PlanFileActions::importPlan() {
         _context.snack(failure);
         co_return;
     }
-    if (!text) co_return;
+    if (!plan) co_return;
     // A transfer may have started while the dialog was open.
     if (_context.planning->state().transferring) {
         _context.snack(QStringLiteral("任務傳輸進行中"));
         co_return;
     }
-    MissionPlan plan;
-    try {
-        plan = missionPlanFromQgcPlan(*text);
-    } catch (const QgcPlanException& error) {
-        _context.snack(planImportProblemText(error.problem()));
-        co_return;
-    }
-    _context.planning->add(MissionPlanImported{std::move(plan)});
+    _context.planning->add(MissionPlanImported{std::move(*plan)});
     _context.snack(QStringLiteral("航點已匯入"));
 }
 

@@ -19,8 +19,9 @@ namespace kestrix {
 class PlanFileDialogs {
   public:
     virtual ~PlanFileDialogs() = default;
-    // The chosen file's text; none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> open() = 0;
+    // The plan in the chosen file, decoded off the event loop; none when cancelled. A file
+    // the codec refuses throws QgcPlanException.
+    virtual QCoro::Task<std::optional<MissionPlan>> open() = 0;
     // False when cancelled.
     virtual QCoro::Task<bool> save(QString text) = 0;
 };
@@ -29,7 +30,7 @@ class PlanFileDialogs {
 class QgcPlanFileDialogs : public PlanFileDialogs {
   public:
     explicit QgcPlanFileDialogs(QWidget* parent) : _parent(parent) {}
-    QCoro::Task<std::optional<QString>> open() override;
+    QCoro::Task<std::optional<MissionPlan>> open() override;
     QCoro::Task<bool> save(QString text) override;
 
   private:

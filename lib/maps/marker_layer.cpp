@@ -108,7 +108,8 @@ void MarkerLayer::placeWidget(MapMarker* marker) {
     if (widget->parentWidget() != host()) {
         widget->setParent(host());
     }
-    const bool shown = isVisible() && marker->isVisible() && !viewport().size().isEmpty();
+    const bool shown = isVisible() && marker->isVisible() && !viewport().size().isEmpty() &&
+                       marker->coordinate().isFinite();
     if (shown) {
         const QPointF topLeft = marker->screenRect(viewport()).topLeft();
         widget->move(static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y())));
@@ -141,7 +142,8 @@ MapMarker* MarkerLayer::markerAt(const QPointF& screen, const MapViewport& viewp
     }
     for (auto it = m_markers.crbegin(); it != m_markers.crend(); ++it) {
         MapMarker* marker = *it;
-        if (!marker->isVisible() || !marker->isInteractive() || marker->widget() != nullptr) {
+        if (!marker->isVisible() || !marker->isInteractive() || marker->widget() != nullptr ||
+            !marker->coordinate().isFinite()) {
             continue;
         }
         const QRectF box = marker->screenRect(viewport);
@@ -155,7 +157,9 @@ MapMarker* MarkerLayer::markerAt(const QPointF& screen, const MapViewport& viewp
 void MarkerLayer::paint(QPainter& painter, const MapViewport& viewport) {
     const QRectF view(QPointF(0, 0), viewport.size());
     for (MapMarker* marker : std::as_const(m_markers)) {
-        if (!marker->isVisible() || marker->widget() != nullptr || marker->opacity() <= 0.0) {
+        // A coordinate that is not a number has no place on the screen.
+        if (!marker->isVisible() || marker->widget() != nullptr || marker->opacity() <= 0.0 ||
+            !marker->coordinate().isFinite()) {
             continue;
         }
         QRectF box = marker->screenRect(viewport);

@@ -15,6 +15,10 @@ namespace kestrix {
 PolylineLayer::PolylineLayer(QObject* parent) : MapLayer(parent) {}
 
 void PolylineLayer::setPolylines(std::vector<MapPolyline> polylines) {
+    // A point that is not a number cannot be projected or stroked; leave it out.
+    for (MapPolyline& line : polylines) {
+        std::erase_if(line.points, [](const GeoCoordinate& p) { return !p.isFinite(); });
+    }
     std::vector<Projection> projections(polylines.size());
     for (size_t i = 0; i < polylines.size(); ++i) {
         const std::vector<GeoCoordinate>& points = polylines[i].points;

@@ -145,7 +145,17 @@ bool isKeptLandingFrame(int frame) {
 // A pending speed counts only when a vehicle can fly it.
 bool speedUsable(const std::optional<double>& speed) { return speed && std::isfinite(*speed) && *speed > 0.0; }
 
+// Autopilots send an unset latitude or longitude (INT32_MAX on the wire, NaN here) for "take
+// off, land here": a plan holds fixed positions only, so such an item cannot be kept, and
+// nothing that is not a finite coordinate may reach a plan.
+void requirePosition(const MissionItem& item, const char* label) {
+    if (!std::isfinite(item.x) || !std::isfinite(item.y)) {
+        throw MissionNotRepresentableException(QStringLiteral("%1 position is not set").arg(QLatin1String(label)));
+    }
+}
+
 MissionPoint readPoint(const MissionItem& item, const std::optional<double>& pendingSpeed) {
+    requirePosition(item, item.command == mav::kCmdNavTakeoff ? "takeoff" : "waypoint");
     MissionPoint p;
     p.position = GeoCoordinate{item.x, item.y};
     p.altitudeM = item.z > 0.0 ? item.z : kDefaultAltitudeM;
@@ -173,6 +183,7 @@ LandingPoint readLanding(const MissionItem& item, const std::optional<double>& p
         std::isinf(item.param4)) {
         throw MissionNotRepresentableException(QStringLiteral("landing altitude or control parameter is not finite"));
     }
+    requirePosition(item, "landing");
     LandingPoint l;
     l.position = GeoCoordinate{item.x, item.y};
     l.altitudeM = item.z;
@@ -195,6 +206,7 @@ MissionPlan missionItemsToPlan(const std::vector<MissionItem>& items, bool isArd
     MissionPlan plan;
     bool landingRead = false;
     bool returnRead = false;
+    bool homeSkipped = false;
     std::optional<double> pendingSpeed;
     // The point that camera and delay items attach to: the last navigation item read, if any.
     enum class Open { none, takeoff, routePoint };
@@ -245,12 +257,18 @@ MissionPlan missionItemsToPlan(const std::vector<MissionItem>& items, bool isArd
             if (landingRead || returnRead) {
                 throw MissionNotRepresentableException(QStringLiteral("waypoint follows landing or return-home"));
             }
-            // Lists of unknown origin may still carry an ArduPilot home ahead of their take-off.
-            const bool homeAhead =
-                !isArduPilot && !plan.takeoff && plan.waypoints.empty() &&
+            const bool takeoffAhead =
+                !plan.takeoff &&
                 std::any_of(items.begin() + static_cast<std::ptrdiff_t>(i) + 1, items.end(),
                             [](const MissionItem& later) { return later.command == mav::kCmdNavTakeoff; });
-            if (homeAhead) {
+            if (takeoffAhead) {
+                // Lists of unknown origin may still carry an ArduPilot home ahead of their
+                // take-off. Any other point ahead of the take-off would move behind it in the
+                // plan and fly in another order after a re-upload.
+                if (isArduPilot || homeSkipped || !plan.waypoints.empty()) {
+                    throw MissionNotRepresentableException(QStringLiteral("waypoint precedes takeoff"));
+                }
+                homeSkipped = true;
                 open = Open::none;
                 pendingSpeed.reset();
                 break;

@@ -65,7 +65,7 @@ std::vector<GeoCoordinate> MissionPlan::returnLeg() const {
 }
 
 MissionPlan MissionPlan::placeTakeoff(GeoCoordinate position) const {
-    if (takeoff) {
+    if (takeoff || !position.isFinite()) {
         return *this;
     }
     MissionPlan plan = *this;
@@ -74,7 +74,7 @@ MissionPlan MissionPlan::placeTakeoff(GeoCoordinate position) const {
 }
 
 MissionPlan MissionPlan::addWaypoint(GeoCoordinate position) const {
-    if (!takeoff || landing || hasReturnHome) {
+    if (!takeoff || landing || hasReturnHome || !position.isFinite()) {
         return *this;
     }
     const double altitude = waypoints.empty() ? takeoff->altitudeM : waypoints.back().altitudeM;
@@ -106,7 +106,7 @@ MissionPlan MissionPlan::insertWaypointBeforeLanding() const {
 }
 
 MissionPlan MissionPlan::moveWaypoint(int index, GeoCoordinate position) const {
-    if (index < 0 || index >= static_cast<int>(waypoints.size())) {
+    if (index < 0 || index >= static_cast<int>(waypoints.size()) || !position.isFinite()) {
         return *this;
     }
     MissionPlan plan = *this;
@@ -115,7 +115,7 @@ MissionPlan MissionPlan::moveWaypoint(int index, GeoCoordinate position) const {
 }
 
 MissionPlan MissionPlan::moveLanding(GeoCoordinate position) const {
-    if (!landing) {
+    if (!landing || !position.isFinite()) {
         return *this;
     }
     MissionPlan plan = *this;
@@ -124,7 +124,7 @@ MissionPlan MissionPlan::moveLanding(GeoCoordinate position) const {
 }
 
 MissionPlan MissionPlan::placeLanding(GeoCoordinate position) const {
-    if (!canPlaceLanding()) {
+    if (!canPlaceLanding() || !position.isFinite()) {
         return *this;
     }
     MissionPlan plan = *this;

@@ -1,11 +1,14 @@
 #include "mission/mission_planning_bloc.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <chrono>
 
 namespace kestrix {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMissionTransfer, "mission.transfer")
 
 using namespace std::chrono_literals;
 
@@ -25,8 +28,10 @@ const QString kLocalCleared = QStringLiteral("本機航點已清除");
 const QString kClearingVehicle = QStringLiteral("正在清除飛控航點…");
 const QString kAllCleared = QStringLiteral("本機與飛控航點已清除");
 
-// The failure's own message is technical; the operator sees one text per kind.
+// The failure's own message is technical; the operator sees one text per kind, the log keeps
+// the message.
 QString failureNotice(const Failure& failure) {
+    qCWarning(lcMissionTransfer).noquote() << "mission transfer failed:" << failure.message;
     switch (failure.kind) {
     case FailureKind::UnrepresentableMission: return QStringLiteral("飛控任務無法完整保留，已保留本機任務");
     case FailureKind::InvalidInput: return QStringLiteral("任務內容無法上傳");

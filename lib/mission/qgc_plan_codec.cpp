@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mission/camera_items.h"
+#include "mission/json_size_check.h"
 #include "mission/mission_item.h"
 
 namespace kestrix {
@@ -371,7 +372,23 @@ private:
         MissionPoint& point = _lastIsTakeoff ? *_plan.takeoff : _plan.waypoints.back();
         const std::optional<CameraSettings> camera = applyCameraItem(point.camera, item.command, p[0], p[1], p[2]);
         if (!camera) notRepresentable("camera item parameters cannot be kept");
+        // A point holds one gimbal setting, one camera mode and one action: a second item of a
+        // kind would replace the first and lose it. The two items written for "stop taking
+        // photos" (stop distance triggering, then stop capture) are one action.
+        const CameraSlot slot = cameraSlotOf(item.command);
+        const bool stopPair = slot == CameraSlot::action && _stopTriggerOpen && item.command == mav::kCmdImageStopCapture;
+        if ((_cameraSlotsSet & slot) != 0 && !stopPair) notRepresentable("camera item cannot be kept in this position");
+        _cameraSlotsSet |= slot;
+        _stopTriggerOpen = item.command == mav::kCmdDoSetCamTriggDist && camera->action == CameraAction::stopTakingPhotos;
         point.camera = *camera;
+    }
+
+    enum CameraSlot : unsigned { gimbal = 1, mode = 2, action = 4 };
+
+    static CameraSlot cameraSlotOf(int command) {
+        if (command == mav::kCmdDoMountControl) return CameraSlot::gimbal;
+        if (command == mav::kCmdSetCameraMode) return CameraSlot::mode;
+        return CameraSlot::action;
     }
 
     void fold(const SpeedItem& item) {
@@ -420,6 +437,8 @@ private:
         _lastCanAttach = true;
         _lastIsTakeoff = isTakeoff;
         _delayAttached = false;
+        _cameraSlotsSet = 0;
+        _stopTriggerOpen = false;
     }
 
     MissionPoint point(const NavItem& item, const QString& label) {
@@ -487,6 +506,8 @@ private:
     bool _lastCanAttach = false;
     bool _lastIsTakeoff = false;
     bool _delayAttached = false;
+    unsigned _cameraSlotsSet = 0;   // CameraSlot bits set by the camera items of the last point
+    bool _stopTriggerOpen = false;  // the last camera item stopped distance triggering
 };
 
 }  // namespace
@@ -494,9 +515,18 @@ private:
 QString missionPlanToQgcPlan(const MissionPlan& plan, int firmwareType) { return PlanWriter(firmwareType).write(plan); }
 
 MissionPlan missionPlanFromQgcPlan(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    // A plan file nests five levels and holds a few dozen values per item: anything deeper,
+    // or larger than a document worth parsing, is refused before memory is spent on it.
+    switch (checkJsonSize(utf8)) {
+    case JsonSizeCheck::ok: break;
+    case JsonSizeCheck::notJson: notAPlanFile("plan text is not JSON");
+    case JsonSizeCheck::tooDeep: notAPlanFile("plan text is nested too deeply");
+    case JsonSizeCheck::tooLarge: notAPlanFile("plan text holds too many values");
+    }
     json root;
     try {
-        root = json::parse(text.toStdString());
+        root = json::parse(utf8);
     } catch (const json::out_of_range& e) {
         // The parser refuses a number beyond the range of a double, which other readers take
         // as infinite.

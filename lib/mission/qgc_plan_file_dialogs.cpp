@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "mission/qgc_plan_codec.h"
 #include "mission/qgc_plan_file.h"
 
 namespace kestrix {
@@ -25,7 +26,7 @@ QString documentsFolder() {
 }
 
 struct ReadOutcome {
-    QString text;
+    MissionPlan plan;
     std::exception_ptr error;
 };
 
@@ -35,7 +36,7 @@ QFuture<ReadOutcome> readInBackground(QString path) {
     return QtConcurrent::run([path] {
         ReadOutcome outcome;
         try {
-            outcome.text = readQgcPlanText(path);
+            outcome.plan = missionPlanFromQgcPlan(readQgcPlanText(path));
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -57,12 +58,17 @@ QFuture<std::exception_ptr> writeInBackground(QString path, QString text,
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> openQgcPlanFile(QWidget* parent) {
+QCoro::Task<MissionPlan> readQgcPlanFileInBackground(QString path) {
+    ReadOutcome outcome = co_await readInBackground(std::move(path));
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.plan);
+}
+
+QCoro::Task<std::optional<MissionPlan>> openQgcPlanFile(QWidget* parent) {
     const QString path = QFileDialog::getOpenFileName(parent, QString(), documentsFolder(), planFilter());
     if (path.isEmpty()) co_return std::nullopt;
-    ReadOutcome outcome = co_await readInBackground(path);
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return std::optional<QString>(std::move(outcome.text));
+    MissionPlan plan = co_await readQgcPlanFileInBackground(path);
+    co_return std::optional<MissionPlan>(std::move(plan));
 }
 
 QCoro::Task<bool> saveQgcPlanFile(QWidget* parent, QString text) {

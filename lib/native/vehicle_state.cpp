@@ -1,5 +1,6 @@
 #include "native/vehicle_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrix {
@@ -76,7 +77,8 @@ VehicleState VehicleState::fromNative(const KestrixVehicleState& record) {
         if (record.rc_signal != 255) {
             state.rcSignal = record.rc_signal;
         }
-        state.rcChannelCount = record.rc_channel_count;
+        // The record holds 18 channels; a larger count from the vehicle means no more.
+        state.rcChannelCount = std::min<int>(record.rc_channel_count, KESTRIX_RC_CHANNEL_COUNT);
     }
     return state;
 }

@@ -62,6 +62,36 @@ TEST(PreferencesFormatTest, ReadsWhatQSettingsWritesAndTheOtherWayRound) {
     EXPECT_EQ(reread, values);
 }
 
+// Values that once changed on their way through the file: a NUL before an octal digit, and a
+// leading U+FEFF taken for a byte-order mark. Ours read back byte for byte, by both readers.
+TEST(PreferencesFormatTest, WrittenValuesReadBackByteForByte) {
+    const QStringList texts = {
+        QString("nul") + QChar(0) + "12", QString(QChar(0)) + "7", QString("x") + QChar(0),
+        QString(QChar(0xFEFF)) + "bom", QString(QChar(0xFEFF)), QString("@") + QChar(0xFEFF),
+        QString(QChar(0xFEFF)) + " spaced, listed ", QString("ctl") + QChar(0x1F) + "abc" + QChar(0x7F) + "9",
+    };
+    QSettings::SettingsMap values;
+    for (qsizetype i = 0; i < texts.size(); ++i) values.insert(QStringLiteral("key_%1").arg(i), texts[i]);
+    values.insert("list", QStringList{QString(QChar(0xFEFF)) + "a", QString(QChar(0)) + "1"});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ours.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(writePreferencesIni(file, values));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap reread;
+    ASSERT_TRUE(readPreferencesIni(file, reread));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        EXPECT_EQ(reread.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    QSettings stockReader(path, QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        EXPECT_EQ(stockReader.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
 TEST(PreferencesFormatTest, HandEditsReadLikeQSettingsReadsThem) {
     const QByteArray file =
         "\xEF\xBB\xBF; a comment\n[General]\r\nplain = spaced out  \nlist=a, b ,c\ncomment=value ; note\n"

@@ -26,7 +26,10 @@ class AnsweringPlanFileDialogs : public PlanFileDialogs {
     std::optional<QString> toOpen;
     std::vector<QString> saved;
 
-    QCoro::Task<std::optional<QString>> open() override { co_return std::optional<QString>(toOpen); }
+    QCoro::Task<std::optional<MissionPlan>> open() override {
+        if (!toOpen) co_return std::nullopt;
+        co_return std::optional<MissionPlan>(missionPlanFromQgcPlan(*toOpen));
+    }
     QCoro::Task<bool> save(QString text) override {
         saved.push_back(text);
         co_return true;

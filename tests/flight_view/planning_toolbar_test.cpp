@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -51,10 +52,13 @@ class ScriptedPlanFileDialogs : public PlanFileDialogs {
     int opened = 0;
     std::vector<QString> saved;
 
-    QCoro::Task<std::optional<QString>> open() override {
+    // Decodes the scripted text as the real dialog's worker does.
+    QCoro::Task<std::optional<MissionPlan>> open() override {
         ++opened;
         if (pause.count() > 0) co_await QCoro::sleepFor(pause);
-        co_return onOpen();
+        const std::optional<QString> text = onOpen();
+        if (!text) co_return std::nullopt;
+        co_return std::optional<MissionPlan>(missionPlanFromQgcPlan(*text));
     }
     QCoro::Task<bool> save(QString text) override {
         saved.push_back(text);
@@ -370,6 +374,23 @@ TEST(PlanningToolbarTest, ImportReplacesThePlanOnlyWithAReadablePlanFile) {
             EXPECT_TRUE(imported.empty()) << c.what;
         }
     }
+}
+
+// The operator reads the refusal's kind; the log keeps the codec's English reason.
+std::vector<QString> gLogged;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message) { gLogged.push_back(message); }
+
+TEST(PlanningToolbarTest, ARefusedImportLogsItsEnglishDetail) {
+    ToolbarHarness h;
+    h.dialogs->onOpen = [] { return std::optional<QString>(QString(100, u'[')); };
+    gLogged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    h.tap("匯入");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(h.snack(), QStringLiteral("這不是 QGroundControl 任務檔"));
+    EXPECT_TRUE(std::any_of(gLogged.begin(), gLogged.end(), [](const QString& m) {
+        return m.contains(QStringLiteral("plan text is nested too deeply"));
+    }));
 }
 
 TEST(PlanningToolbarTest, ImportWaitsForNoTransferBeforeAndAfterTheDialog) {

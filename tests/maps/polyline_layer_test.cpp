@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kestrix {
 namespace {
@@ -128,6 +129,26 @@ TEST(PolylineLayerTest, TrackThatGrowsIsDrawnToItsNewEnd) {
     track.points.pop_back();
     layer.setPolylines({track});
     EXPECT_TRUE(looksLike(at(render(layer, viewport, 1.0), {80, 70}), QColor(Qt::white)));
+}
+
+// A point that is not a number (an unset position) is left out; the rest is still drawn.
+TEST(PolylineLayerTest, PointsThatAreNotNumbersAreSkipped) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const MapViewport viewport(MapCamera{kCentre, 16.0, 30.0}, QSizeF(200, 100));
+    PolylineLayer layer;
+    MapPolyline route;
+    route.points = {viewport.toCoordinate({20, 50}), {nan, nan}, viewport.toCoordinate({180, 50}),
+                    {25.0, std::numeric_limits<double>::infinity()}};
+    route.color = Qt::red;
+    route.width = 4.0;
+    route.dashPattern = {12, 8};
+    layer.setPolylines({route});
+    const QImage image = render(layer, viewport, 1.0);
+    EXPECT_TRUE(looksLike(at(image, {26, 50}), QColor(Qt::red)));
+    // Only the unset point left: nothing to draw, and no crash.
+    route.points = {{nan, 121.0}, {nan, nan}};
+    layer.setPolylines({route});
+    render(layer, viewport, 1.0);
 }
 
 }  // namespace

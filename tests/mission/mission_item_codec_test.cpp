@@ -253,6 +253,56 @@ TEST(MissionItemCodec, DecodeErrorsNameTheOffendingItem) {
     EXPECT_FALSE(missionItemsToPlan({takeoffItem(), landItem()}, false).landing->yawDeg);
 }
 
+// Real autopilots send an unset position (INT32_MAX, read as NaN) for "take off or land
+// here": no such coordinate may reach a plan, so the list is refused, in both forms.
+TEST(MissionItemCodec, AnUnsetPositionIsRefusedNotKept) {
+    const GeoCoordinate unset{kNaN, kNaN};
+    MissionItem landHere = landItem();
+    landHere.x = kNaN;
+    landHere.y = kNaN;
+    MissionItem halfSet = waypointItem({24.1, kInf});
+    struct Case {
+        std::vector<MissionItem> items;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{takeoffItem(), waypointItem({24.1, 121.1}), waypointItem({24.2, 121.2}), landHere},
+         "landing position is not set"},
+        {{takeoffItem(unset), waypointItem({24.1, 121.1}), rtlItem()}, "takeoff position is not set"},
+        {{takeoffItem(), halfSet}, "waypoint position is not set"},
+    };
+    for (const Case& c : cases) {
+        for (bool arduPilot : {false, true}) {
+            std::vector<MissionItem> items = c.items;
+            if (arduPilot) items.insert(items.begin(), waypointItem(unset));  // an unset home is skipped
+            try {
+                missionItemsToPlan(items, arduPilot);
+                ADD_FAILURE() << "no error for " << c.text;
+            } catch (const MissionNotRepresentableException& e) {
+                EXPECT_EQ(e.detail(), QString::fromUtf8(c.text));
+            }
+        }
+    }
+}
+
+// A route point ahead of the take-off would fly after it once decoded and re-uploaded.
+TEST(MissionItemCodec, APointAheadOfTheTakeoffIsRefusedNotReordered) {
+    const std::vector<MissionItem> arduPilot{waypointItem({1.0, 1.0}), waypointItem({24.1, 121.1}), takeoffItem(),
+                                             waypointItem({24.2, 121.2})};
+    for (bool form : {true, false}) {
+        try {
+            missionItemsToPlan(arduPilot, form);
+            ADD_FAILURE() << "reordered in form " << form;
+        } catch (const MissionNotRepresentableException& e) {
+            EXPECT_EQ(e.detail(), QStringLiteral("waypoint precedes takeoff"));
+        }
+    }
+    // Home alone ahead of the take-off is still skipped in both forms.
+    const std::vector<MissionItem> home{waypointItem({1.0, 1.0}), takeoffItem(), waypointItem({24.2, 121.2})};
+    EXPECT_EQ(missionItemsToPlan(home, true).waypoints.size(), 1u);
+    EXPECT_EQ(missionItemsToPlan(home, false).waypoints.size(), 1u);
+}
+
 TEST(MissionItemCodec, HarmlessItemsAreDroppedOnDownload) {
     const CameraSettings photo = kDefaultCameraSettings.copyWith({.action = CameraAction::takePhoto});
     const MissionItem photoItem = item(mav::kCmdImageStartCapture, 0, 0, 1, 1, {0, 0}, 0, 2);

@@ -64,6 +64,12 @@ TEST(MissionPlan, RefusedEditsReturnAnIdenticalPlan) {
         {"landing without route", noTakeoff.placeTakeoff(kTakeoff), [](auto& p) { return p.placeLanding({1, 1}); }},
         {"second return", full(), [](auto& p) { return p.addReturnHome(); }},
         {"return without route", noTakeoff.placeTakeoff(kTakeoff), [](auto& p) { return p.addReturnHome(); }},
+        // No position that is not a number may enter a plan.
+        {"take-off at NaN", noTakeoff, [](auto& p) { return p.placeTakeoff({kNaN, 121.0}); }},
+        {"waypoint at inf", route2(), [](auto& p) { return p.addWaypoint({24.0, kInf}); }},
+        {"move waypoint to NaN", route2(), [](auto& p) { return p.moveWaypoint(0, {kNaN, kNaN}); }},
+        {"landing at NaN", route2(), [](auto& p) { return p.placeLanding({kNaN, 1.0}); }},
+        {"move landing to inf", full(), [](auto& p) { return p.moveLanding({-kInf, 1.0}); }},
         {"remove -1", full(), [](auto& p) { return p.removeAt(-1); }},
         {"remove beyond", route2(), [](auto& p) { return p.removeAt(3); }},
         {"remove without take-off", orphanRoute, [](auto& p) { return p.removeAt(1); }},

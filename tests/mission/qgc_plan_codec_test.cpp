@@ -299,6 +299,16 @@ TEST(QgcPlanCodec, CameraSettingsOfEveryKindComeBack) {
     }
 }
 
+TEST(QgcPlanCodec, EveryCameraItemOfOnePointComesBack) {
+    MissionPlan plan = MissionPlan::empty().placeTakeoff({1, 2}).addWaypoint({1.001, 2.001});
+    plan.waypoints[0].camera = kDefaultCameraSettings.copyWith({.action = CameraAction::stopTakingPhotos,
+                                                                .setMode = true,
+                                                                .mode = CameraMode::video,
+                                                                .setGimbal = true,
+                                                                .gimbalPitchDeg = -30.0});
+    EXPECT_EQ(roundTrip(plan), plan);
+}
+
 TEST(QgcPlanCodec, WritingRefusesValuesTheFileCannotCarry) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -412,6 +422,28 @@ TEST(QgcPlanCodec, ReadingRefusesWhatAPlanCannotHold) {
          "camera item cannot be kept in this position"},
         {e([](ojson& r) { items(r)[kCamera]["params"][0] = 7.0; }), P::notRepresentable,
          "camera item parameters cannot be kept"},
+        // A point holds one action, one gimbal setting, one mode: a second one would be lost.
+        {e([](ojson& r) { items(r).insert(items(r).begin() + kCamera, items(r)[kCamera]); }), P::notRepresentable,
+         "camera item cannot be kept in this position"},
+        {e([](ojson& r) {
+             ojson gimbal = items(r)[kCamera];
+             gimbal["command"] = 205;
+             gimbal["params"] = {-45.0, 0, 30.0, 0, 0, 0, 2};
+             items(r).insert(items(r).begin() + kCamera, gimbal);
+             gimbal["params"][0] = -10.0;
+             items(r).insert(items(r).begin() + kCamera, gimbal);
+         }),
+         P::notRepresentable, "camera item cannot be kept in this position"},
+        {e([](ojson& r) {
+             ojson stop = items(r)[kCamera];
+             stop["command"] = 2001;
+             stop["params"] = {0, nullptr, nullptr, nullptr, 0, 0, 0};
+             items(r)[kCamera] = stop;
+             items(r).insert(items(r).begin() + kCamera, stop);
+         }),
+         P::notRepresentable, "camera item cannot be kept in this position"},
+        // Nesting that no plan file has is refused before it is built.
+        {std::string(100000, '['), P::notAPlanFile, "plan text is nested too deeply"},
         {e([](ojson& r) { items(r).insert(items(r).begin() + kSpeed, items(r)[kSpeed]); }), P::notRepresentable,
          "two speed items in a row cannot be kept"},
         {e([](ojson& r) { items(r).insert(items(r).begin() + kWaypoint, items(r)[kTakeoff]); }), P::notRepresentable,

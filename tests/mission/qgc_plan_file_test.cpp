@@ -8,12 +8,14 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
 
+#include "mission/qgc_plan_codec.h"
 #include "mission/qgc_plan_file.h"
 #include "mission/qgc_plan_file_dialogs.h"
 #include "printers.h"
@@ -76,6 +78,19 @@ void whenDialogShown(std::function<void(QFileDialog*)> act) {
         }
     });
     timer->start(5);
+}
+
+// What reading the file threw, if anything (waitFor does not pass exceptions on).
+struct ReadingError {
+    std::exception_ptr error;
+};
+QCoro::Task<ReadingError> readingError(QString path) {
+    try {
+        co_await readQgcPlanFileInBackground(std::move(path));
+    } catch (...) {
+        co_return ReadingError{std::current_exception()};
+    }
+    co_return ReadingError{};
 }
 
 }  // namespace
@@ -164,13 +179,34 @@ TEST_F(QgcPlanFileTest, DialogsReadAndWriteTheChosenFile) {
         dialog->selectFile(chosen);
         static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
     });
-    EXPECT_TRUE(QCoro::waitFor(saveQgcPlanFile(nullptr, "saved text")));
-    EXPECT_EQ(contentOf("chosen.plan"), "saved text");
+    const MissionPlan plan = MissionPlan::empty().placeTakeoff({24.0, 121.0}).addWaypoint({24.1, 121.1});
+    const QString text = missionPlanToQgcPlan(plan, kQgcFirmwarePx4);
+    EXPECT_TRUE(QCoro::waitFor(saveQgcPlanFile(nullptr, text)));
+    EXPECT_EQ(contentOf("chosen.plan"), text.toUtf8());
 
     const QString file = path("chosen.plan");
     whenDialogShown([file](QFileDialog* dialog) {
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
     });
-    EXPECT_EQ(QCoro::waitFor(openQgcPlanFile(nullptr)), std::optional<QString>("saved text"));
+    EXPECT_EQ(QCoro::waitFor(openQgcPlanFile(nullptr)), std::optional<MissionPlan>(plan));
+}
+
+// 10 MiB of "[" once held the event loop for seconds and took most of a gigabyte before it was
+// refused: it is decoded on the worker that reads it, and refused before it is built.
+TEST_F(QgcPlanFileTest, AHostileFileIsRefusedOffTheEventLoop) {
+    writeFile("nested.plan", QByteArray(10'485'760, '['));
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    QCoro::Task<ReadingError> reading = readingError(path("nested.plan"));
+    EXPECT_FALSE(reading.isReady());  // the work went to a worker
+    const std::exception_ptr error = QCoro::waitFor(std::move(reading)).error;
+    try {
+        if (error) std::rethrow_exception(error);
+        ADD_FAILURE() << "read";
+    } catch (const QgcPlanException& e) {
+        EXPECT_EQ(e.problem(), QgcPlanProblem::notAPlanFile);
+        EXPECT_EQ(e.detail(), QStringLiteral("plan text is nested too deeply"));
+    }
+    EXPECT_TRUE(loopRan);
 }

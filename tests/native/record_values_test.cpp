@@ -168,6 +168,9 @@ TEST(VehicleStateReader, ClearBitsAndNonFiniteValuesAreAbsent) {
     EXPECT_FALSE(state.rcSignal);
     EXPECT_EQ(state.rcChannelCount, 16);
     EXPECT_EQ(state.flightMode, FlightMode::unknown);
+    record.rc_channel_count = 200;  // more than the 18 channels of the record
+    EXPECT_EQ(VehicleState::fromNative(record).rcChannelCount, 18);
+    record.rc_channel_count = 16;
     EXPECT_FALSE(state.gps.satellites);
     EXPECT_FALSE(state.gps.hdop);
     EXPECT_TRUE(state.gps.rtkFixed);

@@ -246,6 +246,15 @@ TEST(TelemetryAssembler, RawRcChannelsLeaveUnusedChannelsZero) {
     EXPECT_EQ(channels->raw[16], 0);
     EXPECT_EQ(channels->raw[17], 0);
     EXPECT_FALSE(telemetry.takeRcChannels().has_value());
+
+    // A count beyond the 18 channels the message holds is cut to them, in both records.
+    rc.chancount = 200;
+    telemetry.onFrame(FrameOf(rc));
+    EXPECT_EQ(telemetry.takeRcChannels()->channel_count, 18);
+    ManualTime time;
+    const auto state = telemetry.poll(time.advance(20ms), 2000);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->rc_channel_count, 18);
 }
 
 TEST(TelemetryRequests, ArduPilotIsAskedForItsStreamsUntilEveryNeededMessageFlows) {

@@ -179,14 +179,16 @@ void TelemetryAssembler::onBatteryStatus(const mav::Frame& frame) {
 
 void TelemetryAssembler::onRcChannels(const mav::Frame& frame) {
     const auto m = *frame.decode<mav::RcChannels>();
+    // The message carries 18 channels whatever count the vehicle claims.
+    const auto channelCount = static_cast<std::uint8_t>(std::min<int>(m.chancount, KESTRIX_RC_CHANNEL_COUNT));
     _state.rc_signal = m.rssi;
-    _state.rc_channel_count = m.chancount;
+    _state.rc_channel_count = channelCount;
     _state.valid_mask |= KESTRIX_STATE_RC;
 
     KestrixRcChannels rc{};
     rc.vehicle = _state.vehicle;
     rc.time_boot_ms = m.time_boot_ms;
-    rc.channel_count = m.chancount;
+    rc.channel_count = channelCount;
     rc.rssi = m.rssi;
     const std::uint16_t raw[KESTRIX_RC_CHANNEL_COUNT] = {
         m.chan1_raw,  m.chan2_raw,  m.chan3_raw,  m.chan4_raw,  m.chan5_raw,  m.chan6_raw,
