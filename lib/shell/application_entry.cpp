@@ -26,6 +26,10 @@ ApplicationShutdown& processShutdown() {
 }  // namespace
 
 QWidget* createApplicationView(QWidget& window, const QStringList& arguments) {
+    return createApplicationView(window, arguments, processShutdown());
+}
+
+QWidget* createApplicationView(QWidget& window, const QStringList& arguments, ApplicationShutdown& shutdown) {
     Q_UNUSED(arguments);
     if (auto* application = qobject_cast<QApplication*>(QApplication::instance())) {
         registerApplicationFonts();
@@ -40,7 +44,7 @@ QWidget* createApplicationView(QWidget& window, const QStringList& arguments) {
     auto* pages = new QStackedWidget;
     pages->setObjectName("pageHost");
     pages->addWidget(new StartupPage);
-    startApplication(&window, pages, &MavlinkTransport::open, &processShutdown());
+    startApplication(&window, pages, &MavlinkTransport::open, &shutdown);
     return pages;
 }
 

@@ -11,4 +11,11 @@ namespace kestrix {
 // The arguments are handed over as given; the application does not read them.
 QWidget* createApplicationView(QWidget& window, const QStringList& arguments);
 
+class ApplicationShutdown;
+
+// The same with a shutdown of the caller's own instead of the process's one, for a program
+// that does not end its process when it ends (whole-program tests). `shutdown` outlives the
+// window.
+QWidget* createApplicationView(QWidget& window, const QStringList& arguments, ApplicationShutdown& shutdown);
+
 }  // namespace kestrix

@@ -1,6 +1,6 @@
-// The real program's start-up over the real core: the default UDP profile opens by itself and a
-// simulated vehicle sending to port 14550 reaches the telemetry state holder; closing the
-// window shuts everything down once.
+// The real program's start-up over the real core: the stored UDP profile opens by itself and a
+// simulated vehicle sending to its port reaches the telemetry state holder; closing the window
+// shuts everything down once.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ApplicationEndToEnd, StartsConnectsThroughTheDefaultUdpProfileAndShutsDownOnClose) {
+TEST(ApplicationEndToEnd, StartsConnectsThroughItsUdpProfileAndShutsDownOnClose) {
     ProgramRig app({1280, 800});
     ASSERT_NE(app.view, nullptr);
 
@@ -34,8 +34,7 @@ TEST(ApplicationEndToEnd, StartsConnectsThroughTheDefaultUdpProfileAndShutsDownO
     ASSERT_TRUE(waitUntil([&] { return links->state().openCount > 0; }, 5s));
 
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 20});
-    sim::LinkConfig link;  // UDP to 127.0.0.1:14550
-    simulator.add_vehicle(sim::VehicleConfig{}, link);
+    simulator.add_vehicle(sim::VehicleConfig{}, app.vehicleLink());
     simulator.start();
 
     EXPECT_TRUE(waitUntil([&] { return telemetry->state().vehicles.contains(1); }, 10s));

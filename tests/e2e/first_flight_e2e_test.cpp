@@ -93,7 +93,7 @@ TEST(FirstFlight, FromStartToExitThroughTheMainScreen) {
     ProgramRig app;
     ASSERT_TRUE(app.ready());
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 8});
-    simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});  // UDP to 127.0.0.1:14550
+    simulator.add_vehicle(sim::VehicleConfig{}, app.vehicleLink());
     simulator.start();
     auto received = [&] { return simulator.with_vehicle(0, [](sim::Vehicle& v) { return v.received_commands(); }); };
     auto onVehicle = [&] { return simulator.with_vehicle(0, [](sim::Vehicle& v) { return v.snapshot(); }); };

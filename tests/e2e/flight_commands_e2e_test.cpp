@@ -27,7 +27,7 @@ TEST(FlightCommandsEndToEnd, ArmTakeOffFlyToAPointAndReturn) {
     ProgramRig app;
     ASSERT_TRUE(app.ready());
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
-    simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+    simulator.add_vehicle(sim::VehicleConfig{}, app.vehicleLink());
     simulator.start();
     ASSERT_TRUE(app.commandBarReady(1));
 
@@ -84,11 +84,11 @@ TEST(FlightCommandsEndToEnd, ACommandForAVehicleSwitchedAwayDuringItsDialogReach
     ProgramRig app;
     ASSERT_TRUE(app.ready());
     sim::Simulator simulator(sim::SimulatorOptions{.speedup = 4});
-    simulator.add_vehicle(sim::VehicleConfig{}, sim::LinkConfig{});
+    simulator.add_vehicle(sim::VehicleConfig{}, app.vehicleLink());
     sim::VehicleConfig second;
     second.sysid = 2;
     second.home = {24.001, 121.0, 50.0};
-    simulator.add_vehicle(second, sim::LinkConfig{});
+    simulator.add_vehicle(second, app.vehicleLink());
     simulator.start();
     ASSERT_TRUE(app.waitFor([&] { return app.vehicle(1) && app.vehicle(2); }, 20s));
     app.telemetry->add(TelemetryVehicleSelected{1});

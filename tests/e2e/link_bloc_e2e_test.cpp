@@ -33,11 +33,8 @@ using namespace std::chrono_literals;
 using kestrix::test::FakeSerialPorts;
 using kestrix::test::FakeSettingsRepository;
 
-// 14550 when it is free, so the texts read as the operator sees them; another free port
-// otherwise.
+// A free port, never 14550: a program running on this machine may hold that one.
 std::uint16_t listenPort() {
-    QUdpSocket probe;
-    if (probe.bind(QHostAddress::AnyIPv4, 14550)) return 14550;
     QUdpSocket any;
     any.bind(QHostAddress::AnyIPv4, 0);
     return any.localPort();

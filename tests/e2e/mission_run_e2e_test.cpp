@@ -38,7 +38,7 @@ class MissionRunApp : public ProgramRig {
         if (!ready()) return false;
         sim::VehicleConfig config;
         config.autopilot = autopilot;
-        simulator.add_vehicle(config, sim::LinkConfig{});
+        simulator.add_vehicle(config, vehicleLink());
         simulator.start();
         const AutopilotKind kind =
             autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;

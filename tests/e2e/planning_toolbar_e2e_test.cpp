@@ -52,7 +52,7 @@ class PlanningToolbarEndToEnd : public ::testing::TestWithParam<sim::Autopilot> 
 
         sim::VehicleConfig vehicle;
         vehicle.autopilot = GetParam();
-        simulator.add_vehicle(vehicle, sim::LinkConfig{});  // UDP to 127.0.0.1:14550
+        simulator.add_vehicle(vehicle, app->vehicleLink());
         simulator.start();
         // The autopilot kind arrives with the flight modes; transfers need it.
         ASSERT_TRUE(waitUntil(

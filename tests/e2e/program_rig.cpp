@@ -22,6 +22,7 @@
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
 #include "shell/application_entry.h"
+#include "shell/application_shutdown.h"
 #include "shell/monitoring_root.h"
 #include "telemetry/telemetry_bloc.h"
 
@@ -29,12 +30,26 @@ namespace kestrix::e2e {
 
 using namespace std::chrono_literals;
 
-ProgramRig::ProgramRig(QSize size) {
-    // No stored profiles: the default UDP profile listening on 14550.
+namespace {
+
+// Stored as the program stores its profiles: one UDP profile listening on all interfaces.
+QString udpProfileList(std::uint16_t port) {
+    return QStringLiteral(R"([{"id":"rig-udp","name":"UDP","kind":"udp","enabled":true,"address":"","port":%1,)"
+                          R"("baudRate":0}])")
+        .arg(port);
+}
+
+}  // namespace
+
+ProgramRig::ProgramRig(QSize size)
+    : udpPort(sim::free_udp_port()),
+      // The process stays: this program's end only lets the event loop go on.
+      shutdown(std::make_unique<ApplicationShutdown>([](int) {})) {
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(Preferences::defaultFilePath());
+    Preferences().write({Preferences::text(QStringLiteral("conn_profiles_v1"), udpProfileList(udpPort))});
     window = std::make_unique<QWidget>();
-    view = createApplicationView(*window, {});
+    view = createApplicationView(*window, {}, *shutdown);
     if (view != nullptr) {
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +63,17 @@ ProgramRig::~ProgramRig() {
     if (!window) return;
     window->close();
     waitUntil([&] { return !window->isVisible(); }, 5s);
+    // A program that never got as far as hooking the close still leaves nothing behind.
+    const QFuture<void> done = shutdown->disposeOnce();
+    waitUntil([&] { return done.isFinished(); }, 10s);
+    window.reset();
+    QFile::remove(Preferences::defaultFilePath());
+}
+
+sim::LinkConfig ProgramRig::vehicleLink() const {
+    sim::LinkConfig link;
+    link.port = udpPort;
+    return link;
 }
 
 bool ProgramRig::ready() {

@@ -5,15 +5,18 @@
 #include <QSize>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 
+#include "simvehicle/link_config.h"
 #include "telemetry/drone_status.h"
 
 class QWidget;
 
 namespace kestrix {
+class ApplicationShutdown;
 class CommandDialog;
 class LinkBloc;
 class LogoMenuRow;
@@ -27,12 +30,19 @@ namespace kestrix::e2e {
 
 // The whole program in this process: the window holding the application's view, its main
 // screen and state holders, and every snack bar text the operator saw while the test waited.
-// The program shuts down once per process, so each test using it runs in a process of its own
-// (as ctest runs them).
+// Its one connection profile listens for UDP on a free port (never 14550, which a program
+// running on the same machine holds); vehicles send to `udpPort`. The program shuts down when
+// the rig goes, leaving the service registry empty, so rigs may follow each other in one
+// process.
 class ProgramRig {
   public:
     explicit ProgramRig(QSize size = {1400, 900});
     ~ProgramRig();
+    ProgramRig(const ProgramRig&) = delete;
+    ProgramRig& operator=(const ProgramRig&) = delete;
+
+    // A simulated vehicle's link to this program.
+    sim::LinkConfig vehicleLink() const;
 
     // The main screen is up and the default UDP profile is open, before any vehicle talks.
     bool ready();
@@ -66,6 +76,9 @@ class ProgramRig {
     // Closes any menu, taps the logo, then the main menu's entry.
     bool openMenu(const QString& entry);
 
+    const std::uint16_t udpPort;
+    // The program's own shutdown, so that every rig's program ends and the next one starts anew.
+    std::unique_ptr<ApplicationShutdown> shutdown;
     std::unique_ptr<QWidget> window;
     // The application's view in the window, if it was made.
     QWidget* view = nullptr;
