@@ -49,7 +49,7 @@ class PilotApp : public ProgramRig {
             config.autopilot = autopilot;
             config.sysid = static_cast<std::uint8_t>(i + 1);
             config.home = {24.0, 121.0 + 0.002 * i, 50.0};
-            simulator.add_vehicle(config, sim::LinkConfig{});
+            simulator.add_vehicle(config, vehicleLink());
         }
         simulator.start();
         const AutopilotKind kind = autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;
