@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/fullscreen_shortcuts.h"
+#include "core/page_stack.h"
 #include "core/service_registry.h"
 #include "maps/basemap_bloc.h"
 #include "shell/monitoring_root.h"
@@ -20,6 +21,7 @@ KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
         _basemap->add(BasemapStarted{});
     }
     _navigator->setObjectName(QStringLiteral("navigator"));
+    markPageStack(_navigator);
     if (const TransportUnavailable* unavailable = startup.unavailable()) {
         _home = new NativeUnavailablePage(unavailable->failure);
     } else {

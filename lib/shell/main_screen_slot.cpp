@@ -1,5 +1,8 @@
 #include "shell/main_screen_slot.h"
 
+#include <QPointer>
+#include <functional>
+
 #include "core/service_registry.h"
 #include "flight_view/map_page.h"
 #include "maps/get_map_tile.h"
@@ -10,8 +13,19 @@
 #include "telemetry/vehicle_health_bloc.h"
 #include "video/live_video_bloc.h"
 #include "shell/monitoring_root.h"
+#include "shell/settings_route.h"
 
 namespace kestrix {
+
+namespace {
+
+QCoro::Task<bool> openSettingsAndReport(QPointer<MapPage> page, std::shared_ptr<BasemapHolder> basemap) {
+    const bool saved = co_await openSettingsPage(page, std::move(basemap));
+    if (saved && page) page->snack(QStringLiteral("設定已儲存"));
+    co_return saved;
+}
+
+}  // namespace
 
 QWidget* createMainScreen(MonitoringRoot& root) {
     auto* page = new MapPage(root.telemetryBloc(), root.linkBloc(), root.missionPlanningBloc(),
@@ -20,6 +34,8 @@ QWidget* createMainScreen(MonitoringRoot& root) {
         page->setBasemap(root.basemapBloc(), SatelliteTiles{sl().get<MapTileSource>(), sl().get<GetMapTile>()});
     }
     page->setLiveVideo(root.liveVideoBloc());
+    page->setSettingsRoute(
+        std::bind_front(&openSettingsAndReport, QPointer<MapPage>(page), std::shared_ptr<BasemapHolder>(root.basemapBloc())));
     return page;
 }
 

@@ -11,6 +11,8 @@
 #include "link/profile_editor_bloc.h"
 #include "link/serial_port_data_source.h"
 #include "link/serial_port_repository.h"
+#include "ai/settings/ai_assistant_settings_use_cases.h"
+#include "settings/settings_bloc.h"
 #include "video/live_video_bloc.h"
 #include "video/live_video_repository_impl.h"
 #include "video/live_video_use_cases.h"
@@ -57,6 +59,13 @@ void registerSettings() {
         [](ConnectionProfile profile, bool isNew) {
             return std::make_shared<ProfileEditorBloc>(std::move(profile), isNew);
         });
+    // The settings page's drafts, new for every opening; the AI use cases are registered later.
+    sl().registerFactory<SettingsBloc>([] {
+        return std::make_shared<SettingsBloc>(sl().get<GetConnectionSettings>(), sl().get<SaveConnectionSettings>(),
+                                              sl().get<GetVideoSettings>(), sl().get<SaveVideoSettings>(),
+                                              sl().get<GetAiAssistantSettings>(), sl().get<SaveAiAssistantSettings>(),
+                                              sl().get<VerifyAiAssistantSettings>());
+    });
 }
 
 }  // namespace kestrix

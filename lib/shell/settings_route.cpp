@@ -1,0 +1,26 @@
+#include "shell/settings_route.h"
+
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
+
+#include "core/page_stack.h"
+#include "core/service_registry.h"
+#include "settings/settings_page.h"
+#include "shell/app_version_info.h"
+
+namespace kestrix {
+
+QCoro::Task<bool> openSettingsPage(QWidget* anchor, std::shared_ptr<BasemapHolder> basemap) {
+    SettingsPageContext context;
+    context.basemap = std::move(basemap);
+    if (sl().isRegistered<AppVersionInfo>()) context.currentVersion = sl().get<AppVersionInfo>()->version;
+    QPointer<SettingsPage> page = new SettingsPage(sl().get<SettingsBloc>(), std::move(context));
+    pushPage(anchor, page);
+    co_await qCoro(page.data(), &SettingsPage::finished);
+    if (!page) co_return false;
+    const bool saved = page->saved();
+    page->deleteLater();
+    co_return saved;
+}
+
+}  // namespace kestrix
