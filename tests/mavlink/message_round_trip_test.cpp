@@ -10,17 +10,6 @@
 namespace kestrix::mavlink {
 namespace {
 
-template <class List>
-struct ToGtest;
-template <class... M>
-struct ToGtest<MessageList<M...>> {
-  using type = ::testing::Types<M...>;
-};
-
-template <class M>
-class MessageRoundTrip : public ::testing::Test {};
-TYPED_TEST_SUITE(MessageRoundTrip, ToGtest<AllMessages>::type);
-
 // Random payload bytes decoded into M; the last `zeros` bytes are zero.
 template <class M>
 std::vector<std::uint8_t> random_payload(std::mt19937& rng, std::size_t zeros) {
@@ -30,8 +19,9 @@ std::vector<std::uint8_t> random_payload(std::mt19937& rng, std::size_t zeros) {
   return bytes;
 }
 
-TYPED_TEST(MessageRoundTrip, SurvivesEncodeParseDecode) {
-  using M = TypeParam;
+template <class M>
+void survives_encode_parse_decode() {
+  SCOPED_TRACE(M::kName);
   std::mt19937 rng(M::kId + 1);
   // Whole payload, one cut byte, only extensions cut, and all zeros (sent as one byte).
   const std::size_t cuts[] = {0, 1, std::size_t(M::kMaxLength - M::kMinLength), M::kMaxLength};
@@ -66,14 +56,37 @@ TYPED_TEST(MessageRoundTrip, SurvivesEncodeParseDecode) {
   }
 }
 
-TYPED_TEST(MessageRoundTrip, TableAgreesWithTheStruct) {
-  using M = TypeParam;
+template <class M>
+void table_agrees_with_the_struct() {
   const MessageInfo* info = find_message_info(M::kId);
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->crc_extra, M::kCrcExtra);
-  EXPECT_EQ(info->min_length, M::kMinLength);
-  EXPECT_EQ(info->max_length, M::kMaxLength);
+  ASSERT_NE(info, nullptr) << M::kName;
+  EXPECT_EQ(info->crc_extra, M::kCrcExtra) << M::kName;
+  EXPECT_EQ(info->min_length, M::kMinLength) << M::kName;
+  EXPECT_EQ(info->max_length, M::kMaxLength) << M::kName;
   EXPECT_EQ(info->name, M::kName);
+}
+
+// One test over every message: a typed test per message costs minutes of compiling.
+template <class... M>
+void for_every_message(MessageList<M...>) {
+  (survives_encode_parse_decode<M>(), ...);
+  (table_agrees_with_the_struct<M>(), ...);
+}
+
+TEST(MessageRoundTrip, EveryMessageSurvivesEncodeParseDecodeAndAgreesWithTheTable) {
+  for_every_message(AllMessages{});
+}
+
+TEST(MessageTable, KnowsTheMessagesArduPilotAndPx4StreamBesidesTheCoresOwn) {
+  for (std::uint32_t id : {2u /* SYSTEM_TIME */, 62u /* NAV_CONTROLLER_OUTPUT */, 125u /* POWER_STATUS */,
+                           152u /* MEMINFO */, 178u /* AHRS2 */, 193u /* EKF_STATUS_REPORT */, 230u /* ESTIMATOR_STATUS */,
+                           241u /* VIBRATION */, 10001u /* UAVIONIX_ADSB_OUT_CFG */, 11030u /* ESC_TELEMETRY_1_TO_4 */,
+                           12920u, 42000u /* ICAROUS_HEARTBEAT */}) {
+    EXPECT_NE(find_message_info(id), nullptr) << id;
+  }
+  for (std::uint32_t id : {369u, 441u, 511u, 512u, 9999u, 0x30039u}) {  // newer dialects, or none
+    EXPECT_EQ(find_message_info(id), nullptr) << id;
+  }
 }
 
 TEST(MessageVisit, DispatchesByIdAndRejectsUnknownIds) {
