@@ -14,9 +14,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,42 @@ void BM_PanFrameZoom16_4Rotated30(benchmark::State& state) {
     repaint(state, 16.4, 30.0, true, "zoom16_4_rotated30_pan");
 }
 BENCHMARK(BM_PanFrameZoom16_4Rotated30)->Unit(benchmark::kMillisecond);
+
+// A drag across a turned map: 8 pixels a frame (480 px/s at 60 frames a second) along a
+// 1024-pixel diagonal and back. Every tile on the way is cached before timing starts; the
+// frames where the kept turned tiles are drawn again are in the mean, and the slowest frame
+// is reported on its own.
+void BM_DragFramesZoom16_4Rotated30(benchmark::State& state) {
+    Scene scene(16.4, 30.0);
+    const MapViewport start = scene.view.viewport();
+    std::vector<MapCamera> path;
+    for (int step = 0; step <= 128; ++step) {
+        path.push_back(start.cameraWithCoordinateAt(
+            kCentre, start.viewCenter() + QPointF(step * 8, step * 4.5), 16.4, 30.0));
+    }
+    for (int step = 127; step > 0; --step) path.push_back(path[static_cast<size_t>(step)]);
+    for (const MapCamera& camera : path) {
+        scene.view.setCamera(camera);
+        scene.paint();
+    }
+    size_t frame = 0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        scene.view.setCamera(path[frame++ % path.size()]);
+        scene.paint();
+        benchmark::DoNotOptimize(scene.frame.constBits());
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    state.counters["slowest_frame_ms"] = slowest;
+    state.counters["cached_tiles"] = static_cast<double>(scene.tiles.cachedTileCount());
+    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+        scene.frame.save(QString::fromLocal8Bit(folder) + QStringLiteral("/zoom16_4_rotated30_drag.png"));
+    }
+}
+BENCHMARK(BM_DragFramesZoom16_4Rotated30)->Unit(benchmark::kMillisecond);
 
 // What the first frame after crossing a whole zoom level adds: simplifying the whole track
 // again for the new level (later frames at that level reuse it).

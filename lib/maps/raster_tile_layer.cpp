@@ -18,6 +18,12 @@ QRectF snapped(const QRectF& rect) {
 
 constexpr int kAncestorLevels = 6;
 
+// The kept turned tiles reach this far (logical pixels) past every edge of the view. Once a
+// pan has moved them more than kTurnedShift off centre they are shifted back and only the
+// strips that come into the margin are drawn; a pan past the margin in one frame draws all.
+constexpr double kTurnedMargin = 192.0;
+constexpr double kTurnedShift = 48.0;
+
 }  // namespace
 
 RasterTileLayer::RasterTileLayer(TileProvider* provider, QObject* parent)
@@ -159,21 +165,85 @@ void RasterTileLayer::paint(QPainter& painter, const MapViewport& viewport) {
     }
 
     // Turned tiles cost a transformed draw of every pixel. A turned map mostly repaints for
-    // what moves over it, so the turned tiles are kept as one image until the camera moves or
-    // a tile changes.
+    // what moves over it or for a pan, which at one zoom and rotation only shifts the tiles on
+    // screen. So the turned tiles of a somewhat larger view are kept as one image that follows
+    // the camera; they are drawn again only in the strips a pan brings in, or all of them when
+    // the zoom, the rotation or a tile changes.
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-    const TurnedKey key{viewport.camera(), viewport.size(), dpr, smooth, m_generation};
-    if (m_turned.isNull() || !(key == m_turnedKey)) {
-        m_turned = QPixmap((viewport.size() * dpr).toSize());
-        m_turned.setDevicePixelRatio(dpr);
-        m_turned.fill(Qt::transparent);
-        QPainter turned(&m_turned);
-        turned.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        turned.setTransform(viewport.mapFrameTransform());
-        drawTiles(turned, viewport, tiles, dpr);
-        m_turnedKey = key;
+    const MapCamera& camera = viewport.camera();
+    const TurnedKey key{camera.zoom, camera.rotation, viewport.size(), dpr, smooth, m_generation};
+    const QSizeF outer = viewport.size() + QSizeF(2 * kTurnedMargin, 2 * kTurnedMargin);
+    bool kept = !m_turned.isNull() && key == m_turnedKey;
+    if (kept) {
+        const QPointF off = viewport.toScreen(m_turnedCamera.center) - viewport.viewCenter();
+        if (std::abs(off.x()) >= kTurnedMargin || std::abs(off.y()) >= kTurnedMargin) {
+            kept = false;
+        } else if (std::abs(off.x()) > kTurnedShift || std::abs(off.y()) > kTurnedShift) {
+            // The tiles move with the map: by as much as the image's centre moved off the
+            // middle of the view.
+            shiftTurned(viewport, QPoint(static_cast<int>(std::lround(off.x() * dpr)),
+                                         static_cast<int>(std::lround(off.y() * dpr))));
+        }
     }
-    painter.drawPixmap(QPointF(0, 0), m_turned);
+    if (!kept) {
+        m_turned = QPixmap((outer * dpr).toSize());
+        m_turned.setDevicePixelRatio(dpr);
+        m_turnedKey = key;
+        m_turnedCamera = camera;
+        drawTurned(MapViewport(camera, outer), QRectF(QPointF(0, 0), outer));
+    }
+    const QPointF centre = viewport.toScreen(m_turnedCamera.center);
+    // Whole device pixels: the kept image is copied, not resampled.
+    const QPointF topLeft(std::round((centre.x() - outer.width() / 2) * dpr) / dpr,
+                          std::round((centre.y() - outer.height() / 2) * dpr) / dpr);
+    painter.drawPixmap(topLeft, m_turned);
+}
+
+void RasterTileLayer::drawTurned(const MapViewport& wide, const QRectF& clip) {
+    QPainter turned(&m_turned);
+    turned.setClipRect(clip);
+    turned.setCompositionMode(QPainter::CompositionMode_Source);
+    turned.fillRect(clip, Qt::transparent);
+    turned.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    turned.setRenderHint(QPainter::SmoothPixmapTransform, m_turnedKey.smooth);
+    turned.setTransform(wide.mapFrameTransform());
+    drawTiles(turned, wide, tile_grid::cover(wide, tileZoom(wide), 0), m_turnedKey.dpr);
+}
+
+void RasterTileLayer::shiftTurned(const MapViewport& viewport, const QPoint& move) {
+    // The kept tiles move by whole device pixels within the image (`move`), so that the image's
+    // centre comes (nearly) back to the middle of the view.
+    const qreal dpr = m_turnedKey.dpr;
+    const QSizeF outer = viewport.size() + QSizeF(2 * kTurnedMargin, 2 * kTurnedMargin);
+    const MapViewport before(m_turnedCamera, outer);
+    const QPointF by = QPointF(move) / dpr;
+    m_turnedCamera.center = before.toCoordinate(before.viewCenter() - by);
+
+    QPixmap moved(m_turned.size());
+    moved.setDevicePixelRatio(dpr);
+    {
+        QPainter copy(&moved);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawPixmap(by, m_turned);
+    }
+    m_turned = std::move(moved);
+
+    // The strips the move uncovered: whole columns first, then the rest of the rows, so that
+    // no pixel is drawn twice.
+    const MapViewport wide(m_turnedCamera, outer);
+    QRectF rest(QPointF(0, 0), outer);
+    if (by.x() > 0) {
+        drawTurned(wide, QRectF(0, 0, by.x(), outer.height()));
+        rest.setLeft(by.x());
+    } else if (by.x() < 0) {
+        drawTurned(wide, QRectF(outer.width() + by.x(), 0, -by.x(), outer.height()));
+        rest.setRight(outer.width() + by.x());
+    }
+    if (by.y() > 0) {
+        drawTurned(wide, QRectF(rest.left(), 0, rest.width(), by.y()));
+    } else if (by.y() < 0) {
+        drawTurned(wide, QRectF(rest.left(), outer.height() + by.y(), rest.width(), -by.y()));
+    }
 }
 
 void RasterTileLayer::drawTiles(QPainter& painter, const MapViewport& viewport,

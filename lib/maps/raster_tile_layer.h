@@ -48,8 +48,11 @@ protected:
     void visibilityChanged(bool visible) override;
 
 private:
+    // What the kept turned tiles depend on besides where the camera stands: a pan at the same
+    // zoom and rotation only shifts them on screen.
     struct TurnedKey {
-        MapCamera camera;
+        double zoom = -1.0;
+        double rotation = 0.0;
         QSizeF size;
         qreal dpr = 0.0;
         bool smooth = false;
@@ -66,6 +69,8 @@ private:
     bool drawFromChildren(QPainter& painter, const TileId& id, const QRectF& rect);
     void drawPlaceholder(QPainter& painter, const QRectF& rect);
     void cancelAll();
+    void drawTurned(const MapViewport& wide, const QRectF& clip);
+    void shiftTurned(const MapViewport& viewport, const QPoint& move);
 
     QPointer<TileProvider> m_provider;
     TilePixmapCache m_cache;
@@ -79,8 +84,11 @@ private:
     qreal m_scaledDpr = 0.0;
     // Bumped whenever what the tiles look like changes.
     quint64 m_generation = 0;
+    // The turned tiles of a view larger than the screen by a margin on every side, and the
+    // camera they were drawn with.
     QPixmap m_turned;
     TurnedKey m_turnedKey;
+    MapCamera m_turnedCamera;
 };
 
 }  // namespace kestrix

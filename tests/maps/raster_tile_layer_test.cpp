@@ -222,6 +222,43 @@ TEST_F(RasterTileLayerTest, TurnedViewShowsTilesThatArriveAndFollowsTheCamera) {
     EXPECT_EQ(render(layer, moved).pixel(240, 150), rgbOf({10, 301, 400}));
 }
 
+TEST_F(RasterTileLayerTest, ATurnedMapDraggedFarShowsWhatAFreshViewShows) {
+    auto* provider = new NumberedTileProvider(19, false);
+    RasterTileLayer layer(provider);
+    MapCamera turned = camera;
+    turned.rotation = 30.0;
+    MapViewport viewport(turned, size);
+    layer.updateViewport(viewport);
+    provider->answerAll();
+    render(layer, viewport);
+    // 7 by 5 pixels a frame, 80 frames: the kept tiles are shifted many times, and leave the
+    // tiles first drawn far behind.
+    for (int frame = 0; frame < 80; ++frame) {
+        viewport =
+            MapViewport(viewport.cameraWithCoordinateAt(viewport.camera().center,
+                                                        viewport.viewCenter() + QPointF(7, 5), 10.0, 30.0),
+                        size);
+        layer.updateViewport(viewport);
+        provider->answerAll();
+        render(layer, viewport);
+    }
+    const QImage dragged = render(layer, viewport);
+
+    auto* freshProvider = new NumberedTileProvider(19, false);
+    RasterTileLayer fresh(freshProvider);
+    fresh.updateViewport(viewport);
+    freshProvider->answerAll();
+    const QImage expected = render(fresh, viewport);
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            differing += dragged.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        }
+    }
+    // At most a pixel's rounding along the tile edges.
+    EXPECT_LT(differing, expected.width() * expected.height() / 100) << differing;
+}
+
 TEST_F(RasterTileLayerTest, CoversTheViewOnlyOnceEveryVisibleTileIsLoadedAndOpaque) {
     auto* provider = new NumberedTileProvider(19, false);
     RasterTileLayer layer(provider);
