@@ -37,6 +37,7 @@
 #include "maps/basemap_menu_button.h"
 #include "maps/map_view.h"
 #include "mission/mission_delete_dialog.h"
+#include "mission/mission_plan_sidebar.h"
 #include "mission/mission_vehicle_run.h"
 #include "telemetry/arming_labels.h"
 #include "telemetry/arming_readiness.h"
@@ -53,6 +54,8 @@ constexpr int kAppBarHeight = 56;
 constexpr int kInstrumentsInset = 8;
 // The banners keep clear of the fleet panel: its 200 px and 8 px on each side.
 constexpr int kFleetClearance = 216;
+constexpr int kSidebarTop = 12;
+constexpr int kSidebarInset = 8;
 constexpr QPoint kMenuPosition(12, 8);
 // The corner view: right of the six-pack, 200 × 16 / 9 by 200.
 constexpr int kCornerLeft = 316;
@@ -127,6 +130,9 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
         return ReadinessLook{look.text, look.color};
     });
     _rightEdge = new RightEdgeLayout(_viewArea, _fleetPanel);
+    _planSidebar = new MissionPlanSidebar(
+        [this](const MissionPlan& plan) { _planning->add(MissionPlanUpdated{plan}); }, _viewArea);
+    _planSidebar->hide();
     _viewArea->installEventFilter(this);
 
     _armingBadge = new ArmingStatusBadge(_telemetry, _health, _messages, _clock);
@@ -326,6 +332,7 @@ void MapPage::onLink(const LinkState& state) {
 
 void MapPage::onPlanning(const MissionPlanningState& state) {
     const MissionPlanningState previous = std::exchange(_planningState, state);
+    if (state.plan != previous.plan) _planSidebar->setPlan(state.plan);
     updateMenu(false);
     updateBanners();
     if (state.transferSerial != previous.transferSerial && state.transferRecon) {
@@ -400,6 +407,8 @@ void MapPage::showMenu(LogoMenu menu) {
     updateMapArea();
     // While planning the fleet panel steps aside and the banners span the full width.
     _fleetPanel->setOffered(_menu != LogoMenu::missionPlanning);
+    _planSidebar->setVisible(_menu == LogoMenu::missionPlanning);
+    layoutViewArea();
     updateMenu(true);
     updateBanners(true);
     refreshFlightCommandViews();
@@ -585,6 +594,9 @@ void MapPage::layoutViewArea() {
 
     _instruments->move(kInstrumentsInset, area.height() - kInstrumentsInset - _instruments->height());
     _rightEdge->relayout();
+    _planSidebar->setGeometry(area.width() - kSidebarInset - MissionPlanSidebar::kWidth, kSidebarTop,
+                              MissionPlanSidebar::kWidth,
+                              std::max(0, area.height() - kSidebarTop - kSidebarInset));
 
     // Main view, banners, instruments, corner view, right edge.
     QWidget* mainView = _mapSlot;
@@ -595,6 +607,7 @@ void MapPage::layoutViewArea() {
     _instruments->raise();
     if (cornerView) cornerView->raise();
     _fleetPanel->raise();
+    _planSidebar->raise();
     if (_commandBar && !_commandBar->isHidden()) _commandBar->raise();
 }
 

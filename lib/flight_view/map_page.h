@@ -36,6 +36,7 @@ class DroneFleetPanel;
 class FailsafeBanner;
 class FailureBanner;
 class PlanningHint;
+class MissionPlanSidebar;
 class MessageBellButton;
 class FlightCommandBar;
 class FlightCommands;
@@ -123,6 +124,8 @@ class MapPage : public QWidget {
     FailureBanner* telemetryBanner() const { return _telemetryBanner; }
     // The planning hint below the banners; shown only in mission planning with something to say.
     PlanningHint* planningHint() const { return _planningHint; }
+    // The plan's rows beside the map; shown only in mission planning.
+    MissionPlanSidebar* planSidebar() const { return _planSidebar; }
     // The open logo menu; null with none.
     LogoMenuFrame* menuFrame() const { return _menuFrame; }
     // The layer that closes the main menu on a tap outside it; hidden in the other modes.
@@ -197,6 +200,7 @@ class MapPage : public QWidget {
     FailureBanner* _linkBanner = nullptr;
     FailureBanner* _telemetryBanner = nullptr;
     PlanningHint* _planningHint = nullptr;
+    MissionPlanSidebar* _planSidebar = nullptr;
     FlightInstrumentsOverlay* _instruments = nullptr;
     DroneFleetPanel* _fleetPanel = nullptr;
     RightEdgeLayout* _rightEdge = nullptr;
