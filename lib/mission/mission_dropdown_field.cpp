@@ -2,17 +2,38 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
 
 #include "mission/mission_field_look.h"
 
 namespace kestrix {
+
+namespace {
+
+// The list with its arrow drawn in white, faint while disabled.
+class ArrowComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * (isEnabled() ? 0.7 : 0.24))), 1.6));
+        const QPointF c(width() - 10, height() / 2.0);
+        painter.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+    }
+};
+
+}  // namespace
 
 MissionDropdownField::MissionDropdownField(const QString& label, std::vector<std::pair<int, QString>> items,
                                            QWidget* parent)
     : QWidget(parent),
       _items(std::move(items)),
       _caption(new MissionFieldCaption(label, 40, 13, this)),
-      _list(new QComboBox(this)) {
+      _list(new ArrowComboBox(this)) {
     setObjectName(QStringLiteral("mission-dropdown-field"));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);

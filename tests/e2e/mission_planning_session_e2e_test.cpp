@@ -15,6 +15,7 @@
 #include "flight_view/map_page.h"
 #include "flight_view/planning_toolbar.h"
 #include "maps/map_view.h"
+#include "mission/mission_camera_fields.h"
 #include "mission/mission_delete_dialog.h"
 #include "mission/mission_dropdown_field.h"
 #include "mission/mission_plan_sidebar.h"
@@ -105,6 +106,20 @@ TEST_F(MissionPlanningSession, TakeoffRouteLoiterLandingReturnDragDeleteAndExpor
     ASSERT_TRUE(waitUntil([&] { return planning->state().plan.waypoints[3].kind == MissionPointKind::loiter; }, 2s));
     EXPECT_EQ(sidebar->rows()[4]->spec().title, "盤旋 5");
     app->screenshot(QStringLiteral("planning-03-full-plan-loiter-row"));
+    sidebar->rows()[4]->setTab(MissionRowTab::adjust);
+    app->screenshot(QStringLiteral("planning-03b-loiter-adjust"));
+    app->click(sidebar->rows()[4]->header());
+    MissionSidebarRow* takeoff = sidebar->rows()[0];
+    app->click(takeoff->header());
+    takeoff->setTab(MissionRowTab::camera);
+    CameraSettings timed;
+    timed.action = CameraAction::takePhotosByTime;
+    timed.setGimbal = true;
+    timed.gimbalPitchDeg = -45;
+    emit takeoff->cameraFields()->changed(timed);
+    ASSERT_TRUE(waitUntil([&] { return planning->state().plan.takeoff->camera == timed; }, 2s));
+    app->screenshot(QStringLiteral("planning-03c-takeoff-camera"));
+    app->click(takeoff->header());
 
     // Drag the second route point 60 px to the right.
     const GeoCoordinate before = planning->state().plan.waypoints[1].position;

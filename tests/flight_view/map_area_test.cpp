@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -313,6 +315,79 @@ TEST_F(MapAreaTest, ReconPatrolsDrawTargetsButAPreviewDoesNot) {
         keys << marker->objectName();
     }
     EXPECT_EQ(keys, (QStringList{"recon-target-2"}));
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// Pointer events on a waypoint's disc, as the map view receives them: a press that moves less
+// than 8 px is a tap; 8 px starts a drag from the press point; other buttons start nothing.
+class MapAreaPointerTest : public MapAreaTest {
+  protected:
+    void SetUp() override {
+        MapAreaTest::SetUp();
+        MissionPlanningState planningState;
+        planningState.plan = MissionPlan::empty()
+                                 .placeTakeoff(area->mapView()->toCoordinate(QPointF(300, 300)))
+                                 .addWaypoint(area->mapView()->toCoordinate(disc));
+        planning->push(planningState);
+        settle();
+    }
+    void mouse(QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        MapView* view = area->mapView();
+        QMouseEvent event(type, local, view->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    template <typename Event>
+    std::size_t count() const {
+        return static_cast<std::size_t>(std::count_if(planning->events.begin(), planning->events.end(),
+                                                       [](const auto& e) { return std::holds_alternative<Event>(e); }));
+    }
+
+    const QPointF disc{400, 300};
+};
+
+TEST_F(MapAreaPointerTest, SevenPixelsIsATapEightStartADragFromThePressPoint) {
+    const QPointF press = disc + QPointF(3, 2);
+    mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, press + QPointF(7, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, press + QPointF(7, 0), Qt::LeftButton, Qt::NoButton);
+    settle();
+    ASSERT_EQ(planning->events.size(), 1u);
+    EXPECT_EQ(std::get<MissionWaypointTapped>(planning->events[0]).index, 0);
+    EXPECT_FALSE(area->draggedWaypointIndex());
+
+    planning->events.clear();
+    mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, press + QPointF(8, 0), Qt::NoButton, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(area->draggedWaypointIndex(), 0);
+    ASSERT_EQ(count<MissionWaypointMoved>(), 1u);
+    // Started at the press point: the disc keeps its offset from the pointer.
+    const auto& moved = std::get<MissionWaypointMoved>(planning->events.back());
+    EXPECT_LT(pixelDistance(area->mapView()->toScreen(moved.position), disc + QPointF(8, 0)), 1e-6);
+    mouse(QEvent::MouseButtonRelease, press + QPointF(8, 0), Qt::LeftButton, Qt::NoButton);
+    settle();
+    EXPECT_FALSE(area->draggedWaypointIndex());
+    EXPECT_EQ(count<MissionWaypointTapped>(), 0u);
+    EXPECT_EQ(count<MissionMapTapped>(), 0u);
+}
+
+TEST_F(MapAreaPointerTest, TheRightButtonOrTwoButtonsStartNothing) {
+    mouse(QEvent::MouseButtonPress, disc, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, disc + QPointF(30, 0), Qt::NoButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, disc + QPointF(30, 0), Qt::RightButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, disc, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonPress, disc, Qt::LeftButton, Qt::LeftButton | Qt::RightButton);
+    mouse(QEvent::MouseMove, disc + QPointF(30, 0), Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, disc + QPointF(30, 0), Qt::LeftButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, disc + QPointF(30, 0), Qt::RightButton, Qt::NoButton);
+    settle();
+    EXPECT_TRUE(planning->events.empty());
+    EXPECT_FALSE(area->draggedWaypointIndex());
 }
 
 }  // namespace
