@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 class SavingPlanFileDialogs : public PlanFileDialogs {
   public:
     std::vector<QString> saved;
-    QCoro::Task<std::optional<QString>> open() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<MissionPlan>> open() override { co_return std::nullopt; }
     QCoro::Task<bool> save(QString text) override {
         saved.push_back(text);
         co_return true;
@@ -42,10 +42,8 @@ class MissionPlanningSession : public ::testing::Test {
   protected:
     void SetUp() override {
         app = std::make_unique<ProgramRig>(QSize(1280, 800));
-        // Planning needs no link: the default port may be held by another program.
-        app->ready();
+        ASSERT_TRUE(app->ready());
         page = app->page;
-        ASSERT_NE(page, nullptr);
         planning = app->planning;
         map = page->mapView();
         page->planningToolbar()->setFileDialogs(dialogs);
