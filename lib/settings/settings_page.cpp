@@ -178,6 +178,11 @@ void SettingsPage::showMessage(const QString& text) {
     _messageTimer = _clock.singleShot(kMessageDuration, [this] { _message->hide(); });
 }
 
+void SettingsPage::closeEvent(QCloseEvent* event) {
+    finish(false);
+    QWidget::closeEvent(event);
+}
+
 void SettingsPage::finish(bool saved) {
     if (_finished) return;
     _finished = true;

@@ -71,6 +71,10 @@ class SettingsPage : public QWidget {
     // Sent once: true after a save, false when closed without one.
     void finished(bool saved);
 
+  protected:
+    // Closing the window that hosts the page closes it without a result.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void render(const SettingsState& state);
     void showMessage(const QString& text);

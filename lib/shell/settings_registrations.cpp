@@ -13,6 +13,7 @@
 #include "link/serial_port_repository.h"
 #include "ai/settings/ai_assistant_settings_use_cases.h"
 #include "settings/settings_bloc.h"
+#include "shell/settings_route.h"
 #include "video/live_video_bloc.h"
 #include "video/live_video_repository_impl.h"
 #include "video/live_video_use_cases.h"
@@ -59,6 +60,7 @@ void registerSettings() {
         [](ConnectionProfile profile, bool isNew) {
             return std::make_shared<ProfileEditorBloc>(std::move(profile), isNew);
         });
+    sl().registerLazySingleton<SettingsPageOpener>([] { return std::make_shared<ShellSettingsPageOpener>(); });
     // The settings page's drafts, new for every opening; the AI use cases are registered later.
     sl().registerFactory<SettingsBloc>([] {
         return std::make_shared<SettingsBloc>(sl().get<GetConnectionSettings>(), sl().get<SaveConnectionSettings>(),

@@ -7,6 +7,7 @@
 #include "core/service_registry.h"
 #include "settings/settings_page.h"
 #include "shell/app_version_info.h"
+#include "shell/kestrix_app.h"
 
 namespace kestrix {
 
@@ -21,6 +22,17 @@ QCoro::Task<bool> openSettingsPage(QWidget* anchor, std::shared_ptr<BasemapHolde
     const bool saved = page->saved();
     page->deleteLater();
     co_return saved;
+}
+
+QCoro::Task<bool> ShellSettingsPageOpener::open(QWidget* anchor) {
+    std::shared_ptr<BasemapHolder> basemap;
+    for (QWidget* w = anchor; w; w = w->parentWidget()) {
+        if (auto* app = qobject_cast<KestrixApp*>(w)) {
+            basemap = app->basemapBloc();
+            break;
+        }
+    }
+    return openSettingsPage(anchor, std::move(basemap));
 }
 
 }  // namespace kestrix

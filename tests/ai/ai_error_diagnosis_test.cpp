@@ -17,6 +17,8 @@
 #include "ai/diagnosis/ai_error_diagnosis_wire.h"
 #include "ai/diagnosis/ai_error_question.h"
 #include "core/fake_clock.h"
+#include "core/service_registry.h"
+#include "core/settings_page_opener.h"
 #include "fake_ai_service.h"
 #include "screenshot_support.h"
 #include "task_runner.h"
@@ -324,6 +326,27 @@ TEST_F(DiagnosisDialogTest, MissingKeyAndServiceFailuresShowTheirTexts) {
     EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("ai-dialog-copy-all"))->isEnabled());
     test::pumpFor(50);
     test::saveScreenshot(dialog.grab().toImage(), "ai_diagnosis_missing_key.png");
+    // Without a settings page to open there is no button; with one it opens over the dialog.
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("ai-dialog-open-settings")), nullptr);
+    struct FakeOpener : SettingsPageOpener {
+        std::vector<QWidget*> anchors;
+        QCoro::Task<bool> open(QWidget* anchor) override {
+            anchors.push_back(anchor);
+            co_return true;
+        }
+    };
+    auto opener = std::make_shared<FakeOpener>();
+    sl().reset();
+    sl().registerSingleton<SettingsPageOpener>(opener);
+    dialog.findChild<QPushButton*>(QStringLiteral("ai-dialog-retry"))->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return dialog.findChild<QPushButton*>("ai-dialog-open-settings") != nullptr; }));
+    test::pumpFor(50);
+    test::saveScreenshot(dialog.grab().toImage(), "ai_diagnosis_missing_key_settings.png");
+    dialog.findChild<QPushButton*>(QStringLiteral("ai-dialog-open-settings"))->click();
+    test::pumpFor(20);
+    EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&dialog});
+    EXPECT_TRUE(dialog.isVisible());
+    sl().reset();
 
     settings->settings = AiAssistantSettings{QStringLiteral("k"), AiModelOption::haiku55};
     service.script({429, "", {{"retry-after", "12"}}});

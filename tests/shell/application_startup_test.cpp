@@ -16,6 +16,11 @@
 #include "shell/application_startup.h"
 #include "maps/basemap_bloc.h"
 #include "shell/kestrix_app.h"
+#include "flight_view/logo_menu.h"
+#include "flight_view/map_page.h"
+#include "settings/settings_page.h"
+#include "../screenshot_support.h"
+#include <QPushButton>
 #include "shell/monitoring_root.h"
 #include "shell/native_unavailable_page.h"
 #include "shell/startup_page.h"
@@ -105,6 +110,21 @@ TEST_F(ApplicationStartup, WithTheCoreShowsTheMonitoringRootAndHooksTheClose) {
     ASSERT_NE(app()->basemapBloc(), nullptr);
     EXPECT_NE(app()->findChild<QWidget*>(QStringLiteral("basemap-menu-button")), nullptr);
     EXPECT_NE(app()->findChild<QWidget*>(QStringLiteral("map-basemap-switcher")), nullptr);
+
+    // The logo menu's settings row opens the settings page over the main screen; closing it
+    // brings the main screen back.
+    auto* mapPage = app()->findChild<MapPage*>();
+    ASSERT_NE(mapPage, nullptr);
+    mapPage->showMenu(LogoMenu::main);
+    QTest::mouseClick(mapPage->menuFrame()->row(QStringLiteral("設定")), Qt::LeftButton);
+    ASSERT_TRUE(test::runUntil([&] { return qobject_cast<SettingsPage*>(app()->navigator()->currentWidget()); }));
+    auto* settings = qobject_cast<SettingsPage*>(app()->navigator()->currentWidget());
+    ASSERT_TRUE(test::runUntil([&] { return !settings->bloc().state().loading; }));
+    EXPECT_NE(settings->findChild<QWidget*>(QStringLiteral("settings-profiles-section")), nullptr);
+    EXPECT_NE(settings->findChild<QWidget*>(QStringLiteral("video-settings-section")), nullptr);
+    test::saveScreenshot(_window->grab().toImage(), "settings_page_in_program.png");
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("settingsClose")), Qt::LeftButton);
+    ASSERT_TRUE(test::runUntil([&] { return app()->navigator()->currentWidget() == app()->homePage(); }));
 
     EXPECT_FALSE(_window->close());
     ASSERT_TRUE(test::runUntil([&] { return !_window->isVisible(); }));

@@ -18,6 +18,7 @@
 #include "ai/client/ai_assistant_failure.h"
 #include "ai/diagnosis/ai_diagnosis_text.h"
 #include "core/service_registry.h"
+#include "core/settings_page_opener.h"
 #include "core/status_colors.h"
 #include "telemetry/alert_icons.h"
 
@@ -156,7 +157,8 @@ QWidget* loadingView(QWidget* parent) {
     return view;
 }
 
-QWidget* failureView(const Failure& failure, QWidget* parent) {
+// Without a key the operator is offered the settings page, where it is entered.
+QWidget* failureView(const Failure& failure, const std::function<void()>& openSettings, QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setObjectName(QStringLiteral("ai-dialog-failure"));
     auto* layout = new QVBoxLayout(view);
@@ -167,6 +169,12 @@ QWidget* failureView(const Failure& failure, QWidget* parent) {
     text->setObjectName(QStringLiteral("ai-dialog-failure-text"));
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
+    if (aiFailureKindOf(failure) == AiAssistantFailureKind::missingKey && openSettings) {
+        auto* toSettings = new QPushButton(QStringLiteral("前往設定"), view);
+        toSettings->setObjectName(QStringLiteral("ai-dialog-open-settings"));
+        QObject::connect(toSettings, &QPushButton::clicked, view, openSettings);
+        layout->addWidget(toSettings, 0, Qt::AlignHCenter);
+    }
     return view;
 }
 
@@ -298,7 +306,9 @@ void AiErrorDiagnosisDialog::render(const AiErrorDiagnosisState& state) {
     if (loading) {
         _body = loadingView(_picture);
     } else if (!success) {
-        _body = failureView(state.failure.value_or(Failure::unknownNative(QString())), _picture);
+        std::function<void()> toSettings;
+        if (sl().isRegistered<SettingsPageOpener>()) toSettings = [this] { openSettings(); };
+        _body = failureView(state.failure.value_or(Failure::unknownNative(QString())), toSettings, _picture);
     } else {
         const AiErrorDiagnosis& diagnosis = *state.diagnosis;
         _body = new QWidget(_picture);
@@ -423,6 +433,12 @@ QCoro::Task<void> AiErrorDiagnosisDialog::saveImage() {
     const AiErrorDiagnosisState& state = _cubit->state();
     _saveImage->setEnabled(state.status == AiErrorDiagnosisStatus::success && state.diagnosis);
     if (!toast.isEmpty()) showToast(toast);
+}
+
+QCoro::Task<void> AiErrorDiagnosisDialog::openSettings() {
+    // The dialog stays open below the page; analysing again reads the settings anew.
+    std::shared_ptr<SettingsPageOpener> opener = sl().get<SettingsPageOpener>();
+    co_await opener->open(this);
 }
 
 AiErrorDiagnosisDialog* showAiErrorDiagnosisDialog(QWidget* parent, const VehicleMessage& message,

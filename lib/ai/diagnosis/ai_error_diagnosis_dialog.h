@@ -49,6 +49,7 @@ class AiErrorDiagnosisDialog : public QDialog {
     void showToast(const QString& text);
     void copyAll();
     QCoro::Task<void> saveImage();
+    QCoro::Task<void> openSettings();
 
     VehicleMessage _message;
     std::shared_ptr<AiErrorDiagnosisCubit> _cubit;
