@@ -1,6 +1,8 @@
 // What a vehicle says about itself and how much telemetry it sends, per autopilot.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "mavlink/mavlink.h"
 #include "vehicle_harness.h"
 
@@ -72,6 +74,48 @@ TEST(Streams, Px4StreamsItsDefaultsAtOnce) {
   EXPECT_NEAR(count<Heartbeat>(h), 2, 1);
   EXPECT_GE(count<SysStatus>(h), 2u);
   EXPECT_GE(count<HomePosition>(h), 1u);
+}
+
+TEST(Streams, RealisticVehiclesStreamMoreThanTheGroundStationNeedsAndANewerDialect) {
+  // Messages the codec defines besides the core's, and ids it does not define at all.
+  const auto streamed = [](const VehicleHarness& h) {
+    std::set<std::uint32_t> known, unknown;
+    mavlink::Parser parser;
+    for (const auto& bytes : h.raw()) {
+      parser.feed(
+          bytes, [&](const mavlink::Frame& f) { known.insert(f.msgid); },
+          [&](const mavlink::Frame& f) { unknown.insert(f.msgid); });
+    }
+    return std::pair{known, unknown};
+  };
+  for (Autopilot autopilot : {Autopilot::px4, Autopilot::ardupilot}) {
+    SCOPED_TRACE(to_string(autopilot));
+    VehicleConfig config = config_of(autopilot);
+    config.realistic = true;
+    VehicleHarness h(config);
+    RequestDataStream all;
+    all.target_system = 1;
+    all.target_component = 1;
+    all.req_stream_id = MavDataStream::ALL;
+    all.req_message_rate = 4;
+    all.start_stop = 1;
+    if (autopilot == Autopilot::ardupilot) h.send(all);
+    h.run(3000ms);
+    const auto [known, unknown] = streamed(h);
+    for (std::uint32_t id : {SystemTime::kId, Vibration::kId, PowerStatus::kId, NavControllerOutput::kId}) {
+      EXPECT_TRUE(known.contains(id)) << id;
+    }
+    if (autopilot == Autopilot::ardupilot) {
+      for (std::uint32_t id : {Meminfo::kId, Ahrs2::kId, EkfStatusReport::kId}) EXPECT_TRUE(known.contains(id)) << id;
+    }
+    EXPECT_EQ(unknown, (std::set<std::uint32_t>{369, 441}));
+
+    VehicleHarness plain(config_of(autopilot));
+    if (autopilot == Autopilot::ardupilot) plain.send(all);
+    plain.run(3000ms);
+    EXPECT_FALSE(streamed(plain).first.contains(Vibration::kId));
+    EXPECT_TRUE(streamed(plain).second.empty());
+  }
 }
 
 TEST(Streams, ArduPilotWaitsForAStreamRequest) {

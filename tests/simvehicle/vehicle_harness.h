@@ -96,6 +96,9 @@ class VehicleHarness {
     return results;
   }
 
+  // Every frame the vehicle sent since the last clear(), as bytes.
+  const std::vector<std::vector<std::uint8_t>>& raw() const { return sent_; }
+
   void clear() { sent_.clear(); }
 
  private:
