@@ -30,7 +30,8 @@ MissionSpeedField::MissionSpeedField(QWidget* parent)
     line->setSpacing(0);
     line->addWidget(_onOff);
     line->addSpacing(4);
-    line->addWidget(new MissionFieldCaption(QStringLiteral("速度"), 36, 13, this));
+    _caption = new MissionFieldCaption(QStringLiteral("速度"), 36, 13, this);
+    line->addWidget(_caption);
     line->addWidget(_box, 1);
     line->addSpacing(4);
     auto* unit = new QLabel(QStringLiteral("m/s"), this);
@@ -91,6 +92,7 @@ void MissionSpeedField::refresh() {
     _error->setVisible(error);
     _box->setError(error);
     _box->setEnabled(_useSpeed);
+    _caption->setDimmed(!_useSpeed, 0.9, 0.45);
     {
         const QSignalBlocker block(_onOff);
         _onOff->setChecked(_useSpeed);

@@ -7,6 +7,7 @@ class QLabel;
 
 namespace kestrix {
 
+class MissionFieldCaption;
 class MissionNumberBox;
 
 // Speed in m/s with one decimal, switched by its own on/off box, with a km/h readout while on.
@@ -38,6 +39,7 @@ class MissionSpeedField : public QWidget {
     double _speedMps = 5.0;
     bool _shown = false;
     QCheckBox* _onOff;
+    MissionFieldCaption* _caption = nullptr;
     MissionNumberBox* _box;
     QLabel* _readout;
     QLabel* _error;
