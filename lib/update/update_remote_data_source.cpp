@@ -1,0 +1,136 @@
+#include "update/update_remote_data_source.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+#include "update/update_format_error.h"
+
+namespace kestrix {
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+}  // namespace
+
+UpdateRemoteDataSource::UpdateRemoteDataSource(QUrl feedBase, QString platform, Clock& clock,
+                                               std::chrono::milliseconds timeout,
+                                               std::chrono::milliseconds idleTimeout)
+    : _feedBase(std::move(feedBase)),
+      _platform(std::move(platform)),
+      _clock(clock),
+      _timeout(timeout),
+      _idleTimeout(idleTimeout),
+      _http(std::make_unique<QNetworkAccessManager>()) {}
+
+UpdateRemoteDataSource::~UpdateRemoteDataSource() = default;
+
+QUrl UpdateRemoteDataSource::feedUri(const QString& channel) const {
+    QStringList segments;
+    for (const QString& segment : _feedBase.path().split(u'/')) {
+        if (!segment.isEmpty()) segments << segment;
+    }
+    segments << channel << _platform + QStringLiteral(".json");
+    QUrl address = _feedBase;
+    address.setPath(u'/' + segments.join(u'/'));
+    return address;
+}
+
+QCoro::Task<nlohmann::json> UpdateRemoteDataSource::fetchFeed(QUrl address) {
+    QNetworkRequest request(address);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> owned(_http->get(request));
+    QPointer<QNetworkReply> reply = owned.get();
+    bool timedOut = false;
+    TimerHandle timer = _clock.singleShot(_timeout, [reply, &timedOut] {
+        if (reply && reply->isRunning()) {
+            timedOut = true;
+            reply->abort();
+        }
+    });
+    if (reply->isRunning()) co_await reply.data();
+    timer.cancel();
+    if (timedOut) throw UpdateTransportError(QStringLiteral("Feed request timed out: ") + address.toString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw UpdateTransportError(reply->errorString());
+    if (status.toInt() != 200)
+        throw UpdateTransportError(QStringLiteral("Feed request returned %1, uri=%2")
+                                       .arg(status.toInt())
+                                       .arg(address.toString()));
+    const QByteArray body = reply->readAll();
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(body.constBegin(), body.constEnd());
+    } catch (const nlohmann::json::exception& error) {
+        throw UpdateFormatError(QString::fromUtf8(error.what()));
+    }
+    if (!document.is_object()) throw UpdateFormatError(QStringLiteral("Feed is not a JSON object"));
+    co_return document;
+}
+
+QCoro::Task<void> UpdateRemoteDataSource::download(QUrl address, QString target, qint64 expectedSize,
+                                                   Progress progress, std::shared_ptr<bool> cancelled) {
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> owned(_http->get(request));
+    QPointer<QNetworkReply> reply = owned.get();
+    bool timedOut = false;
+    auto abortOnSilence = [reply, &timedOut] {
+        if (reply && reply->isRunning()) {
+            timedOut = true;
+            reply->abort();
+        }
+    };
+    TimerHandle timer = _clock.singleShot(_timeout, abortOnSilence);
+    if (reply->isRunning() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+        co_await qCoro(reply.data(), &QNetworkReply::metaDataChanged);
+    }
+    if (timedOut) throw UpdateTransportError(QStringLiteral("No answer in time"));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw UpdateTransportError(reply->errorString());
+    if (status.toInt() != 200)
+        throw UpdateTransportError(QStringLiteral("Download returned %1, uri=%2")
+                                       .arg(status.toInt())
+                                       .arg(address.toString()));
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 total = declared.isValid() ? declared.toLongLong() : expectedSize;
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw UpdateTransportError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + file.errorString());
+    qint64 received = 0;
+    while (true) {
+        if (*cancelled) co_return;
+        timer = _clock.singleShot(_idleTimeout, abortOnSilence);
+        if (reply->bytesAvailable() == 0 && reply->isRunning()) co_await qCoro(reply.data()).waitForReadyRead(-1);
+        if (*cancelled) co_return;
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty()) {
+            received += chunk.size();
+            // A body beyond the announced size is never what the feed promised.
+            if (received > expectedSize) {
+                reply->abort();
+                throw UpdateTransportError(QStringLiteral("Download exceeds the announced size of %1 bytes")
+                                               .arg(expectedSize));
+            }
+            if (file.write(chunk) != chunk.size())
+                throw UpdateTransportError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") +
+                                           file.errorString());
+            progress(received, total);
+        }
+        if (!reply->isRunning() && reply->bytesAvailable() == 0) break;
+    }
+    timer.cancel();
+    if (timedOut) throw UpdateTransportError(QStringLiteral("No data for %1 s").arg(_idleTimeout.count() / 1000));
+    if (reply->error() != QNetworkReply::NoError) throw UpdateTransportError(reply->errorString());
+    file.close();
+}
+
+}  // namespace kestrix
