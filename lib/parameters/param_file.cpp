@@ -74,6 +74,10 @@ QString encodeParamFile(const QStringList& headerLines, const ParameterSet& para
     return text;
 }
 
+int paramFileRowCount(const ParameterSet& params) {
+    return params.values().size() - (params.has(kHashCheck) ? 1 : 0);
+}
+
 ParamFileContents decodeParamFile(const QString& text) {
     static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
     static const QRegularExpression separators(QStringLiteral("[\t ,]+"));

@@ -40,6 +40,9 @@ struct ParamFileChanges {
 // The tab-separated file text: comment header, then one row per parameter sorted by name.
 QString encodeParamFile(const QStringList& headerLines, const ParameterSet& params, int systemId);
 
+// The rows encodeParamFile writes for a set: every value except the internal hash check.
+int paramFileRowCount(const ParameterSet& params);
+
 // Never fails: lines it cannot use are counted.
 ParamFileContents decodeParamFile(const QString& text);
 
