@@ -4,8 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/connection_profile_model.h"
 #include "core/preferences.h"
-#include "link/connection_profile_model.h"
 
 namespace kestrix {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "link/connection_profile.h"
-#include "video/video_settings.h"
+#include "core/connection_profile.h"
+#include "core/video_settings.h"
 
 namespace kestrix {
 

@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/connection_profile.h"
 #include "core/result.h"
-#include "link/connection_profile.h"
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 namespace kestrix {
 

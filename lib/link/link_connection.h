@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 namespace kestrix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/bloc.h"
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 namespace kestrix {
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "core/connection_profile.h"
 #include "core/stream.h"
-#include "link/connection_profile.h"
 #include "mission/mission_run_command.h"
 #include "native/command.h"
 #include "native/flight_mode.h"

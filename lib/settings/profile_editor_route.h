@@ -3,7 +3,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 class QWidget;
 

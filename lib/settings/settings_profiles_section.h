@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <functional>
 
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 class QToolButton;
 class QVBoxLayout;

@@ -6,9 +6,9 @@
 
 #include "ai/settings/ai_assistant_settings.h"
 #include "ai/settings/ai_assistant_settings_section.h"
+#include "core/connection_profile.h"
 #include "core/failure.h"
-#include "link/connection_profile.h"
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 namespace kestrix {
 

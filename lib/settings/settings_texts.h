@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 namespace kestrix {
 

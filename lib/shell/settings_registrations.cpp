@@ -2,16 +2,16 @@
 
 #include <memory>
 
+#include "ai/settings/ai_assistant_settings_use_cases.h"
+#include "core/connection_profile.h"
 #include "core/preferences.h"
 #include "core/service_registry.h"
 #include "core/settings_local_data_source.h"
 #include "core/settings_repository_impl.h"
-#include "link/connection_profile.h"
 #include "link/link_use_cases.h"
 #include "link/profile_editor_bloc.h"
 #include "link/serial_port_data_source.h"
 #include "link/serial_port_repository.h"
-#include "ai/settings/ai_assistant_settings_use_cases.h"
 #include "settings/settings_bloc.h"
 #include "shell/settings_route.h"
 #include "video/live_video_bloc.h"

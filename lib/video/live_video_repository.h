@@ -6,8 +6,8 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "core/video_settings.h"
 #include "video/live_video_stream.h"
-#include "video/video_settings.h"
 
 namespace kestrix {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 namespace kestrix {
 

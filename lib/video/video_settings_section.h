@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <functional>
 
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 class QCheckBox;
 class QComboBox;

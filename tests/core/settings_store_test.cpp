@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "core/connection_profile_model.h"
 #include "core/preferences.h"
 #include "core/settings_local_data_source.h"
 #include "core/settings_repository_impl.h"
-#include "link/connection_profile_model.h"
 
 namespace kestrix {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "link/connection_profile.h"
-#include "link/connection_profile_model.h"
+#include "core/connection_profile.h"
+#include "core/connection_profile_model.h"
 
 namespace kestrix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 namespace kestrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 #include <arpa/inet.h>
 

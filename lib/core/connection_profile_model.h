@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "link/connection_profile.h"
+#include "core/connection_profile.h"
 
 namespace kestrix {
 

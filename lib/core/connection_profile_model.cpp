@@ -1,4 +1,4 @@
-#include "link/connection_profile_model.h"
+#include "core/connection_profile_model.h"
 
 #include <limits>
 #include <string>

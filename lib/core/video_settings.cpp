@@ -1,4 +1,4 @@
-#include "video/video_settings.h"
+#include "core/video_settings.h"
 
 #include <QList>
 
