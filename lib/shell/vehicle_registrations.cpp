@@ -35,6 +35,7 @@
 #include "telemetry/vehicle_health_bloc.h"
 #include "telemetry/vehicle_health_repository_impl.h"
 #include "telemetry/vehicle_message_repository_impl.h"
+#include "tuning/tuning_telemetry_repository_impl.h"
 
 namespace kestrix {
 
@@ -139,6 +140,8 @@ void registerVehicleSide(const TransportReady& ready) {
     registerSessionDataSource<ActuatorTestDataSource, ActuatorTestFfiDataSource>();
     // Switches the control-state feature on with its first listener and off with its last.
     registerSessionDataSource<TuningTelemetryDataSource, TuningTelemetryFfiDataSource>();
+    sl().registerLazySingleton<TuningTelemetryRepository>(
+        [] { return std::make_shared<TuningTelemetryRepositoryImpl>(lookUp<TuningTelemetryDataSource>()); });
 
     sl().registerFactory<TelemetryBloc>([] {
         auto telemetry = sl().get<GetTelemetryStream>();

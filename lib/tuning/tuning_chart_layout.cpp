@@ -1,0 +1,72 @@
+#include "tuning/tuning_chart_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tuning/tuning_chart_scale.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr double kLeft = 46;
+constexpr double kRightMargin = 10;
+constexpr double kTop = 6;
+constexpr double kBottomMargin = 34;
+constexpr double kEpsilon = 1e-9;
+
+}  // namespace
+
+TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samples, double windowSeconds) {
+    TuningChartLayout layout;
+    const double right = size.width() - kRightMargin;
+    const double bottom = size.height() - kBottomMargin;
+    if (right <= kLeft || bottom <= kTop) return layout;
+    layout.empty = false;
+    layout.plot = QRectF(QPointF(kLeft, kTop), QPointF(right, bottom));
+    const double width = layout.plot.width();
+    const double height = layout.plot.height();
+
+    const double newest = samples.isEmpty() ? 0 : samples.last().time;
+    const double start = newest - windowSeconds;
+    // Samples are oldest first: the visible ones are a tail.
+    const auto first = std::ranges::lower_bound(samples, start, {}, &TuningSample::time);
+    const qsizetype firstIndex = first - samples.begin();
+
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(samples.size() - firstIndex) * 2);
+    for (qsizetype i = firstIndex; i < samples.size(); ++i) {
+        values.push_back(samples[i].response);
+        if (samples[i].setpoint) values.push_back(*samples[i].setpoint);
+    }
+    const TuningValueRange range = tuningValueRange(values);
+    layout.minValue = range.min;
+    layout.maxValue = range.max;
+    const double span = range.max - range.min;
+    auto yOf = [&](double v) { return bottom - (v - range.min) / span * height; };
+    auto xOf = [&](double t) { return kLeft + (t - start) / windowSeconds * width; };
+
+    const double valueStep = std::max(5.0, tuningTickStep(6, span));
+    for (double v = range.min; v <= range.max + kEpsilon; v += valueStep) {
+        layout.valueTicks.append({yOf(v), QString::number(static_cast<long long>(std::llround(v)))});
+    }
+
+    const double timeStep = tuningTickStep(10, windowSeconds);
+    const int decimals = timeStep < 1 ? 1 : 0;
+    for (double t = std::ceil(start / timeStep) * timeStep; t <= newest + kEpsilon; t += timeStep) {
+        // Avoid "-0.0" where the step lands a hair below zero.
+        const double shown = std::abs(t) < timeStep * 1e-6 ? 0.0 : t;
+        layout.timeTicks.append({xOf(t), QString::number(shown, 'f', decimals)});
+    }
+
+    for (qsizetype i = firstIndex; i < samples.size(); ++i) {
+        const TuningSample& sample = samples[i];
+        const double x = xOf(sample.time);
+        if (sample.setpoint) layout.setpointLine.append(QPointF(x, yOf(*sample.setpoint)));
+        layout.responseLine.append(QPointF(x, yOf(sample.response)));
+    }
+    return layout;
+}
+
+}  // namespace kestrix
