@@ -35,7 +35,7 @@ void AutotuneCubit::start() {
     }
     _unanswered = 0;
     if (!sendRequest()) return;
-    emitState(AutotuneState{.status = AutotuneStatus::running});
+    emitState(AutotuneState::running());
     _tick = _clock.periodic(kPollInterval, [this] { onTick(); });
 }
 
@@ -86,20 +86,16 @@ void AutotuneCubit::onReply(const AutotuneReply& reply) {
     }
     if (*phase == AutotunePhase::succeeded) {
         _tick.cancel();
-        emitState(AutotuneState{.status = AutotuneStatus::succeeded, .phase = phase, .progress = 100});
+        emitState(AutotuneState::succeeded());
         return;
     }
-    emitState(AutotuneState{.status = AutotuneStatus::running, .phase = phase, .progress = progress});
+    emitState(AutotuneState::running(phase, progress));
 }
 
 void AutotuneCubit::failWith(AutotuneFailureReason reason, std::optional<Failure> failure) {
     _tick.cancel();
     const AutotuneState& before = state();
-    emitState(AutotuneState{.status = AutotuneStatus::failed,
-                            .phase = before.phase,
-                            .progress = before.progress,
-                            .reason = reason,
-                            .failure = std::move(failure)});
+    emitState(AutotuneState::failed(before.phase, before.progress, reason, std::move(failure)));
 }
 
 }  // namespace kestrix

@@ -27,6 +27,18 @@ struct AutotuneState {
     std::optional<Failure> failure;  // only behind notSent
 
     bool operator==(const AutotuneState&) const = default;
+
+    static AutotuneState running(std::optional<AutotunePhase> phase = std::nullopt,
+                                 std::optional<int> progress = std::nullopt) {
+        return {AutotuneStatus::running, phase, progress, std::nullopt, std::nullopt};
+    }
+    static AutotuneState succeeded() {
+        return {AutotuneStatus::succeeded, AutotunePhase::succeeded, 100, std::nullopt, std::nullopt};
+    }
+    static AutotuneState failed(std::optional<AutotunePhase> phase, std::optional<int> progress,
+                                AutotuneFailureReason reason, std::optional<Failure> failure = std::nullopt) {
+        return {AutotuneStatus::failed, phase, progress, reason, std::move(failure)};
+    }
 };
 
 }  // namespace kestrix

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "screenshot_support.h"
+#include "tuning/tuning_chart.h"
+#include "tuning/tuning_chart_layout.h"
+#include "tuning/tuning_chart_legend.h"
+#include "tuning/tuning_chart_scale.h"
+
+namespace kestrix {
+namespace {
+
+const QSizeF kSize(600, 300);
+
+QStringList labels(const QList<TuningChartTick>& ticks) {
+    QStringList out;
+    for (const auto& tick : ticks) out << tick.label;
+    return out;
+}
+
+TEST(TuningChartScale, TickStepsAndValueRanges) {
+    EXPECT_EQ(tuningTickStep(10, 3), 0.5);
+    EXPECT_EQ(tuningTickStep(10, 8), 1);
+    EXPECT_EQ(tuningTickStep(10, 50), 5);
+    EXPECT_EQ(tuningTickStep(6, 70), 20);
+    EXPECT_EQ(tuningTickStep(6, 0), 1);
+    EXPECT_EQ(tuningTickStep(6, std::numeric_limits<double>::quiet_NaN()), 1);
+
+    struct Case {
+        std::vector<double> values;
+        double min, max;
+    };
+    const Case cases[] = {{{}, -5, 5},
+                          {{0, 0}, -5, 5},
+                          {{0.3, 0.4}, 0, 5},
+                          {{-23, 41}, -25, 45},
+                          {{1, std::numeric_limits<double>::quiet_NaN()}, -5, 5},
+                          {{1, std::numeric_limits<double>::infinity()}, -5, 5}};
+    for (const Case& c : cases) {
+        const auto range = tuningValueRange(c.values);
+        EXPECT_EQ(range.min, c.min);
+        EXPECT_EQ(range.max, c.max);
+    }
+}
+
+TEST(TuningChartLayout, EmptyChartShowsTheDefaultScales) {
+    const auto layout = layoutTuningChart(kSize, {}, 3);
+    ASSERT_FALSE(layout.empty);
+    EXPECT_EQ(layout.plot, QRectF(QPointF(46, 6), QPointF(590, 266)));
+    EXPECT_EQ(labels(layout.valueTicks), (QStringList{"-5", "0", "5"}));
+    EXPECT_EQ(labels(layout.timeTicks), (QStringList{"-3.0", "-2.5", "-2.0", "-1.5", "-1.0", "-0.5", "0.0"}));
+    EXPECT_DOUBLE_EQ(layout.valueTicks.first().position, 266);
+    EXPECT_DOUBLE_EQ(layout.valueTicks.last().position, 6);
+    EXPECT_TRUE(layout.responseLine.isEmpty());
+    EXPECT_TRUE(layoutTuningChart(QSizeF(56, 300), {}, 3).empty);
+    EXPECT_TRUE(layoutTuningChart(QSizeF(600, 40), {}, 3).empty);
+}
+
+TEST(TuningChartLayout, ValueGridStartsAtTheRangeMinimum) {
+    const QList<TuningSample> samples{{0.0, -23, 0}, {0.5, 41, std::nullopt}};
+    const auto layout = layoutTuningChart(kSize, samples, 8);
+    EXPECT_EQ(layout.minValue, -25);
+    EXPECT_EQ(layout.maxValue, 45);
+    EXPECT_EQ(labels(layout.valueTicks), (QStringList{"-25", "-5", "15", "35"}));
+}
+
+TEST(TuningChartLayout, TimeAxisBeforeAFullWindowAndWindowSteps) {
+    const QList<TuningSample> early{{0.0, 1, 1}, {1.2, 2, 2}};
+    EXPECT_EQ(labels(layoutTuningChart(kSize, early, 3).timeTicks),
+              (QStringList{"-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0"}));
+    const QList<TuningSample> later{{0.0, 1, 1}, {60.0, 2, 2}};
+    EXPECT_EQ(labels(layoutTuningChart(kSize, later, 8).timeTicks),
+              (QStringList{"52", "53", "54", "55", "56", "57", "58", "59", "60"}));
+    EXPECT_EQ(labels(layoutTuningChart(kSize, later, 50).timeTicks),
+              (QStringList{"10", "15", "20", "25", "30", "35", "40", "45", "50", "55", "60"}));
+}
+
+TEST(TuningChartLayout, LinesTakeOnlyVisibleSamplesAndSetpointsWhereGiven) {
+    // The first sample is older than the window and would widen the range to 100.
+    const QList<TuningSample> samples{{0.0, 100, 100}, {5.0, 1, std::nullopt}, {6.0, 2, 3}, {8.0, 4, 4}};
+    const auto layout = layoutTuningChart(kSize, samples, 3);
+    EXPECT_EQ(layout.maxValue, 5);
+    EXPECT_EQ(layout.minValue, 0);
+    EXPECT_EQ(layout.responseLine.size(), 3);
+    EXPECT_EQ(layout.setpointLine.size(), 2);
+    EXPECT_DOUBLE_EQ(layout.responseLine.first().x(), 46);
+    EXPECT_DOUBLE_EQ(layout.responseLine.last().x(), 590);
+
+    const QList<TuningSample> withNaN{{0.0, std::numeric_limits<double>::quiet_NaN(), 20}, {1.0, 20, 20}};
+    const auto nanLayout = layoutTuningChart(kSize, withNaN, 3);
+    EXPECT_EQ(nanLayout.minValue, -5);
+    EXPECT_EQ(nanLayout.maxValue, 5);
+}
+
+// A step response as a tuned roll-rate loop gives it: 250 Hz, setpoint steps every 1.5 s.
+QList<TuningSample> rollRateSamples(double seconds) {
+    QList<TuningSample> samples;
+    double response = 0;
+    double velocity = 0;
+    for (int i = 0; i <= static_cast<int>(seconds * 250); ++i) {
+        const double t = i / 250.0;
+        const double setpoint = (static_cast<int>(t / 1.5) % 2 == 0) ? 30 : -20;
+        const double accel = 900 * (setpoint - response) - 45 * velocity;
+        velocity += accel / 250;
+        response += velocity / 250;
+        samples.append({t, response + 0.6 * std::sin(t * 90), setpoint});
+    }
+    return samples;
+}
+
+TEST(TuningChartScreenshot, RollRateStepResponse) {
+    test::DarkTheme theme;
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("background: #1E1E1E;"));
+    page.resize(720, 360);
+    auto* column = new QVBoxLayout(&page);
+    auto* chart = new TuningChart(&page);
+    chart->setData(rollRateSamples(9.3), 8, QStringLiteral("deg/s"));
+    column->addWidget(chart, 1);
+    column->addWidget(new TuningChartLegend(QStringLiteral("Response"), QStringLiteral("Setpoint"), &page));
+    auto* waiting = new TuningChart(&page);
+    waiting->setData({}, 3, QStringLiteral("deg"));
+    waiting->setMessage(QStringLiteral("等待調參遙測資料…"));
+    column->addWidget(waiting, 1);
+    column->addWidget(new TuningChartLegend(QStringLiteral("實際響應"), QStringLiteral("設定值"), &page));
+    page.show();
+    test::saveScreenshot(page.grab().toImage(), "tuning_chart.png");
+    EXPECT_EQ(chart->samples().size(), 2326);
+}
+
+}  // namespace
+}  // namespace kestrix
