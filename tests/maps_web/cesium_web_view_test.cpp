@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QWebEngineView>
+
+#include "maps/cesium_asset_server.h"
+#include "maps/cesium_web_page.h"
+#include "maps/cesium_web_view.h"
+#include "maps/cesium_web_view_map_scene.h"
+
+namespace kestrix {
+namespace {
+
+// A page that keeps the contract and remembers the message types it was given.
+const QByteArray kStubPage = R"(<!doctype html><html><head><meta charset="utf-8">
+<script src="/assets/cesium/qwebchannel.js"></script></head><body><script>
+window.received = [];
+new QWebChannel(qt.webChannelTransport, function (channel) {
+  window.host = channel.objects.kestrixHost;
+  window.kestrixMap = { dispatch: function (m) { window.received.push(m.type); } };
+  window.host.onMapReady({});
+});
+</script></body></html>)";
+
+bool spinUntil(const std::function<bool()>& done, int limitMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+std::expected<QByteArray, QString> stubAssets(const QString& path) {
+    if (path == "assets/cesium/index.html") return kStubPage;
+    return CesiumAssetServer::readApplicationAsset(path);
+}
+
+QString evaluate(QWebEnginePage* page, const QString& script) {
+    QString result;
+    bool done = false;
+    page->runJavaScript(script, 0, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+    });
+    spinUntil([&] { return done; }, 10000);
+    return result;
+}
+
+struct CesiumWebViewTest : ::testing::Test {
+    CesiumWebViewMapScene scene{"token"};
+    std::vector<Scene3DEvent> events;
+    Subscription subscription = scene.events().listen([this](const Scene3DEvent& e) { events.push_back(e); });
+
+    int count(auto pick) const {
+        int n = 0;
+        for (const auto& e : events) n += pick(e) ? 1 : 0;
+        return n;
+    }
+    int readies() const {
+        return count([](const Scene3DEvent& e) { return std::holds_alternative<Scene3DReady>(e); });
+    }
+};
+
+const QString kAll = "setCredentials,init,setGroundReference,setPolylines,setMarkers,setVehicles,followVehicle";
+
+TEST_F(CesiumWebViewTest, ThePageGetsTheWholeStateOnEveryLoadAndAfterItsRendererDies) {
+    Scene3DVehicle vehicle;
+    vehicle.id = 3;
+    scene.setVehicles({vehicle});
+    scene.setGroundReference(GeoCoordinate{25.0, 121.5});
+    scene.followVehicle(3);
+    scene.zoom(1);  // lost: nothing is ready yet
+
+    CesiumAssetServer server({freePort()}, stubAssets);
+    CesiumWebView view(scene, server);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return readies() == 1; })) << "the stub page never became ready";
+    EXPECT_EQ(evaluate(view.page(), "window.received.join(',')"), kAll);
+
+    view.view()->reload();
+    ASSERT_TRUE(spinUntil([&] { return readies() == 2; }));
+    EXPECT_EQ(evaluate(view.page(), "window.received.join(',')"), kAll);
+
+    emit view.page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 1);
+    ASSERT_TRUE(spinUntil([&] { return readies() == 3; }));
+    EXPECT_EQ(evaluate(view.page(), "window.received.join(',')"), kAll);
+
+    scene.zoom(-1);
+    EXPECT_TRUE(spinUntil([&] { return evaluate(view.page(), "window.received.length") == "8"; }, 5000));
+
+    evaluate(view.page(), "window.host.onDragUpdate({id: 'wp:1', lat: 25.5, lon: '121.25'}); 1");
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<Scene3DMarkerDragged>(events.back()); }, 5000));
+    EXPECT_EQ(std::get<Scene3DMarkerDragged>(events.back()), (Scene3DMarkerDragged{"wp:1", 25.5, 121.25}));
+
+    // The page may not leave the server's origin.
+    evaluate(view.page(), "location.href = 'http://example.invalid/'; 1");
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(view.page()->url().host(), "127.0.0.1");
+}
+
+TEST_F(CesiumWebViewTest, AFailingPageIsReportedOnceAndAMissingServerToo) {
+    CesiumAssetServer server({freePort()}, [](const QString&) -> std::expected<QByteArray, QString> {
+        return std::unexpected(QStringLiteral("gone"));
+    });
+    CesiumWebView view(scene, server);
+    view.show();
+    auto failures = [&] {
+        return count([](const Scene3DEvent& e) {
+            auto* f = std::get_if<Scene3DFailed>(&e);
+            return f != nullptr && f->code == "page_load_failed" && f->fatal;
+        });
+    };
+    ASSERT_TRUE(spinUntil([&] { return failures() == 1; }));
+    view.view()->reload();
+    view.view()->reload();
+    spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(failures(), 1);
+
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress("127.0.0.1"), 0));
+    CesiumAssetServer blocked({holder.serverPort()}, stubAssets);
+    CesiumWebView empty(scene, blocked);
+    ASSERT_TRUE(spinUntil([&] { return failures() == 2; }));
+    const auto& last = std::get<Scene3DFailed>(events.back());
+    EXPECT_TRUE(last.message.startsWith("Cesium asset server failed to start: "));
+    EXPECT_EQ(empty.view(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrix
