@@ -1,5 +1,7 @@
 #include "flight_view/map_base_layer.h"
 
+#include <QDebug>
+
 #include "maps/cached_tile_provider.h"
 #include "maps/map_tile_layer.h"
 #include "maps/map_view.h"
@@ -14,16 +16,55 @@ MapBaseLayer::MapBaseLayer(MapView* view, std::shared_ptr<BasemapHolder> basemap
 }
 
 MapBaseLayer::~MapBaseLayer() {
+    *_alive = false;
     _subscription = {};
-    if (_view && _satellite) _view->removeLayer(_satellite);
-    delete _satellite;
+    for (RasterTileLayer* layer : {_satellite.data(), _street.data()}) {
+        if (_view && layer) _view->removeLayer(layer);
+        delete layer;
+    }
+}
+
+QCoro::Task<void> MapBaseLayer::loadStyle() {
+    std::weak_ptr<bool> alive = _alive;
+    std::shared_ptr<const StreetStyle> style;
+    try {
+        QCoro::Task<std::shared_ptr<const StreetStyle>> loading = loadOsmStreetTheme();
+        style = co_await std::move(loading);
+    } catch (const std::exception& error) {
+        // The satellite map stays for the rest of the run.
+        qWarning().noquote() << "while loading" << kStreetStyleAsset << ":" << error.what();
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    _style = std::move(style);
+    render(_basemap->state());
 }
 
 void MapBaseLayer::render(const BasemapState& state) {
     if (!_view) return;
-    // The offline street map is drawn by its own layer once it exists; until then, and for
-    // every other base map on this 2D map, the satellite tiles are.
-    const bool street = state.shown() == BasemapKind::streetOffline;
+    const bool streetShown = state.shown() == BasemapKind::streetOffline && state.streetMap;
+    if (streetShown && !_styleRequested) {
+        _styleRequested = true;
+        loadStyle();
+    }
+    const bool street = streetShown && _style;
+    if (street) {
+        if (_streetArchive != state.streetMap) {
+            _streetArchive = state.streetMap;
+            _streetTiles = std::make_shared<VectorTileArchiveProvider>(state.streetMap);
+            if (_street) {
+                _view->removeLayer(_street);
+                delete _street;
+            }
+        }
+        if (!_street) {
+            _street = buildOfflineStreetMapLayer(_streetTiles, _style, this);
+            _view->insertLayer(0, _street);
+        }
+    } else if (_street) {
+        _view->removeLayer(_street);
+        delete _street;
+    }
     if (!street && !_satellite && _tiles.source && _tiles.getMapTile) {
         auto* provider = new CachedTileProvider(_tiles.source, _tiles.getMapTile);
         _satellite = buildMapTileLayer(_tiles.source, provider, this);
