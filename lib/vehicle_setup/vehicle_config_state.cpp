@@ -1,0 +1,47 @@
+#include "vehicle_setup/vehicle_config_state.h"
+
+namespace kestrix {
+
+bool VehicleConfigState::canEdit() const {
+    return status != VehicleConfigStatus::loading && !armed && !applying && !calibrating;
+}
+
+bool VehicleConfigState::canTune() const {
+    return tuningUnlocked && status != VehicleConfigStatus::loading && !applying && !calibrating;
+}
+
+std::optional<double> VehicleConfigState::previousValue(const QString& name) const {
+    auto found = writeHistory.find(name);
+    if (found == writeHistory.end() || found->isEmpty()) return std::nullopt;
+    return found->last();
+}
+
+QSet<QString> VehicleConfigState::rebootParams() const { return metadataRebootParams; }
+
+QList<ParameterChange> VehicleConfigState::changes() const {
+    const QSet<QString> reboot = rebootParams();
+    QList<ParameterChange> result;
+    for (const auto& [name, value] : pending) {
+        result.append(ParameterChange{name, params[name], value, reboot.contains(name)});
+    }
+    return result;
+}
+
+ParameterSet VehicleConfigState::editedParams() const {
+    ParameterValues edits;
+    for (const auto& [name, value] : pending) edits.set(name, value);
+    return params.overlay(edits);
+}
+
+FieldMark fieldMark(const VehicleConfigState& state, const QString& name) {
+    const auto status = state.writes.value(name);
+    if (status == ParameterWriteStatus::sending) return FieldMark::writing;
+    const bool hasEdit = state.pending.contains(name);
+    if (status == ParameterWriteStatus::failed && hasEdit) return FieldMark::failed;
+    if (hasEdit) return FieldMark::pending;
+    return FieldMark::none;
+}
+
+ArduTuningConfig arduTuningOf(const VehicleConfigState& state) { return buildArduTuning(state.editedParams()); }
+
+}  // namespace kestrix

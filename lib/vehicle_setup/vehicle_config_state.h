@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "core/failure.h"
+#include "parameters/parameter_set.h"
+#include "parameters/vehicle_identity.h"
+#include "parameters/vehicle_target.h"
+#include "tuning/ardu_tuning_config.h"
+#include "vehicle_setup/editable_field.h"
+#include "vehicle_setup/ordered_map.h"
+#include "vehicle_setup/setup_types.h"
+
+namespace kestrix {
+
+// What the setup page shows and edits of one vehicle. Published states are never changed.
+struct VehicleConfigState {
+    VehicleTarget target;
+    VehicleConfigStatus status = VehicleConfigStatus::loading;
+    // The download with the confirmed writes laid over it.
+    ParameterSet params;
+    std::optional<VehicleIdentity> identity;
+    std::optional<Failure> failure;
+    VehicleConfigSection section = VehicleConfigSection::summary;
+    std::optional<int> powerFocus;
+    std::optional<ArduTuningSection> tuningFocus;
+    // The operator's edits not yet written, in the order they were made.
+    OrderedMap<double> pending;
+    OrderedMap<ParameterWriteStatus> writes;
+    bool applying = false;
+    std::optional<Failure> writeFailure;
+    bool armed = false;
+    bool rebootPending = false;
+    bool calibrating = false;
+    QSet<QString> metadataRebootParams;
+    // Per parameter the values its confirmed writes replaced, oldest first; never empty lists.
+    QHash<QString, QList<double>> writeHistory;
+    // Names whose pending edit restores the last value of their write history.
+    QSet<QString> undoing;
+    bool tuningUnlocked = false;
+
+    // Edits, immediate writes, apply and undo are allowed.
+    bool canEdit() const;
+    // In-flight gain writes are allowed; an armed vehicle may be tuned.
+    bool canTune() const;
+    std::optional<double> previousValue(const QString& name) const;
+    // Names whose new value takes effect only after a reboot.
+    QSet<QString> rebootParams() const;
+    // One change per pending edit, in edit order.
+    QList<ParameterChange> changes() const;
+    // The downloaded parameters with the pending edits laid over them.
+    ParameterSet editedParams() const;
+
+    bool operator==(const VehicleConfigState&) const = default;
+};
+
+FieldMark fieldMark(const VehicleConfigState& state, const QString& name);
+
+// The ArduCopter tuning of the parameters with the pending edits laid over them.
+ArduTuningConfig arduTuningOf(const VehicleConfigState& state);
+
+}  // namespace kestrix
