@@ -247,3 +247,50 @@ TEST(MapPackDownload, TheBasemapShowsProgressAndOpensTheMapWhenDone) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(StreetMapPack, TheInstalledPackComesFirstAndAFailedOpenIsTriedAgain) {
+    QTemporaryDir dir;
+    const QString installed = dir.filePath(QStringLiteral("installed"));
+    const QString shipped = dir.filePath(QStringLiteral("shipped"));
+    const auto local = std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("prefs.ini")), installed, shipped);
+    const QString installedPack = installed + QStringLiteral("/taiwan_osm.pmtiles");
+    const QString shippedPack = shipped + QStringLiteral("/taiwan_osm.pmtiles");
+    EXPECT_EQ(local->streetMapFile(), installedPack);  // none: the installed path is the one missing
+    writeBytes(shippedPack, "broken");
+    EXPECT_EQ(local->streetMapFile(), shippedPack);
+    writeBytes(installedPack, "broken");
+    EXPECT_EQ(local->streetMapFile(), installedPack);
+
+    // A pack that cannot be read is reported and starts no download; once it is replaced, the
+    // next request opens it.
+    auto repository = std::make_shared<BasemapRepositoryImpl>(local);
+    BasemapBloc bloc(std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
+                     std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository));
+    bloc.add(BasemapStarted{});
+    ASSERT_TRUE(test::spinUntil([&] { return bloc.state().streetMapFailure.has_value(); }));
+    EXPECT_EQ(bloc.state().streetMapFailure->detailAs<MapPackFailureKind>(), MapPackFailureKind::unreadable);
+    EXPECT_TRUE(bloc.state().streetMapFailure->message.contains(QStringLiteral(" 不是 PMTiles 檔：")));
+    EXPECT_FALSE(bloc.state().streetMapDownload);
+    test::PmTilesTestWriter writer;
+    writer.add(0, 0, 0, "x");
+    const std::string bytes = writer.build();
+    writeBytes(installedPack, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    bloc.add(BasemapSelected{BasemapKind::streetOffline});
+    ASSERT_TRUE(test::spinUntil([&] { return bloc.state().streetMap != nullptr; }));
+    EXPECT_EQ(bloc.state().shown(), BasemapKind::streetOffline);
+    EXPECT_EQ(bloc.state().streetMap->tile(0, 0, 0), QByteArray("x"));
+    bloc.close();
+}
+
+}  // namespace
+}  // namespace kestrix
