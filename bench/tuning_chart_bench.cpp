@@ -1,0 +1,55 @@
+// Painting the tuning chart over a full sample window of a 250 Hz attitude stream (180 s,
+// 45,000 samples); a frame must stay well inside 16 ms.
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "qt_benchmark_main.h"
+#include "tuning/tuning_chart.h"
+
+namespace kestrix {
+namespace {
+
+QList<TuningSample> attitudeWindow() {
+    QList<TuningSample> samples;
+    for (int i = 0; i < 180 * 250; ++i) {
+        const double t = i / 250.0;
+        const double setpoint = 20 * std::sin(t * 1.7);
+        samples.append({t, setpoint + 1.5 * std::sin(t * 40), setpoint});
+    }
+    return samples;
+}
+
+void BM_TuningChartPaint(benchmark::State& state) {
+    const auto samples = attitudeWindow();
+    TuningChart chart;
+    chart.resize(1280, 400);
+    chart.setData(samples, static_cast<double>(state.range(0)), QStringLiteral("deg"));
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_TuningChartPaint)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// A new snapshot arriving while the chart holds the old one: the comparison that decides on a
+// repaint must not walk the whole list.
+void BM_TuningChartNewSnapshot(benchmark::State& state) {
+    auto samples = attitudeWindow();
+    TuningChart chart;
+    chart.resize(1280, 400);
+    double t = 180;
+    for (auto _ : state) {
+        t += 0.004;
+        samples.append({t, 0, 0});
+        chart.setData(samples, 8, QStringLiteral("deg"));
+    }
+}
+BENCHMARK(BM_TuningChartNewSnapshot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kestrix
+
+int main(int argc, char** argv) { return kestrix::runQtBenchmarks(argc, argv); }
