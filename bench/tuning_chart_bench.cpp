@@ -34,21 +34,6 @@ void BM_TuningChartPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TuningChartPaint)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// A new snapshot arriving while the chart holds the old one: the comparison that decides on a
-// repaint must not walk the whole list.
-void BM_TuningChartNewSnapshot(benchmark::State& state) {
-    auto samples = attitudeWindow();
-    TuningChart chart;
-    chart.resize(1280, 400);
-    double t = 180;
-    for (auto _ : state) {
-        t += 0.004;
-        samples.append({t, 0, 0});
-        chart.setData(samples, 8, QStringLiteral("deg"));
-    }
-}
-BENCHMARK(BM_TuningChartNewSnapshot)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 }  // namespace kestrix
 

@@ -30,10 +30,16 @@ void drawCentred(QPainter& painter, QPointF point, const QString& text) {
 
 void drawLine(QPainter& painter, const QList<QPointF>& points, const QColor& color) {
     if (points.size() < 2) return;
+    // Round caps on separate segments look like round joins, and stroking segments one by one
+    // stays linear where one long self-crossing polyline outline does not.
     QPen pen(color, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
-    painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+    QList<QLineF> segments;
+    segments.reserve(points.size() - 1);
+    for (qsizetype i = 1; i < points.size(); ++i) segments.append(QLineF(points[i - 1], points[i]));
+    painter.drawLines(segments);
 }
 
 void drawMessage(QPainter& painter, const QRectF& area, const QString& message) {

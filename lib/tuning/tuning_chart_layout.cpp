@@ -16,6 +16,34 @@ constexpr double kTop = 6;
 constexpr double kBottomMargin = 34;
 constexpr double kEpsilon = 1e-9;
 
+// Far more points than pixel columns: each column keeps its first, lowest, highest and last
+// point, which draws the same envelope at a fraction of the cost.
+QList<QPointF> thinned(const QList<QPointF>& points, double width) {
+    if (points.size() <= 2 * width) return points;
+    QList<QPointF> out;
+    out.reserve(static_cast<qsizetype>(width) * 4 + 4);
+    qsizetype begin = 0;
+    while (begin < points.size()) {
+        const double column = std::floor(points[begin].x());
+        qsizetype end = begin;
+        qsizetype low = begin;
+        qsizetype high = begin;
+        while (end < points.size() && std::floor(points[end].x()) == column) {
+            if (points[end].y() < points[low].y()) low = end;
+            if (points[end].y() > points[high].y()) high = end;
+            ++end;
+        }
+        qsizetype picks[] = {begin, std::min(low, high), std::max(low, high), end - 1};
+        qsizetype last = -1;
+        for (qsizetype index : picks) {
+            if (index != last) out.append(points[index]);
+            last = index;
+        }
+        begin = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samples, double windowSeconds) {
@@ -66,6 +94,8 @@ TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samp
         if (sample.setpoint) layout.setpointLine.append(QPointF(x, yOf(*sample.setpoint)));
         layout.responseLine.append(QPointF(x, yOf(sample.response)));
     }
+    layout.setpointLine = thinned(layout.setpointLine, width);
+    layout.responseLine = thinned(layout.responseLine, width);
     return layout;
 }
 

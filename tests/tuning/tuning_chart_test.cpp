@@ -98,6 +98,17 @@ TEST(TuningChartLayout, LinesTakeOnlyVisibleSamplesAndSetpointsWhereGiven) {
     EXPECT_EQ(nanLayout.maxValue, 5);
 }
 
+TEST(TuningChartLayout, DenseSamplesAreThinnedToPixelColumnsKeepingTheExtremes) {
+    QList<TuningSample> samples;
+    for (int i = 0; i < 12500; ++i) samples.append({i / 250.0, (i % 7 == 3) ? 40.0 : (i % 11 == 5 ? -20.0 : 0.0), 0});
+    const auto layout = layoutTuningChart(kSize, samples, 50);
+    EXPECT_LE(layout.responseLine.size(), 4 * 545);
+    const auto [low, high] = std::ranges::minmax(layout.responseLine, {}, &QPointF::y);
+    EXPECT_DOUBLE_EQ(high.y(), 266 - (-20 - (-20)) / 60.0 * 260);
+    EXPECT_DOUBLE_EQ(low.y(), 266 - (40 - (-20)) / 60.0 * 260);
+    EXPECT_DOUBLE_EQ(layout.responseLine.last().x(), 590);
+}
+
 // A step response as a tuned roll-rate loop gives it: 250 Hz, setpoint steps every 1.5 s.
 QList<TuningSample> rollRateSamples(double seconds) {
     QList<TuningSample> samples;
