@@ -18,6 +18,8 @@ TileServiceSettings readTileServiceSettings(const QString& preferencesFile) {
             preferences.getString(QString::fromLatin1(kTileAccessTokenKey)).value_or(QString()).trimmed();
         settings.mapPackHost =
             preferences.getString(QString::fromLatin1(kMapPackHostKey)).value_or(QString()).trimmed();
+        settings.globeAccessToken =
+            preferences.getString(QString::fromLatin1(kGlobeAccessTokenKey)).value_or(QString()).trimmed();
     } catch (const PreferencesError&) {
         return {};
     }

@@ -17,6 +17,8 @@ struct TileServiceSettings {
     QString accessToken;
     // The map-pack server, the same way (a bare host means http).
     QString mapPackHost;
+    // The 3D globe service's access token; empty leaves the globe without terrain and imagery.
+    QString globeAccessToken;
 
     bool operator==(const TileServiceSettings&) const = default;
     bool isConfigured() const { return !host.trimmed().isEmpty() && !accessToken.trimmed().isEmpty(); }
@@ -25,6 +27,7 @@ struct TileServiceSettings {
 inline constexpr const char* kTileHostKey = "services/tile_host";
 inline constexpr const char* kTileAccessTokenKey = "services/tile_access_token";
 inline constexpr const char* kMapPackHostKey = "services/map_pack_host";
+inline constexpr const char* kGlobeAccessTokenKey = "services/cesium_ion_token";
 inline constexpr const char* kSatelliteSourceId = "mapbox-satellite-streets-v12";
 
 // Blocking: run it off the event loop. A file that cannot be read gives empty settings.

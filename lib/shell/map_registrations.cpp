@@ -9,6 +9,9 @@
 #include "maps/basemap_bloc.h"
 #include "maps/basemap_local_data_source.h"
 #include "maps/basemap_repository_impl.h"
+#include "maps/cesium_asset_server.h"
+#include "maps/cesium_web_view_host.h"
+#include "maps/cesium_web_view_map_scene.h"
 #include "maps/get_map_tile.h"
 #include "maps/map_pack_remote_data_source.h"
 #include "maps/tile_cache_local_data_source.h"
@@ -57,7 +60,14 @@ void registerMap(const TileServiceSettings& tiles) {
         [] { return std::make_shared<OpenOfflineStreetMap>(sl().get<BasemapRepository>()); });
     sl().registerLazySingleton<SelectBasemap>(
         [] { return std::make_shared<SelectBasemap>(sl().get<BasemapRepository>()); });
-    // This build has no 3D globe: choosing it shows the satellite map and says why.
+    // One globe scene, asset server and web-view host for the whole run, made on first use.
+    sl().registerLazySingleton<CesiumAssetServer>([] { return std::make_shared<CesiumAssetServer>(); });
+    sl().registerLazySingleton<CesiumWebViewMapScene>(
+        [token = tiles.globeAccessToken] { return std::make_shared<CesiumWebViewMapScene>(token); });
+    sl().registerLazySingleton<CesiumWebViewHost>([] {
+        return std::make_shared<CesiumWebViewHost>(*sl().get<CesiumWebViewMapScene>(), *sl().get<CesiumAssetServer>());
+    });
+    // The flight view has no 3D map area yet: choosing it shows the satellite map and says why.
     sl().registerFactory<BasemapBloc>([] {
         return std::make_shared<BasemapBloc>(sl().get<DownloadOfflineStreetMap>(), sl().get<GetSelectedBasemap>(),
                                              sl().get<OpenOfflineStreetMap>(), sl().get<SelectBasemap>(),

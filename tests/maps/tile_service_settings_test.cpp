@@ -15,11 +15,12 @@ TEST(TileServiceSettings, TheServicesSectionGivesTheSatelliteAddress) {
     Preferences(file).write(
         {Preferences::text(QStringLiteral("services/tile_host"), QStringLiteral(" tiles.example.com ")),
          Preferences::text(QStringLiteral("services/tile_access_token"), QStringLiteral("pk.a&b=c")),
-         Preferences::text(QStringLiteral("services/map_pack_host"), QStringLiteral("packs.example.com:8080"))});
+         Preferences::text(QStringLiteral("services/map_pack_host"), QStringLiteral("packs.example.com:8080")),
+         Preferences::text(QStringLiteral("services/cesium_ion_token"), QStringLiteral(" ion-token "))});
     const TileServiceSettings settings = readTileServiceSettings(file);
     EXPECT_EQ(settings,
               (TileServiceSettings{QStringLiteral("tiles.example.com"), QStringLiteral("pk.a&b=c"),
-                                   QStringLiteral("packs.example.com:8080")}));
+                                   QStringLiteral("packs.example.com:8080"), QStringLiteral("ion-token")}));
 
     const auto source = satelliteTileSource(settings);
     EXPECT_EQ(source->id(), QStringLiteral("mapbox-satellite-streets-v12"));
@@ -31,14 +32,14 @@ TEST(TileServiceSettings, TheServicesSectionGivesTheSatelliteAddress) {
         QStringLiteral("https://tiles.example.com/styles/v1/mapbox/satellite-streets-v12/tiles/256/3/6/2@2x"
                        "?access_token=pk.a%26b%3Dc"));
 
-    const auto local = satelliteTileSource({QStringLiteral("http://127.0.0.1:8123/"), QStringLiteral("t"), {}});
+    const auto local = satelliteTileSource({QStringLiteral("http://127.0.0.1:8123/"), QStringLiteral("t"), {}, {}});
     EXPECT_EQ(local->tileUri(TileKey{local->id(), 1, 0, 1}).toString(),
               QStringLiteral("http://127.0.0.1:8123/styles/v1/mapbox/satellite-streets-v12/tiles/256/1/0/"
                              "1@2x?access_token=t"));
 
     // Without a token there is nothing to ask.
     EXPECT_TRUE(
-        satelliteTileSource({QStringLiteral("tiles.example.com"), QString(), {}})->urlTemplate().isEmpty());
+        satelliteTileSource({QStringLiteral("tiles.example.com"), QString(), {}, {}})->urlTemplate().isEmpty());
 }
 
 }  // namespace
