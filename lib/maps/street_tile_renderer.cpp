@@ -18,12 +18,21 @@ struct Label {
     const StyleLayer* style;
 };
 
-QPainterPath pathOf(const MvtFeature& feature, double scale, bool close) {
+// From tile units to image pixels.
+struct TileFrame {
+    double scale = 1;
+    double dx = 0;
+    double dy = 0;
+    QPointF operator()(double x, double y) const { return {x * scale - dx, y * scale - dy}; }
+    QPointF operator()(const MvtPoint& p) const { return (*this)(p.x, p.y); }
+};
+
+QPainterPath pathOf(const MvtFeature& feature, const TileFrame& frame, bool close) {
     QPainterPath path;
     for (const auto& part : feature.parts) {
         if (part.empty()) continue;
-        path.moveTo(part.front().x * scale, part.front().y * scale);
-        for (std::size_t i = 1; i < part.size(); ++i) path.lineTo(part[i].x * scale, part[i].y * scale);
+        path.moveTo(frame(part.front()));
+        for (std::size_t i = 1; i < part.size(); ++i) path.lineTo(frame(part[i]));
         if (close) path.closeSubpath();
     }
     return path;
@@ -31,7 +40,7 @@ QPainterPath pathOf(const MvtFeature& feature, double scale, bool close) {
 
 // Where a feature's label goes: the point, the middle of the longest line, or the middle of the
 // largest ring's bounds.
-std::optional<QPointF> anchorOf(const MvtFeature& feature, double scale) {
+std::optional<QPointF> anchorOf(const MvtFeature& feature, const TileFrame& frame) {
     const std::vector<MvtPoint>* best = nullptr;
     for (const auto& part : feature.parts)
         if (!part.empty() && (!best || part.size() > best->size())) best = &part;
@@ -44,7 +53,7 @@ std::optional<QPointF> anchorOf(const MvtFeature& feature, double scale) {
             minY = std::min<std::int64_t>(minY, p.y);
             maxY = std::max<std::int64_t>(maxY, p.y);
         }
-        return QPointF((minX + maxX) / 2.0 * scale, (minY + maxY) / 2.0 * scale);
+        return frame((minX + maxX) / 2.0, (minY + maxY) / 2.0);
     }
     if (feature.type == MvtGeometryType::lineString && best->size() > 1) {
         // Halfway along the line.
@@ -56,12 +65,15 @@ std::optional<QPointF> anchorOf(const MvtFeature& feature, double scale) {
             const QPointF a((*best)[i - 1].x, (*best)[i - 1].y);
             const QPointF b((*best)[i].x, (*best)[i].y);
             const double step = std::hypot(b.x() - a.x(), b.y() - a.y());
-            if (step >= left && step > 0) return (a + (b - a) * (left / step)) * scale;
+            if (step >= left && step > 0) {
+                const QPointF at = a + (b - a) * (left / step);
+                return frame(at.x(), at.y());
+            }
             left -= step;
         }
     }
     const MvtPoint& p = (*best)[best->size() / 2];
-    return QPointF(p.x * scale, p.y * scale);
+    return frame(p);
 }
 
 QString labelOf(const MvtLayer& layer, const MvtFeature& feature, const StyleLayer& style) {
@@ -125,7 +137,7 @@ void drawWideLine(QPainter& painter, const QVector<QPointF>& points, double half
 
 }  // namespace
 
-QImage renderStreetTile(const MvtTile& tile, const StreetStyle& style, int zoom, int size) {
+QImage renderStreetTile(const MvtTile& tile, const StreetStyle& style, int zoom, int size, const QRectF& window) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -145,13 +157,16 @@ QImage renderStreetTile(const MvtTile& tile, const StreetStyle& style, int zoom,
         const auto found = byName.find(layer.sourceLayer);
         if (found == byName.end()) continue;
         const MvtLayer& source = *found->second;
-        const double scale = double(size) / source.extent;
+        TileFrame frame;
+        frame.scale = double(size) / (source.extent * window.width());
+        frame.dx = window.x() * source.extent * frame.scale;
+        frame.dy = window.y() * source.extent * frame.scale;
         if (layer.type == StyleLayer::Type::symbol) {
             for (const MvtFeature& feature : source.features) {
                 if (!layer.filter.matches(source, feature)) continue;
                 const QString text = labelOf(source, feature, layer);
                 if (text.isEmpty()) continue;
-                if (const auto at = anchorOf(feature, scale)) labels.push_back({text, *at, &layer});
+                if (const auto at = anchorOf(feature, frame)) labels.push_back({text, *at, &layer});
             }
             continue;
         }
@@ -173,14 +188,14 @@ QImage renderStreetTile(const MvtTile& tile, const StreetStyle& style, int zoom,
             if (!layer.filter.matches(source, feature)) continue;
             if (fill && feature.parts.size() > 1) {
                 // Rings with holes.
-                QPainterPath path = pathOf(feature, scale, true);
+                QPainterPath path = pathOf(feature, frame, true);
                 path.setFillRule(Qt::OddEvenFill);
                 painter.drawPath(path);
                 continue;
             }
             for (const auto& part : feature.parts) {
                 points.resize(qsizetype(part.size()));
-                for (std::size_t i = 0; i < part.size(); ++i) points[qsizetype(i)] = QPointF(part[i].x * scale, part[i].y * scale);
+                for (std::size_t i = 0; i < part.size(); ++i) points[qsizetype(i)] = frame(part[i]);
                 if (fill) {
                     painter.drawPolygon(points.constData(), int(points.size()));
                 } else {

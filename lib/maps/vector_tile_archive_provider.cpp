@@ -33,9 +33,14 @@ void StreetTileImageProvider::requestTile(const TileId& id) {
     _pool.start([self, id, tiles = _tiles, style = _style] {
         QImage image;
         try {
-            const QByteArray bytes = tiles->provide(id);
+            // Deeper than the archive: a part of its deepest tile, drawn at this zoom.
+            const int depth = std::max(0, id.z - tiles->maximumZoom());
+            const TileId source{id.z - depth, id.x >> depth, id.y >> depth};
+            const double part = 1.0 / double(1 << depth);
+            const QRectF window((id.x - (source.x << depth)) * part, (id.y - (source.y << depth)) * part, part, part);
+            const QByteArray bytes = tiles->provide(source);
             const MvtTile tile = decodeMvtTile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            image = renderStreetTile(tile, *style, id.z, kImageSize);
+            image = renderStreetTile(tile, *style, id.z, kImageSize, window);
         } catch (const TileProviderError&) {
             // No tile there: nothing to draw.
         } catch (const std::exception& error) {

@@ -46,13 +46,15 @@ class StreetTileImageProvider : public TileProvider {
 
   public:
     static constexpr int kImageSize = 512;
+    // Views deeper than the archive draw its deepest tiles' geometry anew, sharp, up to here.
+    static constexpr int kMaxDrawnZoom = 20;
 
     StreetTileImageProvider(std::shared_ptr<const VectorTileArchiveProvider> tiles,
                             std::shared_ptr<const StreetStyle> style, QObject* parent = nullptr);
     ~StreetTileImageProvider() override;
 
     int minZoom() const override { return _tiles->minimumZoom(); }
-    int maxZoom() const override { return _tiles->maximumZoom(); }
+    int maxZoom() const override { return std::max(_tiles->maximumZoom(), kMaxDrawnZoom); }
     void requestTile(const TileId& id) override;
 
   private:

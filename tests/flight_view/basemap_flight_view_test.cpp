@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +21,8 @@
 #include "maps/map_basemap_switcher.h"
 #include "maps/map_view.h"
 #include "maps/raster_tile_layer.h"
+#include "maps/pmtiles_test_writer.h"
+#include "maps/street_fixture.h"
 #include "maps/test_tile_server.h"
 #include "maps/tile_cache_repository_impl.h"
 #include "screenshot_support.h"
@@ -46,20 +50,38 @@ struct BasemapPage {
     std::shared_ptr<GetMapTile> getMapTile = std::make_shared<GetMapTile>(
         std::make_shared<TileCacheRepositoryImpl>(local, std::make_shared<TileRemoteDataSource>()));
     std::shared_ptr<BasemapRepositoryImpl> repository = std::make_shared<BasemapRepositoryImpl>(
-        std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini"))));
+        std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini")),
+                                                 dir.filePath(QStringLiteral("map_packs"))));
     std::shared_ptr<BasemapBloc> basemap = std::make_shared<BasemapBloc>(
         std::make_shared<DownloadOfflineStreetMap>(repository),
         std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
         std::make_shared<SelectBasemap>(repository), Globe3dIssue::unsupportedPlatform);
     PageOverFakes fakes;
 
-    BasemapPage() {
+    // With `streetPack`, a made-up city around Taipei is installed as the offline street map.
+    explicit BasemapPage(bool streetPack = false) {
+        if (streetPack) installStreetPack();
         basemap->add(BasemapStarted{});
         fakes.page.setBasemap(basemap, SatelliteTiles{source, getMapTile});
     }
     ~BasemapPage() { basemap->close(); }
 
     RasterTileLayer* layer() const { return fakes.page.mapArea()->baseLayer()->satelliteLayer(); }
+
+    void installStreetPack() {
+        const int cx = 13722;  // zoom-14 tile of 25.034 N 121.564 E
+        const int cy = 7013;
+        test::PmTilesTestWriter writer;
+        writer.minZoom = 12;
+        writer.maxZoom = 14;
+        for (int x = cx - 4; x <= cx + 4; ++x)
+            for (int y = cy - 4; y <= cy + 4; ++y) writer.add(14, x, y, test::streetFixtureTile(x, y, cx - 1, cy - 1));
+        QDir().mkpath(dir.filePath(QStringLiteral("map_packs")));
+        QFile file(dir.filePath(QStringLiteral("map_packs/taiwan_osm.pmtiles")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = writer.build();
+        file.write(bytes.data(), qint64(bytes.size()));
+    }
     int cachedFiles() const {
         int count = 0;
         QDirIterator it(dir.filePath(QStringLiteral("tile_cache")), {QStringLiteral("*.tile")}, QDir::Files,
@@ -107,6 +129,34 @@ TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesTh
     QApplication::processEvents();
     test::saveScreenshot(menu->grab().toImage(), "basemap_menu.png");
     EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::satelliteOnline)->isMarked());
+    menu->close();
+}
+
+TEST(BasemapFlightView, TheMainScreenDrawsTheOfflineStreetMapFromThePack) {
+    DarkTheme theme;
+    BasemapPage page(true);
+    DroneStatus vehicle = flyingVehicle(1);
+    vehicle.position->latitude = 25.03398;
+    vehicle.position->longitude = 121.56446;
+    LinkState link;
+    link.phase = LinkPhase::connected;
+    page.fakes.link->push(link);
+    page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+
+    MapBaseLayer* base = page.fakes.page.mapArea()->baseLayer();
+    MapView* view = page.fakes.page.mapView();
+    ASSERT_TRUE(test::spinUntil([&] { return base->streetLayer() != nullptr; }, 10s));
+    EXPECT_EQ(base->satelliteLayer(), nullptr);
+    EXPECT_EQ(page.basemap->state().shown(), BasemapKind::streetOffline);
+    ASSERT_TRUE(test::spinUntil([&] { return base->streetLayer()->coversView(view->viewport()); }, 10s));
+    test::spinFor(300ms);
+    const QImage shot = page.fakes.page.grab().toImage();
+    test::saveScreenshot(shot, "flight_view_street.png");
+    QMenu* menu = page.fakes.page.basemapMenuButton()->basemapMenu();
+    menu->popup(page.fakes.page.basemapMenuButton()->mapToGlobal(QPoint(0, 40)));
+    QApplication::processEvents();
+    test::saveScreenshot(menu->grab().toImage(), "basemap_menu_street.png");
+    EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::streetOffline)->isMarked());
     menu->close();
 }
 
