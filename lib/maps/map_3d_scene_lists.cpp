@@ -1,5 +1,7 @@
 #include "maps/map_3d_scene_lists.h"
 
+#include <cmath>
+
 #include "core/app_theme.h"
 #include "mission/mission_item_codec.h"
 
@@ -11,6 +13,7 @@ constexpr quint32 kMissionYellow = 0xFFFFE000u;
 constexpr quint32 kHomeGreen = 0xFF2E7D32u;
 constexpr quint32 kSelectedVehicle = 0xFFFF3860u;
 constexpr quint32 kReconOutline = 0xFF00D4FFu;
+constexpr quint32 kOfflineVehicle = 0xFF8BAFC9u;
 
 quint32 vehicleColor(int systemId) { return AppTheme::vehicleColor(systemId).rgba(); }
 
@@ -88,6 +91,27 @@ std::optional<double> map3dInsertAltitude(const MissionPlan& plan, const Map3DIn
     const int i = *target.insertBeforeWaypointIndex;
     const double previous = i > 0 ? plan.waypoints[i - 1].altitudeM : plan.takeoff->altitudeM;
     return (previous + plan.waypoints[i].altitudeM) / 2;
+}
+
+std::vector<Scene3DVehicle> map3dVehicles(const TelemetryState& telemetry, bool showVehicles) {
+    std::vector<Scene3DVehicle> out;
+    if (!showVehicles) return out;
+    const bool several = telemetry.vehicles.size() > 1;
+    for (const DroneStatus& drone : telemetry.positioned()) {
+        Scene3DVehicle v;
+        v.id = drone.systemId;
+        v.lat = drone.position->latitude;
+        v.lon = drone.position->longitude;
+        v.altRelM = drone.position->altitude;
+        v.headingDeg = drone.attitude ? drone.attitude->yaw * 180.0 / M_PI : drone.heading.value_or(0.0);
+        const bool offline = telemetry.freshnessOf(drone.systemId) == VehicleFreshness::offline;
+        v.selected = telemetry.selectedSystemId == drone.systemId;
+        v.faded = offline;
+        v.color = offline ? kOfflineVehicle : v.selected ? kSelectedVehicle : vehicleColor(drone.systemId);
+        if (several) v.label = QString::number(drone.systemId);
+        out.push_back(v);
+    }
+    return out;
 }
 
 std::vector<Scene3DMarker> map3dMarkers(const MissionPlan& plan, const std::optional<QString>& draggingId,

@@ -8,6 +8,7 @@
 #include "maps/scene_3d.h"
 #include "mission/mission_plan.h"
 #include "mission/mission_planning_event.h"
+#include "telemetry/telemetry_state.h"
 
 // What the 3D map area puts on the globe from the plan, the flown tracks, the guide points and
 // the reconnaissance patrols, and what the globe's taps and drags mean for mission planning.
@@ -49,6 +50,9 @@ std::optional<std::pair<GeoCoordinate, GeoCoordinate>> map3dInsertLeg(const Miss
                                                                        const Map3DInsertTarget& target);
 std::optional<GeoCoordinate> map3dInsertMidpoint(const MissionPlan& plan, const Map3DInsertTarget& target);
 std::optional<double> map3dInsertAltitude(const MissionPlan& plan, const Map3DInsertTarget& target);
+
+// The vehicles with a position, in system-id order; none when vehicles are not shown.
+std::vector<Scene3DVehicle> map3dVehicles(const TelemetryState& telemetry, bool showVehicles);
 
 std::vector<Scene3DMarker> map3dMarkers(const MissionPlan& plan, const std::optional<QString>& draggingId,
                                         const std::vector<Map3DGuideDisc>& guideDiscs,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/app_theme.h"
 #include "maps/map_3d_scene_lists.h"
 
 namespace kestrix {
@@ -109,6 +112,48 @@ TEST(Map3DSceneListsTest, GlobeTapsAndDragsBecomePlanningEvents) {
     for (const char* silent : {"takeoff", "home", "wedge:0", "recon:1", "guide:1"}) {
         EXPECT_FALSE(map3dPlanningEventForTap(silent)) << silent;
     }
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+DroneStatus drone(int id, std::optional<Attitude> attitude, std::optional<double> heading) {
+    DroneStatus d;
+    d.systemId = id;
+    d.position = GeoPosition{25.0, 121.0, 12.5};
+    d.attitude = attitude;
+    d.heading = heading;
+    return d;
+}
+
+TEST(Map3DSceneListsTest, VehiclesCarryHeadingColourAndLabels) {
+    TelemetryState state;
+    state.vehicles = state.vehicles.with(2, drone(2, Attitude{0, 0, M_PI / 2}, 10.0));
+    EXPECT_TRUE(map3dVehicles(state, false).empty());
+    auto one = map3dVehicles(state, true);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_DOUBLE_EQ(one[0].headingDeg, 90.0);
+    EXPECT_EQ(one[0].altRelM, 12.5);
+    EXPECT_FALSE(one[0].label);
+
+    DroneStatus unplaced;
+    unplaced.systemId = 9;
+    state.vehicles = state.vehicles.with(1, drone(1, std::nullopt, 10.0)).with(3, drone(3, std::nullopt, std::nullopt))
+                         .with(9, unplaced);
+    state.selectedSystemId = 3;
+    state.freshness = state.freshness.with(3, VehicleFreshness::offline);
+    auto all = map3dVehicles(state, true);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, 1);
+    EXPECT_EQ(all[0].headingDeg, 10.0);
+    EXPECT_EQ(all[0].label, QString("1"));
+    EXPECT_EQ(all[0].color, AppTheme::vehicleColor(1).rgba());
+    EXPECT_EQ(all[2].headingDeg, 0.0);
+    EXPECT_EQ(all[2].color, 0xFF8BAFC9u);  // offline wins over selected
+    EXPECT_TRUE(all[2].selected && all[2].faded);
 }
 
 }  // namespace
