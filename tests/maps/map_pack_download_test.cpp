@@ -44,6 +44,7 @@ class PackServer : public QObject {
     QString sha;
     qint64 manifestSize = 0;
     qint64 cutAfter = -1;  // bytes of the body sent before the connection drops
+    bool stall = false;    // after cutAfter bytes the connection stays open and silent
     std::vector<QByteArray> heads;
 
   private:
@@ -84,7 +85,7 @@ class PackServer : public QObject {
         if (cutAfter >= 0 && body.size() > cutAfter) {
             socket->write(body.left(cutAfter));
             socket->flush();
-            socket->abort();
+            if (!stall) socket->abort();
             return;
         }
         socket->write(body);
@@ -105,8 +106,8 @@ struct DownloadRig {
     std::shared_ptr<MapPackRemoteDataSource> remote;
     std::shared_ptr<BasemapRepositoryImpl> repository;
 
-    explicit DownloadRig(const QString& host) {
-        remote = std::make_shared<MapPackRemoteDataSource>(MapPackRemoteDataSource::manifestUriFor(host));
+    explicit DownloadRig(const QString& host, Clock& clock = systemClock()) {
+        remote = std::make_shared<MapPackRemoteDataSource>(MapPackRemoteDataSource::manifestUriFor(host), clock);
         repository = std::make_shared<BasemapRepositoryImpl>(
             std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("prefs.ini")), folder,
                                                      dir.filePath(QStringLiteral("shipped"))),
@@ -164,6 +165,38 @@ TEST(MapPackDownload, AnInterruptedTransferResumesWithARangeAndThePackOpens) {
     EXPECT_EQ(pack.readAll(), server.pack);
 
     EXPECT_EQ(PmTilesVectorTileArchive::open(rig.target)->tile(12, 3400, 1750), QByteArray("tile 0"));
+}
+
+TEST(MapPackDownload, ATransferSilentForThirtySecondsFailsAndTheNextResumes) {
+    PackServer server(fixturePack());
+    server.manifestSize = server.pack.size();
+    server.cutAfter = 1000;
+    server.stall = true;
+    FakeClock clock;
+    DownloadRig rig(server.host(), clock);
+    std::vector<MapPackDownloadProgress> items;
+    bool done = false;
+    Subscription subscription = rig.repository->downloadStreetMap().listen(
+        [&](const MapPackDownloadProgress& item) { items.push_back(item); }, {}, [&] { done = true; });
+    ASSERT_TRUE(test::spinUntil([&] {
+        return !items.empty() && std::holds_alternative<MapPackDownloadRunning>(items.back()) &&
+               std::get<MapPackDownloadRunning>(items.back()).received == 1000;
+    }));
+    clock.advance(std::chrono::seconds(29));
+    test::spinFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done);
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    const auto& failed = std::get<MapPackDownloadFailed>(items.back());
+    EXPECT_TRUE(failed.failure.message.startsWith(QStringLiteral("離線街道圖下載失敗：Map pack download stalled for 30 s")))
+        << str(failed.failure.message);
+    EXPECT_EQ(QFileInfo(rig.part).size(), 1000);
+
+    server.cutAfter = -1;
+    std::vector<MapPackDownloadProgress> second = rig.run();
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(std::holds_alternative<MapPackDownloadFinished>(second.back()));
+    EXPECT_TRUE(server.heads.back().toLower().contains("range: bytes=1000-"));
 }
 
 TEST(MapPackDownload, AWrongDigestOrAnOversizeTransferLeavesNoPartialFile) {
