@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QResizeEvent>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "flight_view/guide_point_menu.h"
@@ -20,6 +21,9 @@
 namespace kestrix {
 
 namespace {
+
+// The zoom and base-map controls never sit closer than this to the map's top edge.
+constexpr int kControlsTopMargin = 8;
 
 constexpr MapInteractions kDragInteractions =
     kAllMapInteractions &
@@ -170,6 +174,12 @@ void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles 
     placeControls();
 }
 
+void MapArea::setControlsBottomClearance(int clearance) {
+    if (clearance == _controlsBottomClearance) return;
+    _controlsBottomClearance = clearance;
+    placeControls();
+}
+
 void MapArea::setControlsInset(double inset) {
     if (inset == _controlsInset) return;
     _controlsInset = inset;
@@ -238,7 +248,10 @@ void MapArea::placeControls() {
         _basemapSwitcher->adjustSize();
         column += 8 + _basemapSwitcher->height();
     }
-    const int top = (height() - column) / 2;
+    // On a low window the centred column would reach into the bottom band; it moves up just
+    // enough to clear it, but not past the top margin.
+    const int lowest = height() - _controlsBottomClearance - column;
+    const int top = std::max(std::min((height() - column) / 2, lowest), kControlsTopMargin);
     _zoomButtons->move(x, top);
     if (_basemapSwitcher) _basemapSwitcher->move(x, top + _zoomButtons->height() + 8);
     _zoomButtons->raise();

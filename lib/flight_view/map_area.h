@@ -82,6 +82,9 @@ class MapArea : public QWidget {
     void setMapIsMain(bool main);
     // Left inset of the zoom buttons, eased over 150 ms.
     void setControlsInset(double inset);
+    // Height of the band along the bottom that the controls keep clear of (what the main screen
+    // lays over the map's bottom-left corner). The controls stay centred while that leaves room.
+    void setControlsBottomClearance(int clearance);
     void setOnSelectVehicle(std::function<void(int)> onSelect) { _onSelectVehicle = std::move(onSelect); }
     void setGuideActions(MapGuideActions actions) { _guideActions = std::move(actions); }
     // Map taps go to the guide actions instead of mission planning.
@@ -163,6 +166,7 @@ class MapArea : public QWidget {
     bool _followSelected = true;
     double _controlsInset = 8.0;
     double _shownInset = 8.0;
+    int _controlsBottomClearance = 0;
     QVariantAnimation* _insetAnimation = nullptr;
     std::function<void(int)> _onSelectVehicle;
     MapGuideActions _guideActions;

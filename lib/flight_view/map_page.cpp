@@ -101,6 +101,8 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
     bodyColumn->addWidget(_viewArea, 1);
     _mapArea = new MapArea(_planning, _clock);
     _mapArea->setOnSelectVehicle([this](int systemId) { selectVehicle(systemId); });
+    // The instruments hold the bottom-left corner; the map's left-edge controls stay above them.
+    _mapArea->setControlsBottomClearance(kInstrumentsInset + SixPackInstruments::kHeight + kInstrumentsInset);
     _mapView = _mapArea->mapView();
     _mapSlot = new PictureInPictureSwap(_mapArea, QStringLiteral("切換為主畫面地圖"), true,
                                        [this] { swapVideoAndMap(); }, _viewArea);

@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "fake_holders.h"
+#include "flight_view/flight_instruments_overlay.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_base_layer.h"
 #include "flight_view/map_page.h"
+#include "flight_view/map_zoom_buttons.h"
 #include "maps/basemap_local_data_source.h"
 #include "maps/basemap_menu_button.h"
 #include "maps/basemap_repository_impl.h"
@@ -158,6 +160,38 @@ TEST(BasemapFlightView, TheMainScreenDrawsTheOfflineStreetMapFromThePack) {
     test::saveScreenshot(menu->grab().toImage(), "basemap_menu_street.png");
     EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::streetOffline)->isMarked());
     menu->close();
+}
+
+// The zoom buttons and the base-map switcher stand centred on the map's left edge, and move up
+// only as far as they must to stay clear of the instruments in the bottom-left corner.
+TEST(BasemapFlightView, TheMapControlsStayClearOfTheInstruments) {
+    DarkTheme theme;
+    BasemapPage page;
+    MapPage& screen = page.fakes.page;
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(1024, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        screen.resize(size);
+        QApplication::processEvents();
+        MapArea* area = screen.mapArea();
+        ASSERT_NE(area->basemapSwitcher(), nullptr);
+        ASSERT_TRUE(area->basemapSwitcher()->isVisible());
+        const auto onPage = [&](QWidget* w) { return QRect(w->mapTo(&screen, QPoint(0, 0)), w->size()); };
+        const QRect zoom = onPage(area->zoomButtons());
+        const QRect switcher = onPage(area->basemapSwitcher());
+        const QRect instruments = onPage(screen.instruments());
+        const QRect map = onPage(area);
+        EXPECT_EQ(switcher.top(), zoom.bottom() + 1 + 8);
+        EXPECT_FALSE(zoom.intersects(instruments));
+        EXPECT_LE(switcher.bottom() + 8, instruments.top() - 1);
+        EXPECT_GE(zoom.top(), map.top() + 8);
+        if (size.height() == 1080) {
+            // Room enough: the column is centred on the left edge.
+            EXPECT_NEAR((zoom.top() + switcher.bottom()) / 2.0, map.center().y(), 1.0);
+        }
+    }
+    screen.resize(1280, 720);
+    QApplication::processEvents();
+    test::saveScreenshot(screen.grab().toImage(), "flight_view_map_controls_1280x720.png");
 }
 
 TEST(BasemapFlightView, TheSettingsSectionShowsTheChoice) {
