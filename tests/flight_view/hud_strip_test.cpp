@@ -5,8 +5,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hud_field.h"
@@ -263,6 +265,46 @@ TEST(MainHudStripTest, SelectedVehicleOfSeveral) {
     busy.modeChangeInProgress = true;
     strip.setTelemetry(busy, "MISSION");
     EXPECT_FALSE(strip.modeSelector()->canOpen());
+}
+
+// At the window's default width the row, with its wide link chip, is longer than the strip: it
+// scrolls, and every item, the RC reading and the last field included, can be brought whole
+// into view.
+TEST(MainHudStripTest, AtTheDefaultWidthTheRowScrollsToShowEveryItemWhole) {
+    test::DarkTheme theme;
+    MainHudStrip strip([](const FlightModeChoice&) {});
+    strip.resize(1280, HudBar::kHeight);
+    strip.show();
+    LinkState link;
+    link.phase = LinkPhase::connected;
+    link.kind = LinkKind::udp;
+    link.openKinds = {LinkKind::udp};
+    link.openCount = 1;
+    link.connectedCount = 1;
+    strip.setLink(link);
+    strip.setTelemetry(stateWith({{1, flyingVehicle(1)}}, 1), "MISSION");
+    QApplication::processEvents();
+
+    const auto span = [&](QWidget* item) {
+        const int left = item->mapTo(&strip, QPoint()).x();
+        return std::pair{left, left + item->width()};
+    };
+    HudField* rc = strip.fields()[3];
+    ASSERT_EQ(rc->content().label, "RC");
+    QScrollBar* scroll = strip.scrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_GT(span(strip.fields().last()).second, strip.width());
+    test::saveScreenshot(strip.grab().toImage(), "hud_strip_1280_start.png");
+
+    for (HudField* field : {rc, strip.fields().last()}) {
+        scroll->setValue(scroll->value() + std::max(0, span(field).second - strip.width()));
+        QApplication::processEvents();
+        const auto [left, right] = span(field);
+        EXPECT_GE(left, 0) << field->content().label.toStdString();
+        EXPECT_LE(right, strip.width()) << field->content().label.toStdString();
+    }
+    test::saveScreenshot(strip.grab().toImage(), "hud_strip_1280_end.png");
 }
 
 TEST(MainHudStripTest, LinkChipKeepsOneWidthSoTheItemsBesideItNeverMove) {
