@@ -66,6 +66,8 @@ class SettingsPage : public QWidget {
 
     // The About block's update check is running.
     void setUpdateChecking(bool checking);
+    // A short message at the foot of the page.
+    void showMessage(const QString& text);
 
   signals:
     // Sent once: true after a save, false when closed without one.
@@ -77,7 +79,6 @@ class SettingsPage : public QWidget {
 
   private:
     void render(const SettingsState& state);
-    void showMessage(const QString& text);
     void finish(bool saved);
     QCoro::Task<void> add(LinkKind kind);
     QCoro::Task<void> edit(ConnectionProfile profile);

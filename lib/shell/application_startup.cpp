@@ -48,6 +48,7 @@ QCoro::Task<void> startApplication(QPointer<QWidget> window, QPointer<QStackedWi
             shutdown->setReleaseRoot(
                 [root = QPointer<MonitoringRoot>(root)] { return MonitoringRoot::release(root); });
         }
+        app->setExitForInstaller([shutdown] { shutdown->exitForInstaller(); });
         pageHost->addWidget(app);
         pageHost->setCurrentWidget(app);
         delete startupPage.data();

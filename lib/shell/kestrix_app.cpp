@@ -5,6 +5,10 @@
 
 #include "core/fullscreen_shortcuts.h"
 #include "core/page_stack.h"
+#include "flight_view/map_page.h"
+#include "settings/settings_page.h"
+#include "update/update_bloc.h"
+#include "update/update_prompt.h"
 #include "core/service_registry.h"
 #include "maps/basemap_bloc.h"
 #include "shell/monitoring_root.h"
@@ -29,6 +33,17 @@ KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
     }
     _navigator->addWidget(_home);
 
+    if (sl().isRegistered<UpdateBloc>()) {
+        _update = sl().get<UpdateBloc>();
+        new UpdatePrompt(
+            _update, this, [this](const QString& text) { showMessage(text); },
+            [this] {
+                if (_exitForInstaller) _exitForInstaller();
+            },
+            this);
+        _update->add(UpdateCheckRequested{true});
+    }
+
     auto* keys = new FullscreenShortcuts(_navigator, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,6 +54,15 @@ KestrixApp::KestrixApp(const TransportStartup& startup, QWidget* parent)
 KestrixApp::~KestrixApp() {
     // The pages keep their own references; closing ends the state stream they listen to.
     if (_basemap) _basemap->close();
+    if (_update) _update->close();
+}
+
+void KestrixApp::showMessage(const QString& text) {
+    if (auto* settings = qobject_cast<SettingsPage*>(_navigator->currentWidget())) {
+        settings->showMessage(text);
+    } else if (auto* page = findChild<MapPage*>()) {
+        page->snack(text);
+    }
 }
 
 }  // namespace kestrix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -8,6 +9,8 @@ class QStackedWidget;
 namespace kestrix {
 
 class BasemapBloc;
+class UpdateBloc;
+class UpdatePrompt;
 class FullscreenShortcuts;
 struct TransportStartup;
 
@@ -26,9 +29,17 @@ class KestrixApp : public QWidget {
     QWidget* homePage() const { return _home; }
     // Null when the registry has no base maps.
     std::shared_ptr<BasemapBloc> basemapBloc() const { return _basemap; }
+    // The program's one update holder, checked silently at creation; null without a feed.
+    std::shared_ptr<UpdateBloc> updateBloc() const { return _update; }
+    // What ends the program once the installer has taken over.
+    void setExitForInstaller(std::function<void()> exit) { _exitForInstaller = std::move(exit); }
+    // A short message at the foot of the page on show.
+    void showMessage(const QString& text);
 
   private:
     std::shared_ptr<BasemapBloc> _basemap;
+    std::shared_ptr<UpdateBloc> _update;
+    std::function<void()> _exitForInstaller;
     QStackedWidget* _navigator;
     QWidget* _home;
 };

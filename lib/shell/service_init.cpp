@@ -11,6 +11,7 @@
 #include "shell/settings_registrations.h"
 #include "shell/update_registrations.h"
 #include "shell/vehicle_registrations.h"
+#include "update/update_feed_setting.h"
 
 namespace kestrix {
 
@@ -18,7 +19,7 @@ QCoro::Task<void> init(TransportOpener open) {
     auto startup = std::make_shared<TransportStartup>(openTransport(open));
     sl().registerSingleton<TransportStartup>(startup);
     registerSettings();
-    registerUpdate();
+    registerUpdate(co_await loadUpdateFeedUrl(Preferences::defaultFilePath()));
     registerAiAssistant(co_await loadAiApiBase(Preferences::defaultFilePath()));
     registerMap(co_await loadTileServiceSettings(Preferences::defaultFilePath()));
     if (const TransportReady* ready = startup->ready()) {

@@ -8,6 +8,7 @@
 #include "settings/settings_page.h"
 #include "shell/app_version_info.h"
 #include "shell/kestrix_app.h"
+#include "update/update_bloc.h"
 
 namespace kestrix {
 
@@ -15,7 +16,19 @@ QCoro::Task<bool> openSettingsPage(QWidget* anchor, std::shared_ptr<BasemapHolde
     SettingsPageContext context;
     context.basemap = std::move(basemap);
     if (sl().isRegistered<AppVersionInfo>()) context.currentVersion = sl().get<AppVersionInfo>()->version;
+    std::shared_ptr<UpdateBloc> update;
+    for (QWidget* w = anchor; w && !update; w = w->parentWidget()) {
+        if (auto* app = qobject_cast<KestrixApp*>(w)) update = app->updateBloc();
+    }
+    if (update) context.checkForUpdate = [update] { update->add(UpdateCheckRequested{false}); };
     QPointer<SettingsPage> page = new SettingsPage(sl().get<SettingsBloc>(), std::move(context));
+    Subscription checking;
+    if (update) {
+        page->setUpdateChecking(update->state().status == UpdateStatus::checking);
+        checking = update->stream().listen([page](const UpdateState& state) {
+            if (page) page->setUpdateChecking(state.status == UpdateStatus::checking);
+        });
+    }
     pushPage(anchor, page);
     co_await qCoro(page.data(), &SettingsPage::finished);
     if (!page) co_return false;
