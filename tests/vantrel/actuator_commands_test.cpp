@@ -168,10 +168,12 @@ TEST(AutotuneRequest, AProgressAnswerEndsThePoll) {
     EXPECT_EQ(sender.pending(), 1u);  // the first poll is done; the second still waits
 
     progress.result = mav::MavResult::ACCEPTED;
+    progress.progress = 100;
     const auto done = sender.onAck(kVehicle, progress, time.now);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].request_id, 6u);
     EXPECT_EQ(done[0].result, KESTRIX_RESULT_ACCEPTED);
+    EXPECT_EQ(done[0].progress, 100);  // a finished tune says so
     EXPECT_EQ(sender.pending(), 0u);
 }
 

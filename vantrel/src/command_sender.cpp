@@ -120,7 +120,9 @@ std::vector<KestrixCommandAck> CommandSender::onAck(const CommandTarget& from, c
         transmit(pending);
         return out;
     }
-    report(pending, commandResultOf(ack.result), kNoProgress, out);
+    // A polled command's final acceptance carries its progress too (an autotune's 100 %).
+    const bool keepsProgress = pending.request.progressEnds && ack.result == mav::MavResult::ACCEPTED;
+    report(pending, commandResultOf(ack.result), keepsProgress ? ack.progress : kNoProgress, out);
     _requests.erase(it);
     return out;
 }
