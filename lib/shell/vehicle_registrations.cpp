@@ -28,6 +28,7 @@
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_setup/vehicle_config_bloc.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
@@ -107,6 +108,11 @@ void registerVehicleSide(const TransportReady& ready) {
     registerUseCase<SyncVehicleParameters, VehicleParameterRepository>();
     registerUseCase<GetVehicleIdentity, VehicleParameterRepository>();
     registerUseCase<WriteVehicleParameter, VehicleParameterRepository>();
+    // The setup page's editing core, new for every visit of one vehicle.
+    sl().registerFactoryParam<VehicleConfigBloc, VehicleTarget, bool>([](VehicleTarget target, bool armed) {
+        return std::make_shared<VehicleConfigBloc>(std::move(target), armed, sl().get<SyncVehicleParameters>(),
+                                                   sl().get<GetVehicleIdentity>(), sl().get<WriteVehicleParameter>());
+    });
     // Creating it switches the core's file transfer on; a core without it fails the lookup.
     registerSessionDataSource<VehicleFileDataSource, VehicleFileFfiDataSource>();
     // Descriptions: resolves the file data source at every load, so a core without file

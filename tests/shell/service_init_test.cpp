@@ -21,6 +21,7 @@
 #include "shell_test_support.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository.h"
+#include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {
@@ -109,6 +110,11 @@ TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
     auto telemetryB = sl().get<TelemetryBloc>();
     EXPECT_NE(telemetryA, telemetryB);
     EXPECT_NE(sl().get<LinkBloc>(), sl().get<LinkBloc>());
+    const VehicleTarget target{1, 1, AutopilotKind::px4, {}};
+    auto setup = sl().get<VehicleConfigBloc>(target, true);
+    EXPECT_EQ(setup->state().target, target);
+    EXPECT_TRUE(setup->state().armed);
+    EXPECT_NE(setup, sl().get<VehicleConfigBloc>(target, true));
     EXPECT_EQ(sl().get<TelemetryRepository>(), sl().get<TelemetryRepository>());
     EXPECT_EQ(sl().get<MavlinkDataSource>(), sl().get<MavlinkDataSource>());
     EXPECT_EQ(core->count("kestrix_mission_set_download_callback set"), 1);

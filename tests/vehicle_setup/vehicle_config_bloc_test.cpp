@@ -265,6 +265,35 @@ TEST_F(VehicleConfigBlocTest, TuningWritesNeedTheUnlockAndTheRange) {
     EXPECT_FALSE(state().tuningUnlocked);
 }
 
+TEST_F(VehicleConfigBlocTest, EditsLoadedSkipUnknownNamesAndDiscardWaitsForTheApply) {
+    bloc->add(VehicleConfigParameterEditsLoaded{{{QStringLiteral("NOT_REPORTED"), 1}, {B, 4}, {A, 0}, {C, 31}}});
+    pump();
+    EXPECT_EQ(pendingNames(), (QStringList{B, C}));
+
+    bloc->add(VehicleConfigEditsApplied{});
+    pump();
+    bloc->add(VehicleConfigEditsDiscarded{});
+    pump();
+    EXPECT_EQ(state().pending.size(), 2);
+    repo->answer(4);
+    repo->answer(31);
+    EXPECT_TRUE(state().pending.isEmpty());
+}
+
+TEST_F(VehicleConfigBlocTest, SectionSelectionSetsOrClearsTheFoci) {
+    bloc->add(VehicleConfigSectionSelected{VehicleConfigSection::power, 2, std::nullopt});
+    pump();
+    EXPECT_EQ(state().section, VehicleConfigSection::power);
+    EXPECT_EQ(state().powerFocus, 2);
+    bloc->add(VehicleConfigSectionSelected{VehicleConfigSection::tuning, std::nullopt, ArduTuningSection::autoTune});
+    pump();
+    EXPECT_FALSE(state().powerFocus);
+    EXPECT_EQ(state().tuningFocus, ArduTuningSection::autoTune);
+    bloc->add(VehicleConfigTuningUnlockChanged{true});  // not a section with gain tables
+    pump();
+    EXPECT_FALSE(state().tuningUnlocked);
+}
+
 TEST_F(VehicleConfigBlocTest, RefreshIsRefusedWithPendingEdits) {
     edit(A, 2);
     bloc->add(VehicleConfigRefreshRequested{});
