@@ -174,12 +174,15 @@ ParametersView::ParametersView(ParametersBloc& parameters, ParameterSetupSource&
     _table->setStyleSheet(QStringLiteral(
         "QTableView { background: #12151b; color: #e6e6e6; gridline-color: #262b33; border: none; }"
         " QHeaderView::section { background: #1a1d24; color: #e6e6e6; border: none;"
-        " border-right: 1px solid #262b33; padding-left: 6px; }"));
+        " border-right: 1px solid #262b33; padding-left: 6px; }"
+        " QTableView::indicator { width: 14px; height: 14px; border: 1px solid #9a9a9a; border-radius: 2px; }"
+        " QTableView::indicator:checked { background: #1e9be9; border-color: #1e9be9; }"));
     connect(_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() != ParameterTableModel::favoriteColumn) editRow(index.row());
     });
     bodyRow->addWidget(_groupPanel);
-    bodyRow->addWidget(_table, 1, Qt::AlignLeft);
+    bodyRow->addWidget(_table, 1);
+    bodyRow->addStretch(0);
     _bodySwitch->addWidget(loading);
     _bodySwitch->addWidget(body);
     column->addWidget(_bodySwitch, 1);
