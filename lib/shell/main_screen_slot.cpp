@@ -13,6 +13,7 @@
 #include "telemetry/vehicle_health_bloc.h"
 #include "video/live_video_bloc.h"
 #include "shell/monitoring_root.h"
+#include "shell/parameters_route.h"
 #include "shell/settings_route.h"
 
 namespace kestrix {
@@ -36,6 +37,7 @@ QWidget* createMainScreen(MonitoringRoot& root) {
     page->setLiveVideo(root.liveVideoBloc());
     page->setSettingsRoute(
         std::bind_front(&openSettingsAndReport, QPointer<MapPage>(page), std::shared_ptr<BasemapHolder>(root.basemapBloc())));
+    installParametersHotkey(page, root.telemetryBloc());
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/preferences.h"
 #include "core/service_registry.h"
 #include "link/link_bloc.h"
 #include "link/link_repository_impl.h"
@@ -23,6 +24,8 @@
 #include "native/vehicle_file_ffi_data_source.h"
 #include "native/vehicle_maintenance_ffi_data_source.h"
 #include "native/vehicle_parameter_ffi_data_source.h"
+#include "parameters/parameter_favorites_repository.h"
+#include "parameters/parameters_bloc.h"
 #include "parameters/metadata_http_data_source.h"
 #include "parameters/parameter_metadata_repository_impl.h"
 #include "parameters/parameter_use_cases.h"
@@ -127,6 +130,16 @@ void registerVehicleSide(const TransportReady& ready) {
     // Looks the maintenance data source up at every command.
     sl().registerLazySingleton<VehicleMaintenanceRepository>([] {
         return std::make_shared<VehicleMaintenanceRepositoryImpl>(lookUp<VehicleMaintenanceDataSource>(), 6s);
+    });
+    sl().registerLazySingleton<ParameterFavoritesRepository>([] {
+        return std::make_shared<ParameterFavoritesRepositoryImpl>(
+            ParameterFavoritesDataSource(Preferences::defaultFilePath()));
+    });
+    // A new one for every opening of the parameters, for that vehicle.
+    sl().registerFactoryParam<ParametersBloc, VehicleTarget>([](VehicleTarget target) {
+        return std::make_shared<ParametersBloc>(sl().get<ParameterFavoritesRepository>(),
+                                                sl().get<VehicleMaintenanceRepository>(),
+                                                sl().get<ParameterMetadataRepository>(), std::move(target));
     });
 
     // Creating each switches its feature of the core on (status texts come with calibration).

@@ -1,0 +1,50 @@
+#include "shell/parameters_route.h"
+
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
+
+#include "core/page_stack.h"
+#include "core/service_registry.h"
+#include "flight_view/map_page.h"
+#include "flight_view/snack_bar_host.h"
+#include "parameters/parameters_page.h"
+#include "parameters/vehicle_config_hotkey.h"
+#include "telemetry/telemetry_bloc.h"
+
+namespace kestrix {
+
+QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool armed,
+                                     std::shared_ptr<TelemetryBloc> telemetry) {
+    auto session = std::make_unique<VehicleParameterSession>(target, armed, sl().get<SyncVehicleParameters>(),
+                                                             sl().get<GetVehicleIdentity>(),
+                                                             sl().get<WriteVehicleParameter>());
+    QPointer<MapPage> mapPage = qobject_cast<MapPage*>(anchor);
+    auto say = [mapPage](const QString& text) {
+        if (mapPage) mapPage->snack(text);
+    };
+    QPointer<ParametersPage> page = new ParametersPage(sl().get<ParametersBloc>(target), std::move(session), say);
+    const int systemId = target.systemId;
+    Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
+        if (!page) return;
+        if (const DroneStatus* drone = state.vehicles.find(systemId)) page->session().setArmed(drone->armed);
+    });
+    pushPage(anchor, page);
+    co_await qCoro(page.data(), &ParametersPage::finished);
+    armedFollower = {};
+    if (page) page->deleteLater();
+}
+
+void installParametersHotkey(QWidget* screen, std::shared_ptr<TelemetryBloc> telemetry) {
+    QPointer<MapPage> mapPage = qobject_cast<MapPage*>(screen);
+    auto state = [telemetry] { return telemetry->state(); };
+    auto open = [screen, telemetry](VehicleTarget target, bool armed) {
+        return openParametersPage(screen, std::move(target), armed, telemetry);
+    };
+    auto say = [mapPage](const QString& text, std::chrono::milliseconds duration) {
+        // An empty text only clears: the snack bar shows the next one at once anyway.
+        if (mapPage && !text.isEmpty()) mapPage->snackBar()->replaceMessage(text, duration);
+    };
+    new VehicleConfigHotkey(screen, state, open, say);
+}
+
+}  // namespace kestrix

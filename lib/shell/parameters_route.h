@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "parameters/vehicle_target.h"
+
+class QWidget;
+
+namespace kestrix {
+
+class TelemetryBloc;
+
+// Opens the parameters page of `target` over the page of `anchor`; completes when it is closed.
+// The page's edits are locked while telemetry reports the vehicle armed.
+QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool armed,
+                                     std::shared_ptr<TelemetryBloc> telemetry);
+
+// Ctrl+Alt+Shift+P on the main screen `screen` opens the selected vehicle's parameters.
+void installParametersHotkey(QWidget* screen, std::shared_ptr<TelemetryBloc> telemetry);
+
+}  // namespace kestrix

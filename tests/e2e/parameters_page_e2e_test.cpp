@@ -1,0 +1,113 @@
+// The parameters page over the real core against a simulated ArduPilot: the whole list arrives,
+// two parameters are edited in the edit dialog, applied with the slide, and the vehicle keeps
+// the new values.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
+
+#include "event_wait.h"
+#include "mission_param_rig.h"
+#include "parameters/parameter_edit_dialog.h"
+#include "parameters/parameters_page.h"
+#include "parameters/parameters_view.h"
+#include "parameters/vehicle_parameter_repository_impl.h"
+#include "core/slide_to_confirm.h"
+#include "../parameters/fake_parameters_page.h"
+#include "screenshot_support.h"
+
+namespace kestrix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+void slideToTheEnd(SlideToConfirm* slide) {
+    QWindow* window = slide->window()->windowHandle();
+    QPoint grip = slide->mapTo(slide->window(), slide->knob()->geometry().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, grip);
+    for (int i = 0; i < 10; ++i) {
+        grip += QPoint(slide->width() / 10, 0);
+        QTest::mouseMove(window, grip);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
+}
+
+// Searches for the parameter and edits its row, typing `text` into the dialog.
+void editBySearch(ParametersPage& page, ParametersBloc& bloc, const QString& name, const QString& text) {
+    bloc.add(ParametersSearchChanged{name});
+    int row = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& rows = bloc.state().rows;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].name == name && bloc.state().search == name) row = static_cast<int>(i);
+            }
+            return row >= 0;
+        },
+        3s));
+    page.view()->editRow(row);
+    ParameterEditDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = page.findChild<ParameterEditDialog*>()) != nullptr; }, 2s));
+    dialog->findChild<QLineEdit*>("parameter-value-field")->setText(text);
+    dialog->findChild<QPushButton*>("parameter-save")->click();
+    ASSERT_TRUE(waitUntil([&] { return page.findChild<ParameterEditDialog*>() == nullptr; }, 2s));
+}
+
+TEST(ParametersPageEndToEnd, TwoEditsAppliedWithTheSlideAreKeptByTheVehicle) {
+    MissionParamRig rig;
+    sim::VehicleConfig config;
+    config.autopilot = sim::Autopilot::ardupilot;
+    const int link = rig.addVehicle(config);
+    ASSERT_TRUE(rig.startAndWaitForVehicles(10s));
+    auto source = rig.parameters();
+    auto repository =
+        std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s, systemClock());
+
+    FakeClock idle;
+    const VehicleTarget target{link, 1, AutopilotKind::arduPilot, {}};
+    auto bloc = std::make_shared<ParametersBloc>(std::make_shared<test::FakeFavoritesRepository>(idle),
+                                                 std::make_shared<test::FakeMaintenanceRepository>(idle),
+                                                 std::make_shared<test::FakeMetadataRepository>(idle), target);
+    auto session = std::make_unique<VehicleParameterSession>(
+        target, false, std::make_shared<SyncVehicleParameters>(repository),
+        std::make_shared<GetVehicleIdentity>(repository), std::make_shared<WriteVehicleParameter>(repository));
+    test::DarkTheme theme;
+    std::vector<QString> said;
+    ParametersPage page(bloc, std::move(session), [&](const QString& text) { said.push_back(text); });
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    ASSERT_TRUE(waitUntil([&] { return page.session().setupState().status == VehicleConfigStatus::ready; }, 30s));
+    const int downloaded = page.session().setupState().params.values().size();
+    EXPECT_GE(downloaded, 1000);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().params.values().size() == downloaded; }, 2s));
+
+    editBySearch(page, *bloc, "WPNAV_SPEED", "1234");
+    editBySearch(page, *bloc, "RTL_ALT", "2500");
+    EXPECT_EQ(page.session().setupState().pending, (ParameterValues{{"WPNAV_SPEED", 1234}, {"RTL_ALT", 2500}}));
+
+    test::saveScreenshot(page.grab().toImage(), "parameters_page_pending.png");
+    page.findChild<QPushButton*>("parameters-apply")->click();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = page.findChild<QDialog*>("parameter-apply-dialog")) != nullptr; }, 2s));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    test::saveScreenshot(dialog->grab().toImage(), "parameters_apply_dialog.png");
+    slideToTheEnd(dialog->findChild<SlideToConfirm*>("parameter-apply-slide"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page.session().setupState().pending.isEmpty() && !page.session().setupState().applying; }, 20s));
+
+    const auto [speed, altitude] = rig.withVehicle(0, [](sim::Vehicle& v) {
+        return std::make_pair(v.params().get_or("WPNAV_SPEED", -1), v.params().get_or("RTL_ALT", -1));
+    });
+    EXPECT_EQ(speed, 1234);
+    EXPECT_EQ(altitude, 2500);
+    EXPECT_EQ(page.session().setupState().params["RTL_ALT"], 2500);
+}
+
+}  // namespace
+}  // namespace kestrix::e2e
