@@ -40,7 +40,7 @@ PendingChangesBar::PendingChangesBar(VehicleConfigBloc* bloc, QWidget* parent) :
     _apply->setDefault(true);
     _spinner = new QProgressBar(this);
     _spinner->setRange(0, 0);  // busy indicator
-    _spinner->setFixedWidth(48);
+    _spinner->setFixedSize(48, 6);
     _spinner->setTextVisible(false);
     layout->addWidget(_discard);
     layout->addWidget(_apply);
