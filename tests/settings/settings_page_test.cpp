@@ -94,6 +94,15 @@ TEST_F(SettingsPageTest, SavesInOrderAndClosesWithTrue) {
     EXPECT_TRUE(page->saved());
 }
 
+TEST_F(SettingsPageTest, WithoutProfilesAHintSaysHowToAddOne) {
+    store->connection.profiles.clear();
+    open();
+    auto* hint = page->findChild<QLabel*>(QStringLiteral("settings-profiles-empty"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("尚無連線設定檔，請按「新增」建立。"));
+}
+
 TEST_F(SettingsPageTest, APartialFailureIsShownAndThePageStaysOpen) {
     store->failWrite[2] = QStringLiteral("儲存 AI 助理設定失敗：keyring locked");
     open();
