@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -246,6 +247,32 @@ TEST_F(ParametersViewTest, Screenshot) {
     settle(300ms);
     test::saveScreenshot(view->grab().toImage(), "parameters_view.png");
     ASSERT_GT(view->table()->model()->rowCount(), 30);
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST_F(ParametersViewTest, ToolsMenuScreenshotWithPendingEdits) {
+    ParameterSetupState state = setup.setupState();
+    state.pending.set("RTL_ALT", 1800);
+    setup.set(state);
+    auto view = makeView();
+    view->show();
+    settle();
+    QMenu* menu = view->toolsMenu()->menu();
+    menu->popup(view->mapToGlobal(QPoint(900, 40)));
+    settle();
+    const auto actions = menu->actions();
+    QStringList enabled;
+    for (QAction* action : actions) {
+        if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
+    }
+    EXPECT_EQ(enabled, (QStringList{"Save to file…", "Load from file…"}));
+    test::saveScreenshot(menu->grab().toImage(), "parameters_tools_menu.png");
+    menu->hide();
 }
 
 }  // namespace
