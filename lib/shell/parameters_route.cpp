@@ -18,11 +18,13 @@ QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool
     auto session = std::make_unique<VehicleParameterSession>(target, armed, sl().get<SyncVehicleParameters>(),
                                                              sl().get<GetVehicleIdentity>(),
                                                              sl().get<WriteVehicleParameter>());
-    QPointer<MapPage> mapPage = qobject_cast<MapPage*>(anchor);
-    auto say = [mapPage](const QString& text) {
-        if (mapPage) mapPage->snack(text);
+    // The page covers the main screen, so its messages float over the page itself.
+    auto snackBar = std::make_shared<QPointer<SnackBarHost>>();
+    auto say = [snackBar](const QString& text) {
+        if (*snackBar) (*snackBar)->showMessage(text);
     };
     QPointer<ParametersPage> page = new ParametersPage(sl().get<ParametersBloc>(target), std::move(session), say);
+    *snackBar = new SnackBarHost(systemClock(), page);
     const int systemId = target.systemId;
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
         if (!page) return;
