@@ -44,4 +44,10 @@ FieldMark fieldMark(const VehicleConfigState& state, const QString& name) {
 
 ArduTuningConfig arduTuningOf(const VehicleConfigState& state) { return buildArduTuning(state.editedParams()); }
 
+ArmingChecksConfig armingChecksOf(const VehicleConfigState& state) {
+    const std::optional<int> mavType =
+        state.identity ? std::optional<int>(state.identity->vehicleType) : std::nullopt;
+    return buildArmingChecksConfig(state.target.autopilot, state.editedParams(), mavType);
+}
+
 }  // namespace kestrix

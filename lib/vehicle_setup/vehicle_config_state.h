@@ -11,6 +11,7 @@
 #include "parameters/vehicle_identity.h"
 #include "parameters/vehicle_target.h"
 #include "tuning/ardu_tuning_config.h"
+#include "vehicle_setup/arming_checks_config.h"
 #include "vehicle_setup/editable_field.h"
 #include "vehicle_setup/ordered_map.h"
 #include "vehicle_setup/setup_types.h"
@@ -62,5 +63,8 @@ FieldMark fieldMark(const VehicleConfigState& state, const QString& name);
 
 // The ArduCopter tuning of the parameters with the pending edits laid over them.
 ArduTuningConfig arduTuningOf(const VehicleConfigState& state);
+
+// The arming checks of the parameters with the pending edits laid over them.
+ArmingChecksConfig armingChecksOf(const VehicleConfigState& state);
 
 }  // namespace kestrix
