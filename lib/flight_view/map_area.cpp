@@ -2,11 +2,13 @@
 
 #include <QEasingCurve>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
 #include "flight_view/guide_point_menu.h"
+#include "flight_view/map_3d_area.h"
 #include "flight_view/map_base_layer.h"
 #include "flight_view/map_overlay_lines.h"
 #include "flight_view/map_point_markers.h"
@@ -113,6 +115,7 @@ MapArea::FollowInputs MapArea::followInputs() const {
 }
 
 void MapArea::setTelemetry(const TelemetryState& state) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     const FollowInputs before = followInputs();
     const bool homeChanged = [&] {
         const DroneStatus* a = _telemetry.selected();
@@ -128,6 +131,7 @@ void MapArea::setTelemetry(const TelemetryState& state) {
 }
 
 void MapArea::setShowVehicles(bool show) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (show == _showVehicles) return;
     const FollowInputs before = followInputs();
     _showVehicles = show;
@@ -137,6 +141,7 @@ void MapArea::setShowVehicles(bool show) {
 }
 
 void MapArea::setFollowSelected(bool follow) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (follow == _followSelected) return;
     const FollowInputs before = followInputs();
     _followSelected = follow;
@@ -160,6 +165,8 @@ void MapArea::reconcileFollow(const FollowInputs& before) {
 }
 
 void MapArea::setMapIsMain(bool main) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
+    _mapIsMain = main;
     _zoomButtons->setVisible(main);
     if (_basemapSwitcher) _basemapSwitcher->setVisible(main);
 }
@@ -167,6 +174,10 @@ void MapArea::setMapIsMain(bool main) {
 void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles) {
     delete std::exchange(_baseLayer, nullptr);
     delete std::exchange(_basemapSwitcher, nullptr);
+    _basemapHolder = basemap;
+    _basemapSubscription = basemap ? basemap->stream().listen([this](const BasemapState&) { updateGlobe(); })
+                                   : Subscription();
+    updateGlobe();
     if (!basemap) return;
     _baseLayer = new MapBaseLayer(_mapView, basemap, std::move(tiles), this);
     _basemapSwitcher = new MapBasemapSwitcher(std::move(basemap), this);
@@ -180,7 +191,46 @@ void MapArea::setControlsBottomClearance(int clearance) {
     placeControls();
 }
 
+void MapArea::setGlobe(MapScene3D* scene, EmbeddedViewBuilder* builder) {
+    _globeScene = scene;
+    _globeBuilder = builder;
+    updateGlobe();
+}
+
+// The globe area exists only while the globe is the shown base map; the scene keeps its state
+// for the next one.
+void MapArea::updateGlobe() {
+    const bool wanted = _globeScene && _globeBuilder && _basemapHolder &&
+                        _basemapHolder->state().shown() == BasemapKind::globe3d;
+    if (!wanted) {
+        delete std::exchange(_globe, nullptr);
+        return;
+    }
+    if (_globe) return;
+    _globe = new Map3DArea(*_globeScene, *_globeBuilder, _planning, _basemapHolder, this);
+    _globe->setGeometry(rect());
+    _globe->show();
+    _globe->raise();
+    syncGlobe();
+}
+
+void MapArea::syncGlobe() {
+    if (!_globe) return;
+    _globe->setOnSelectVehicle(_onSelectVehicle);
+    _globe->setGuideActions(_guideActions);
+    _globe->setGuideEnabled(_guideEnabled);
+    _globe->setShowControls(_mapIsMain);
+    _globe->setControlsInset(_controlsInset);
+    _globe->setShowVehicles(_showVehicles);
+    _globe->setFollowSelected(_followSelected);
+    _globe->setReconOverlays(_reconOverlays);
+    _globe->setHistoryTracks(_historyTracks);
+    _globe->setGuideDiscs(_guideDiscs);
+    _globe->setTelemetry(_telemetry);
+}
+
 void MapArea::setControlsInset(double inset) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (inset == _controlsInset) return;
     _controlsInset = inset;
     if (!_insetAnimation) {
@@ -199,18 +249,21 @@ void MapArea::setControlsInset(double inset) {
 }
 
 void MapArea::setGuideDiscs(std::vector<GuideDisc> discs) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (discs == _guideDiscs) return;
     _guideDiscs = std::move(discs);
     rebuildGuides();
 }
 
 void MapArea::setReconOverlays(std::vector<ReconOverlay> overlays) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (overlays == _reconOverlays) return;
     _reconOverlays = std::move(overlays);
     rebuildRecon();
 }
 
 void MapArea::setTracks(TrackMap historyTracks, std::vector<GeoCoordinate> missionTrack) {
+    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (historyTracks != _historyTracks) {
         _historyTracks = std::move(historyTracks);
         _historyDrawnFor.reset();
@@ -236,6 +289,7 @@ void MapArea::onPlanning(const MissionPlanningState& state) {
 void MapArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _mapView->setGeometry(rect());
+    if (_globe) _globe->setGeometry(rect());
     placeControls();
 }
 

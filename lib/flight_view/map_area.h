@@ -27,6 +27,9 @@ class QVariantAnimation;
 
 namespace kestrix {
 
+class EmbeddedViewBuilder;
+class Map3DArea;
+class MapScene3D;
 class MapBaseLayer;
 class MapBasemapSwitcher;
 class MapView;
@@ -80,15 +83,27 @@ class MapArea : public QWidget {
     void setFollowSelected(bool follow);
     // The zoom buttons are shown only on the main view.
     void setMapIsMain(bool main);
+    // The globe shown in place of the 2D map while the base map is the 3D globe.
+    void setGlobe(MapScene3D* scene, EmbeddedViewBuilder* builder);
+    Map3DArea* globeArea() const { return _globe; }
     // Left inset of the zoom buttons, eased over 150 ms.
     void setControlsInset(double inset);
     // Height of the band along the bottom that the controls keep clear of (what the main screen
     // lays over the map's bottom-left corner). The controls stay centred while that leaves room.
     void setControlsBottomClearance(int clearance);
-    void setOnSelectVehicle(std::function<void(int)> onSelect) { _onSelectVehicle = std::move(onSelect); }
-    void setGuideActions(MapGuideActions actions) { _guideActions = std::move(actions); }
+    void setOnSelectVehicle(std::function<void(int)> onSelect) {
+        _onSelectVehicle = std::move(onSelect);
+        syncGlobe();
+    }
+    void setGuideActions(MapGuideActions actions) {
+        _guideActions = std::move(actions);
+        syncGlobe();
+    }
     // Map taps go to the guide actions instead of mission planning.
-    void setGuideEnabled(bool enabled) { _guideEnabled = enabled; }
+    void setGuideEnabled(bool enabled) {
+        _guideEnabled = enabled;
+        syncGlobe();
+    }
     void setGuideDiscs(std::vector<GuideDisc> discs);
     // The patrols in order, the preview last.
     void setReconOverlays(std::vector<ReconOverlay> overlays);
@@ -177,6 +192,15 @@ class MapArea : public QWidget {
     // The flown tracks as last drawn, and the selection they were drawn for (none before the
     // first drawing and after the tracks changed).
     TrackMap _historyTracks;
+    // The globe over the 2D map while it is the shown base map.
+    void updateGlobe();
+    void syncGlobe();
+    MapScene3D* _globeScene = nullptr;
+    EmbeddedViewBuilder* _globeBuilder = nullptr;
+    Map3DArea* _globe = nullptr;
+    std::shared_ptr<BasemapHolder> _basemapHolder;
+    Subscription _basemapSubscription;
+    bool _mapIsMain = true;
     std::optional<std::optional<int>> _historyDrawnFor;
     std::vector<GeoCoordinate> _missionTrack;
 

@@ -4,7 +4,10 @@
 #include <functional>
 
 #include "core/service_registry.h"
+#include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
+#include "maps/cesium_web_view_host.h"
+#include "maps/cesium_web_view_map_scene.h"
 #include "maps/get_map_tile.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
@@ -33,6 +36,9 @@ QWidget* createMainScreen(MonitoringRoot& root) {
                              root.vehicleHealthBloc(), root.messagesBloc());
     if (root.basemapBloc() && sl().isRegistered<GetMapTile>()) {
         page->setBasemap(root.basemapBloc(), SatelliteTiles{sl().get<MapTileSource>(), sl().get<GetMapTile>()});
+    }
+    if (sl().isRegistered<CesiumWebViewHost>()) {
+        page->mapArea()->setGlobe(sl().get<CesiumWebViewMapScene>().get(), sl().get<CesiumWebViewHost>().get());
     }
     page->setLiveVideo(root.liveVideoBloc());
     page->setSettingsRoute(

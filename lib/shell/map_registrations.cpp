@@ -67,11 +67,9 @@ void registerMap(const TileServiceSettings& tiles) {
     sl().registerLazySingleton<CesiumWebViewHost>([] {
         return std::make_shared<CesiumWebViewHost>(*sl().get<CesiumWebViewMapScene>(), *sl().get<CesiumAssetServer>());
     });
-    // The flight view has no 3D map area yet: choosing it shows the satellite map and says why.
     sl().registerFactory<BasemapBloc>([] {
         return std::make_shared<BasemapBloc>(sl().get<DownloadOfflineStreetMap>(), sl().get<GetSelectedBasemap>(),
-                                             sl().get<OpenOfflineStreetMap>(), sl().get<SelectBasemap>(),
-                                             Globe3dIssue::unsupportedPlatform);
+                                             sl().get<OpenOfflineStreetMap>(), sl().get<SelectBasemap>());
     });
 
     sl().registerFactory<MissionPlanningBloc>([] {

@@ -5,6 +5,8 @@
 #include "fake_holders.h"
 #include "flight_view/guide_point_menu.h"
 #include "flight_view/map_3d_area.h"
+#include "flight_view/map_area.h"
+#include "maps/satellite_tiles.h"
 #include "maps/fake_basemap_holder.h"
 #include "screenshot_support.h"
 
@@ -128,6 +130,33 @@ TEST_F(Map3DAreaTest, FatalFailuresGiveUpTheGlobeAndGuideTapsGoToTheGuide) {
     EXPECT_EQ(menu->x(), 124);
     scene.raise(Scene3DScreenPositions{});
     EXPECT_TRUE(area.guideMenus().empty());
+}
+
+TEST(MapAreaGlobeTest, TheGlobeCoversTheMapOnlyWhileItIsTheShownBaseMap) {
+    FakeScene scene;
+    PlainViewBuilder builder;
+    auto planning = std::make_shared<FakePlanningBloc>();
+    BasemapState globe;
+    globe.selected = BasemapKind::globe3d;
+    auto basemap = std::make_shared<test::FakeBasemapHolder>(globe);
+    MapArea area(planning);
+    area.resize(600, 400);
+    area.setGlobe(&scene, &builder);
+    area.setBasemap(basemap, SatelliteTiles{});
+    ASSERT_NE(area.globeArea(), nullptr);
+    EXPECT_EQ(area.globeArea()->geometry(), area.rect());
+    area.setFollowSelected(false);
+    EXPECT_FALSE(scene.follows.empty());
+
+    BasemapState satellite;
+    satellite.selected = BasemapKind::satelliteOnline;
+    basemap->put(satellite);
+    settle();
+    EXPECT_EQ(area.globeArea(), nullptr);
+    globe.globe3dIssue = Globe3dIssue::loadFailed;  // a failed globe shows the satellite map
+    basemap->put(globe);
+    settle();
+    EXPECT_EQ(area.globeArea(), nullptr);
 }
 
 }  // namespace
