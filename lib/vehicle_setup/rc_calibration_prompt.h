@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "vehicle_setup/rc_calibration_types.h"
+
+namespace kestrix {
+
+// What the finished run left in the setup page's pending changes.
+struct RcCalibrationOutcome {
+    int proposedEdits = 0;  // edits the result differed from the vehicle by
+    int pendingEdits = 0;   // of those, still waiting in the pending changes
+};
+
+// The operator prompt of a step; stickMode 1 puts throttle on the right stick, 2 on the left.
+// Empty without a step.
+QString rcCalibrationPrompt(std::optional<RcCalStep> step, int stickMode, bool centeredThrottle,
+                            const std::optional<QString>& message, RcCalibrationOutcome outcome = {});
+
+}  // namespace kestrix
