@@ -16,7 +16,11 @@ std::optional<double> VehicleConfigState::previousValue(const QString& name) con
     return found->last();
 }
 
-QSet<QString> VehicleConfigState::rebootParams() const { return metadataRebootParams; }
+QSet<QString> VehicleConfigState::rebootParams() const {
+    QSet<QString> names = powerOf(*this).rebootParams();
+    names.unite(metadataRebootParams);
+    return names;
+}
 
 QList<ParameterChange> VehicleConfigState::changes() const {
     const QSet<QString> reboot = rebootParams();
@@ -48,6 +52,10 @@ ArmingChecksConfig armingChecksOf(const VehicleConfigState& state) {
     const std::optional<int> mavType =
         state.identity ? std::optional<int>(state.identity->vehicleType) : std::nullopt;
     return buildArmingChecksConfig(state.target.autopilot, state.editedParams(), mavType);
+}
+
+PowerConfig powerOf(const VehicleConfigState& state) {
+    return buildPowerConfig(state.target.autopilot, state.editedParams());
 }
 
 }  // namespace kestrix

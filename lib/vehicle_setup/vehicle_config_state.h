@@ -12,6 +12,7 @@
 #include "parameters/vehicle_target.h"
 #include "tuning/ardu_tuning_config.h"
 #include "vehicle_setup/arming_checks_config.h"
+#include "vehicle_setup/power_config.h"
 #include "vehicle_setup/editable_field.h"
 #include "vehicle_setup/ordered_map.h"
 #include "vehicle_setup/setup_types.h"
@@ -66,5 +67,8 @@ ArduTuningConfig arduTuningOf(const VehicleConfigState& state);
 
 // The arming checks of the parameters with the pending edits laid over them.
 ArmingChecksConfig armingChecksOf(const VehicleConfigState& state);
+
+// The batteries of the parameters with the pending edits laid over them.
+PowerConfig powerOf(const VehicleConfigState& state);
 
 }  // namespace kestrix

@@ -68,7 +68,8 @@ TEST(ArmingChecksConfig, UntickingGpsLockFromAllKeepsEveryOtherCheckOn) {
 }
 
 TEST(ArmingChecksConfig, RunMaskEdits) {
-    const long long listedButThree = maskOfBits({1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+    const long long listedButThree =
+        maskOfBits({1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
     const auto copter = ardu(params({{CHECK, static_cast<double>(listedButThree)}, {COPTER, 1}}));
     EXPECT_FALSE(copter.isEnabled(3));
     EXPECT_EQ(copter.valueFor(3, true), 1.0);
@@ -97,8 +98,9 @@ TEST(ArmingChecksConfig, SkipMask) {
 }
 
 TEST(ArmingChecksConfig, KindRules) {
-    EXPECT_TRUE(std::holds_alternative<UnsupportedArmingChecksConfig>(buildArmingChecksConfig(
-        AutopilotKind::arduPilot, params({{CHECK, 1}, {QStringLiteral("FS_LEAK_ENABLE"), 0}}), std::nullopt)));
+    EXPECT_TRUE(std::holds_alternative<UnsupportedArmingChecksConfig>(
+        buildArmingChecksConfig(AutopilotKind::arduPilot,
+                                params({{CHECK, 1}, {QStringLiteral("FS_LEAK_ENABLE"), 0}}), std::nullopt)));
     EXPECT_TRUE(std::holds_alternative<UnsupportedArmingChecksConfig>(
         buildArmingChecksConfig(AutopilotKind::arduPilot, params({{COPTER, 1}}), std::nullopt)));
     EXPECT_TRUE(std::holds_alternative<ArduPilotArmingChecksConfig>(
