@@ -1,6 +1,7 @@
 #include "flight_view/map_3d_area.h"
 
 #include <QEasingCurve>
+#include <algorithm>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -222,9 +223,18 @@ void Map3DArea::rebuildMenus() {
     }
 }
 
+void Map3DArea::setControlsBottomClearance(int clearance) {
+    if (clearance == _controlsBottomClearance) return;
+    _controlsBottomClearance = clearance;
+    placeControls();
+}
+
 void Map3DArea::placeControls() {
     _controls->adjustSize();
-    _controls->move(qRound(_shownInset), (height() - _controls->height()) / 2);
+    // Centred on the left edge, but never under what covers the bottom, nor off the top.
+    const int column = _controls->height();
+    const int lowest = height() - _controlsBottomClearance - column;
+    _controls->move(qRound(_shownInset), std::max(std::min((height() - column) / 2, lowest), 8));
     _controls->raise();
 }
 

@@ -45,6 +45,8 @@ class Map3DArea : public QWidget {
     void setFollowSelected(bool follow);
     void setShowControls(bool show);
     void setControlsInset(double inset);
+    // Keeps the controls column above whatever covers the bottom of the map.
+    void setControlsBottomClearance(int clearance);
     void setOnSelectVehicle(std::function<void(int)> onSelect) { _onSelectVehicle = std::move(onSelect); }
     void setGuideActions(MapGuideActions actions) { _guideActions = std::move(actions); }
     void setGuideEnabled(bool enabled) { _guideEnabled = enabled; }
@@ -97,6 +99,7 @@ class Map3DArea : public QWidget {
     MapBasemapSwitcher* _switcher = nullptr;
     std::map<QString, GuidePointMenu*> _menus;
     double _controlsInset = 8.0;
+    int _controlsBottomClearance = 0;
     double _shownInset = 8.0;
     QVariantAnimation* _insetAnimation = nullptr;
 };

@@ -188,6 +188,7 @@ void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles 
 void MapArea::setControlsBottomClearance(int clearance) {
     if (clearance == _controlsBottomClearance) return;
     _controlsBottomClearance = clearance;
+    syncGlobe();
     placeControls();
 }
 
@@ -221,6 +222,7 @@ void MapArea::syncGlobe() {
     _globe->setGuideEnabled(_guideEnabled);
     _globe->setShowControls(_mapIsMain);
     _globe->setControlsInset(_controlsInset);
+    _globe->setControlsBottomClearance(_controlsBottomClearance);
     _globe->setShowVehicles(_showVehicles);
     _globe->setFollowSelected(_followSelected);
     _globe->setReconOverlays(_reconOverlays);
