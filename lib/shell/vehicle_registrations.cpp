@@ -31,6 +31,7 @@
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_setup/radio_display_settings.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
@@ -134,6 +135,10 @@ void registerVehicleSide(const TransportReady& ready) {
     sl().registerLazySingleton<ParameterFavoritesRepository>([] {
         return std::make_shared<ParameterFavoritesRepositoryImpl>(
             ParameterFavoritesDataSource(Preferences::defaultFilePath()));
+    });
+    sl().registerLazySingleton<RadioDisplaySettingsRepository>([] {
+        return std::make_shared<RadioDisplaySettingsRepositoryImpl>(
+            RadioDisplaySettingsDataSource(Preferences::defaultFilePath()));
     });
     // A new one for every opening of the parameters, for that vehicle.
     sl().registerFactoryParam<ParametersBloc, VehicleTarget>([](VehicleTarget target) {

@@ -21,6 +21,7 @@
 #include "shell_test_support.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository.h"
+#include "vehicle_setup/radio_display_settings.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
@@ -98,6 +99,7 @@ TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
     const auto startup = sl().get<TransportStartup>();
     ASSERT_TRUE(startup->isReady());
     EXPECT_TRUE(vehicleSideRegistered(true));
+    EXPECT_TRUE(sl().isRegistered<RadioDisplaySettingsRepository>());
     EXPECT_EQ(sl().get<KestrixSession>(), startup->ready()->session);
     EXPECT_EQ(sl().get<MavlinkTransport>(), startup->ready()->transport);
     // Nothing vehicle-side beyond the session is created at start-up.
