@@ -41,6 +41,7 @@
 #include "telemetry/vehicle_health_repository_impl.h"
 #include "telemetry/vehicle_message_repository_impl.h"
 #include "tuning/tuning_telemetry_repository_impl.h"
+#include "vehicle_setup/actuator_test_repository_impl.h"
 
 namespace kestrix {
 
@@ -162,6 +163,8 @@ void registerVehicleSide(const TransportReady& ready) {
 
     // Actuator tests use the command bridge, which always runs: nothing to switch on.
     registerSessionDataSource<ActuatorTestDataSource, ActuatorTestFfiDataSource>();
+    sl().registerLazySingleton<ActuatorTestRepository>(
+        [] { return std::make_shared<ActuatorTestRepositoryImpl>(lookUp<ActuatorTestDataSource>()); });
     // Switches the control-state feature on with its first listener and off with its last.
     registerSessionDataSource<TuningTelemetryDataSource, TuningTelemetryFfiDataSource>();
     sl().registerLazySingleton<TuningTelemetryRepository>(
