@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "vehicle_setup/setup_types.h"
+
+class QVBoxLayout;
+
+namespace kestrix {
+
+class VehicleConfigBloc;
+struct VehicleConfigState;
+
+// One row of the setup sidebar; a row without a section is shown but cannot be opened.
+struct SidebarEntry {
+    QString label;
+    std::optional<VehicleConfigSection> section;
+    bool operator==(const SidebarEntry&) const = default;
+};
+
+// The rows between "Summary" and "Parameters" for the vehicle, alphabetical. A section opens
+// only when the page can show it (`hosted`).
+QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, bool (*hosted)(VehicleConfigSection));
+
+// The ArduPilot list is used for an ArduPilot target, or an unknown one whose downloaded
+// parameters hold SYSID_THISMAV.
+bool sidebarIsArduPilot(const VehicleConfigState& state);
+
+// The left column of the setup page: search box, Summary, the autopilot's entries, Parameters
+// and Firmware. Clicking a row that can be opened selects its section.
+class SetupSidebar : public QWidget {
+    Q_OBJECT
+  public:
+    SetupSidebar(VehicleConfigBloc* bloc, bool (*hosted)(VehicleConfigSection), QWidget* parent = nullptr);
+    void render(const VehicleConfigState& state);
+    void setCalibrationLocked(bool locked);
+
+  private:
+    void rebuild();
+
+    VehicleConfigBloc* _bloc;
+    bool (*_hosted)(VehicleConfigSection);
+    QVBoxLayout* _rows;
+    QList<SidebarEntry> _entries;
+    VehicleConfigSection _selected = VehicleConfigSection::summary;
+    bool _locked = false;
+    bool _built = false;
+};
+
+}  // namespace kestrix

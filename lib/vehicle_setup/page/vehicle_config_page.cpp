@@ -1,0 +1,183 @@
+#include "vehicle_setup/page/vehicle_config_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "vehicle_setup/config_field.h"
+#include "vehicle_setup/page/download_strip.h"
+#include "vehicle_setup/page/setup_sidebar.h"
+#include "vehicle_setup/page/summary_view.h"
+#include "vehicle_setup/apply_changes_dialog.h"
+#include "vehicle_setup/pending_changes_bar.h"
+#include "vehicle_setup/vehicle_config_bloc.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr double kBasePoints = 11.5;
+
+QString kindText(AutopilotKind kind) {
+    switch (kind) {
+        case AutopilotKind::px4: return QStringLiteral("PX4");
+        case AutopilotKind::arduPilot: return QStringLiteral("ArduPilot");
+        case AutopilotKind::unknown: break;
+    }
+    return QStringLiteral("—");
+}
+
+QToolButton* titleButton(const QString& glyph, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+bool setupPageHosts(VehicleConfigSection section) { return section == VehicleConfigSection::summary; }
+
+VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, QWidget* parent)
+    : QWidget(parent), _bloc(std::move(bloc)) {
+    setObjectName("vehicleConfigPage");
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _titleBar = new QWidget(this);
+    auto* title = new QHBoxLayout(_titleBar);
+    title->setContentsMargins(8, 0, 8, 0);
+    auto* logo = titleButton(QStringLiteral("K"), _titleBar);
+    logo->setObjectName("pageLogo");
+    connect(logo, &QToolButton::clicked, this, &VehicleConfigPage::leave);
+    title->addWidget(logo);
+    _title = new QLabel(QStringLiteral("Vehicle Configuration"), _titleBar);
+    _title->setObjectName("pageTitle");
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->addWidget(_title, 1);
+    _vehicle = new QLabel(_titleBar);
+    _vehicle->setObjectName("vehicleLine");
+    _vehicle->setStyleSheet("color: #9A9A9A;");
+    title->addWidget(_vehicle);
+    _refresh = titleButton(QStringLiteral("⟳"), _titleBar);
+    _refresh->setObjectName("refreshButton");
+    _refresh->setToolTip(QStringLiteral("重新讀取參數"));
+    connect(_refresh, &QToolButton::clicked, this, [this] { _bloc->add(VehicleConfigRefreshRequested{}); });
+    title->addWidget(_refresh);
+    _close = titleButton(QStringLiteral("✕"), _titleBar);
+    _close->setObjectName("closeButton");
+    _close->setToolTip(QStringLiteral("關閉"));
+    connect(_close, &QToolButton::clicked, this, &VehicleConfigPage::leave);
+    title->addWidget(_close);
+    column->addWidget(_titleBar);
+
+    _strip = new DownloadStrip(this);
+    column->addWidget(_strip);
+
+    _middle = new QHBoxLayout;
+    _middle->setContentsMargins(0, 0, 0, 0);
+    _middle->setSpacing(0);
+    _sidebar = new SetupSidebar(_bloc.get(), &setupPageHosts, this);
+    _middle->addWidget(_sidebar);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet("background: rgba(255,255,255,0.15);");
+    _middle->addWidget(divider);
+    column->addLayout(_middle, 1);
+
+    _bar = new PendingChangesBar(_bloc.get(), this);
+    column->addWidget(_bar);
+
+    applyZoom(1.0);
+    render(_bloc->state());
+    _subscription = _bloc->stream().listen([this](const VehicleConfigState& state) { render(state); });
+    _bloc->add(VehicleConfigStarted{});
+}
+
+VehicleConfigPage::~VehicleConfigPage() {
+    _subscription = {};
+    // The page owns the holder for this visit: unapplied edits go with it.
+    _bloc->close();
+}
+
+QString VehicleConfigPage::vehicleLine() const { return _vehicle->text(); }
+
+void VehicleConfigPage::setArmed(bool armed) {
+    if (armed == _armed && _bloc->state().armed == armed) return;
+    _armed = armed;
+    _bloc->add(VehicleConfigArmedChanged{armed});
+}
+
+void VehicleConfigPage::leave() {
+    if (_calibrationLocked) return;
+    emit finished();
+}
+
+void VehicleConfigPage::setCalibrationLocked(bool locked) {
+    _calibrationLocked = locked;
+    _close->setEnabled(!locked);
+    _close->setToolTip(locked ? QStringLiteral("校正進行中，請先完成或取消") : QStringLiteral("關閉"));
+    findChild<QToolButton*>("pageLogo")->setEnabled(!locked);
+    _sidebar->setCalibrationLocked(locked);
+}
+
+void VehicleConfigPage::render(const VehicleConfigState& state) {
+    _vehicle->setText(QStringLiteral("SYS %1 · %2").arg(state.target.systemId).arg(kindText(state.target.autopilot)));
+    _refresh->setEnabled(state.status != VehicleConfigStatus::loading && state.pending.isEmpty() &&
+                         !state.applying && !state.calibrating);
+    _strip->render(state);
+    _sidebar->render(state);
+    showSection(state.section);
+}
+
+void VehicleConfigPage::showSection(VehicleConfigSection section) {
+    if (_shownSection == section) return;
+    _shownSection = section;
+    delete _sectionView;
+    if (section == VehicleConfigSection::summary) {
+        _sectionView = new SummaryView(_bloc.get(), _zoom, this);
+    } else {
+        // Sections whose views are not part of this page yet cannot be selected from the
+        // sidebar; an empty area is shown should the state name one anyway.
+        _sectionView = new QWidget(this);
+    }
+    _sectionView->setObjectName("sectionView");
+    _middle->addWidget(_sectionView, 1);
+}
+
+void VehicleConfigPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyZoom(ConfigTheme::zoomFor(event->size().width()));
+}
+
+// The page scales by enlarging its fonts and fixed metrics, so every child lays itself out at
+// the larger size instead of being drawn magnified.
+void VehicleConfigPage::applyZoom(double zoom) {
+    if (zoom == _zoom) return;
+    _zoom = zoom;
+    QFont base = font();
+    base.setPointSizeF(kBasePoints * zoom);
+    setFont(base);
+    QFont titleFont = base;
+    titleFont.setPointSizeF(17 * zoom);
+    _title->setFont(titleFont);
+    _titleBar->setFixedHeight(qRound(48 * zoom));
+    for (auto* button : {_refresh, _close}) {
+        QFont glyph = base;
+        glyph.setPointSizeF(15 * zoom);
+        button->setFont(glyph);
+    }
+    _sidebar->setFixedWidth(qRound(140 * zoom));
+    // Views size some of their parts from the zoom they were built with.
+    if (const auto section = _shownSection) {
+        _shownSection.reset();
+        showSection(*section);
+    }
+}
+
+}  // namespace kestrix
