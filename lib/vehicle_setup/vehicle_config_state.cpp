@@ -46,7 +46,9 @@ FieldMark fieldMark(const VehicleConfigState& state, const QString& name) {
     return FieldMark::none;
 }
 
-ArduTuningConfig arduTuningOf(const VehicleConfigState& state) { return buildArduTuning(state.editedParams()); }
+ArduTuningConfig arduTuningOf(const VehicleConfigState& state) {
+    return buildArduTuning(state.editedParams());
+}
 
 ArmingChecksConfig armingChecksOf(const VehicleConfigState& state) {
     const std::optional<int> mavType =
@@ -56,6 +58,10 @@ ArmingChecksConfig armingChecksOf(const VehicleConfigState& state) {
 
 PowerConfig powerOf(const VehicleConfigState& state) {
     return buildPowerConfig(state.target.autopilot, state.editedParams());
+}
+
+SafetyConfig safetyOf(const VehicleConfigState& state) {
+    return buildSafetyConfig(state.target.autopilot, state.editedParams());
 }
 
 }  // namespace kestrix

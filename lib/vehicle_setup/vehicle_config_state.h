@@ -12,9 +12,10 @@
 #include "parameters/vehicle_target.h"
 #include "tuning/ardu_tuning_config.h"
 #include "vehicle_setup/arming_checks_config.h"
-#include "vehicle_setup/power_config.h"
 #include "vehicle_setup/editable_field.h"
 #include "vehicle_setup/ordered_map.h"
+#include "vehicle_setup/power_config.h"
+#include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
 namespace kestrix {
@@ -70,5 +71,8 @@ ArmingChecksConfig armingChecksOf(const VehicleConfigState& state);
 
 // The batteries of the parameters with the pending edits laid over them.
 PowerConfig powerOf(const VehicleConfigState& state);
+
+// The failsafe, geofence, return and landing settings of the edited parameters.
+SafetyConfig safetyOf(const VehicleConfigState& state);
 
 }  // namespace kestrix
