@@ -8,15 +8,11 @@
 #include "core/stream.h"
 #include "parameters/parameter_set.h"
 #include "parameters/parameter_values.h"
+#include "parameters/setup_status.h"
 #include "parameters/vehicle_identity.h"
 #include "parameters/vehicle_target.h"
 
 namespace kestrix {
-
-enum class VehicleConfigStatus { loading, ready, failed };
-
-// How a parameter's edit stands: the setup controls and the parameter table colour it.
-enum class FieldMark { none, pending, writing, failed };
 
 // What the parameters page reads of vehicle setup: the downloaded set, the pending edits and
 // the conditions that lock editing.

@@ -10,6 +10,8 @@
 #include "parameters/parameters_page.h"
 #include "parameters/vehicle_config_hotkey.h"
 #include "telemetry/telemetry_bloc.h"
+#include "vehicle_setup/page/vehicle_config_page.h"
+#include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
 
@@ -36,11 +38,33 @@ QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool
     if (page) page->deleteLater();
 }
 
+QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, bool armed,
+                                        std::shared_ptr<TelemetryBloc> telemetry) {
+    auto snackBar = std::make_shared<QPointer<SnackBarHost>>();
+    auto say = [snackBar](const QString& text) {
+        if (*snackBar) (*snackBar)->showMessage(text);
+    };
+    auto makeParameters = [](const VehicleTarget& t) { return sl().get<ParametersBloc>(t); };
+    QPointer<VehicleConfigPage> page =
+        new VehicleConfigPage(sl().get<VehicleConfigBloc>(target, armed), makeParameters, say);
+    *snackBar = new SnackBarHost(systemClock(), page);
+    const int systemId = target.systemId;
+    // Vehicles are looked up by system id; one missing from the table keeps its last flag.
+    Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
+        if (!page) return;
+        if (const DroneStatus* drone = state.vehicles.find(systemId)) page->setArmed(drone->armed);
+    });
+    pushPage(anchor, page);
+    co_await qCoro(page.data(), &VehicleConfigPage::finished);
+    armedFollower = {};
+    if (page) page->deleteLater();
+}
+
 void installParametersHotkey(QWidget* screen, std::shared_ptr<TelemetryBloc> telemetry) {
     QPointer<MapPage> mapPage = qobject_cast<MapPage*>(screen);
     auto state = [telemetry] { return telemetry->state(); };
     auto open = [screen, telemetry](VehicleTarget target, bool armed) {
-        return openParametersPage(screen, std::move(target), armed, telemetry);
+        return openVehicleConfigPage(screen, std::move(target), armed, telemetry);
     };
     auto say = [mapPage](const QString& text, std::chrono::milliseconds duration) {
         // An empty text only clears: the snack bar shows the next one at once anyway.

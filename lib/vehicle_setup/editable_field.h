@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "parameters/setup_status.h"
+
 namespace kestrix {
 
 // How a field's value is shown and edited.
 enum class FieldKind { integer, decimal, choice, bit, boolean, sign };
-
-// The border a control draws while its value waits, is being written or failed.
-enum class FieldMark { none, pending, writing, failed };
 
 // One editable autopilot parameter as a setup section shows it. value, min, max and every edit
 // are in the autopilot's units; the operator sees and types value x scale.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "parameters/setup_status.h"
+
 namespace kestrix {
 
 // The write state of one parameter.
@@ -18,8 +20,6 @@ struct ParameterChange {
     bool operator==(const ParameterChange&) const = default;
 };
 
-// The state of the setup page's parameter download.
-enum class VehicleConfigStatus { loading, ready, failed };
 
 // The sections of the setup page, in sidebar order.
 enum class VehicleConfigSection {

@@ -122,7 +122,7 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
 
     VehicleConfigState px4;
     px4.target.autopilot = AutopilotKind::px4;
-    const auto entries = sidebarEntries(px4, &setupPageHosts);
+    const auto entries = sidebarEntries(px4, [this](VehicleConfigSection s) { return page->hosts(s); });
     QStringList labels;
     for (const auto& entry : entries) labels << entry.label;
     EXPECT_EQ(labels, (QStringList{"Actuators", "Airframe", "Arming Checks", "Flight Behavior", "Flight Modes",

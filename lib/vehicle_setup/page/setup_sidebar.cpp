@@ -23,8 +23,8 @@ bool sidebarIsArduPilot(const VehicleConfigState& state) {
     return state.target.autopilot == AutopilotKind::unknown && state.params.has("SYSID_THISMAV");
 }
 
-QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, bool (*hosted)(VehicleConfigSection)) {
-    auto entry = [hosted](const char* label, std::optional<VehicleConfigSection> section) {
+QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const SectionHosted& hosted) {
+    auto entry = [&hosted](const char* label, std::optional<VehicleConfigSection> section) {
         if (section && !hosted(*section)) section.reset();
         return SidebarEntry{QString::fromUtf8(label), section};
     };
@@ -54,8 +54,8 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, bool (*hoste
     return list;
 }
 
-SetupSidebar::SetupSidebar(VehicleConfigBloc* bloc, bool (*hosted)(VehicleConfigSection), QWidget* parent)
-    : QWidget(parent), _bloc(bloc), _hosted(hosted) {
+SetupSidebar::SetupSidebar(VehicleConfigBloc* bloc, SectionHosted hosted, QWidget* parent)
+    : QWidget(parent), _bloc(bloc), _hosted(std::move(hosted)) {
     setObjectName("setupSidebar");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "vehicle_setup/setup_types.h"
@@ -12,6 +13,9 @@ class QVBoxLayout;
 namespace kestrix {
 
 class VehicleConfigBloc;
+
+// Whether the page can show a section.
+using SectionHosted = std::function<bool(VehicleConfigSection)>;
 struct VehicleConfigState;
 
 // One row of the setup sidebar; a row without a section is shown but cannot be opened.
@@ -23,7 +27,7 @@ struct SidebarEntry {
 
 // The rows between "Summary" and "Parameters" for the vehicle, alphabetical. A section opens
 // only when the page can show it (`hosted`).
-QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, bool (*hosted)(VehicleConfigSection));
+QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const SectionHosted& hosted);
 
 // The ArduPilot list is used for an ArduPilot target, or an unknown one whose downloaded
 // parameters hold SYSID_THISMAV.
@@ -34,7 +38,7 @@ bool sidebarIsArduPilot(const VehicleConfigState& state);
 class SetupSidebar : public QWidget {
     Q_OBJECT
   public:
-    SetupSidebar(VehicleConfigBloc* bloc, bool (*hosted)(VehicleConfigSection), QWidget* parent = nullptr);
+    SetupSidebar(VehicleConfigBloc* bloc, SectionHosted hosted, QWidget* parent = nullptr);
     void render(const VehicleConfigState& state);
     void setCalibrationLocked(bool locked);
 
@@ -42,7 +46,7 @@ class SetupSidebar : public QWidget {
     void rebuild();
 
     VehicleConfigBloc* _bloc;
-    bool (*_hosted)(VehicleConfigSection);
+    SectionHosted _hosted;
     QVBoxLayout* _rows;
     QList<SidebarEntry> _entries;
     VehicleConfigSection _selected = VehicleConfigSection::summary;

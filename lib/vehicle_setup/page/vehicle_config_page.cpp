@@ -6,7 +6,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "parameters/parameters_bloc.h"
+#include "parameters/parameters_view.h"
 #include "vehicle_setup/config_field.h"
+#include "vehicle_setup/page/setup_parameters_source.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
@@ -38,10 +41,9 @@ QToolButton* titleButton(const QString& glyph, QWidget* parent) {
 
 }  // namespace
 
-bool setupPageHosts(VehicleConfigSection section) { return section == VehicleConfigSection::summary; }
-
-VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, QWidget* parent)
-    : QWidget(parent), _bloc(std::move(bloc)) {
+VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, MakeParameters makeParameters, Say say,
+                                     QWidget* parent)
+    : QWidget(parent), _bloc(std::move(bloc)), _makeParameters(std::move(makeParameters)), _say(std::move(say)) {
     setObjectName("vehicleConfigPage");
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -81,7 +83,7 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, QW
     _middle = new QHBoxLayout;
     _middle->setContentsMargins(0, 0, 0, 0);
     _middle->setSpacing(0);
-    _sidebar = new SetupSidebar(_bloc.get(), &setupPageHosts, this);
+    _sidebar = new SetupSidebar(_bloc.get(), [this](VehicleConfigSection section) { return hosts(section); }, this);
     _middle->addWidget(_sidebar);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -101,8 +103,15 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, QW
 
 VehicleConfigPage::~VehicleConfigPage() {
     _subscription = {};
-    // The page owns the holder for this visit: unapplied edits go with it.
+    delete _sectionView;
+    // The page owns its holders for this visit: unapplied edits go with them.
+    if (_parameters) _parameters->close();
     _bloc->close();
+}
+
+bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
+    return section == VehicleConfigSection::summary ||
+           (section == VehicleConfigSection::parameters && _makeParameters);
 }
 
 QString VehicleConfigPage::vehicleLine() const { return _vehicle->text(); }
@@ -141,6 +150,13 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     delete _sectionView;
     if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
+    } else if (section == VehicleConfigSection::parameters && _makeParameters) {
+        if (!_parameters) {
+            _parameters = _makeParameters(_bloc->state().target);
+            _parametersSource = std::make_unique<SetupParametersSource>(*_bloc);
+            _parameters->add(ParametersStarted{});
+        }
+        _sectionView = new ParametersView(*_parameters, *_parametersSource, _say ? _say : [](const QString&) {}, this);
     } else {
         // Sections whose views are not part of this page yet cannot be selected from the
         // sidebar; an empty area is shown should the state name one anyway.

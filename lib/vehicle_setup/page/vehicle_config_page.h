@@ -15,13 +15,11 @@ class QHBoxLayout;
 namespace kestrix {
 
 class DownloadStrip;
+class ParametersBloc;
+class SetupParametersSource;
 class PendingChangesBar;
 class SetupSidebar;
 class VehicleConfigBloc;
-
-// Whether the page has a view for the section; sections without one are shown in the sidebar
-// but cannot be opened.
-bool setupPageHosts(VehicleConfigSection section);
 
 // The full-screen setup page of one vehicle: title bar, download strip, sidebar, the view of
 // the selected section and the pending-changes bar. It owns its setup state holder for this one
@@ -29,7 +27,12 @@ bool setupPageHosts(VehicleConfigSection section);
 class VehicleConfigPage : public QWidget {
     Q_OBJECT
   public:
-    explicit VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, QWidget* parent = nullptr);
+    // Makes the parameters state holder on first use of the parameters section; without one
+    // that section cannot be opened.
+    using MakeParameters = std::function<std::shared_ptr<ParametersBloc>(const VehicleTarget&)>;
+    using Say = std::function<void(const QString&)>;
+    VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, MakeParameters makeParameters = {}, Say say = {},
+                      QWidget* parent = nullptr);
     ~VehicleConfigPage() override;
 
     VehicleConfigBloc* bloc() const { return _bloc.get(); }
@@ -47,6 +50,11 @@ class VehicleConfigPage : public QWidget {
   signals:
     void finished();
 
+  public:
+    // Whether the page has a view for the section; sections without one are shown in the
+    // sidebar but cannot be opened.
+    bool hosts(VehicleConfigSection section) const;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +64,10 @@ class VehicleConfigPage : public QWidget {
     void applyZoom(double zoom);
 
     std::shared_ptr<VehicleConfigBloc> _bloc;
+    MakeParameters _makeParameters;
+    Say _say;
+    std::shared_ptr<ParametersBloc> _parameters;
+    std::unique_ptr<SetupParametersSource> _parametersSource;
     QWidget* _titleBar;
     QLabel* _title;
     QLabel* _vehicle;
