@@ -61,12 +61,12 @@ SettingsBloc::SettingsBloc(std::shared_ptr<GetConnectionSettings> getConnection,
     on<AiApiKeyChanged>([this](const AiApiKeyChanged& e, Emitter<SettingsState> out) {
         AiAssistantSettings ai = state().aiDraft;
         ai.apiKey = e.apiKey;
-        emitAi(std::move(ai), out);
+        emitAi(std::move(ai), false, state().aiModelUnread, out);
     });
     on<AiModelChanged>([this](const AiModelChanged& e, Emitter<SettingsState> out) {
         AiAssistantSettings ai = state().aiDraft;
         ai.model = e.model;
-        emitAi(std::move(ai), out);
+        emitAi(std::move(ai), state().aiKeyUnread, false, out);
     });
     on<AiConnectionTested>(&SettingsBloc::onAiTested, EventConcurrency::droppable);
     on<SettingsSaved>(&SettingsBloc::onSaved);
@@ -74,8 +74,9 @@ SettingsBloc::SettingsBloc(std::shared_ptr<GetConnectionSettings> getConnection,
 
 void SettingsBloc::emitProfiles(QList<ConnectionProfile> profiles, Emitter<SettingsState>& out) {
     SettingsState next = state();
+    // Only a real change of the list makes it the operator's own.
+    if (profiles != next.draft.profiles) next.connectionUnread = false;
     next.draft = ConnectionSettings{std::move(profiles)};
-    next.connectionUnread = false;
     next.justSaved = false;
     next.saveError.reset();
     out(std::move(next));
@@ -90,10 +91,12 @@ void SettingsBloc::emitVideo(VideoSettings video, Emitter<SettingsState>& out) {
     out(std::move(next));
 }
 
-void SettingsBloc::emitAi(AiAssistantSettings ai, Emitter<SettingsState>& out) {
+void SettingsBloc::emitAi(AiAssistantSettings ai, bool keyUnread, bool modelUnread,
+                          Emitter<SettingsState>& out) {
     SettingsState next = state();
     next.aiDraft = std::move(ai);
-    next.aiUnread = false;
+    next.aiKeyUnread = keyUnread;
+    next.aiModelUnread = modelUnread;
     next.aiTest = AiConnectionTest::idle;
     next.aiTestFailure.reset();
     next.justSaved = false;
@@ -116,7 +119,8 @@ QCoro::Task<void> SettingsBloc::onLoaded(SettingsLoaded, Emitter<SettingsState> 
     if (ai) next.aiDraft = *ai;
     next.connectionUnread = !connection;
     next.videoUnread = !video;
-    next.aiUnread = !ai;
+    next.aiKeyUnread = !ai;
+    next.aiModelUnread = !ai;
     if (!connection) {
         next.saveError = connection.error().message;
     } else if (!video) {
@@ -156,8 +160,9 @@ QCoro::Task<void> SettingsBloc::onSaved(SettingsSaved, Emitter<SettingsState> ou
         if (out.isDone()) co_return;
         if (!saved) co_return failed(saved.error());
     }
-    if (!state().aiUnread) {
-        const Result<void> saved = co_await _saveAi->call(state().aiDraft);
+    if (!state().aiKeyUnread || !state().aiModelUnread) {
+        const AiSettingsParts parts{.model = !state().aiModelUnread, .apiKey = !state().aiKeyUnread};
+        const Result<void> saved = co_await _saveAi->call(state().aiDraft, parts);
         if (out.isDone()) co_return;
         if (!saved) co_return failed(saved.error());
     }

@@ -28,7 +28,7 @@ class SettingsBloc : public SettingsHolder {
     QCoro::Task<void> onAiTested(AiConnectionTested event, Emitter<SettingsState> out);
     void emitProfiles(QList<ConnectionProfile> profiles, Emitter<SettingsState>& out);
     void emitVideo(VideoSettings video, Emitter<SettingsState>& out);
-    void emitAi(AiAssistantSettings ai, Emitter<SettingsState>& out);
+    void emitAi(AiAssistantSettings ai, bool keyUnread, bool modelUnread, Emitter<SettingsState>& out);
 
     std::shared_ptr<GetConnectionSettings> _getConnection;
     std::shared_ptr<SaveConnectionSettings> _saveConnection;

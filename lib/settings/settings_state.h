@@ -24,11 +24,13 @@ struct SettingsState {
     bool saving = false;
     bool justSaved = false;
     std::optional<QString> saveError;
-    // A section whose stored value could not be read and that the operator has not edited
-    // since: saving leaves its store alone, so no default replaces what is stored.
+    // A stored value that could not be read and that the operator has not edited since:
+    // saving leaves it alone, so no default replaces what is stored. The AI key and model
+    // count apart, so editing one never writes the other's default.
     bool connectionUnread = false;
     bool videoUnread = false;
-    bool aiUnread = false;
+    bool aiKeyUnread = false;
+    bool aiModelUnread = false;
 
     bool operator==(const SettingsState&) const = default;
 

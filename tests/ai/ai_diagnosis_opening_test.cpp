@@ -20,7 +20,9 @@ class MemorySettings final : public AiAssistantSettingsRepository {
     QCoro::Task<Result<AiAssistantSettings>> getSettings() override {
         co_return AiAssistantSettings{QStringLiteral("sk-key"), AiModelOption::haiku55};
     }
-    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings, AiSettingsParts) override {
+        co_return Result<void>{};
+    }
 };
 
 // The dialog opened from the message list asks with the list and the vehicle's telemetry as

@@ -41,7 +41,9 @@ class MemorySettingsRepository final : public AiAssistantSettingsRepository {
   public:
     explicit MemorySettingsRepository(Result<AiAssistantSettings> settings) : settings(std::move(settings)) {}
     QCoro::Task<Result<AiAssistantSettings>> getSettings() override { co_return settings; }
-    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings, AiSettingsParts) override {
+        co_return Result<void>{};
+    }
     Result<AiAssistantSettings> settings;
 };
 

@@ -25,7 +25,8 @@ class KeychainSettingsTest : public ::testing::Test {
 };
 
 TEST_F(KeychainSettingsTest, KeyIsStoredTrimmedInTheKeychainAndTheModelInThePreferences) {
-    ASSERT_TRUE(test::finish(repository.saveSettings({QStringLiteral("  sk-ant-secret-1  "), AiModelOption::opus55})));
+    ASSERT_TRUE(test::finish(
+        repository.saveSettings({QStringLiteral("  sk-ant-secret-1  "), AiModelOption::opus55}, {})));
     const Result<AiAssistantSettings> read = test::finish(repository.getSettings());
     ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
     EXPECT_EQ(*read, (AiAssistantSettings{QStringLiteral("sk-ant-secret-1"), AiModelOption::opus55}));
@@ -38,7 +39,7 @@ TEST_F(KeychainSettingsTest, KeyIsStoredTrimmedInTheKeychainAndTheModelInThePref
     EXPECT_FALSE(stored.contains("sk-ant"));  // never in the clear
 
     // Blanks delete the entry.
-    ASSERT_TRUE(test::finish(repository.saveSettings({QStringLiteral("   "), AiModelOption::haiku55})));
+    ASSERT_TRUE(test::finish(repository.saveSettings({QStringLiteral("   "), AiModelOption::haiku55}, {})));
     const Result<AiAssistantSettings> cleared = test::finish(repository.getSettings());
     ASSERT_TRUE(cleared.has_value());
     EXPECT_EQ(cleared->apiKey, "");
@@ -61,8 +62,8 @@ TEST(NoSecretService, SavingAndReadingFailWithAClearStorageTextAndNoPlainCopy) {
     const QString preferences = dir.filePath(QStringLiteral("preferences.ini"));
     AiAssistantSettingsRepositoryImpl repository(
         std::make_shared<AiAssistantSettingsDataSource>(std::make_shared<KeychainSecretStore>(kService), preferences));
-    const Result<void> saved =
-        test::finish(repository.saveSettings({QStringLiteral("sk-ant-secret-2"), AiModelOption::sonnet55}));
+    const Result<void> saved = test::finish(
+        repository.saveSettings({QStringLiteral("sk-ant-secret-2"), AiModelOption::sonnet55}, {}));
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(aiFailureKindOf(saved.error()), AiAssistantFailureKind::storage);
     EXPECT_TRUE(saved.error().message.startsWith("儲存 AI 助理設定失敗：")) << saved.error().message.toStdString();

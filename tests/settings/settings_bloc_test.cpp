@@ -56,6 +56,7 @@ TEST_F(SettingsBlocTest, AnUnreadableSectionIsNotSavedOverUntilEdited) {
     ASSERT_EQ(bloc->state().draft.profiles.size(), 1);
     EXPECT_EQ(bloc->state().draft.profiles[0].id, QStringLiteral("default-udp"));
     bloc->add(VideoEnabledToggled{false});
+    bloc->add(ProfileRemoved{QStringLiteral("zz")});  // changes nothing, so not an edit
     bloc->add(SettingsSaved{});
     settle();
     EXPECT_TRUE(bloc->state().justSaved);

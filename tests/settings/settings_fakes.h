@@ -46,10 +46,11 @@ struct FakeSettingsStore : SettingsRepository, AiAssistantSettingsRepository {
         if (failRead[2]) co_return fail(Failure::unknownNative(*failRead[2]));
         co_return AiAssistantSettings(ai);
     }
-    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings) override {
+    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings, AiSettingsParts parts) override {
         if (failWrite[2]) co_return fail(Failure::unknownNative(*failWrite[2]));
         writes.push_back(QStringLiteral("ai"));
-        ai = std::move(settings);
+        if (parts.model) ai.model = settings.model;
+        if (parts.apiKey) ai.apiKey = settings.apiKey;
         co_return Result<void>{};
     }
 };

@@ -15,4 +15,10 @@ struct AiAssistantSettings {
     bool operator==(const AiAssistantSettings&) const = default;
 };
 
+// Which of the two a save writes; a part left out keeps its stored value.
+struct AiSettingsParts {
+    bool model = true;
+    bool apiKey = true;
+};
+
 }  // namespace kestrix

@@ -49,12 +49,15 @@ QCoro::Task<AiAssistantSettings> AiAssistantSettingsDataSource::read() {
     co_return AiAssistantSettings{key.value_or(QString()), aiModelFromId(model.id)};
 }
 
-QCoro::Task<void> AiAssistantSettingsDataSource::write(AiAssistantSettings settings) {
-    const QString file = _preferencesFile;
-    const QString id = aiModelId(settings.model);
-    QFuture<std::exception_ptr> writing = QtConcurrent::run(&writeModel, file, id);
-    const std::exception_ptr error = co_await writing;
-    if (error) std::rethrow_exception(error);
+QCoro::Task<void> AiAssistantSettingsDataSource::write(AiAssistantSettings settings, AiSettingsParts parts) {
+    if (parts.model) {
+        const QString file = _preferencesFile;
+        const QString id = aiModelId(settings.model);
+        QFuture<std::exception_ptr> writing = QtConcurrent::run(&writeModel, file, id);
+        const std::exception_ptr error = co_await writing;
+        if (error) std::rethrow_exception(error);
+    }
+    if (!parts.apiKey) co_return;
     const QString key = settings.apiKey.trimmed();
     if (key.isEmpty()) {
         co_await _secureStorage->remove(QString::fromLatin1(kAiApiKeyEntry));

@@ -20,8 +20,9 @@ class AiAssistantSettingsDataSource {
     AiAssistantSettingsDataSource(std::shared_ptr<SecretStore> secureStorage, QString preferencesFile);
 
     QCoro::Task<AiAssistantSettings> read();
-    // The model first, then the trimmed key; an empty key deletes the entry.
-    QCoro::Task<void> write(AiAssistantSettings settings);
+    // The model first, then the trimmed key; an empty key deletes the entry. Parts left out
+    // are not touched.
+    QCoro::Task<void> write(AiAssistantSettings settings, AiSettingsParts parts = {});
 
   private:
     std::shared_ptr<SecretStore> _secureStorage;

@@ -18,10 +18,11 @@ QCoro::Task<Result<AiAssistantSettings>> AiAssistantSettingsRepositoryImpl::getS
     co_return fail(aiAssistantFailure(QStringLiteral("讀取 AI 助理設定失敗：") + error, AiAssistantFailureKind::storage));
 }
 
-QCoro::Task<Result<void>> AiAssistantSettingsRepositoryImpl::saveSettings(AiAssistantSettings settings) {
+QCoro::Task<Result<void>> AiAssistantSettingsRepositoryImpl::saveSettings(AiAssistantSettings settings,
+                                                                          AiSettingsParts parts) {
     QString error;
     try {
-        co_await _dataSource->write(std::move(settings));
+        co_await _dataSource->write(std::move(settings), parts);
         co_return Result<void>{};
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());

@@ -15,8 +15,8 @@ class AiAssistantSettingsRepository {
     virtual ~AiAssistantSettingsRepository() = default;
     // A storage failure ("讀取 AI 助理設定失敗：…") or the stored settings.
     virtual QCoro::Task<Result<AiAssistantSettings>> getSettings() = 0;
-    // A storage failure ("儲存 AI 助理設定失敗：…") or nothing.
-    virtual QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings) = 0;
+    // Writes the given parts; a storage failure ("儲存 AI 助理設定失敗：…") or nothing.
+    virtual QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings, AiSettingsParts parts) = 0;
 };
 
 class AiAssistantSettingsRepositoryImpl final : public AiAssistantSettingsRepository {
@@ -24,7 +24,7 @@ class AiAssistantSettingsRepositoryImpl final : public AiAssistantSettingsReposi
     explicit AiAssistantSettingsRepositoryImpl(std::shared_ptr<AiAssistantSettingsDataSource> dataSource);
 
     QCoro::Task<Result<AiAssistantSettings>> getSettings() override;
-    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings) override;
+    QCoro::Task<Result<void>> saveSettings(AiAssistantSettings settings, AiSettingsParts parts) override;
 
   private:
     std::shared_ptr<AiAssistantSettingsDataSource> _dataSource;

@@ -23,8 +23,8 @@ class SaveAiAssistantSettings {
   public:
     explicit SaveAiAssistantSettings(std::shared_ptr<AiAssistantSettingsRepository> repository)
         : _repository(std::move(repository)) {}
-    QCoro::Task<Result<void>> call(AiAssistantSettings settings) const {
-        return _repository->saveSettings(std::move(settings));
+    QCoro::Task<Result<void>> call(AiAssistantSettings settings, AiSettingsParts parts = {}) const {
+        return _repository->saveSettings(std::move(settings), parts);
     }
 
   private:
