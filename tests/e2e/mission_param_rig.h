@@ -30,6 +30,8 @@ class MissionParamRig {
 
     std::shared_ptr<MavlinkFfiDataSource> missions() const { return _missions; }
     std::shared_ptr<VehicleParameterFfiDataSource> parameters();
+    // The session, for the feature data sources a test builds over it.
+    const std::shared_ptr<KestrixSession>& session() const { return _session; }
     sim::Simulator& simulator() { return _simulator; }
     template <class F>
     auto withVehicle(std::size_t index, F&& f) {
