@@ -64,4 +64,8 @@ SafetyConfig safetyOf(const VehicleConfigState& state) {
     return buildSafetyConfig(state.target.autopilot, state.editedParams());
 }
 
+RtlConfig rtlOf(const VehicleConfigState& state) {
+    return buildRtlConfig(state.target.autopilot, state.editedParams());
+}
+
 }  // namespace kestrix

@@ -15,6 +15,7 @@
 #include "vehicle_setup/editable_field.h"
 #include "vehicle_setup/ordered_map.h"
 #include "vehicle_setup/power_config.h"
+#include "vehicle_setup/rtl_config.h"
 #include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
@@ -74,5 +75,8 @@ PowerConfig powerOf(const VehicleConfigState& state);
 
 // The failsafe, geofence, return and landing settings of the edited parameters.
 SafetyConfig safetyOf(const VehicleConfigState& state);
+
+// How the vehicle flies home, from the edited parameters.
+RtlConfig rtlOf(const VehicleConfigState& state);
 
 }  // namespace kestrix
