@@ -31,6 +31,7 @@
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_setup/radio_calibration_cubit.h"
 #include "vehicle_setup/radio_display_settings.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 #include "telemetry/messages_bloc.h"
@@ -140,6 +141,11 @@ void registerVehicleSide(const TransportReady& ready) {
     sl().registerLazySingleton<RadioDisplaySettingsRepository>([] {
         return std::make_shared<RadioDisplaySettingsRepositoryImpl>(
             RadioDisplaySettingsDataSource(Preferences::defaultFilePath()));
+    });
+    // The radio section's calibration, new for every visit of one vehicle.
+    sl().registerFactoryParam<RadioCalibrationCubit, VehicleTarget>([](VehicleTarget target) {
+        return std::make_shared<RadioCalibrationCubit>(sl().get<VehicleMaintenanceRepository>(),
+                                                       sl().get<RadioDisplaySettingsRepository>(), std::move(target));
     });
     // A new one for every opening of the parameters, for that vehicle.
     sl().registerFactoryParam<ParametersBloc, VehicleTarget>([](VehicleTarget target) {

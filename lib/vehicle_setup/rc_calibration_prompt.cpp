@@ -1,5 +1,7 @@
 #include "vehicle_setup/rc_calibration_prompt.h"
 
+#include "vehicle_setup/rc_calibration_edits.h"
+
 namespace kestrix {
 
 namespace {
@@ -10,6 +12,16 @@ QString stickPrompt(const QString& title, const QString& stick, const QString& m
 }
 
 }  // namespace
+
+RcCalibrationOutcome rcCalibrationOutcome(const RcCalibrationResult& result, const ParameterSet& parameters,
+                                          AutopilotKind kind, const OrderedMap<double>& pending) {
+    RcCalibrationOutcome outcome;
+    for (const auto& [name, value] : radioCalibrationEdits(result, parameters, kind)) {
+        ++outcome.proposedEdits;
+        if (pending.value(name) == value) ++outcome.pendingEdits;
+    }
+    return outcome;
+}
 
 QString rcCalibrationPrompt(std::optional<RcCalStep> step, int stickMode, bool centeredThrottle,
                             const std::optional<QString>& message, RcCalibrationOutcome outcome) {

@@ -134,6 +134,12 @@ TEST(RcCalibrator, Mode2RunWalksElevenStepsWithPromptsAndEndsInEdits) {
                                       AutopilotKind::px4)
                     .isEmpty());
 
+    // Only the run's own edits count: an unrelated pending edit does not, a dropped one is told.
+    OrderedMap<double> pending;
+    pending.set("MPC_XY_VEL_MAX", 5);
+    for (const auto& [name, value] : edits) pending.set(name, value);
+    EXPECT_EQ(rcCalibrationOutcome(result, px4, AutopilotKind::px4, pending), (RcCalibrationOutcome{11, 11}));
+    EXPECT_EQ(rcCalibrationOutcome(result, px4, AutopilotKind::px4, {}), (RcCalibrationOutcome{11, 0}));
     EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {12, 12}),
               "校正完成，結果已加入下方的待套用修改（共 12 項），確認後滑動套用才會寫入飛控。通道對應有改變時，請重新開機飛控。");
     EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {0, 0}),
