@@ -7,7 +7,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/fake_clock.h"
 #include "fake_vehicle_parameters.h"
+#include "parameters/fake_parameters_page.h"
+#include "parameters/parameters_bloc.h"
+#include "parameters/parameters_view.h"
 #include "screenshot_support.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_sidebar.h"
@@ -147,6 +151,49 @@ TEST_F(VehicleConfigPageTest, ClosingThePageClosesItsHolderAndDropsEdits) {
     EXPECT_EQ(bloc->state().pending.size(), 1);
     delete page;
     pump();
+    EXPECT_TRUE(bloc->isClosed());
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(VehicleConfigPageParameters, TheParametersSectionHostsTheParametersListAndClosesItsHolderWithThePage) {
+    test::DarkTheme theme;
+    FakeClock clock;
+    auto repo = std::make_shared<test::FakeVehicleParameters>();
+    auto bloc = std::make_shared<VehicleConfigBloc>(VehicleTarget{1, 1, AutopilotKind::px4, {}}, false,
+                                                    std::make_shared<SyncVehicleParameters>(repo),
+                                                    std::make_shared<GetVehicleIdentity>(repo),
+                                                    std::make_shared<WriteVehicleParameter>(repo));
+    std::shared_ptr<ParametersBloc> parameters;
+    auto make = [&](const VehicleTarget& target) {
+        parameters = std::make_shared<ParametersBloc>(std::make_shared<test::FakeFavoritesRepository>(clock),
+                                                      std::make_shared<test::FakeMaintenanceRepository>(clock),
+                                                      std::make_shared<test::FakeMetadataRepository>(clock), target,
+                                                      clock);
+        return parameters;
+    };
+    auto page = std::make_unique<VehicleConfigPage>(bloc, make);
+    page->resize(1280, 800);
+    page->show();
+    pump();
+    repo->snapshots.add(ParameterSet({{"RTL_RETURN_ALT", 30}, {"SYS_AUTOSTART", 4001}}, {}, 2, 2,
+                                     ParameterSyncStatus::complete));
+    pump();
+    auto* row = page->findChild<QPushButton*>("side-Parameters");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->toolTip().isEmpty());
+    QTest::mouseClick(row, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(bloc->state().section, VehicleConfigSection::parameters);
+    EXPECT_NE(qobject_cast<ParametersView*>(page->sectionView()), nullptr);
+    ASSERT_NE(parameters, nullptr);
+    test::saveScreenshot(page->grab().toImage(), "vehicle_config_page_parameters.png");
+    page.reset();
+    EXPECT_TRUE(parameters->isClosed());
     EXPECT_TRUE(bloc->isClosed());
 }
 
