@@ -7,36 +7,13 @@
 #include "core/service_registry.h"
 #include "flight_view/map_page.h"
 #include "flight_view/snack_bar_host.h"
-#include "parameters/parameters_page.h"
+#include "parameters/parameters_bloc.h"
 #include "parameters/vehicle_config_hotkey.h"
 #include "telemetry/telemetry_bloc.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
-
-QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool armed,
-                                     std::shared_ptr<TelemetryBloc> telemetry) {
-    auto session = std::make_unique<VehicleParameterSession>(target, armed, sl().get<SyncVehicleParameters>(),
-                                                             sl().get<GetVehicleIdentity>(),
-                                                             sl().get<WriteVehicleParameter>());
-    // The page covers the main screen, so its messages float over the page itself.
-    auto snackBar = std::make_shared<QPointer<SnackBarHost>>();
-    auto say = [snackBar](const QString& text) {
-        if (*snackBar) (*snackBar)->showMessage(text);
-    };
-    QPointer<ParametersPage> page = new ParametersPage(sl().get<ParametersBloc>(target), std::move(session), say);
-    *snackBar = new SnackBarHost(systemClock(), page);
-    const int systemId = target.systemId;
-    Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
-        if (!page) return;
-        if (const DroneStatus* drone = state.vehicles.find(systemId)) page->session().setArmed(drone->armed);
-    });
-    pushPage(anchor, page);
-    co_await qCoro(page.data(), &ParametersPage::finished);
-    armedFollower = {};
-    if (page) page->deleteLater();
-}
 
 QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, bool armed,
                                         std::shared_ptr<TelemetryBloc> telemetry) {

@@ -11,11 +11,6 @@ namespace kestrix {
 
 class TelemetryBloc;
 
-// Opens the parameters page of `target` over the page of `anchor`; completes when it is closed.
-// The page's edits are locked while telemetry reports the vehicle armed.
-QCoro::Task<void> openParametersPage(QWidget* anchor, VehicleTarget target, bool armed,
-                                     std::shared_ptr<TelemetryBloc> telemetry);
-
 // Opens the setup page of `target` over the page of `anchor`; completes when it is closed. The
 // page follows the vehicle's armed flag from telemetry and hosts the parameters page in its
 // parameters section.
