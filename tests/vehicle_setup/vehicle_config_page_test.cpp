@@ -142,6 +142,23 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     EXPECT_EQ(finished.size(), 1);
 }
 
+TEST_F(VehicleConfigPageTest, ZoomByWidthAndTheArmedFlagFromTelemetry) {
+    open(AutopilotKind::px4);
+    for (const auto& [width, zoom] : {std::pair{700, 1.0}, std::pair{800, 1.0}, std::pair{880, 1.1},
+                                      std::pair{1000, 1.2}, std::pair{1920, 1.2}}) {
+        page->resize(width, 700);
+        pump();
+        EXPECT_DOUBLE_EQ(page->zoom(), zoom) << width;
+        EXPECT_EQ(page->findChild<SetupSidebar*>()->width(), qRound(140 * zoom)) << width;
+    }
+    page->setArmed(true);
+    pump();
+    EXPECT_TRUE(weakBloc.lock()->state().armed);
+    page->setArmed(false);
+    pump();
+    EXPECT_FALSE(weakBloc.lock()->state().armed);
+}
+
 TEST_F(VehicleConfigPageTest, ClosingThePageClosesItsHolderAndDropsEdits) {
     open(AutopilotKind::px4);
     deliver(setOf({{"RTL_RETURN_ALT", 30}}, 1, 1, ParameterSyncStatus::complete));
