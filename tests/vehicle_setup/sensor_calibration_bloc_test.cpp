@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <coroutine>
+#include <utility>
+
+#include "vehicle_setup/sensor_calibration_bloc.h"
+
+namespace kestrix {
+namespace {
+
+void pump() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+class FakeCalibrationRepository final : public SensorCalibrationRepository {
+  public:
+    Result<Stream<CalibrationProgress>> watch(const VehicleTarget&) override { return updates.stream(); }
+    Result<std::uint64_t> start(const VehicleTarget&, CalibrationType type) override {
+        starts.push_back(type);
+        if (startFailure) return std::unexpected(*startFailure);
+        return nextId++;
+    }
+    Result<void> proceed(const VehicleTarget&) override {
+        ++proceeds;
+        return {};
+    }
+    Result<void> cancel(const VehicleTarget&) override {
+        ++cancels;
+        if (cancelFailure) return std::unexpected(*cancelFailure);
+        return {};
+    }
+    QCoro::Task<Result<void>> factoryReset(VehicleTarget) override {
+        ++resets;
+        co_await Gate{this};
+        co_return resetOutcome;
+    }
+    void answerReset() { std::exchange(_waiting, {}).resume(); }
+
+    StreamController<CalibrationProgress> updates{StreamOptions{.broadcast = true, .sync = true}};
+    std::vector<CalibrationType> starts;
+    std::optional<Failure> startFailure;
+    std::optional<Failure> cancelFailure;
+    Result<void> resetOutcome;
+    std::uint64_t nextId = 41;
+    int proceeds = 0;
+    int cancels = 0;
+    int resets = 0;
+
+  private:
+    struct Gate {
+        FakeCalibrationRepository* owner;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { owner->_waiting = h; }
+        void await_resume() const noexcept {}
+    };
+    std::coroutine_handle<> _waiting;
+};
+
+CalibrationProgress update(std::uint64_t id, CalibrationPhase phase, std::optional<QString> text = {}) {
+    CalibrationProgress p;
+    p.requestId = id;
+    p.type = CalibrationType::accel;
+    p.phase = phase;
+    if (text) p.message = CalibrationMessage{*text, 6};
+    return p;
+}
+
+struct Fixture {
+    std::shared_ptr<FakeCalibrationRepository> repo = std::make_shared<FakeCalibrationRepository>();
+    std::unique_ptr<SensorCalibrationBloc> bloc =
+        std::make_unique<SensorCalibrationBloc>(repo, VehicleTarget{1, 1, AutopilotKind::arduPilot, {}});
+    Fixture() {
+        bloc->add(SensorCalibrationWatchStarted{});
+        pump();
+    }
+    void add(SensorCalibrationEvent e) {
+        bloc->add(std::move(e));
+        pump();
+    }
+};
+
+TEST(SensorCalibrationBloc, FollowsItsOwnRequestOnlyAndKeeps200Messages) {
+    Fixture f;
+    f.repo->updates.add(update(41, CalibrationPhase::running, "stray"));  // nothing started
+    pump();
+    EXPECT_FALSE(f.bloc->state().progress);
+
+    f.add(SensorCalibrationStartRequested{CalibrationType::accel});
+    ASSERT_TRUE(f.bloc->state().progress);
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::starting);
+    f.add(SensorCalibrationStartRequested{CalibrationType::gyro});  // one at a time
+    EXPECT_EQ(f.repo->starts.size(), 1u);
+
+    f.repo->updates.add(update(99, CalibrationPhase::failed, "another program"));
+    pump();
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::starting);
+    for (int i = 0; i < 201; ++i) f.repo->updates.add(update(41, CalibrationPhase::running, QString::number(i)));
+    pump();
+    ASSERT_EQ(f.bloc->state().messages.size(), 200u);
+    EXPECT_EQ(f.bloc->state().messages.front().text, "1");
+    EXPECT_EQ(f.bloc->state().messages.back().text, "200");
+
+    f.add(SensorCalibrationDismissed{});  // ignored while running
+    EXPECT_TRUE(f.bloc->state().progress);
+    f.repo->updates.add(update(41, CalibrationPhase::succeeded, "done"));
+    f.repo->updates.add(update(41, CalibrationPhase::failed));  // after the final one
+    pump();
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::succeeded);
+    EXPECT_EQ(f.bloc->state().messages.size(), 200u);
+    f.add(SensorCalibrationDismissed{});
+    EXPECT_FALSE(f.bloc->state().progress);
+    EXPECT_TRUE(f.bloc->state().messages.empty());
+}
+
+TEST(SensorCalibrationBloc, FailedStartCancelTwiceAndCloseCancelsOnce) {
+    Fixture f;
+    f.repo->startFailure = Failure::unknownNative("busy");
+    f.add(SensorCalibrationStartRequested{CalibrationType::accelSimple});
+    EXPECT_EQ(f.bloc->state().failedStart, CalibrationType::accelSimple);
+    EXPECT_FALSE(f.bloc->state().progress);
+
+    f.repo->startFailure.reset();
+    f.add(SensorCalibrationStartRequested{CalibrationType::accel});
+    EXPECT_FALSE(f.bloc->state().failedStart);
+    f.repo->cancelFailure = Failure::unknownNative("no");
+    f.add(SensorCalibrationCancelRequested{});
+    EXPECT_FALSE(f.bloc->state().cancelRequested);  // may try again
+    EXPECT_TRUE(f.bloc->state().actionFailure);
+    f.repo->cancelFailure.reset();
+    f.add(SensorCalibrationCancelRequested{});
+    f.add(SensorCalibrationCancelRequested{});
+    EXPECT_TRUE(f.bloc->state().cancelRequested);
+    EXPECT_EQ(f.repo->cancels, 2);
+    f.bloc->close();
+    EXPECT_EQ(f.repo->cancels, 2);  // a cancel is already out
+
+    Fixture g;
+    g.add(SensorCalibrationStartRequested{CalibrationType::compass});
+    g.bloc->close();
+    EXPECT_EQ(g.repo->cancels, 1);
+}
+
+TEST(SensorCalibrationBloc, FactoryResetWaitsForItsAnswerAndIsRefusedDuringACalibration) {
+    Fixture f;
+    f.add(SensorFactoryResetRequested{});
+    EXPECT_EQ(f.bloc->state().factoryReset, FactoryResetStatus::sending);
+    f.add(SensorFactoryResetRequested{});  // dropped while awaited
+    EXPECT_EQ(f.repo->resets, 1);
+    f.repo->resetOutcome = std::unexpected(Failure::unknownNative("factory reset denied"));
+    f.repo->answerReset();
+    pump();
+    EXPECT_EQ(f.bloc->state().factoryReset, FactoryResetStatus::failed);
+    EXPECT_EQ(f.bloc->state().factoryResetFailure->message, "factory reset denied");
+
+    f.add(SensorCalibrationStartRequested{CalibrationType::gyro});
+    f.add(SensorFactoryResetRequested{});
+    EXPECT_EQ(f.repo->resets, 1);
+}
+
+}  // namespace
+}  // namespace kestrix
