@@ -31,6 +31,7 @@ void placeEdit(VehicleConfigState& s, const QString& name, double value) {
 
 VehicleConfigState failedWrite(VehicleConfigState s, const QString& name, Failure failure) {
     s.writes.set(name, ParameterWriteStatus::failed);
+    s.writeFailures.insert(name, failure);
     s.writeFailure = std::move(failure);
     return s;
 }
@@ -66,6 +67,7 @@ VehicleConfigState withConfirmedWrite(VehicleConfigState s, const QString& name,
     s.params = s.params.overlay(confirmed);
     s.pending.remove(name);
     s.writes.set(name, ParameterWriteStatus::confirmed);
+    s.writeFailures.remove(name);
     s.rebootPending = s.rebootPending || reboot.contains(name);
     return s;
 }
@@ -131,6 +133,7 @@ QCoro::Task<void> VehicleConfigBloc::onDownload(Emitter<VehicleConfigState> emit
     start.pending = {};
     start.undoing = {};
     start.writes = {};
+    start.writeFailures.clear();
     start.failure.reset();
     start.writeFailure.reset();
     emitter(std::move(start));
@@ -298,6 +301,7 @@ QCoro::Task<void> VehicleConfigBloc::onApplied(VehicleConfigEditsApplied, Emitte
         }
         auto sending = emitter.state();
         sending.writes.set(name, ParameterWriteStatus::sending);
+        sending.writeFailures.remove(name);
         emitter(sending);
         WriteParameterParams params{sending.target, name, value, sending.params.typeOf(name)};
         Result<double> result = co_await write->call(std::move(params));
@@ -357,6 +361,7 @@ QCoro::Task<void> VehicleConfigBloc::writeNow(QString name, double value, bool s
     const QSet<QString> reboot = state().rebootParams();
     auto sending = state();
     sending.writes.set(name, ParameterWriteStatus::sending);
+    sending.writeFailures.remove(name);
     sending.writeFailure.reset();
     emitter(sending);
     auto write = _write;

@@ -37,6 +37,8 @@ struct VehicleConfigState {
     OrderedMap<ParameterWriteStatus> writes;
     bool applying = false;
     std::optional<Failure> writeFailure;
+    // Per parameter why its last write failed, while its status is failed.
+    QHash<QString, Failure> writeFailures;
     bool armed = false;
     bool rebootPending = false;
     bool calibrating = false;

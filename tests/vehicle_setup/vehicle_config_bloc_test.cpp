@@ -316,3 +316,30 @@ TEST(VehicleConfigBlocDownload, AFailureThatCannotStartIsShown) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST_F(VehicleConfigBlocTest, EachFailedWriteKeepsItsOwnReasonUntilItsNextWrite) {
+    bloc->add(VehicleConfigSectionSelected{VehicleConfigSection::pidTuning, std::nullopt, std::nullopt});
+    bloc->add(VehicleConfigTuningUnlockChanged{true});
+    pump();
+    bloc->add(VehicleConfigTuningWriteRequested{GAIN, 9});
+    pump();
+    bloc->add(VehicleConfigParameterWriteRequested{A, 3});
+    pump();
+    repo->reject(Failure::timeout(QStringLiteral("no echo")));
+    EXPECT_EQ(state().writeFailure->kind, FailureKind::Timeout);  // the page's latest
+    EXPECT_EQ(state().writeFailures.value(GAIN).message, GAIN + QStringLiteral(" out of tuning range"));
+    EXPECT_EQ(state().writeFailures.value(A).kind, FailureKind::Timeout);
+
+    bloc->add(VehicleConfigTuningWriteRequested{GAIN, 1.2});
+    pump();
+    EXPECT_FALSE(state().writeFailures.contains(GAIN));  // sending again
+    repo->answer(1.2);
+    EXPECT_FALSE(state().writeFailures.contains(GAIN));
+    EXPECT_TRUE(state().writeFailures.contains(A));
+}
+
+}  // namespace
+}  // namespace kestrix
