@@ -1,0 +1,91 @@
+#include "vehicle_setup/page/setup_section_view.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/setup_colors.h"
+#include "vehicle_setup/vehicle_config_bloc.h"
+
+namespace kestrix {
+
+SetupSectionView::SetupSectionView(VehicleConfigBloc* bloc, Content content, QWidget* parent)
+    : QWidget(parent), _content(std::move(content)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
+    _loading->setObjectName("sectionLoading");
+    _loading->setAlignment(Qt::AlignCenter);
+    outer->addWidget(_loading);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("sectionScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    _column = new QWidget(scroll);
+    _layout = new QVBoxLayout(_column);
+    _layout->setContentsMargins(16, 12, 16, 16);
+    _layout->setSpacing(16);
+    scroll->setWidget(_column);
+    outer->addWidget(scroll);
+    render(_content(bloc->state()));
+    _subscription = bloc->stream().listen([this](const VehicleConfigState& state) { render(_content(state)); });
+}
+
+SetupSectionView::~SetupSectionView() = default;
+
+QStringList SetupSectionView::shownKeys() const { return _shown; }
+
+void SetupSectionView::render(const SectionContent& content) {
+    _loading->setVisible(content.loading);
+    findChild<QScrollArea*>("sectionScroll")->setVisible(!content.loading);
+    if (content.loading) return;
+
+    QStringList keys;
+    for (const auto& block : content.blocks) keys << block.key;
+    const bool focused = content.focus && keys.contains(*content.focus);
+    const QStringList shown = focused ? QStringList{*content.focus} : keys;
+    const auto built = std::make_tuple(content.armed, true, content.armedText, content.description,
+                                       keys.isEmpty() ? content.emptyText : std::nullopt, shown);
+    if (_built == built) return;
+    _built = built;
+
+    // Panels whose block stays are kept with their own state; the others go.
+    while (QLayoutItem* item = _layout->takeAt(0)) {
+        if (QWidget* widget = item->widget(); widget && !_panels.values().contains(widget)) delete widget;
+        delete item;
+    }
+    for (auto it = _panels.begin(); it != _panels.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+        } else {
+            delete it.value();
+            it = _panels.erase(it);
+        }
+    }
+    if (content.armed) _layout->addWidget(new SetupNotice(QColor::fromRgba(setup_colors::kFailed), content.armedText, _column));
+    auto* description = new QLabel(content.description, _column);
+    description->setObjectName("sectionDescription");
+    description->setWordWrap(true);
+    _layout->addWidget(description);
+    if (keys.isEmpty() && content.emptyText) {
+        auto* empty = new QLabel(*content.emptyText, _column);
+        empty->setObjectName("sectionEmpty");
+        empty->setStyleSheet("color: #9A9A9A;");
+        _layout->addWidget(empty);
+    }
+    for (const auto& block : content.blocks) {
+        if (!shown.contains(block.key)) continue;
+        QWidget* panel = _panels.value(block.key);
+        if (!panel) {
+            panel = block.make(_column);
+            _panels.insert(block.key, panel);
+        }
+        panel->setContentsMargins(8, 0, 0, 0);
+        _layout->addWidget(panel);
+    }
+    _layout->addStretch(1);
+    _shown = shown;
+}
+
+}  // namespace kestrix
