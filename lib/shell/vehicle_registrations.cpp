@@ -33,6 +33,8 @@
 #include "parameters/vehicle_parameter_repository_impl.h"
 #include "vehicle_setup/radio_calibration_cubit.h"
 #include "vehicle_setup/radio_display_settings.h"
+#include "vehicle_setup/sensor_calibration_bloc.h"
+#include "vehicle_setup/sensor_calibration_repository_impl.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
@@ -163,6 +165,14 @@ void registerVehicleSide(const TransportReady& ready) {
     sl().registerLazySingleton<VehicleHealthRepository>([] {
         return std::make_shared<VehicleHealthRepositoryImpl>(lookUp<SysHealthDataSource>(),
                                                              lookUp<AutopilotEventDataSource>());
+    });
+    // Looks its data source up at every operation.
+    sl().registerLazySingleton<SensorCalibrationRepository>([] {
+        return std::make_shared<SensorCalibrationRepositoryImpl>(lookUp<SensorCalibrationDataSource>(), 6s);
+    });
+    // The setup page's sensor calibrations, new for every visit of one vehicle.
+    sl().registerFactoryParam<SensorCalibrationBloc, VehicleTarget>([](VehicleTarget target) {
+        return std::make_shared<SensorCalibrationBloc>(sl().get<SensorCalibrationRepository>(), std::move(target));
     });
     sl().registerLazySingleton<VehicleMessageRepository>(
         [] { return std::make_shared<VehicleMessageRepositoryImpl>(lookUp<StatusTextDataSource>()); });

@@ -23,6 +23,7 @@
 #include "telemetry/telemetry_repository.h"
 #include "vehicle_setup/radio_calibration_cubit.h"
 #include "vehicle_setup/radio_display_settings.h"
+#include "vehicle_setup/sensor_calibration_bloc.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
@@ -119,6 +120,7 @@ TEST_F(ServiceInit, WithTheCoreTheVehicleSideIsRegistered) {
     EXPECT_TRUE(setup->state().armed);
     EXPECT_NE(setup, sl().get<VehicleConfigBloc>(target, true));
     EXPECT_NE(sl().get<RadioCalibrationCubit>(target), sl().get<RadioCalibrationCubit>(target));
+    EXPECT_EQ(sl().get<SensorCalibrationBloc>(target)->state().target, target);
     EXPECT_EQ(sl().get<TelemetryRepository>(), sl().get<TelemetryRepository>());
     EXPECT_EQ(sl().get<MavlinkDataSource>(), sl().get<MavlinkDataSource>());
     EXPECT_EQ(core->count("kestrix_mission_set_download_callback set"), 1);
