@@ -116,6 +116,7 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     open(AutopilotKind::unknown);
     deliver(setOf({{"SYSID_THISMAV", 1}, {"ARSPD_TYPE", 0}}, 2, 2, ParameterSyncStatus::complete));
     ASSERT_NE(row("Airspeed"), nullptr);
+    EXPECT_EQ(row("Tuning - Advanced"), nullptr);  // no copter failsafe parameters: not a copter
     ASSERT_NE(row("Failsafes"), nullptr);
     EXPECT_EQ(row("Failsafes")->toolTip(), "尚未開放");
     EXPECT_EQ(row("Firmware")->toolTip(), "尚未開放");
@@ -123,6 +124,13 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     QTest::mouseClick(row("Failsafes"), Qt::LeftButton);
     pump();
     EXPECT_EQ(weakBloc.lock()->state().section, VehicleConfigSection::summary);
+
+    VehicleConfigState copter;
+    copter.target.autopilot = AutopilotKind::arduPilot;
+    copter.params = setOf({{"FS_THR_ENABLE", 1}}, 1, 1, ParameterSyncStatus::complete);
+    const auto copterEntries = sidebarEntries(copter, [](VehicleConfigSection) { return false; });
+    ASSERT_FALSE(copterEntries.isEmpty());
+    EXPECT_EQ(copterEntries.last(), (SidebarEntry{"Tuning - Advanced", std::nullopt}));
 
     VehicleConfigState px4;
     px4.target.autopilot = AutopilotKind::px4;

@@ -51,6 +51,9 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
         entry("RTL 返航", S::rtl),               entry("Scripting", std::nullopt),
         entry("Sensors", S::sensors),            entry("Tuning", S::tuning),
     };
+    const SafetyConfig safety = safetyOf(state);
+    const auto* ardu = std::get_if<ArduPilotSafetyConfig>(&safety);
+    if (ardu && ardu->vehicle == ArduPilotVehicle::copter) list.append(entry("Tuning - Advanced", S::tuningAdvanced));
     return list;
 }
 
