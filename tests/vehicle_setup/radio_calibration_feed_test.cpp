@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "fake_vehicle_parameters.h"
+#include "vehicle_setup/radio_calibration_feed.h"
+
+namespace kestrix {
+namespace {
+
+using test::pump;
+
+class QuietMaintenance final : public VehicleMaintenanceRepository {
+  public:
+    QCoro::Task<Result<void>> reboot(VehicleTarget) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> resetParametersToDefaults(VehicleTarget) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> setRcCalibrating(VehicleTarget, bool on) override {
+        flags.push_back(on);
+        co_return Result<void>{};
+    }
+    std::vector<bool> flags;
+};
+
+class NoSettings final : public RadioDisplaySettingsRepository {
+  public:
+    QCoro::Task<Result<RadioDisplaySettings>> load() override { co_return RadioDisplaySettings{}; }
+    QCoro::Task<Result<void>> save(RadioDisplaySettings) override { co_return Result<void>{}; }
+};
+
+ParameterSet px4Radio() {
+    ParameterValues values;
+    for (int n = 1; n <= 5; ++n) {
+        values.set(QStringLiteral("RC%1_MIN").arg(n), 1000);
+        values.set(QStringLiteral("RC%1_MAX").arg(n), 2000);
+        values.set(QStringLiteral("RC%1_TRIM").arg(n), 1500);
+        values.set(QStringLiteral("RC%1_REV").arg(n), 1);
+    }
+    values.set("RC_MAP_ROLL", 1);
+    values.set("RC_MAP_PITCH", 2);
+    values.set("RC_MAP_THROTTLE", 3);
+    values.set("RC_MAP_YAW", 4);
+    return ParameterSet(values, {}, values.size(), values.size(), ParameterSyncStatus::complete);
+}
+
+class RadioCalibrationFeedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        repo = std::make_shared<test::FakeVehicleParameters>();
+        const VehicleTarget target{1, 3, AutopilotKind::px4, {}};
+        setup = std::make_unique<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(repo),
+                                                    std::make_shared<GetVehicleIdentity>(repo),
+                                                    std::make_shared<WriteVehicleParameter>(repo));
+        setup->add(VehicleConfigStarted{});
+        pump();
+        repo->snapshots.add(px4Radio());
+        pump();
+        calibration = std::make_unique<RadioCalibrationCubit>(maintenance, std::make_shared<NoSettings>(), target);
+        feed = std::make_unique<RadioCalibrationFeed>(3, telemetry.stream(), *calibration, *setup);
+    }
+    // One telemetry entry for `system` with the channels; each entry gets a new stamp.
+    void send(const RcSample& channels, std::int64_t stamp, int system = 3) {
+        DroneStatus status;
+        status.systemId = system;
+        status.timestamp = stamp;
+        status.rc.channels = channels;
+        TelemetryState state;
+        state.vehicles = SharedMap<int, DroneStatus>({{system, status}});
+        telemetry.add(state);
+    }
+    void hold(RcSample& values, int channel, int value) {
+        values[channel - 1] = value;
+        send(values, now += 10'000);
+        send(values, now += 1'000'000);
+    }
+
+    std::shared_ptr<test::FakeVehicleParameters> repo;
+    std::shared_ptr<QuietMaintenance> maintenance = std::make_shared<QuietMaintenance>();
+    std::unique_ptr<VehicleConfigBloc> setup;
+    std::unique_ptr<RadioCalibrationCubit> calibration;
+    StreamController<TelemetryState> telemetry{StreamOptions{.broadcast = true, .sync = true}};
+    std::unique_ptr<RadioCalibrationFeed> feed;
+    std::int64_t now = 0;
+};
+
+TEST_F(RadioCalibrationFeedTest, ARunLocksEditingAndEndsAsPendingEditsWithNothingWritten) {
+    RcSample values = {1500, 1500, 1000, 1500, 1500};
+    calibration->start(values);
+    pump();
+    EXPECT_TRUE(setup->state().calibrating);
+    EXPECT_FALSE(setup->state().canEdit());
+    calibration->next();
+    send(values, now);
+    // Another vehicle's sticks never reach the run.
+    RcSample other = values;
+    other[2] = 2000;
+    send(other, now += 10'000, 9);
+    send(other, now += 1'000'000, 9);
+    EXPECT_EQ(calibration->state().step, RcCalStep::throttleUp);
+    for (auto [c, v] : std::vector<std::pair<int, int>>{{3, 1950}, {3, 1050}, {4, 1980}, {4, 1020}, {4, 1500},
+                                                        {1, 1990}, {1, 1010}, {1, 1500}, {2, 1960}, {2, 1040},
+                                                        {2, 1510}}) {
+        hold(values, c, v);
+    }
+    ASSERT_EQ(calibration->state().step, RcCalStep::switches);
+    calibration->next();
+    pump();
+    EXPECT_FALSE(setup->state().calibrating);
+    QStringList names;
+    for (const auto& [name, value] : setup->state().pending) names << name;
+    EXPECT_EQ(names, QStringList({"RC1_MIN", "RC1_MAX", "RC2_MIN", "RC2_MAX", "RC3_MIN", "RC3_MAX", "RC3_TRIM",
+                                  "RC4_MIN", "RC4_MAX"}));
+    EXPECT_EQ(setup->state().pending.value("RC3_TRIM"), 1050);
+    EXPECT_TRUE(repo->writes.empty());  // nothing goes out before the operator slides
+    EXPECT_EQ(maintenance->flags, (std::vector<bool>{true, false}));
+
+    // Dismissing the finished run adds nothing.
+    calibration->dismiss();
+    pump();
+    EXPECT_EQ(setup->state().pending.size(), 9);
+}
+
+}  // namespace
+}  // namespace kestrix
