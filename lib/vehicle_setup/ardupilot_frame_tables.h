@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace kestrix {
+
+using NamedValues = std::vector<std::pair<long long, QString>>;
+
+// ArduPilot FRAME_CLASS (and Q_FRAME_CLASS) names, in value order.
+const NamedValues& arduFrameClasses();
+// ArduPilot FRAME_TYPE (and Q_FRAME_TYPE) names, in value order.
+const NamedValues& arduFrameTypes();
+
+}  // namespace kestrix
