@@ -192,8 +192,10 @@ QWidget* safetyBlockView(VehicleConfigBloc* bloc, const SafetyBlock& block) {
                 auto* inset = new QWidget;
                 auto* h = new QHBoxLayout(inset);
                 h->setContentsMargins(group->label ? 8 : 0, 0, 0, 0);
-                h->addWidget(
-                    new ConfigRadioOption(bloc, group->field, option.label, option.value, option.selected));
+                auto* radio =
+                    new ConfigRadioOption(bloc, group->field, option.label, option.value, option.selected);
+                radio->setMinimumWidth(radio->sizeHint().width() + 24);
+                h->addWidget(radio);
                 h->addStretch(1);
                 gv->addWidget(inset);
             }
