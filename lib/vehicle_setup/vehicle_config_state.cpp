@@ -1,5 +1,8 @@
 #include "vehicle_setup/vehicle_config_state.h"
 
+#include "vehicle_setup/actuator_config_builder.h"
+#include "vehicle_setup/px4_actuator_builder.h"
+
 namespace kestrix {
 
 bool VehicleConfigState::canEdit() const {
@@ -18,6 +21,7 @@ std::optional<double> VehicleConfigState::previousValue(const QString& name) con
 
 QSet<QString> VehicleConfigState::rebootParams() const {
     QSet<QString> names = powerOf(*this).rebootParams();
+    names.unite(actuatorRebootParams(actuatorsOf(*this)));
     names.unite(metadataRebootParams);
     return names;
 }
@@ -66,6 +70,10 @@ SafetyConfig safetyOf(const VehicleConfigState& state) {
 
 RtlConfig rtlOf(const VehicleConfigState& state) {
     return buildRtlConfig(state.target.autopilot, state.editedParams());
+}
+
+ActuatorConfig actuatorsOf(const VehicleConfigState& state) {
+    return buildActuatorConfig(state.target.autopilot, state.editedParams());
 }
 
 }  // namespace kestrix

@@ -16,6 +16,7 @@
 #include "vehicle_setup/ordered_map.h"
 #include "vehicle_setup/power_config.h"
 #include "vehicle_setup/rtl_config.h"
+#include "vehicle_setup/actuator_config.h"
 #include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
@@ -80,5 +81,8 @@ SafetyConfig safetyOf(const VehicleConfigState& state);
 
 // How the vehicle flies home, from the edited parameters.
 RtlConfig rtlOf(const VehicleConfigState& state);
+
+// The outputs and airframe geometry of the edited parameters.
+ActuatorConfig actuatorsOf(const VehicleConfigState& state);
 
 }  // namespace kestrix

@@ -3,6 +3,7 @@
 #include "vehicle_setup/actuator_config_builder.h"
 #include "vehicle_setup/ardupilot_actuator_builder.h"
 #include "vehicle_setup/px4_actuator_builder.h"
+#include "vehicle_setup/vehicle_config_state.h"
 
 namespace kestrix {
 namespace {
@@ -110,6 +111,20 @@ TEST(ActuatorConfigBuilder, ChoosesTheBranchByAutopilot) {
     EXPECT_EQ(buildActuatorConfig(AutopilotKind::unknown, set).geometry.kind, GeometryKind::arduPilotFrame);
     EXPECT_EQ(buildActuatorConfig(AutopilotKind::px4, set).geometry.kind, GeometryKind::unsupported);
     EXPECT_EQ(buildActuatorConfig(AutopilotKind::arduPilot, params({})).geometry.kind, GeometryKind::arduPilotFrame);
+}
+
+TEST(ActuatorConfigBuilder, TheSetupStateDerivesItFromTheEditsAndMarksFrameEditsForReboot) {
+    VehicleConfigState state;
+    state.target.autopilot = AutopilotKind::arduPilot;
+    state.params = params({{"FRAME_CLASS", 1}, {"FRAME_TYPE", 1}, {"MOT_SPIN_ARM", 0.1}});
+    state.pending.set("FRAME_CLASS", 2);
+    state.pending.set("MOT_SPIN_ARM", 0.12);
+    EXPECT_EQ(actuatorsOf(state).geometry.airframe, "Hexa");
+    EXPECT_EQ(actuatorsOf(state).geometry.motors.size(), 6u);
+    const auto changes = state.changes();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(changes[0].reboot);
+    EXPECT_FALSE(changes[1].reboot);
 }
 
 }  // namespace
