@@ -22,6 +22,7 @@ std::optional<double> VehicleConfigState::previousValue(const QString& name) con
 QSet<QString> VehicleConfigState::rebootParams() const {
     QSet<QString> names = powerOf(*this).rebootParams();
     names.unite(actuatorRebootParams(actuatorsOf(*this)));
+    names.unite(loggingOf(*this).rebootParams());
     names.unite(metadataRebootParams);
     return names;
 }
@@ -74,6 +75,10 @@ RtlConfig rtlOf(const VehicleConfigState& state) {
 
 ActuatorConfig actuatorsOf(const VehicleConfigState& state) {
     return buildActuatorConfig(state.target.autopilot, state.editedParams());
+}
+
+LoggingConfig loggingOf(const VehicleConfigState& state) {
+    return buildLoggingConfig(state.target.autopilot, state.editedParams());
 }
 
 }  // namespace kestrix

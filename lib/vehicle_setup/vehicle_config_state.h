@@ -17,6 +17,7 @@
 #include "vehicle_setup/power_config.h"
 #include "vehicle_setup/rtl_config.h"
 #include "vehicle_setup/actuator_config.h"
+#include "vehicle_setup/logging_config.h"
 #include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
@@ -84,5 +85,8 @@ RtlConfig rtlOf(const VehicleConfigState& state);
 
 // The outputs and airframe geometry of the edited parameters.
 ActuatorConfig actuatorsOf(const VehicleConfigState& state);
+
+// The on-board logging settings of the edited parameters (ArduPilot only).
+LoggingConfig loggingOf(const VehicleConfigState& state);
 
 }  // namespace kestrix
