@@ -197,6 +197,7 @@ void VehicleConfigBloc::onSection(const VehicleConfigSectionSelected& event, Emi
     s.section = event.section;
     s.powerFocus = event.powerFocus;
     s.tuningFocus = event.tuningFocus;
+    s.safetyFocus = event.safetyFocus;
     emitter(std::move(s));
 }
 

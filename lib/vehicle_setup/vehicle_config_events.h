@@ -9,6 +9,7 @@
 #include "parameters/parameter_values.h"
 #include "parameters/vehicle_identity.h"
 #include "tuning/ardu_tuning_config.h"
+#include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
 namespace kestrix {
@@ -28,6 +29,8 @@ struct VehicleConfigSectionSelected {
     VehicleConfigSection section = VehicleConfigSection::summary;
     std::optional<int> powerFocus;
     std::optional<ArduTuningSection> tuningFocus;
+    // One block of the safety, failsafe, flight-safety or return section.
+    std::optional<SafetyFocus> safetyFocus = std::nullopt;
     bool operator==(const VehicleConfigSectionSelected&) const = default;
 };
 struct VehicleConfigTuningUnlockChanged {

@@ -34,6 +34,7 @@ struct VehicleConfigState {
     VehicleConfigSection section = VehicleConfigSection::summary;
     std::optional<int> powerFocus;
     std::optional<ArduTuningSection> tuningFocus;
+    std::optional<SafetyFocus> safetyFocus;
     // The operator's edits not yet written, in the order they were made.
     OrderedMap<double> pending;
     OrderedMap<ParameterWriteStatus> writes;

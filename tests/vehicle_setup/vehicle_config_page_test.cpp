@@ -13,10 +13,14 @@
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "screenshot_support.h"
+#include "vehicle_setup/arming_checks_view.h"
 #include "vehicle_setup/page/download_strip.h"
+#include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
+#include "vehicle_setup/power_section_panel.h"
+#include "vehicle_setup/safety_section_panel.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 
 namespace kestrix {
@@ -148,6 +152,105 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     page->setCalibrationLocked(false);
     page->leave();
     EXPECT_EQ(finished.size(), 1);
+}
+
+// Each row opens its section's panels, its sub-items narrow the section to one block, and the
+// panels edit through the pending changes.
+TEST_F(VehicleConfigPageTest, SafetyReturnPowerAndArmingChecksOpenFromTheSidebar) {
+    open(AutopilotKind::px4);
+    deliver(setOf({{"COM_LOW_BAT_ACT", 0}, {"BAT_LOW_THR", 0.15}, {"BAT_CRIT_THR", 0.07}, {"BAT_EMERGEN_THR", 0.05},
+                   {"NAV_DLL_ACT", 0}, {"COM_DL_LOSS_T", 10}, {"RTL_RETURN_ALT", 30}, {"RTL_DESCEND_ALT", 10},
+                   {"RTL_LAND_DELAY", -1}, {"BAT1_SOURCE", 0}, {"BAT1_N_CELLS", 4}, {"BAT1_V_CHARGED", 4.2},
+                   {"BAT1_V_EMPTY", 3.5}, {"BAT1_V_DIV", 10.1}, {"COM_ARM_SDCARD", 1}, {"COM_CPU_MAX", 95}},
+                  16, 16, ParameterSyncStatus::complete));
+    auto* bloc = weakBloc.lock().get();
+    auto section = [this] { return qobject_cast<SetupSectionView*>(page->sectionView()); };
+
+    QTest::mouseClick(row("Safety"), Qt::LeftButton);
+    pump();
+    ASSERT_NE(section(), nullptr);
+    EXPECT_EQ(section()->findChild<QLabel*>("sectionDescription")->text(),
+              "Configure failsafe actions, geofence, return to launch, and land mode settings.");
+    const QStringList safetyKeys = section()->shownKeys();
+    ASSERT_GE(safetyKeys.size(), 2);
+    EXPECT_EQ(section()->findChildren<SafetySectionPanel*>().size(), safetyKeys.size());
+    EXPECT_TRUE(row("Safety")->isChecked());
+    const QString lowBattery = safetyBlockTitle(SafetyFocus{0, SafetySection::lowBattery});
+    auto* sub = page->findChild<QPushButton*>(QStringLiteral("sub-") + lowBattery);
+    ASSERT_NE(sub, nullptr);
+    QTest::mouseClick(sub, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(section()->shownKeys().size(), 1);
+    EXPECT_FALSE(row("Safety")->isChecked());
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("sub-") + lowBattery)->accessibleDescription(), "selected");
+    test::saveScreenshot(page->grab().toImage(), "setup_page_px4_safety_low_battery.png");
+
+    QTest::mouseClick(row("RTL 返航"), Qt::LeftButton);
+    pump();
+    ASSERT_NE(section(), nullptr);
+    EXPECT_FALSE(bloc->state().safetyFocus);
+    EXPECT_FALSE(section()->findChildren<RtlSectionPanel*>().isEmpty());
+    test::saveScreenshot(page->grab().toImage(), "setup_page_px4_rtl.png");
+
+    QTest::mouseClick(row("Power"), Qt::LeftButton);
+    pump();
+    ASSERT_NE(section(), nullptr);
+    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1"});
+    ASSERT_NE(page->findChild<QPushButton*>("sub-Battery 1"), nullptr);
+    test::saveScreenshot(page->grab().toImage(), "setup_page_px4_power.png");
+
+    QTest::mouseClick(row("Arming Checks"), Qt::LeftButton);
+    pump();
+    EXPECT_NE(qobject_cast<ArmingChecksView*>(page->sectionView()), nullptr);
+    test::saveScreenshot(page->grab().toImage(), "setup_page_px4_arming_checks.png");
+
+    // Arming the vehicle puts the red notice on the section and keeps the power panel read-only.
+    QTest::mouseClick(row("Power"), Qt::LeftButton);
+    pump();
+    page->setArmed(true);
+    pump();
+    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1-locked"});
+}
+
+TEST_F(VehicleConfigPageTest, ArduPilotFailsafesAndFlightSafetyShareOneViewThatFollowsTheSection) {
+    open(AutopilotKind::arduPilot);
+    deliver(setOf({{"FS_THR_ENABLE", 1}, {"FS_THR_VALUE", 975}, {"FS_OPTIONS", 9}, {"BATT_MONITOR", 4},
+                   {"BATT_CAPACITY", 5000}, {"BATT_FS_LOW_ACT", 2}, {"BATT_LOW_VOLT", 10.5}, {"BATT2_MONITOR", 4},
+                   {"BATT2_FS_LOW_ACT", 2}, {"BATT2_LOW_VOLT", 10.5}, {"FENCE_ENABLE", 1}, {"FENCE_TYPE", 3},
+                   {"FENCE_ALT_MAX", 100}, {"FENCE_RADIUS", 300}, {"FENCE_ACTION", 1}, {"RTL_ALT", 1500},
+                   {"ARMING_CHECK", 1}},
+                  17, 17, ParameterSyncStatus::complete));
+    auto* bloc = weakBloc.lock().get();
+    auto section = [this] { return qobject_cast<SetupSectionView*>(page->sectionView()); };
+
+    QTest::mouseClick(row("Failsafes"), Qt::LeftButton);
+    pump();
+    ASSERT_NE(section(), nullptr);
+    QWidget* view = page->sectionView();
+    EXPECT_EQ(section()->findChild<QLabel*>("sectionDescription")->text(),
+              "設定電池、地面站、遙控器、油門、EKF 與航位推算的失控保護。");
+    EXPECT_FALSE(section()->findChildren<SafetySectionPanel*>().isEmpty());
+    // The second battery's failsafe carries its instance.
+    EXPECT_NE(page->findChild<QPushButton*>(QStringLiteral("sub-電池失控保護 2")), nullptr);
+    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_failsafes.png");
+
+    QTest::mouseClick(row("Flight Safety"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(page->sectionView(), view);
+    EXPECT_EQ(section()->findChild<QLabel*>("sectionDescription")->text(), "設定返航與電子圍籬。");
+    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_flight_safety.png");
+
+    QTest::mouseClick(row("Arming Checks"), Qt::LeftButton);
+    pump();
+    EXPECT_NE(qobject_cast<ArmingChecksView*>(page->sectionView()), nullptr);
+    for (const char* label : {"Power", "RTL 返航"}) {
+        QTest::mouseClick(row(label), Qt::LeftButton);
+        pump();
+        ASSERT_NE(section(), nullptr) << label;
+        EXPECT_FALSE(section()->shownKeys().isEmpty()) << label;
+    }
+    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_rtl.png");
+    EXPECT_EQ(bloc->state().section, VehicleConfigSection::rtl);
 }
 
 TEST_F(VehicleConfigPageTest, ZoomByWidthAndTheArmedFlagFromTelemetry) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "vehicle_setup/safety_config.h"
 #include "vehicle_setup/setup_types.h"
 
 class QVBoxLayout;
@@ -18,10 +19,19 @@ class VehicleConfigBloc;
 using SectionHosted = std::function<bool(VehicleConfigSection)>;
 struct VehicleConfigState;
 
+// A row under an opened entry that narrows its section to one block.
+struct SidebarSubItem {
+    QString label;
+    std::optional<int> power;
+    std::optional<SafetyFocus> safety;
+    bool operator==(const SidebarSubItem&) const = default;
+};
+
 // One row of the setup sidebar; a row without a section is shown but cannot be opened.
 struct SidebarEntry {
     QString label;
     std::optional<VehicleConfigSection> section;
+    QList<SidebarSubItem> subItems = {};
     bool operator==(const SidebarEntry&) const = default;
 };
 
@@ -50,6 +60,9 @@ class SetupSidebar : public QWidget {
     QVBoxLayout* _rows;
     QList<SidebarEntry> _entries;
     VehicleConfigSection _selected = VehicleConfigSection::summary;
+    std::optional<int> _powerFocus;
+    std::optional<SafetyFocus> _safetyFocus;
+    bool _anyFocus = false;
     bool _locked = false;
     bool _built = false;
 };

@@ -11,9 +11,13 @@
 #include "vehicle_setup/config_field.h"
 #include "vehicle_setup/page/setup_parameters_source.h"
 #include "vehicle_setup/page/download_strip.h"
+#include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/apply_changes_dialog.h"
+#include "vehicle_setup/arming_checks_view.h"
+#include "vehicle_setup/power_section_panel.h"
+#include "vehicle_setup/safety_section_panel.h"
 #include "vehicle_setup/pending_changes_bar.h"
 #include "vehicle_setup/vehicle_config_bloc.h"
 
@@ -110,8 +114,18 @@ VehicleConfigPage::~VehicleConfigPage() {
 }
 
 bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
-    return section == VehicleConfigSection::summary ||
-           (section == VehicleConfigSection::parameters && _makeParameters);
+    using S = VehicleConfigSection;
+    switch (section) {
+        case S::summary:
+        case S::safety:
+        case S::failsafes:
+        case S::flightSafety:
+        case S::rtl:
+        case S::power:
+        case S::armingChecks: return true;
+        case S::parameters: return bool(_makeParameters);
+        default: return false;
+    }
 }
 
 QString VehicleConfigPage::vehicleLine() const { return _vehicle->text(); }
@@ -144,11 +158,114 @@ void VehicleConfigPage::render(const VehicleConfigState& state) {
     showSection(state.section);
 }
 
+namespace {
+
+bool isSafetySection(VehicleConfigSection section) {
+    return section == VehicleConfigSection::safety || section == VehicleConfigSection::failsafes ||
+           section == VehicleConfigSection::flightSafety;
+}
+
+SectionContent frame(const VehicleConfigState& state) {
+    SectionContent content;
+    content.loading = state.status == VehicleConfigStatus::loading;
+    content.armed = state.armed;
+    return content;
+}
+
+QString safetyKey(const SafetyFocus& focus) {
+    return QStringLiteral("safety-%1-%2").arg(focus.instance).arg(int(focus.section));
+}
+
+SectionContent safetyContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    const SafetyConfig config = safetyOf(state);
+    std::vector<SafetyFocus> blocks;
+    if (const auto* ardu = std::get_if<ArduPilotSafetyConfig>(&config)) {
+        const bool failsafes = state.section == VehicleConfigSection::failsafes;
+        for (const auto& block : failsafes ? ardu->failsafeBlocks : ardu->flightSafetyBlocks)
+            blocks.push_back({block.instance, block.section});
+        if (!failsafes) {
+            content.description = QStringLiteral("設定返航與電子圍籬。");
+        } else if (ardu->vehicle == ArduPilotVehicle::plane) {
+            content.description = QStringLiteral("設定電池、地面站與油門的失控保護。");
+        } else if (ardu->vehicle == ArduPilotVehicle::rover) {
+            content.description = QStringLiteral("設定電池、地面站、油門與 EKF 的失控保護。");
+        } else {
+            content.description = QStringLiteral("設定電池、地面站、遙控器、油門、EKF 與航位推算的失控保護。");
+        }
+    } else {
+        for (SafetySection section : std::visit([](const auto& c) { return c.sections(); }, config))
+            blocks.push_back({0, section});
+        content.description =
+            QStringLiteral("Configure failsafe actions, geofence, return to launch, and land mode settings.");
+    }
+    content.emptyText = QStringLiteral("這架載具沒有回報 Safety 相關參數。");
+    for (const auto& focus : blocks) {
+        content.blocks.append({safetyKey(focus), [bloc, focus, config](QWidget* parent) -> QWidget* {
+                                   return new SafetySectionPanel(bloc, focus, config, parent);
+                               }});
+    }
+    if (state.safetyFocus) content.focus = safetyKey(*state.safetyFocus);
+    return content;
+}
+
+SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    const RtlConfig config = rtlOf(state);
+    content.description = rtlPageDescription(config);
+    auto key = [](SafetySection section) { return QStringLiteral("rtl-%1").arg(int(section)); };
+    for (SafetySection section : config.sections()) {
+        content.blocks.append({key(section), [bloc, section, config](QWidget* parent) -> QWidget* {
+                                   return new RtlSectionPanel(bloc, section, config, parent);
+                               }});
+    }
+    if (state.safetyFocus) content.focus = key(state.safetyFocus->section);
+    return content;
+}
+
+SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    const PowerConfig config = powerOf(state);
+    content.description = config.firmware == PowerFirmware::px4
+                              ? QStringLiteral("Configure battery source, cell voltages, and power module calibration.")
+                              : QStringLiteral("Configure battery monitoring and capacity parameters.");
+    content.emptyText = QStringLiteral("這架載具沒有回報電池相關參數。");
+    // The panel takes whether it may edit when made, so a lock change makes it anew.
+    const bool canEdit = state.canEdit();
+    auto key = [canEdit](int instance) {
+        return QStringLiteral("power-%1").arg(instance) + (canEdit ? QString() : QStringLiteral("-locked"));
+    };
+    for (int instance : config.sections()) {
+        content.blocks.append({key(instance), [bloc, instance, config, canEdit](QWidget* parent) -> QWidget* {
+                                   return new PowerSectionPanel(bloc, instance, config, canEdit, parent);
+                               }});
+    }
+    if (state.powerFocus) content.focus = key(*state.powerFocus);
+    return content;
+}
+
+}  // namespace
+
 void VehicleConfigPage::showSection(VehicleConfigSection section) {
     if (_shownSection == section) return;
+    // Failsafes, flight safety and safety share one view, which follows the section itself.
+    const bool sameView = _shownSection && isSafetySection(*_shownSection) && isSafetySection(section);
     _shownSection = section;
+    if (sameView) return;
     delete _sectionView;
-    if (section == VehicleConfigSection::summary) {
+    VehicleConfigBloc* bloc = _bloc.get();
+    if (isSafetySection(section)) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return safetyContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::rtl) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return rtlContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::power) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return powerContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::armingChecks) {
+        _sectionView = new ArmingChecksView(bloc, this);
+    } else if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
     } else if (section == VehicleConfigSection::parameters && _makeParameters) {
         if (!_parameters) {
