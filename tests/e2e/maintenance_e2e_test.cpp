@@ -3,7 +3,9 @@
 // ArduPilot vehicle, and a refused reboot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "event_wait.h"
 #include "loopback_rig.h"
@@ -67,6 +69,58 @@ TEST_P(MaintenanceEndToEnd, EachCommandIsAnsweredUnderItsOwnId) {
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], mavlink::MavCmd::PREFLIGHT_REBOOT_SHUTDOWN);
     EXPECT_EQ(sent[1], mavlink::MavCmd::PREFLIGHT_STORAGE);
+}
+
+namespace {
+
+// Radio calibration commands (param4 set or not) the vehicle received, in arrival order.
+std::vector<sim::ReceivedCommand> radioCalibrationCommands(LoopbackRig& rig) {
+    std::vector<sim::ReceivedCommand> found;
+    for (const auto& c : rig.receivedCommands()) {
+        if (c.command == mavlink::MavCmd::PREFLIGHT_CALIBRATION) found.push_back(c);
+    }
+    return found;
+}
+
+void expectStartThenEnd(const std::vector<sim::ReceivedCommand>& commands) {
+    ASSERT_EQ(commands.size(), 2u);
+    const std::array<float, 7> start{0, 0, 0, 1, 0, 0, 0};
+    const std::array<float, 7> end{};
+    EXPECT_EQ(commands[0].param, start);
+    EXPECT_EQ(commands[1].param, end);
+    for (const auto& c : commands) {
+        EXPECT_EQ(c.target_system, 1);
+        EXPECT_EQ(c.target_component, 1);  // the autopilot, for the "any component" of the request
+    }
+}
+
+}  // namespace
+
+// The end of a radio calibration follows an answered start on the wire, not just in the
+// acknowledgements.
+TEST_P(MaintenanceEndToEnd, TheDataSourceSendsOneRadioCalibrationStartAndOneEnd) {
+    const std::uint64_t startId = source->send(MaintenanceCommand::rcCalibrationStart, target.linkId, 1);
+    ASSERT_TRUE(waitUntil([&] { return !acks.empty(); }, 5s));
+    EXPECT_EQ(acks[0].requestId, startId);
+    const std::uint64_t endId = source->send(MaintenanceCommand::rcCalibrationEnd, target.linkId, 1);
+    ASSERT_TRUE(waitUntil([&] { return acks.size() >= 2; }, 5s));
+    EXPECT_EQ(acks[1].requestId, endId);
+    EXPECT_TRUE(acks[1].success);
+    pause(300ms);  // a repeat would show up here
+    expectStartThenEnd(radioCalibrationCommands(rig));
+}
+
+// Through the repository only ArduPilot is told; PX4 runs radio calibration in the ground station.
+TEST_P(MaintenanceEndToEnd, TheRepositoryTellsOnlyArduPilotOfARadioCalibration) {
+    EXPECT_TRUE(outcomeOf(repository.setRcCalibrating(target, true)).value->has_value());
+    EXPECT_TRUE(outcomeOf(repository.setRcCalibrating(target, false)).value->has_value());
+    pause(300ms);
+    const auto commands = radioCalibrationCommands(rig);
+    if (GetParam() == Autopilot::px4) {
+        EXPECT_TRUE(commands.empty());
+    } else {
+        expectStartThenEnd(commands);
+    }
 }
 
 TEST_P(MaintenanceEndToEnd, ARefusedRebootIsACommandRejection) {

@@ -31,6 +31,22 @@ CommandHandler::CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry
       actuators_(core, flight),
       autotune_(core, flight) {}
 
+void CommandHandler::record(const Frame& f) {
+  if (f.msgid == CommandLong::kId) {
+    const auto m = *f.decode<CommandLong>();
+    if (!core_.addressed_to_us(m.target_system, m.target_component)) return;
+    received_.push_back(ReceivedCommand{m.command, false, {m.param1, m.param2, m.param3, m.param4, m.param5, m.param6, m.param7},
+                                        0, 0, 0, m.confirmation, m.target_system, m.target_component, f.sysid, f.compid});
+  } else if (f.msgid == CommandInt::kId) {
+    const auto m = *f.decode<CommandInt>();
+    if (!core_.addressed_to_us(m.target_system, m.target_component)) return;
+    received_.push_back(ReceivedCommand{m.command, true,
+                                        {m.param1, m.param2, m.param3, m.param4, static_cast<float>(m.x),
+                                         static_cast<float>(m.y), m.z},
+                                        m.x, m.y, m.frame, 0, m.target_system, m.target_component, f.sysid, f.compid});
+  }
+}
+
 bool CommandHandler::receive(const Frame& f) {
   Command c;
   c.from_system = f.sysid;
@@ -38,8 +54,6 @@ bool CommandHandler::receive(const Frame& f) {
   if (f.msgid == CommandLong::kId) {
     const auto m = *f.decode<CommandLong>();
     if (!core_.addressed_to_us(m.target_system, m.target_component)) return true;
-    received_.push_back(ReceivedCommand{m.command, false, {m.param1, m.param2, m.param3, m.param4, m.param5, m.param6, m.param7},
-                                        0, 0, 0, m.confirmation, m.target_system, m.target_component, f.sysid, f.compid});
     c.id = m.command;
     c.param = {m.param1, m.param2, m.param3, m.param4};
     c.lat = m.param5;
@@ -49,10 +63,6 @@ bool CommandHandler::receive(const Frame& f) {
   } else if (f.msgid == CommandInt::kId) {
     const auto m = *f.decode<CommandInt>();
     if (!core_.addressed_to_us(m.target_system, m.target_component)) return true;
-    received_.push_back(ReceivedCommand{m.command, true,
-                                        {m.param1, m.param2, m.param3, m.param4, static_cast<float>(m.x),
-                                         static_cast<float>(m.y), m.z},
-                                        m.x, m.y, m.frame, 0, m.target_system, m.target_component, f.sysid, f.compid});
     c.id = m.command;
     c.param = {m.param1, m.param2, m.param3, m.param4};
     const bool global = is_global_frame(m.frame);

@@ -25,6 +25,8 @@ class CommandHandler {
  public:
   CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams);
 
+  // Notes a COMMAND_LONG/COMMAND_INT addressed to this vehicle, whichever part of it answers.
+  void record(const mavlink::Frame& frame);
   // Handles COMMAND_LONG/COMMAND_INT frames; false for other messages.
   bool receive(const mavlink::Frame& frame);
   void advance();

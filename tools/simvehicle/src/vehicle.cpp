@@ -102,6 +102,7 @@ struct Vehicle::Impl {
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
     ++received_counts[f.msgid];
+    commands.record(f);
     if (calibrations.receive(f)) return;
     if (params.receive(f) || missions.receive(f) || ftp.receive(f) || metadata.receive(f) || commands.receive(f) ||
         events.receive(f))
