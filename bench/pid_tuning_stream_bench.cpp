@@ -10,10 +10,10 @@
 
 #include "native/tuning_telemetry_data_source.h"
 #include "qt_benchmark_main.h"
-#include "tuning/pid_tuning_cubit.h"
-#include "tuning/tuning_chart.h"
-#include "tuning/tuning_tables.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
+#include "tuning/pid/pid_tuning_cubit.h"
+#include "tuning/chart/tuning_chart.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 
 namespace kestrix {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "qt_benchmark_main.h"
-#include "tuning/tuning_chart.h"
+#include "tuning/chart/tuning_chart.h"
 
 namespace kestrix {
 namespace {

@@ -11,7 +11,7 @@
 #include "parameters/vehicle_config_hotkey.h"
 #include "telemetry/telemetry_bloc.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 

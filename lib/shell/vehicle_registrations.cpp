@@ -31,11 +31,11 @@
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
-#include "vehicle_setup/radio_calibration_cubit.h"
-#include "vehicle_setup/radio_display_settings.h"
-#include "vehicle_setup/sensor_calibration_bloc.h"
-#include "vehicle_setup/sensor_calibration_repository_impl.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/radio/radio_calibration_cubit.h"
+#include "vehicle_setup/radio/radio_display_settings.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+#include "vehicle_setup/sensors/sensor_calibration_repository_impl.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
@@ -43,8 +43,8 @@
 #include "telemetry/vehicle_health_bloc.h"
 #include "telemetry/vehicle_health_repository_impl.h"
 #include "telemetry/vehicle_message_repository_impl.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
-#include "vehicle_setup/actuator_test_repository_impl.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
+#include "vehicle_setup/actuators/actuator_test_repository_impl.h"
 
 namespace kestrix {
 

@@ -12,8 +12,8 @@
 #include "loopback_rig.h"
 #include "mavlink/enums.h"
 #include "native/tuning_telemetry_ffi_data_source.h"
-#include "tuning/autotune_cubit.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
+#include "tuning/autotune/autotune_cubit.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 
 namespace kestrix::e2e {
 namespace {

@@ -10,9 +10,9 @@
 #include "native/actuator_test_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
-#include "vehicle_setup/actuator_test_repository_impl.h"
-#include "vehicle_setup/motor_identify_cubit.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/actuators/actuator_test_repository_impl.h"
+#include "vehicle_setup/actuators/motor_identify_cubit.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix::e2e {
 namespace {

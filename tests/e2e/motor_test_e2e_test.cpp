@@ -12,8 +12,8 @@
 #include "loopback_rig.h"
 #include "mavlink/enums.h"
 #include "native/actuator_test_ffi_data_source.h"
-#include "vehicle_setup/actuator_test_bloc.h"
-#include "vehicle_setup/actuator_test_repository_impl.h"
+#include "vehicle_setup/actuators/actuator_test_bloc.h"
+#include "vehicle_setup/actuators/actuator_test_repository_impl.h"
 
 namespace kestrix::e2e {
 namespace {

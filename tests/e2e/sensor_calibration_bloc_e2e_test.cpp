@@ -7,9 +7,9 @@
 #include "loopback_rig.h"
 #include "mavlink/enums.h"
 #include "native/sensor_calibration_ffi_data_source.h"
-#include "vehicle_setup/calibration_texts.h"
-#include "vehicle_setup/sensor_calibration_bloc.h"
-#include "vehicle_setup/sensor_calibration_repository_impl.h"
+#include "vehicle_setup/sensors/calibration_texts.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+#include "vehicle_setup/sensors/sensor_calibration_repository_impl.h"
 
 namespace kestrix::e2e {
 namespace {

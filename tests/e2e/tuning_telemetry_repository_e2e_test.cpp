@@ -8,7 +8,7 @@
 #include "event_wait.h"
 #include "loopback_rig.h"
 #include "native/tuning_telemetry_ffi_data_source.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 
 namespace kestrix::e2e {
 namespace {

@@ -14,9 +14,9 @@
 #include "mission_param_rig.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
-#include "vehicle_setup/apply_changes_dialog.h"
-#include "vehicle_setup/pending_changes_bar.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/controls/apply_changes_dialog.h"
+#include "vehicle_setup/controls/pending_changes_bar.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix::e2e {
 namespace {

@@ -13,7 +13,7 @@
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/summary/summary_text.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix::e2e {
 namespace {

@@ -21,10 +21,10 @@
 #include "shell_test_support.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository.h"
-#include "vehicle_setup/radio_calibration_cubit.h"
-#include "vehicle_setup/radio_display_settings.h"
-#include "vehicle_setup/sensor_calibration_bloc.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/radio/radio_calibration_cubit.h"
+#include "vehicle_setup/radio/radio_display_settings.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

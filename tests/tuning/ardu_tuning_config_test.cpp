@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tuning/ardu_tuning_config.h"
+#include "vehicle_setup/tuning_config/ardu_tuning_config.h"
 
 namespace kestrix {
 namespace {

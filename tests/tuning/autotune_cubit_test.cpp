@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/fake_clock.h"
-#include "tuning/autotune_cubit.h"
+#include "tuning/autotune/autotune_cubit.h"
 
 namespace kestrix {
 namespace {

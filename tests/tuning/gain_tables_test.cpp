@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tuning/tuning_tables.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {
 namespace {

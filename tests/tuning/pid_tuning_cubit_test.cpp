@@ -8,11 +8,11 @@
 #include "core/fake_clock.h"
 #include "fake_tuning_telemetry_data_source.h"
 #include "telemetry/fake_telemetry_repository.h"
-#include "tuning/pid_tuning_cubit.h"
-#include "tuning/tuning_chart_point.h"
-#include "tuning/tuning_samples.h"
-#include "tuning/tuning_tables.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
+#include "tuning/pid/pid_tuning_cubit.h"
+#include "tuning/chart/tuning_chart_point.h"
+#include "tuning/telemetry/tuning_samples.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 
 namespace kestrix {
 namespace {

@@ -8,10 +8,10 @@
 #include <numbers>
 
 #include "screenshot_support.h"
-#include "tuning/tuning_chart.h"
-#include "tuning/tuning_chart_layout.h"
-#include "tuning/tuning_chart_legend.h"
-#include "tuning/tuning_chart_scale.h"
+#include "tuning/chart/tuning_chart.h"
+#include "tuning/chart/tuning_chart_layout.h"
+#include "tuning/chart/tuning_chart_legend.h"
+#include "tuning/chart/tuning_chart_scale.h"
 
 namespace kestrix {
 namespace {

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "screenshot_support.h"
-#include "tuning/tuning_controls.h"
-#include "tuning/tuning_failure_text.h"
+#include "tuning/controls/tuning_controls.h"
+#include "tuning/controls/tuning_failure_text.h"
 
 namespace kestrix {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "core/slide_to_confirm.h"
 #include "screenshot_support.h"
-#include "tuning/tuning_clipboard.h"
-#include "tuning/tuning_controls.h"
-#include "tuning/tuning_gain_stepper.h"
-#include "tuning/tuning_tables.h"
-#include "tuning/tuning_unlock_panel.h"
-#include "tuning/tuning_write_status_line.h"
+#include "tuning/controls/tuning_clipboard.h"
+#include "tuning/controls/tuning_controls.h"
+#include "tuning/controls/tuning_gain_stepper.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
+#include "tuning/controls/tuning_unlock_panel.h"
+#include "tuning/controls/tuning_write_status_line.h"
 
 namespace kestrix {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "screenshot_support.h"
-#include "tuning/tuning_ruler.h"
-#include "tuning/tuning_tables.h"
+#include "tuning/ruler/tuning_ruler.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {
 namespace {

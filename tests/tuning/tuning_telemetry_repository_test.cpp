@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_tuning_telemetry_data_source.h"
-#include "tuning/tuning_telemetry_repository_impl.h"
+#include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 
 namespace kestrix {
 namespace {

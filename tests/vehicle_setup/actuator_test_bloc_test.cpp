@@ -5,7 +5,7 @@
 #include "core/fake_clock.h"
 #include "fake_actuator_test_repository.h"
 #include "fake_vehicle_parameters.h"
-#include "vehicle_setup/actuator_test_bloc.h"
+#include "vehicle_setup/actuators/actuator_test_bloc.h"
 
 namespace kestrix {
 namespace {

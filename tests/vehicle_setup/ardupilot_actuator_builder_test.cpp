@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "vehicle_setup/actuator_config_builder.h"
-#include "vehicle_setup/ardupilot_actuator_builder.h"
-#include "vehicle_setup/px4_actuator_builder.h"
-#include "vehicle_setup/vehicle_config_state.h"
+#include "vehicle_setup/actuators/actuator_config_builder.h"
+#include "vehicle_setup/actuators/ardupilot_actuator_builder.h"
+#include "vehicle_setup/actuators/px4_actuator_builder.h"
+#include "vehicle_setup/core/vehicle_config_state.h"
 
 namespace kestrix {
 namespace {

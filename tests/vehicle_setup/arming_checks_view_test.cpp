@@ -7,9 +7,9 @@
 
 #include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
-#include "vehicle_setup/arming_checks_view.h"
-#include "vehicle_setup/config_toggle_fields.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/arming/arming_checks_view.h"
+#include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vehicle_setup/calibration_texts.h"
+#include "vehicle_setup/sensors/calibration_texts.h"
 
 namespace kestrix {
 namespace {

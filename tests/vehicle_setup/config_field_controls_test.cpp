@@ -8,12 +8,12 @@
 
 #include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
-#include "vehicle_setup/config_choice_field.h"
-#include "vehicle_setup/config_field.h"
-#include "vehicle_setup/config_number_field.h"
-#include "vehicle_setup/config_slider_field.h"
-#include "vehicle_setup/config_toggle_fields.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/controls/config_choice_field.h"
+#include "vehicle_setup/controls/config_field.h"
+#include "vehicle_setup/controls/config_number_field.h"
+#include "vehicle_setup/controls/config_slider_field.h"
+#include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

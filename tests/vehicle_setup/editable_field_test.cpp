@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "parameters/parameter_type.h"
-#include "vehicle_setup/editable_field.h"
-#include "vehicle_setup/param_value_text.h"
+#include "vehicle_setup/core/editable_field.h"
+#include "vehicle_setup/core/param_value_text.h"
 
 namespace kestrix {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/stream.h"
-#include "vehicle_setup/actuator_test_repository.h"
+#include "vehicle_setup/actuators/actuator_test_repository.h"
 
 namespace kestrix::test {
 

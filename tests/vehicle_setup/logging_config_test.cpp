@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "vehicle_setup/logging_config.h"
-#include "vehicle_setup/vehicle_config_state.h"
+#include "vehicle_setup/logging/logging_config.h"
+#include "vehicle_setup/core/vehicle_config_state.h"
 
 namespace kestrix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/fake_clock.h"
 #include "fake_actuator_test_repository.h"
-#include "vehicle_setup/motor_identify_cubit.h"
+#include "vehicle_setup/actuators/motor_identify_cubit.h"
 
 namespace kestrix {
 namespace {

@@ -8,10 +8,10 @@
 #include "core/slide_to_confirm.h"
 #include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
-#include "vehicle_setup/apply_changes_dialog.h"
-#include "vehicle_setup/pending_changes_bar.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
-#include "vehicle_setup/write_failure_text.h"
+#include "vehicle_setup/controls/apply_changes_dialog.h"
+#include "vehicle_setup/controls/pending_changes_bar.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/core/write_failure_text.h"
 
 namespace kestrix {
 namespace {

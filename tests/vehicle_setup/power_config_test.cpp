@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_vehicle_parameters.h"
-#include "vehicle_setup/power_config.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/power/power_config.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

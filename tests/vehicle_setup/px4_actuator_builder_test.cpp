@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vehicle_setup/px4_actuator_builder.h"
+#include "vehicle_setup/actuators/px4_actuator_builder.h"
 
 namespace kestrix {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <optional>
 
-#include "vehicle_setup/radio_calibration_cubit.h"
+#include "vehicle_setup/radio/radio_calibration_cubit.h"
 
 namespace kestrix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_vehicle_parameters.h"
-#include "vehicle_setup/radio_calibration_feed.h"
+#include "vehicle_setup/radio/radio_calibration_feed.h"
 
 namespace kestrix {
 namespace {

@@ -5,8 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/preferences.h"
-#include "vehicle_setup/radio_display_settings.h"
-#include "vehicle_setup/radio_mapping.h"
+#include "vehicle_setup/radio/radio_display_settings.h"
+#include "vehicle_setup/radio/radio_mapping.h"
 
 namespace kestrix {
 namespace {

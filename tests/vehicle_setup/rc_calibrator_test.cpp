@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "parameters/parameter_set.h"
-#include "vehicle_setup/rc_calibration_edits.h"
-#include "vehicle_setup/rc_calibration_prompt.h"
-#include "vehicle_setup/rc_calibrator.h"
+#include "vehicle_setup/radio/rc_calibration_edits.h"
+#include "vehicle_setup/radio/rc_calibration_prompt.h"
+#include "vehicle_setup/radio/rc_calibrator.h"
 
 namespace kestrix {
 namespace {

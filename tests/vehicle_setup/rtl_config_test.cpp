@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vehicle_setup/rtl_config.h"
+#include "vehicle_setup/safety/rtl_config.h"
 
 namespace kestrix {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
-#include "vehicle_setup/config_number_field.h"
-#include "vehicle_setup/config_toggle_fields.h"
-#include "vehicle_setup/safety_section_panel.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/controls/config_number_field.h"
+#include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/safety/safety_section_panel.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

@@ -4,7 +4,7 @@
 #include <coroutine>
 #include <utility>
 
-#include "vehicle_setup/sensor_calibration_bloc.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
 namespace kestrix {
 namespace {

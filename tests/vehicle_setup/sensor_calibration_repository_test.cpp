@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/fake_clock.h"
-#include "vehicle_setup/sensor_calibration_repository_impl.h"
+#include "vehicle_setup/sensors/sensor_calibration_repository_impl.h"
 
 namespace kestrix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vehicle_setup/page/setup_parameters_source.h"
-#include "vehicle_setup/vehicle_config_state.h"
+#include "vehicle_setup/core/vehicle_config_state.h"
 
 namespace kestrix {
 namespace {

@@ -5,7 +5,7 @@
 #include "fake_vehicle_parameters.h"
 #include "vehicle_setup/page/setup_notice.h"
 #include "vehicle_setup/page/setup_section_view.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

@@ -13,15 +13,15 @@
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "screenshot_support.h"
-#include "vehicle_setup/arming_checks_view.h"
+#include "vehicle_setup/arming/arming_checks_view.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
-#include "vehicle_setup/power_section_panel.h"
-#include "vehicle_setup/safety_section_panel.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/power/power_section_panel.h"
+#include "vehicle_setup/safety/safety_section_panel.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "vehicle_setup/page/setup_notice.h"
-#include "vehicle_setup/setup_colors.h"
-#include "vehicle_setup/vehicle_config_state.h"
+#include "vehicle_setup/core/setup_colors.h"
+#include "vehicle_setup/core/vehicle_config_state.h"
 
 namespace kestrix {
 

@@ -1,6 +1,6 @@
 #include "vehicle_setup/page/setup_parameters_source.h"
 
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 

@@ -6,10 +6,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "vehicle_setup/power_section_panel.h"
-#include "vehicle_setup/safety_section_panel.h"
-#include "vehicle_setup/setup_colors.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/power/power_section_panel.h"
+#include "vehicle_setup/safety/safety_section_panel.h"
+#include "vehicle_setup/core/setup_colors.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "vehicle_setup/safety_config.h"
-#include "vehicle_setup/setup_types.h"
+#include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/core/setup_types.h"
 
 class QVBoxLayout;
 

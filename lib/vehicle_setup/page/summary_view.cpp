@@ -7,9 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "vehicle_setup/setup_colors.h"
+#include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/summary/summary_text.h"
-#include "vehicle_setup/vehicle_config_bloc.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 

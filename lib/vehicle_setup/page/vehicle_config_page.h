@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/stream.h"
-#include "vehicle_setup/vehicle_config_state.h"
+#include "vehicle_setup/core/vehicle_config_state.h"
 
 class QLabel;
 class QStackedLayout;

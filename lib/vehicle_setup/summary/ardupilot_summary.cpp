@@ -3,7 +3,7 @@
 #include "parameters/parameter_set.h"
 #include "parameters/vehicle_identity.h"
 #include "parameters/vehicle_target.h"
-#include "vehicle_setup/ardupilot_frame_tables.h"
+#include "vehicle_setup/actuators/ardupilot_frame_tables.h"
 #include "vehicle_setup/summary/summary_values.h"
 
 namespace kestrix {

@@ -1,0 +1,135 @@
+#include "tuning/chart/tuning_chart.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "tuning/chart/tuning_chart_colors.h"
+#include "tuning/chart/tuning_chart_layout.h"
+
+namespace kestrix {
+
+namespace {
+
+constexpr double kLabelRight = 40;
+constexpr double kTimeLabelDrop = 10;
+constexpr double kSecDrop = 24;
+constexpr double kUnitX = 10;
+constexpr double kMessageMargin = 60;
+constexpr double kMessagePadX = 12;
+constexpr double kMessagePadY = 8;
+
+// Text centred on `point` both ways.
+void drawCentred(QPainter& painter, QPointF point, const QString& text) {
+    const QFontMetricsF metrics(painter.font());
+    const double width = metrics.horizontalAdvance(text);
+    painter.drawText(QRectF(point.x() - width / 2 - 1, point.y() - metrics.height() / 2, width + 2, metrics.height()),
+                     Qt::AlignCenter, text);
+}
+
+void drawLine(QPainter& painter, const QList<QPointF>& points, const QColor& color) {
+    if (points.size() < 2) return;
+    // Round caps on separate segments look like round joins, and stroking segments one by one
+    // stays linear where one long self-crossing polyline outline does not.
+    QPen pen(color, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    QList<QLineF> segments;
+    segments.reserve(points.size() - 1);
+    for (qsizetype i = 1; i < points.size(); ++i) segments.append(QLineF(points[i - 1], points[i]));
+    painter.drawLines(segments);
+}
+
+void drawMessage(QPainter& painter, const QRectF& area, const QString& message) {
+    const QFontMetricsF metrics(painter.font());
+    const double maxText = area.width() - 2 * kMessageMargin - 2 * kMessagePadX;
+    if (maxText <= 0) return;
+    const QRectF textBounds =
+        metrics.boundingRect(QRectF(0, 0, maxText, 1e6), Qt::AlignCenter | Qt::TextWordWrap, message);
+    const QSizeF box(textBounds.width() + 2 * kMessagePadX, textBounds.height() + 2 * kMessagePadY);
+    const QRectF boxRect(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2, box.width(),
+                         box.height());
+    QColor background(0x33, 0x33, 0x33);
+    background.setAlphaF(0.92F);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(boxRect, 3, 3);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QColor(0x9A, 0x9A, 0x9A));
+    painter.drawText(boxRect.adjusted(kMessagePadX, kMessagePadY, -kMessagePadX, -kMessagePadY),
+                     Qt::AlignCenter | Qt::TextWordWrap, message);
+}
+
+}  // namespace
+
+TuningChart::TuningChart(QWidget* parent) : QWidget(parent) {
+    // Repaints touch only the chart itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TuningChart::setData(QList<TuningSample> samples, double windowSeconds, QString unit) {
+    // Shared lists compare by their data pointer first, so an unchanged snapshot is cheap.
+    if (samples == _samples && windowSeconds == _windowSeconds && unit == _unit) return;
+    _samples = std::move(samples);
+    _windowSeconds = windowSeconds;
+    _unit = std::move(unit);
+    update();
+}
+
+void TuningChart::setMessage(std::optional<QString> message) {
+    if (message == _message) return;
+    _message = std::move(message);
+    update();
+}
+
+void TuningChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+
+    const TuningChartLayout layout = layoutTuningChart(size(), _samples, _windowSeconds);
+    if (!layout.empty) {
+        const QRectF plot = layout.plot;
+        const QFontMetricsF metrics(font);
+        for (const TuningChartTick& tick : layout.valueTicks) {
+            painter.setPen(QPen(tuning_chart_colors::grid, 1));
+            painter.drawLine(QPointF(plot.left(), tick.position), QPointF(plot.right(), tick.position));
+            painter.setPen(tuning_chart_colors::text);
+            const double width = metrics.horizontalAdvance(tick.label);
+            painter.drawText(
+                QRectF(kLabelRight - width - 1, tick.position - metrics.height() / 2, width + 2, metrics.height()),
+                Qt::AlignRight | Qt::AlignVCenter, tick.label);
+        }
+        for (const TuningChartTick& tick : layout.timeTicks) {
+            painter.setPen(QPen(tuning_chart_colors::grid, 1));
+            painter.drawLine(QPointF(tick.position, plot.top()), QPointF(tick.position, plot.bottom()));
+            painter.setPen(tuning_chart_colors::text);
+            drawCentred(painter, QPointF(tick.position, plot.bottom() + kTimeLabelDrop), tick.label);
+        }
+        painter.setPen(tuning_chart_colors::text);
+        drawCentred(painter, QPointF(plot.center().x(), plot.bottom() + kSecDrop), QStringLiteral("sec"));
+        painter.setPen(QPen(tuning_chart_colors::text, 1));
+        painter.drawLine(plot.bottomLeft(), plot.topLeft());
+        painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+
+        painter.save();
+        painter.translate(kUnitX, plot.center().y());
+        painter.rotate(-90);
+        drawCentred(painter, QPointF(0, 0), _unit);
+        painter.restore();
+
+        painter.save();
+        painter.setClipRect(plot);
+        drawLine(painter, layout.setpointLine, tuning_chart_colors::setpoint);
+        drawLine(painter, layout.responseLine, tuning_chart_colors::response);
+        painter.restore();
+    }
+    if (_message) drawMessage(painter, rect(), *_message);
+}
+
+}  // namespace kestrix

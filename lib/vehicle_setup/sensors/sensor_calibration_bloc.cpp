@@ -1,0 +1,142 @@
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+
+namespace kestrix {
+
+SensorCalibrationState applyCalibrationUpdate(SensorCalibrationState state, const CalibrationProgress& update) {
+    if (!state.progress || state.progress->requestId != update.requestId || state.progress->isFinal()) return state;
+    if (update.message) {
+        state.messages.push_back(*update.message);
+        if (state.messages.size() > kCalibrationMessageLimit) {
+            state.messages.erase(state.messages.begin(),
+                                 state.messages.end() - kCalibrationMessageLimit);
+        }
+    }
+    state.progress = update;
+    return state;
+}
+
+namespace {
+
+SensorCalibrationState initialState(VehicleTarget target) {
+    SensorCalibrationState s;
+    s.target = std::move(target);
+    return s;
+}
+
+}  // namespace
+
+SensorCalibrationBloc::SensorCalibrationBloc(std::shared_ptr<SensorCalibrationRepository> repository,
+                                             VehicleTarget target)
+    : Bloc(initialState(std::move(target))), _repository(std::move(repository)) {
+    on<SensorCalibrationWatchStarted>(&SensorCalibrationBloc::onWatch, EventConcurrency::restartable);
+    on<SensorCalibrationStartRequested>(&SensorCalibrationBloc::onStart, EventConcurrency::droppable);
+    on<SensorCalibrationProceedRequested>(&SensorCalibrationBloc::onProceed, EventConcurrency::droppable);
+    on<SensorCalibrationCancelRequested>(&SensorCalibrationBloc::onCancel, EventConcurrency::droppable);
+    on<SensorCalibrationDismissed>(&SensorCalibrationBloc::onDismissed);
+    on<SensorFactoryResetRequested>(&SensorCalibrationBloc::onFactoryReset, EventConcurrency::droppable);
+}
+
+void SensorCalibrationBloc::close() {
+    if (!isClosed() && state().isRunning() && !state().cancelRequested) (void)_repository->cancel(state().target);
+    Bloc::close();
+}
+
+QCoro::Task<void> SensorCalibrationBloc::onWatch(const SensorCalibrationWatchStarted&,
+                                                 Emitter<SensorCalibrationState> emitter) {
+    auto updates = _repository->watch(emitter.state().target);
+    if (!updates) {
+        auto s = emitter.state();
+        s.actionFailure = updates.error();
+        emitter(std::move(s));
+        co_return;
+    }
+    co_await emitter.onEach(*updates, [emitter](const CalibrationProgress& update) {
+        emitter(applyCalibrationUpdate(emitter.state(), update));
+    }, [](std::exception_ptr) {});
+}
+
+void SensorCalibrationBloc::onStart(const SensorCalibrationStartRequested& event,
+                                    Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (s.isRunning()) return;
+    auto id = _repository->start(s.target, event.type);
+    if (!id) {
+        s.actionFailure = id.error();
+        s.failedStart = event.type;
+        s.progress.reset();
+        emitter(std::move(s));
+        return;
+    }
+    CalibrationProgress fresh;
+    fresh.requestId = *id;
+    fresh.type = event.type;
+    fresh.phase = CalibrationPhase::starting;
+    s.progress = fresh;
+    s.messages.clear();
+    s.cancelRequested = false;
+    s.actionFailure.reset();
+    s.failedStart.reset();
+    emitter(std::move(s));
+}
+
+void SensorCalibrationBloc::onProceed(const SensorCalibrationProceedRequested&,
+                                      Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (!s.isRunning()) return;
+    auto done = _repository->proceed(s.target);
+    if (done) {
+        s.actionFailure.reset();
+        s.failedStart.reset();
+    } else {
+        s.actionFailure = done.error();
+    }
+    emitter(std::move(s));
+}
+
+void SensorCalibrationBloc::onCancel(const SensorCalibrationCancelRequested&,
+                                     Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (!s.isRunning() || s.cancelRequested) return;
+    auto done = _repository->cancel(s.target);
+    if (done) {
+        s.cancelRequested = true;
+        s.actionFailure.reset();
+        s.failedStart.reset();
+    } else {
+        s.actionFailure = done.error();
+    }
+    emitter(std::move(s));
+}
+
+void SensorCalibrationBloc::onDismissed(const SensorCalibrationDismissed&, Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (s.isRunning()) return;
+    s.progress.reset();
+    s.messages.clear();
+    s.cancelRequested = false;
+    s.actionFailure.reset();
+    s.failedStart.reset();
+    emitter(std::move(s));
+}
+
+QCoro::Task<void> SensorCalibrationBloc::onFactoryReset(const SensorFactoryResetRequested&,
+                                                        Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (s.isRunning()) co_return;
+    s.factoryReset = FactoryResetStatus::sending;
+    s.factoryResetFailure.reset();
+    emitter(std::move(s));
+    auto repository = _repository;
+    Result<void> outcome = co_await repository->factoryReset(emitter.state().target);
+    if (emitter.isDone()) co_return;
+    auto after = emitter.state();
+    if (outcome) {
+        after.factoryReset = FactoryResetStatus::done;
+    } else {
+        after.factoryReset = FactoryResetStatus::failed;
+        after.factoryResetFailure = outcome.error();
+    }
+    emitter(std::move(after));
+}
+
+}  // namespace kestrix
