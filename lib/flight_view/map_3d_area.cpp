@@ -1,10 +1,8 @@
 #include "flight_view/map_3d_area.h"
 
-#include <QEasingCurve>
 #include <algorithm>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "flight_view/guide_point_menu.h"
 #include "flight_view/map_zoom_buttons.h"
@@ -110,19 +108,7 @@ void Map3DArea::setHistoryTracks(TrackMap tracks) {
 void Map3DArea::setControlsInset(double inset) {
     if (inset == _controlsInset) return;
     _controlsInset = inset;
-    if (!_insetAnimation) {
-        _insetAnimation = new QVariantAnimation(this);
-        _insetAnimation->setDuration(150);
-        _insetAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(_insetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            _shownInset = value.toDouble();
-            placeControls();
-        });
-    }
-    _insetAnimation->stop();
-    _insetAnimation->setStartValue(_shownInset);
-    _insetAnimation->setEndValue(inset);
-    _insetAnimation->start();
+    _insetAnimation.start(_shownInset, inset);
 }
 
 void Map3DArea::sync() {

@@ -10,6 +10,7 @@
 
 #include "core/bloc.h"
 #include "core/stream.h"
+#include "flight_view/controls_inset_animation.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_overlays.h"
 #include "maps/basemap_bloc.h"
@@ -17,8 +18,6 @@
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
 #include "telemetry/telemetry_state.h"
-
-class QVariantAnimation;
 
 namespace kestrix {
 
@@ -101,7 +100,10 @@ class Map3DArea : public QWidget {
     double _controlsInset = 8.0;
     int _controlsBottomClearance = 0;
     double _shownInset = 8.0;
-    QVariantAnimation* _insetAnimation = nullptr;
+    ControlsInsetAnimation _insetAnimation{this, [this](double inset) {
+        _shownInset = inset;
+        placeControls();
+    }};
 };
 
 }  // namespace kestrix

@@ -1,9 +1,7 @@
 #include "flight_view/map_area.h"
 
-#include <QEasingCurve>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -235,19 +233,7 @@ void MapArea::setControlsInset(double inset) {
     const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (inset == _controlsInset) return;
     _controlsInset = inset;
-    if (!_insetAnimation) {
-        _insetAnimation = new QVariantAnimation(this);
-        _insetAnimation->setDuration(150);
-        _insetAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(_insetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            _shownInset = value.toDouble();
-            placeControls();
-        });
-    }
-    _insetAnimation->stop();
-    _insetAnimation->setStartValue(_shownInset);
-    _insetAnimation->setEndValue(inset);
-    _insetAnimation->start();
+    _insetAnimation.start(_shownInset, inset);
 }
 
 void MapArea::setGuideDiscs(std::vector<GuideDisc> discs) {

@@ -11,6 +11,7 @@
 
 #include "core/bloc.h"
 #include "core/clock.h"
+#include "flight_view/controls_inset_animation.h"
 #include "flight_view/map_follow.h"
 #include "flight_view/map_overlays.h"
 #include "flight_view/map_render_mode.h"
@@ -22,8 +23,6 @@
 #include "mission/mission_planning_event.h"
 #include "mission/mission_planning_state.h"
 #include "telemetry/telemetry_state.h"
-
-class QVariantAnimation;
 
 namespace kestrix {
 
@@ -182,7 +181,10 @@ class MapArea : public QWidget {
     double _controlsInset = 8.0;
     double _shownInset = 8.0;
     int _controlsBottomClearance = 0;
-    QVariantAnimation* _insetAnimation = nullptr;
+    ControlsInsetAnimation _insetAnimation{this, [this](double inset) {
+        _shownInset = inset;
+        placeControls();
+    }};
     std::function<void(int)> _onSelectVehicle;
     MapGuideActions _guideActions;
     bool _guideEnabled = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "loopback_vehicles.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 #include "vantrel_testing.h"
@@ -29,19 +30,8 @@ using kestrix::sim::Simulator;
 using kestrix::sim::SimulatorOptions;
 using kestrix::sim::VehicleConfig;
 
-constexpr double kSpeedup = 20;
-
-LinkConfig udpTo(std::uint16_t port) {
-    LinkConfig link;
-    link.kind = LinkConfig::Kind::udp_client;
-    link.port = port;
-    return link;
-}
-
 VehicleConfig realistic(Autopilot autopilot, std::uint8_t sysid = 1) {
-    VehicleConfig v;
-    v.autopilot = autopilot;
-    v.sysid = sysid;
+    VehicleConfig v = vehicle(autopilot, sysid);
     v.extra_streams = true;
     return v;
 }

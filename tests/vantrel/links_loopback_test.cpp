@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core_harness.h"
+#include "loopback_vehicles.h"
 #include "mavlink/mavlink.h"
 #include "simvehicle/simulator.h"
 #include "vantrel_testing.h"
@@ -30,22 +31,6 @@ using kestrix::sim::Simulator;
 using kestrix::sim::SimulatorOptions;
 using kestrix::sim::VehicleConfig;
 using kestrix::sim::VehicleSnapshot;
-
-constexpr double kSpeedup = 20;
-
-LinkConfig udpTo(std::uint16_t port) {
-    LinkConfig link;
-    link.kind = LinkConfig::Kind::udp_client;
-    link.port = port;
-    return link;
-}
-
-VehicleConfig vehicle(Autopilot autopilot, std::uint8_t sysid = 1) {
-    VehicleConfig v;
-    v.autopilot = autopilot;
-    v.sysid = sysid;
-    return v;
-}
 
 std::string nameOf(const KestrixFlightModeInfo& info) { return std::string(info.name); }
 

@@ -5,11 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
+#include "vehicle_config_fixture.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
-#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {
@@ -19,18 +18,10 @@ using test::saveScreenshot;
 
 const QString CHECK = QStringLiteral("ARMING_CHECK");
 
-class ArmingChecksViewTest : public ::testing::Test {
+class ArmingChecksViewTest : public test::VehicleConfigFixture {
   protected:
     void start(AutopilotKind kind, ParameterValues values) {
-        repo = std::make_shared<test::FakeVehicleParameters>();
-        repo->identity.systemId = 1;
-        bloc = std::make_unique<VehicleConfigBloc>(
-            VehicleTarget{1, 1, kind, {}}, false, std::make_shared<SyncVehicleParameters>(repo),
-            std::make_shared<GetVehicleIdentity>(repo), std::make_shared<WriteVehicleParameter>(repo));
-        bloc->add(VehicleConfigStarted{});
-        pump();
-        repo->snapshots.add(ParameterSet(values, {}, 1, 1, ParameterSyncStatus::complete));
-        pump();
+        VehicleConfigFixture::start(kind, values);
         view = std::make_unique<ArmingChecksView>(bloc.get());
         view->resize(760, 900);
         view->show();
@@ -47,8 +38,6 @@ class ArmingChecksViewTest : public ::testing::Test {
     }
 
     test::DarkTheme theme;
-    std::shared_ptr<test::FakeVehicleParameters> repo;
-    std::unique_ptr<VehicleConfigBloc> bloc;
     std::unique_ptr<ArmingChecksView> view;
 };
 

@@ -4,30 +4,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
+#include "vehicle_config_fixture.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/power/power_section_panel.h"
-#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {
 
 using test::pump;
 
-class PowerSectionPanelTest : public ::testing::Test {
+class PowerSectionPanelTest : public test::VehicleConfigFixture {
   protected:
-    void start(AutopilotKind kind, ParameterValues values) {
-        repo = std::make_shared<test::FakeVehicleParameters>();
-        repo->identity.systemId = 1;
-        bloc = std::make_unique<VehicleConfigBloc>(
-            VehicleTarget{1, 1, kind, {}}, false, std::make_shared<SyncVehicleParameters>(repo),
-            std::make_shared<GetVehicleIdentity>(repo), std::make_shared<WriteVehicleParameter>(repo));
-        bloc->add(VehicleConfigStarted{});
-        pump();
-        repo->snapshots.add(ParameterSet(values, {}, 1, 1, ParameterSyncStatus::complete));
-        pump();
-    }
     std::unique_ptr<PowerSectionPanel> panel(int instance) {
         auto p = std::make_unique<PowerSectionPanel>(bloc.get(), instance, powerOf(bloc->state()),
                                                      bloc->state().canEdit());
@@ -38,8 +26,6 @@ class PowerSectionPanelTest : public ::testing::Test {
     }
 
     test::DarkTheme theme;
-    std::shared_ptr<test::FakeVehicleParameters> repo;
-    std::unique_ptr<VehicleConfigBloc> bloc;
 };
 
 TEST_F(PowerSectionPanelTest, Px4BatteryAndSwitchedOffList) {

@@ -3,31 +3,19 @@
 #include <QLabel>
 #include <QTest>
 
-#include "fake_vehicle_parameters.h"
 #include "screenshot_support.h"
+#include "vehicle_config_fixture.h"
 #include "vehicle_setup/controls/config_number_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
-#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {
 
 using test::pump;
 
-class SafetySectionPanelTest : public ::testing::Test {
+class SafetySectionPanelTest : public test::VehicleConfigFixture {
   protected:
-    void start(AutopilotKind kind, ParameterValues values) {
-        repo = std::make_shared<test::FakeVehicleParameters>();
-        repo->identity.systemId = 1;
-        bloc = std::make_unique<VehicleConfigBloc>(
-            VehicleTarget{1, 1, kind, {}}, false, std::make_shared<SyncVehicleParameters>(repo),
-            std::make_shared<GetVehicleIdentity>(repo), std::make_shared<WriteVehicleParameter>(repo));
-        bloc->add(VehicleConfigStarted{});
-        pump();
-        repo->snapshots.add(ParameterSet(values, {}, 1, 1, ParameterSyncStatus::complete));
-        pump();
-    }
     template <typename Panel>
     std::unique_ptr<Panel> show(std::unique_ptr<Panel> p, const char* shot) {
         p->resize(480, p->sizeHint().height());
@@ -47,8 +35,6 @@ class SafetySectionPanelTest : public ::testing::Test {
     }
 
     test::DarkTheme theme;
-    std::shared_ptr<test::FakeVehicleParameters> repo;
-    std::unique_ptr<VehicleConfigBloc> bloc;
 };
 
 TEST_F(SafetySectionPanelTest, Px4ReturnArrival) {
