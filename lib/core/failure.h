@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -60,13 +61,21 @@ struct Failure {
         return static_cast<E>(detail);
     }
 
-    static Failure nativeUnavailable(QString message) { return make(FailureKind::NativeUnavailable, std::move(message)); }
-    static Failure unknownNative(QString message) { return make(FailureKind::UnknownNative, std::move(message)); }
+    static Failure nativeUnavailable(QString message) {
+        return make(FailureKind::NativeUnavailable, std::move(message));
+    }
+    static Failure unknownNative(QString message) {
+        return make(FailureKind::UnknownNative, std::move(message));
+    }
     static Failure link(QString message) { return make(FailureKind::Link, std::move(message)); }
-    static Failure invalidInput(QString message) { return make(FailureKind::InvalidInput, std::move(message)); }
+    static Failure invalidInput(QString message) {
+        return make(FailureKind::InvalidInput, std::move(message));
+    }
     static Failure unsupported(QString message) { return make(FailureKind::Unsupported, std::move(message)); }
     static Failure timeout(QString message) { return make(FailureKind::Timeout, std::move(message)); }
-    static Failure parameterMetadata(QString message) { return make(FailureKind::ParameterMetadata, std::move(message)); }
+    static Failure parameterMetadata(QString message) {
+        return make(FailureKind::ParameterMetadata, std::move(message));
+    }
     static Failure unrepresentableMission(QString message) {
         return make(FailureKind::UnrepresentableMission, std::move(message));
     }
@@ -85,7 +94,8 @@ struct Failure {
         return f;
     }
     template <typename E>
-    static Failure aiAssistant(QString message, E kind, std::optional<std::chrono::milliseconds> retryAfter = {},
+    static Failure aiAssistant(QString message, E kind,
+                               std::optional<std::chrono::milliseconds> retryAfter = {},
                                std::optional<QString> category = {}) {
         Failure f = make(FailureKind::AiAssistant, std::move(message));
         f.detail = static_cast<int>(kind);
@@ -100,7 +110,7 @@ struct Failure {
         return f;
     }
 
-private:
+  private:
     static Failure make(FailureKind kind, QString message) {
         Failure f;
         f.kind = kind;
@@ -111,5 +121,9 @@ private:
 
 // The kind's name, for logs and test output.
 const char* failureKindName(FailureKind kind);
+
+// What a failed stream or task handed over, as a Failure: a Failure as it is, anything else as an
+// unknown native failure carrying its text.
+Failure failureOf(const std::exception_ptr& error);
 
 }  // namespace kestrix

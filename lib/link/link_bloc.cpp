@@ -49,18 +49,6 @@ LinkState failedWith(LinkState state, Failure failure) {
     return state;
 }
 
-Failure failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure;
-    } catch (const std::exception& e) {
-        return Failure::unknownNative(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Failure::unknownNative(QStringLiteral("unknown error"));
-    }
-}
-
 bool isSerialAccessFailure(const std::optional<Failure>& failure) {
     return failure && serialAccessProblemOf(*failure) != SerialAccessProblem::none;
 }

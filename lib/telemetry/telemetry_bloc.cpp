@@ -43,18 +43,6 @@ VehicleFreshness freshnessForAge(microseconds age) {
     return VehicleFreshness::online;
 }
 
-Failure failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure;
-    } catch (const std::exception& e) {
-        return Failure::unknownNative(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Failure::unknownNative(QStringLiteral("unknown error"));
-    }
-}
-
 // What a flight-mode report makes of a vehicle never heard before.
 DroneStatus placeholderFor(const FlightModeUpdate& update) {
     DroneStatus status;

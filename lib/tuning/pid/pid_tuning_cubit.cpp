@@ -4,22 +4,6 @@
 
 namespace kestrix {
 
-namespace {
-
-Failure failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure;
-    } catch (const std::exception& e) {
-        return Failure::unknownNative(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Failure::unknownNative(QStringLiteral("unknown error"));
-    }
-}
-
-}  // namespace
-
 PidTuningCubit::PidTuningCubit(std::shared_ptr<TuningTelemetryRepository> repository, VehicleTarget target,
                                std::shared_ptr<SetFlightMode> setFlightMode,
                                std::optional<QList<TuningControllerSpec>> specs)
@@ -112,7 +96,8 @@ void PidTuningCubit::changeMode(const QString& name) {
 QCoro::Task<void> PidTuningCubit::sendMode(FlightModeChoice mode, QString name) {
     std::shared_ptr<bool> alive = _alive;
     std::shared_ptr<SetFlightMode> setFlightMode = _setFlightMode;
-    const Result<void> result = co_await setFlightMode->call({_target.linkId, _target.systemId, std::move(mode)});
+    const Result<void> result =
+        co_await setFlightMode->call({_target.linkId, _target.systemId, std::move(mode)});
     if (!*alive || isClosed() || state().requestedMode != name) co_return;
     PidTuningState next = state();
     if (result) {
@@ -142,7 +127,8 @@ void PidTuningCubit::selectAxis(TuningAxis axis) {
     const PidTuningState& current = state();
     if (axis == current.axis()) return;
     const auto& axes = current.spec().axes;
-    if (std::none_of(axes.begin(), axes.end(), [&](const TuningAxisSpec& spec) { return spec.axis == axis; })) return;
+    if (std::none_of(axes.begin(), axes.end(), [&](const TuningAxisSpec& spec) { return spec.axis == axis; }))
+        return;
     PidTuningState next = current;
     next.axes.insert(next.controller, axis);
     resetChart(next);
@@ -178,7 +164,8 @@ void PidTuningCubit::setAutoTuning(bool on) {
 void PidTuningCubit::saveClipboard(const QMap<QString, double>& values) {
     if (isClosed()) return;
     PidTuningState next = state();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) next.clipboard.insert(it.key(), it.value());
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        next.clipboard.insert(it.key(), it.value());
     emitState(std::move(next));
 }
 

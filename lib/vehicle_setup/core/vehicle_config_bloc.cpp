@@ -7,18 +7,6 @@ namespace kestrix {
 
 namespace {
 
-Failure failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure;
-    } catch (const std::exception& e) {
-        return Failure::unknownNative(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Failure::unknownNative(QStringLiteral("unknown error"));
-    }
-}
-
 // Lays one edit into `pending`: removed when it equals the vehicle's value, else set.
 void placeEdit(VehicleConfigState& s, const QString& name, double value) {
     const double current = s.params[name].value_or(0.0);
