@@ -12,6 +12,8 @@
 #include "telemetry/telemetry_bloc.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/radio/radio_calibration_cubit.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
 namespace kestrix {
 
@@ -25,6 +27,7 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     QPointer<VehicleConfigPage> page =
         new VehicleConfigPage(sl().get<VehicleConfigBloc>(target, armed), makeParameters, say);
     *snackBar = new SnackBarHost(systemClock(), page);
+    page->setCalibrationHolders(sl().get<SensorCalibrationBloc>(target), sl().get<RadioCalibrationCubit>(target));
     const int systemId = target.systemId;
     // Vehicles are looked up by system id; one missing from the table keeps its last flag.
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {

@@ -31,8 +31,10 @@ class FakeVehicleParameters final : public VehicleParameterRepository {
     StreamController<ParameterSet> snapshots{StreamOptions{.broadcast = true, .sync = true}};
     std::optional<Failure> syncFailure;
     VehicleIdentity identity;
+    int syncs = 0;  // downloads asked for
 
     Result<Stream<ParameterSet>> syncParameters(int, int) override {
+        ++syncs;
         if (syncFailure) return fail(*syncFailure);
         return snapshots.stream();
     }

@@ -14,6 +14,7 @@
 #include "parameters/parameters_view.h"
 #include "screenshot_support.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
+#include "vehicle_setup/page/calibration_lock.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/setup_sidebar.h"
@@ -144,12 +145,12 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     EXPECT_EQ(labels, (QStringList{"Actuators", "Airframe", "Arming Checks", "Flight Behavior", "Flight Modes",
                                    "Joystick", "PID Tuning", "Power", "Radio", "RTL 返航", "Safety", "Sensors"}));
 
-    page->setCalibrationLocked(true);
+    page->calibrationLock().setRunning(CalibrationLock::Source::radio, true);
     EXPECT_EQ(row("Summary")->toolTip(), "校正進行中，請先完成或取消");
     QSignalSpy finished(page.data(), &VehicleConfigPage::finished);
     page->leave();
     EXPECT_EQ(finished.size(), 0);
-    page->setCalibrationLocked(false);
+    page->calibrationLock().setRunning(CalibrationLock::Source::radio, false);
     page->leave();
     EXPECT_EQ(finished.size(), 1);
 }

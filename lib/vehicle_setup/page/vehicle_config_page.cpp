@@ -1,5 +1,6 @@
 #include "vehicle_setup/page/vehicle_config_page.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -9,6 +10,8 @@
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "vehicle_setup/controls/config_field.h"
+#include "vehicle_setup/page/calibration_lock.h"
+#include "vehicle_setup/page/sensor_calibration_relay.h"
 #include "vehicle_setup/page/setup_parameters_source.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_section_view.h"
@@ -20,6 +23,8 @@
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/radio/radio_calibration_cubit.h"
+#include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
 namespace kestrix {
 
@@ -47,8 +52,13 @@ QToolButton* titleButton(const QString& glyph, QWidget* parent) {
 
 VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, MakeParameters makeParameters, Say say,
                                      QWidget* parent)
-    : QWidget(parent), _bloc(std::move(bloc)), _makeParameters(std::move(makeParameters)), _say(std::move(say)) {
+    : QWidget(parent),
+      _bloc(std::move(bloc)),
+      _makeParameters(std::move(makeParameters)),
+      _say(std::move(say)),
+      _lock(new CalibrationLock(this)) {
     setObjectName("vehicleConfigPage");
+    connect(_lock, &CalibrationLock::lockedChanged, this, &VehicleConfigPage::showCalibrationLock);
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +118,12 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, Ma
 VehicleConfigPage::~VehicleConfigPage() {
     _subscription = {};
     delete _sectionView;
+    _sensorRelay.reset();
+    delete _lock;
     // The page owns its holders for this visit: unapplied edits go with them.
     if (_parameters) _parameters->close();
+    if (_sensorCalibration) _sensorCalibration->close();
+    if (_radioCalibration) _radioCalibration->close();
     _bloc->close();
 }
 
@@ -137,12 +151,38 @@ void VehicleConfigPage::setArmed(bool armed) {
 }
 
 void VehicleConfigPage::leave() {
-    if (_calibrationLocked) return;
+    if (calibrationLocked()) return;
     emit finished();
 }
 
-void VehicleConfigPage::setCalibrationLocked(bool locked) {
-    _calibrationLocked = locked;
+void VehicleConfigPage::closeEvent(QCloseEvent* event) {
+    if (calibrationLocked()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+    emit finished();
+}
+
+bool VehicleConfigPage::calibrationLocked() const { return _lock->locked(); }
+
+void VehicleConfigPage::setCalibrationHolders(std::shared_ptr<SensorCalibrationBloc> sensors,
+                                              std::shared_ptr<RadioCalibrationCubit> radio) {
+    _sensorCalibration = std::move(sensors);
+    _radioCalibration = std::move(radio);
+    if (_sensorCalibration) {
+        _lock->watch(*_sensorCalibration);
+        _sensorRelay = std::make_unique<SensorCalibrationRelay>(*_sensorCalibration, *_bloc);
+        _sensorCalibration->add(SensorCalibrationWatchStarted{});
+    }
+    if (_radioCalibration) {
+        _lock->watch(*_radioCalibration);
+        // Loads the stick mode and centred-throttle settings; the holder publishes them.
+        _radioCalibration->load();
+    }
+}
+
+void VehicleConfigPage::showCalibrationLock(bool locked) {
     _close->setEnabled(!locked);
     _close->setToolTip(locked ? QStringLiteral("校正進行中，請先完成或取消") : QStringLiteral("關閉"));
     findChild<QToolButton*>("pageLogo")->setEnabled(!locked);

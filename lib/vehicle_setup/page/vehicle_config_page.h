@@ -14,8 +14,12 @@ class QHBoxLayout;
 
 namespace kestrix {
 
+class CalibrationLock;
 class DownloadStrip;
 class ParametersBloc;
+class RadioCalibrationCubit;
+class SensorCalibrationBloc;
+class SensorCalibrationRelay;
 class SetupParametersSource;
 class PendingChangesBar;
 class SetupSidebar;
@@ -44,8 +48,19 @@ class VehicleConfigPage : public QWidget {
     void setArmed(bool armed);
     // Leaves the page unless a calibration holds it.
     void leave();
-    void setCalibrationLocked(bool locked);
-    bool calibrationLocked() const { return _calibrationLocked; }
+
+    // The visit's calibration holders, handed over once right after the page is made. The page
+    // owns them from then on (they are closed with it), starts them, lets their runs lock it and
+    // relays sensor calibrations to the setup state holder. The section views use them through
+    // the getters; both are null until handed over.
+    void setCalibrationHolders(std::shared_ptr<SensorCalibrationBloc> sensors,
+                               std::shared_ptr<RadioCalibrationCubit> radio);
+    SensorCalibrationBloc* sensorCalibration() const { return _sensorCalibration.get(); }
+    RadioCalibrationCubit* radioCalibration() const { return _radioCalibration.get(); }
+    // What holds the page while a calibration runs; a run of a holder the page does not own
+    // can report itself here.
+    CalibrationLock& calibrationLock() const { return *_lock; }
+    bool calibrationLocked() const;
 
   signals:
     void finished();
@@ -57,17 +72,24 @@ class VehicleConfigPage : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the page's window is leaving it, refused while a calibration holds it.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void render(const VehicleConfigState& state);
     void showSection(VehicleConfigSection section);
     void applyZoom(double zoom);
+    void showCalibrationLock(bool locked);
 
     std::shared_ptr<VehicleConfigBloc> _bloc;
     MakeParameters _makeParameters;
     Say _say;
     std::shared_ptr<ParametersBloc> _parameters;
     std::unique_ptr<SetupParametersSource> _parametersSource;
+    std::shared_ptr<SensorCalibrationBloc> _sensorCalibration;
+    std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
+    std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
+    CalibrationLock* _lock;
     QWidget* _titleBar;
     QLabel* _title;
     QLabel* _vehicle;
@@ -80,7 +102,6 @@ class VehicleConfigPage : public QWidget {
     std::optional<VehicleConfigSection> _shownSection;
     PendingChangesBar* _bar;
     double _zoom = 0;
-    bool _calibrationLocked = false;
     bool _armed = false;
     Subscription _subscription;
 };
