@@ -50,9 +50,12 @@ QCoro::Task<void> SensorCalibrationBloc::onWatch(const SensorCalibrationWatchSta
         emitter(std::move(s));
         co_return;
     }
-    co_await emitter.onEach(*updates, [emitter](const CalibrationProgress& update) {
+    // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+    auto onUpdate = [emitter](const CalibrationProgress& update) {
         emitter(applyCalibrationUpdate(emitter.state(), update));
-    }, [](std::exception_ptr) {});
+    };
+    auto ignoreError = [](std::exception_ptr) {};
+    co_await emitter.onEach(*updates, onUpdate, ignoreError);
 }
 
 void SensorCalibrationBloc::onStart(const SensorCalibrationStartRequested& event,
