@@ -1,6 +1,7 @@
 #include "ai/diagnosis/ai_error_diagnosis_wire.h"
 
 #include "ai/client/ai_json_reply.h"
+#include "ai/client/ai_json_schema.h"
 
 namespace kestrix {
 
@@ -42,42 +43,6 @@ const char* const kSystemPrompt =
     "summary and keep the rest short.\n"
     "- Base the answer on the messages and telemetry given; do not invent readings that are not there.";
 
-ordered_json stringType() { return ordered_json{{"type", "string"}}; }
-
-ordered_json objectSchema(const std::vector<std::string>& required, ordered_json properties) {
-    ordered_json schema = ordered_json::object();
-    schema["type"] = "object";
-    schema["additionalProperties"] = false;
-    schema["required"] = required;
-    schema["properties"] = std::move(properties);
-    return schema;
-}
-
-ordered_json arrayOf(ordered_json items) {
-    ordered_json schema = ordered_json::object();
-    schema["type"] = "array";
-    schema["items"] = std::move(items);
-    return schema;
-}
-
-QString trimmedString(const ordered_json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>()).trimmed();
-}
-
-std::vector<QString> stringList(const ordered_json& object, const char* key) {
-    std::vector<QString> list;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_array()) return list;
-    for (const auto& item : *it) {
-        if (!item.is_string()) continue;
-        QString text = QString::fromStdString(item.get<std::string>()).trimmed();
-        if (!text.isEmpty()) list.push_back(std::move(text));
-    }
-    return list;
-}
-
 AiLikelihood likelihoodOf(const ordered_json& object) {
     const auto it = object.find("likelihood");
     if (it != object.end() && it->is_string()) {
@@ -104,21 +69,21 @@ const QString& aiErrorSystemPrompt() {
 }
 
 ordered_json aiErrorAnswerSchema() {
-    ordered_json likelihood = stringType();
+    ordered_json likelihood = aiStringSchema();
     likelihood["enum"] = {"high", "medium", "low"};
     ordered_json causeProperties = ordered_json::object();
-    causeProperties["title"] = stringType();
-    causeProperties["detail"] = stringType();
+    causeProperties["title"] = aiStringSchema();
+    causeProperties["detail"] = aiStringSchema();
     causeProperties["likelihood"] = likelihood;
     ordered_json solutionProperties = ordered_json::object();
-    solutionProperties["title"] = stringType();
-    solutionProperties["steps"] = arrayOf(stringType());
+    solutionProperties["title"] = aiStringSchema();
+    solutionProperties["steps"] = aiArraySchema(aiStringSchema());
     ordered_json properties = ordered_json::object();
-    properties["summary"] = stringType();
-    properties["causes"] = arrayOf(objectSchema({"title", "detail", "likelihood"}, causeProperties));
-    properties["solutions"] = arrayOf(objectSchema({"title", "steps"}, solutionProperties));
-    properties["warnings"] = arrayOf(stringType());
-    return objectSchema({"summary", "causes", "solutions", "warnings"}, properties);
+    properties["summary"] = aiStringSchema();
+    properties["causes"] = aiArraySchema(aiObjectSchema({"title", "detail", "likelihood"}, causeProperties));
+    properties["solutions"] = aiArraySchema(aiObjectSchema({"title", "steps"}, solutionProperties));
+    properties["warnings"] = aiArraySchema(aiStringSchema());
+    return aiObjectSchema({"summary", "causes", "solutions", "warnings"}, properties);
 }
 
 ordered_json aiErrorRequestBody(const AiErrorQuestion& question) {
@@ -178,25 +143,24 @@ QString aiErrorUserText(const AiErrorQuestion& question) {
 AiErrorDiagnosis parseAiErrorDiagnosis(const ordered_json& reply) {
     const ordered_json answer = decodeAiJsonReply(reply);
     AiErrorDiagnosis diagnosis;
-    diagnosis.summary = trimmedString(answer, "summary");
+    diagnosis.summary = aiTrimmedString(answer, "summary");
     if (const auto causes = answer.find("causes"); causes != answer.end() && causes->is_array()) {
         for (const auto& item : *causes) {
             if (!item.is_object()) continue;
-            AiErrorCause cause{trimmedString(item, "title"), trimmedString(item, "detail"), likelihoodOf(item)};
+            AiErrorCause cause{aiTrimmedString(item, "title"), aiTrimmedString(item, "detail"), likelihoodOf(item)};
             if (!cause.title.isEmpty()) diagnosis.causes.push_back(std::move(cause));
         }
     }
     if (const auto solutions = answer.find("solutions"); solutions != answer.end() && solutions->is_array()) {
         for (const auto& item : *solutions) {
             if (!item.is_object()) continue;
-            AiErrorSolution solution{trimmedString(item, "title"), stringList(item, "steps")};
+            AiErrorSolution solution{aiTrimmedString(item, "title"), aiStringList(item, "steps")};
             if (!solution.title.isEmpty()) diagnosis.solutions.push_back(std::move(solution));
         }
     }
-    diagnosis.warnings = stringList(answer, "warnings");
+    diagnosis.warnings = aiStringList(answer, "warnings");
     diagnosis.usage = parseAiUsage(reply.contains("usage") ? reply["usage"] : ordered_json());
-    if (const auto model = reply.find("model"); model != reply.end() && model->is_string())
-        diagnosis.model = QString::fromStdString(model->get<std::string>());
+    diagnosis.model = aiReplyModel(reply);
     return diagnosis;
 }
 
