@@ -10,6 +10,8 @@
 #include "parameters/parameters_bloc.h"
 #include "parameters/vehicle_config_hotkey.h"
 #include "telemetry/telemetry_bloc.h"
+#include "telemetry/telemetry_use_cases.h"
+#include "tuning/telemetry/tuning_telemetry_repository.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
@@ -28,6 +30,9 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
         new VehicleConfigPage(sl().get<VehicleConfigBloc>(target, armed), makeParameters, say);
     *snackBar = new SnackBarHost(systemClock(), page);
     page->setCalibrationHolders(sl().get<SensorCalibrationBloc>(target), sl().get<RadioCalibrationCubit>(target));
+    // Tuning telemetry exists only with the native core.
+    if (sl().isRegistered<TuningTelemetryRepository>())
+        page->setTuningServices({sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry});
     const int systemId = target.systemId;
     // Vehicles are looked up by system id; one missing from the table keeps its last flag.
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {

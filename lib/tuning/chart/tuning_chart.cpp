@@ -72,11 +72,31 @@ TuningChart::TuningChart(QWidget* parent) : QWidget(parent) {
 
 void TuningChart::setData(QList<TuningSample> samples, double windowSeconds, QString unit) {
     // Shared lists compare by their data pointer first, so an unchanged snapshot is cheap.
-    if (samples == _samples && windowSeconds == _windowSeconds && unit == _unit) return;
+    if (!_history && samples == _samples && windowSeconds == _windowSeconds && unit == _unit) return;
+    _history.reset();
+    _uncut = false;
     _samples = std::move(samples);
     _windowSeconds = windowSeconds;
     _unit = std::move(unit);
     update();
+}
+
+void TuningChart::setSamples(TuningSamples history, double windowSeconds, QString unit) {
+    if (_history && history == *_history && windowSeconds == _windowSeconds && unit == _unit) return;
+    _history = std::move(history);
+    _uncut = true;
+    _windowSeconds = windowSeconds;
+    _unit = std::move(unit);
+    update();
+}
+
+const QList<TuningSample>& TuningChart::samples() const {
+    if (_uncut) {
+        const double newest = _history->isEmpty() ? 0 : _history->last().time;
+        _samples = _history->since(newest - _windowSeconds);
+        _uncut = false;
+    }
+    return _samples;
 }
 
 void TuningChart::setMessage(std::optional<QString> message) {
@@ -92,7 +112,7 @@ void TuningChart::paintEvent(QPaintEvent*) {
     font.setPixelSize(10);
     painter.setFont(font);
 
-    const TuningChartLayout layout = layoutTuningChart(size(), _samples, _windowSeconds);
+    const TuningChartLayout layout = layoutTuningChart(size(), samples(), _windowSeconds);
     if (!layout.empty) {
         const QRectF plot = layout.plot;
         const QFontMetricsF metrics(font);

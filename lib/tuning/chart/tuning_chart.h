@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tuning/telemetry/tuning_sample.h"
+#include "tuning/telemetry/tuning_samples.h"
 
 namespace kestrix {
 
@@ -20,16 +21,23 @@ class TuningChart final : public QWidget {
 
     // Samples oldest first.
     void setData(QList<TuningSample> samples, double windowSeconds, QString unit);
+    // The whole history of a live stream: taking it costs nothing, and only the window that
+    // is drawn is copied out, once per repaint, however many records arrived in between.
+    void setSamples(TuningSamples history, double windowSeconds, QString unit);
     // Laid over the chart in a box, e.g. while no telemetry arrives; none removes it.
     void setMessage(std::optional<QString> message);
 
-    const QList<TuningSample>& samples() const { return _samples; }
+    // What is drawn: the samples of the last window.
+    const QList<TuningSample>& samples() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QList<TuningSample> _samples;
+    mutable QList<TuningSample> _samples;
+    // A live stream's history, cut down to the window before the next paint.
+    std::optional<TuningSamples> _history;
+    mutable bool _uncut = false;
     double _windowSeconds = 3;
     QString _unit;
     std::optional<QString> _message;

@@ -25,6 +25,7 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+#include "tuning/px4/pid_tuning_view.h"
 
 namespace kestrix {
 
@@ -138,6 +139,7 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::power:
         case S::armingChecks: return true;
         case S::parameters: return bool(_makeParameters);
+        case S::pidTuning: return _tuningServices.has_value();
         default: return false;
     }
 }
@@ -153,6 +155,11 @@ void VehicleConfigPage::setArmed(bool armed) {
 void VehicleConfigPage::leave() {
     if (calibrationLocked()) return;
     emit finished();
+}
+
+void VehicleConfigPage::setTuningServices(TuningServices services) {
+    _tuningServices = std::move(services);
+    render(_bloc->state());
 }
 
 void VehicleConfigPage::closeEvent(QCloseEvent* event) {
@@ -307,6 +314,8 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
+    } else if (section == VehicleConfigSection::pidTuning && _tuningServices) {
+        _sectionView = new PidTuningView(bloc, *_tuningServices, this);
     } else if (section == VehicleConfigSection::parameters && _makeParameters) {
         if (!_parameters) {
             _parameters = _makeParameters(_bloc->state().target);
@@ -346,8 +355,9 @@ void VehicleConfigPage::applyZoom(double zoom) {
         button->setFont(glyph);
     }
     _sidebar->setFixedWidth(qRound(140 * zoom));
-    // Views size some of their parts from the zoom they were built with.
-    if (const auto section = _shownSection) {
+    // Views size some of their parts from the zoom they were built with. The tuning view is
+    // kept: making it anew would drop its chart and the autotune's progress.
+    if (const auto section = _shownSection; section && *section != VehicleConfigSection::pidTuning) {
         _shownSection.reset();
         showSection(*section);
     }

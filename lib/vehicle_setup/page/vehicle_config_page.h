@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/stream.h"
+#include "tuning/pid/tuning_services.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
 
 class QLabel;
@@ -61,6 +62,8 @@ class VehicleConfigPage : public QWidget {
     // can report itself here.
     CalibrationLock& calibrationLock() const { return *_lock; }
     bool calibrationLocked() const;
+    // What the tuning sections make their state holders with; without it they cannot be opened.
+    void setTuningServices(TuningServices services);
 
   signals:
     void finished();
@@ -103,6 +106,7 @@ class VehicleConfigPage : public QWidget {
     PendingChangesBar* _bar;
     double _zoom = 0;
     bool _armed = false;
+    std::optional<TuningServices> _tuningServices;
     Subscription _subscription;
 };
 
