@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/app_logo.h"
 #include "screenshot_support.h"
 #include "vehicle_config_fixture.h"
 #include "vehicle_setup/page/calibration_lock.h"
@@ -148,7 +149,7 @@ class LockedPageTest : public ::testing::Test {
         auto* close = page->findChild<QToolButton*>("closeButton");
         EXPECT_EQ(close->isEnabled(), !locked);
         EXPECT_EQ(close->toolTip(), locked ? "校正進行中，請先完成或取消" : "關閉");
-        EXPECT_EQ(page->findChild<QToolButton*>("pageLogo")->isEnabled(), !locked);
+        EXPECT_EQ(page->findChild<AppLogo*>("pageLogo")->isTappable(), !locked);
         EXPECT_EQ(row("Summary")->toolTip(), locked ? "校正進行中，請先完成或取消" : QString());
     }
 

@@ -135,7 +135,8 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     copter.params = setOf({{"FS_THR_ENABLE", 1}}, 1, 1, ParameterSyncStatus::complete);
     const auto copterEntries = sidebarEntries(copter, [](VehicleConfigSection) { return false; });
     ASSERT_FALSE(copterEntries.isEmpty());
-    EXPECT_EQ(copterEntries.last(), (SidebarEntry{"Tuning - Advanced", std::nullopt}));
+    EXPECT_EQ(copterEntries.last().label, "Tuning - Advanced");
+    EXPECT_EQ(copterEntries.last().section, std::nullopt);
 
     VehicleConfigState px4;
     px4.target.autopilot = AutopilotKind::px4;
@@ -153,6 +154,59 @@ TEST_F(VehicleConfigPageTest, SidebarListsByAutopilotAndOnlyHostedSectionsOpen) 
     page->calibrationLock().setRunning(CalibrationLock::Source::radio, false);
     page->leave();
     EXPECT_EQ(finished.size(), 1);
+}
+
+// Which rows a vehicle lists and which of them open, when the page could show every section.
+TEST(SetupSidebarEntries, RowsFollowTheVehiclesParameters) {
+    auto entriesOf = [](AutopilotKind kind, ParameterValues values) {
+        VehicleConfigState state;
+        state.target.autopilot = kind;
+        state.params = setOf(std::move(values), 1, 1, ParameterSyncStatus::complete);
+        return sidebarEntries(state, [](VehicleConfigSection) { return true; });
+    };
+    auto find = [](const QList<SidebarEntry>& entries, const QString& label) -> std::optional<SidebarEntry> {
+        for (const auto& entry : entries)
+            if (entry.label == label) return entry;
+        return std::nullopt;
+    };
+
+    // PX4: PID Tuning only with the multicopter rate gains.
+    EXPECT_FALSE(find(entriesOf(AutopilotKind::px4, {{"SYS_AUTOSTART", 4001}}), "PID Tuning")->section);
+    const auto px4 = entriesOf(AutopilotKind::px4, {{"MC_ROLLRATE_K", 1}, {"MC_ROLLRATE_P", 0.15}});
+    EXPECT_EQ(find(px4, "PID Tuning")->section, VehicleConfigSection::pidTuning);
+    EXPECT_TRUE(find(px4, "Sensors")->expandable);
+    EXPECT_FALSE(find(px4, "Radio")->expandable);
+
+    // ArduCopter without ESC outputs or tuning gains: no ESC row, both tuning rows dimmed.
+    const auto bare = entriesOf(AutopilotKind::arduPilot, {{"FS_THR_ENABLE", 1}});
+    EXPECT_FALSE(find(bare, "ESC"));
+    EXPECT_FALSE(find(bare, "Airspeed"));
+    EXPECT_FALSE(find(bare, "Tuning")->section);
+    EXPECT_FALSE(find(bare, "Tuning - Advanced")->section);
+    EXPECT_FALSE(find(bare, "Sensors")->expandable);
+
+    const auto copter =
+        entriesOf(AutopilotKind::arduPilot, {{"FS_THR_ENABLE", 1}, {"MOT_PWM_TYPE", 0}, {"ATC_ANG_RLL_P", 4.5},
+                                             {"ATC_RAT_RLL_P", 0.135}, {"MOT_SPIN_ARM", 0.1}, {"TUNE", 0}});
+    const auto esc = find(copter, "ESC");
+    ASSERT_TRUE(esc);
+    EXPECT_EQ(esc->section, VehicleConfigSection::esc);
+    EXPECT_EQ(esc->icon, SetupIcon::speed);
+    QStringList labels;
+    for (const auto& entry : copter) labels << entry.label;
+    EXPECT_EQ(labels.indexOf("ESC"), labels.indexOf("Arming Checks") + 1);
+    const auto tuning = find(copter, "Tuning");
+    EXPECT_EQ(tuning->section, VehicleConfigSection::tuning);
+    ASSERT_EQ(tuning->subItems.size(), 2);
+    EXPECT_EQ(tuning->subItems[0].label, "飛行響應");
+    EXPECT_EQ(tuning->subItems[0].tuning, ArduTuningSection::flightResponse);
+    EXPECT_EQ(tuning->subItems[1].label, "飛行中調參");
+    EXPECT_EQ(find(copter, "Tuning - Advanced")->section, VehicleConfigSection::tuningAdvanced);
+
+    // A quadplane's outputs are Q_M_; a plane lists no advanced tuning.
+    const auto plane = entriesOf(AutopilotKind::arduPilot, {{"THR_FAILSAFE", 1}, {"Q_M_PWM_TYPE", 0}});
+    EXPECT_TRUE(find(plane, "ESC"));
+    EXPECT_FALSE(find(plane, "Tuning - Advanced"));
 }
 
 // Each row opens its section's panels, its sub-items narrow the section to one block, and the

@@ -1,8 +1,10 @@
 #include "vehicle_setup/page/setup_sidebar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,6 +12,7 @@
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {
 
@@ -51,6 +54,29 @@ QList<SidebarSubItem> powerItems(const PowerConfig& power) {
     return items;
 }
 
+QString tuningSectionTitle(ArduTuningSection section) {
+    switch (section) {
+        case ArduTuningSection::flightResponse: return QStringLiteral("飛行響應");
+        case ArduTuningSection::autoTune: return QStringLiteral("自動調參（AutoTune）");
+        case ArduTuningSection::inFlightTuning: return QStringLiteral("飛行中調參");
+    }
+    return {};
+}
+
+QList<SidebarSubItem> tuningItems(const QList<ArduTuningSection>& sections) {
+    QList<SidebarSubItem> items;
+    for (ArduTuningSection section : sections)
+        items.append({tuningSectionTitle(section), std::nullopt, std::nullopt, section});
+    return items;
+}
+
+// The ESC section has content when the vehicle has a motor output type: ArduPilot's MOT_ or
+// (quadplane) Q_M_ output parameters.
+bool escSupported(const VehicleConfigState& state) {
+    const ParameterSet params = state.editedParams();
+    return params.has("MOT_PWM_TYPE") || params.has("Q_M_PWM_TYPE");
+}
+
 bool armingChecksOpen(const ArmingChecksConfig& config) {
     if (const auto* px4 = std::get_if<Px4ArmingChecksConfig>(&config)) return !px4->checks.empty();
     return std::holds_alternative<ArduPilotArmingChecksConfig>(config);
@@ -66,44 +92,62 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
     const bool armingChecks = armingChecksOpen(armingChecksOf(state));
 
     // A section opens when the page can show it and the vehicle has something to show there.
-    auto entry = [&hosted](const char* label, std::optional<VehicleConfigSection> section, bool open = true,
-                           QList<SidebarSubItem> subItems = {}) {
+    auto entry = [&hosted](const char* label, SetupIcon icon, std::optional<VehicleConfigSection> section,
+                           bool open = true, std::optional<QList<SidebarSubItem>> subItems = std::nullopt) {
+        const bool expandable = subItems.has_value();
         if (section && (!open || !hosted(*section))) section.reset();
-        if (!section) subItems.clear();
-        return SidebarEntry{QString::fromUtf8(label), section, subItems};
+        if (!section) subItems.reset();
+        return SidebarEntry{QString::fromUtf8(label), section, subItems.value_or(QList<SidebarSubItem>{}), icon,
+                            expandable};
     };
     using S = VehicleConfigSection;
-    const auto powerEntry = entry("Power", S::power, power.supported(), powerItems(power));
-    const auto rtlEntry = entry("RTL 返航", S::rtl, rtl.supported(), safetyItems(rtl.sections()));
+    using I = SetupIcon;
+    const auto powerEntry = entry("Power", I::batteryStd, S::power, power.supported(), powerItems(power));
+    const auto rtlEntry = entry("RTL 返航", I::uTurnLeft, S::rtl, rtl.supported(), safetyItems(rtl.sections()));
     if (!sidebarIsArduPilot(state)) {
         const bool safetyOpen = !std::holds_alternative<UnsupportedSafetyConfig>(safety);
         const auto sections = std::visit([](const auto& c) { return c.sections(); }, safety);
         return {
-            entry("Actuators", S::actuators),   entry("Airframe", std::nullopt),
-            entry("Arming Checks", S::armingChecks, armingChecks), entry("Flight Behavior", std::nullopt),
-            entry("Flight Modes", S::flightModes), entry("Joystick", std::nullopt),
-            entry("PID Tuning", S::pidTuning),  powerEntry,
-            entry("Radio", S::radio),           rtlEntry,
-            entry("Safety", S::safety, safetyOpen, safetyItems(sections)),
-            entry("Sensors", S::sensors),
+            entry("Actuators", I::flightTakeoff, S::actuators),
+            entry("Airframe", I::blurOn, std::nullopt),
+            entry("Arming Checks", I::verifiedUser, S::armingChecks, armingChecks),
+            entry("Flight Behavior", I::tune, std::nullopt),
+            entry("Flight Modes", I::viewWeek, S::flightModes),
+            entry("Joystick", I::sportsEsports, std::nullopt),
+            entry("PID Tuning", I::tune, S::pidTuning, pidTuningAvailable(state.params)),
+            powerEntry,
+            entry("Radio", I::settingsInputAntenna, S::radio),
+            rtlEntry,
+            entry("Safety", I::healthAndSafety, S::safety, safetyOpen, safetyItems(sections)),
+            entry("Sensors", I::sensors, S::sensors, true, QList<SidebarSubItem>{}),
         };
     }
+    const QList<ArduTuningSection> tuning = arduTuningOf(state).sections();
     QList<SidebarEntry> list;
-    if (state.params.has("ARSPD_TYPE")) list.append(entry("Airspeed", std::nullopt));
+    if (state.params.has("ARSPD_TYPE")) list.append(entry("Airspeed", I::air, std::nullopt));
+    list.append(entry("Arming Checks", I::verifiedUser, S::armingChecks, armingChecks));
+    if (escSupported(state)) list.append(entry("ESC", I::speed, S::esc));
     list += {
-        entry("Arming Checks", S::armingChecks, armingChecks),
-        entry("Failsafes", S::failsafes, ardu != nullptr, ardu ? safetyItems(ardu->failsafeBlocks) : QList<SidebarSubItem>{}),
-        entry("Flight Modes", S::flightModes),
-        entry("Flight Safety", S::flightSafety, ardu && !ardu->flightSafetyBlocks.empty(),
+        entry("Failsafes", I::healthAndSafety, S::failsafes, ardu != nullptr,
+              ardu ? safetyItems(ardu->failsafeBlocks) : QList<SidebarSubItem>{}),
+        entry("Flight Modes", I::viewWeek, S::flightModes),
+        entry("Flight Safety", I::healthAndSafety, S::flightSafety, ardu && !ardu->flightSafetyBlocks.empty(),
               ardu ? safetyItems(ardu->flightSafetyBlocks) : QList<SidebarSubItem>{}),
-        entry("Frame", S::frame),                entry("Gimbal", std::nullopt),
-        entry("Joystick", std::nullopt),         entry("Logging", S::logging),
-        entry("Motors", S::motors),              powerEntry,
-        entry("Radio", S::radio),                entry("Remote Support", std::nullopt),
-        rtlEntry,                                entry("Scripting", std::nullopt),
-        entry("Sensors", S::sensors),            entry("Tuning", S::tuning),
+        entry("Frame", I::blurOn, S::frame),
+        entry("Gimbal", I::videocam, std::nullopt),
+        entry("Joystick", I::sportsEsports, std::nullopt),
+        entry("Logging", I::listAlt, S::logging, true, QList<SidebarSubItem>{}),
+        entry("Motors", I::flightTakeoff, S::motors),
+        powerEntry,
+        entry("Radio", I::settingsInputAntenna, S::radio),
+        entry("Remote Support", I::supportAgent, std::nullopt),
+        rtlEntry,
+        entry("Scripting", I::folder, std::nullopt),
+        entry("Sensors", I::sensors, S::sensors),
+        entry("Tuning", I::tune, S::tuning, !tuning.isEmpty(), tuningItems(tuning)),
     };
-    if (ardu && ardu->vehicle == ArduPilotVehicle::copter) list.append(entry("Tuning - Advanced", S::tuningAdvanced));
+    if (ardu && ardu->vehicle == ArduPilotVehicle::copter)
+        list.append(entry("Tuning - Advanced", I::tune, S::tuningAdvanced, arduCopterTuningAvailable(state.params)));
     return list;
 }
 
@@ -128,14 +172,20 @@ void SetupSidebar::render(const VehicleConfigState& state) {
     const auto entries = sidebarEntries(state, _hosted);
     const bool anyFocus = state.powerFocus || state.safetyFocus || state.tuningFocus;
     if (_built && entries == _entries && state.section == _selected && state.powerFocus == _powerFocus &&
-        state.safetyFocus == _safetyFocus && anyFocus == _anyFocus)
+        state.safetyFocus == _safetyFocus && state.tuningFocus == _tuningFocus && anyFocus == _anyFocus)
         return;
     _entries = entries;
     _selected = state.section;
     _powerFocus = state.powerFocus;
     _safetyFocus = state.safetyFocus;
+    _tuningFocus = state.tuningFocus;
     _anyFocus = anyFocus;
     rebuild();
+}
+
+void SetupSidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_built && event->size().width() != event->oldSize().width()) rebuild();
 }
 
 void SetupSidebar::setCalibrationLocked(bool locked) {
@@ -162,7 +212,10 @@ void SetupSidebar::rebuild() {
         auto* row = new QPushButton(this);
         row->setObjectName(QStringLiteral("sub-") + item.label);
         row->setFlat(true);
-        const bool selected = item.safety ? item.safety == _safetyFocus : item.power == _powerFocus;
+        // The kind of a sub-item is its first present focus.
+        const bool selected = item.safety  ? item.safety == _safetyFocus
+                              : item.power ? item.power == _powerFocus
+                                           : item.tuning == _tuningFocus;
         // 10.5 pt against the rows' 11.5, so it follows the page's zoom.
         QFont small = font();
         small.setPointSizeF(font().pointSizeF() * 10.5 / 11.5);
@@ -172,28 +225,51 @@ void SetupSidebar::rebuild() {
         if (row->text() != item.label) row->setToolTip(item.label);
         row->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
         row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 8px 2px 22px; border: none; %1 }")
-                               .arg(selected ? QStringLiteral("color: #1E9BE9;") : QString()));
+                               .arg(selected ? QStringLiteral("color: #1E9BE9;") : QStringLiteral("color: #C8C8C8;")));
         connect(row, &QPushButton::clicked, this, [this, section, item] {
             if (!_locked)
-                _bloc->add(VehicleConfigSectionSelected{section, item.power, std::nullopt, item.safety});
+                _bloc->add(VehicleConfigSectionSelected{section, item.power, item.tuning, item.safety});
         });
         _rows->addWidget(row);
     };
     auto addRow = [this, &addSubItem](const SidebarEntry& entry) {
-        auto* row = new QPushButton(entry.label, this);
+        auto* row = new QPushButton(this);
         row->setObjectName(QStringLiteral("side-") + entry.label);
         row->setFlat(true);
         row->setCheckable(true);
         const bool selected =
             entry.section && *entry.section == _selected && (entry.subItems.isEmpty() || !_anyFocus);
         const bool clickable = entry.section && !_locked;
+        const bool dimmed = !clickable && !selected;
         row->setChecked(selected);
+        row->setAccessibleName(entry.label);
         row->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
         QString style = QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; border: none;"
                                        " border-radius: 4px; }");
         if (selected) style += QStringLiteral("QPushButton { background: #1E9BE9; color: white; }");
-        if (!clickable && !selected) style += QStringLiteral("QPushButton { color: rgba(255,255,255,0.45); }");
+        if (dimmed) style += QStringLiteral("QPushButton { color: rgba(255,255,255,0.45); }");
         row->setStyleSheet(style);
+        QColor ink = selected ? QColor(Qt::white) : QColor(0xE6, 0xE6, 0xE6);
+        if (dimmed) ink.setAlphaF(0.45);
+        const int iconSize = qRound(QFontMetrics(font()).height() * 1.1);
+        row->setIcon(setupIcon(entry.icon, ink, iconSize));
+        row->setIconSize(QSize(iconSize, iconSize));
+        // The label on one line, cut short of the chevron.
+        const int chevron = entry.expandable ? iconSize : 0;
+        const int room = width() - 12 - 16 - iconSize - 6 - chevron;
+        row->setText(QFontMetrics(font()).elidedText(entry.label, Qt::ElideRight, std::max(room, 20)));
+        if (entry.expandable) {
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 4, 0);
+            line->addStretch(1);
+            auto* mark = new QLabel(row);
+            mark->setObjectName(QStringLiteral("chevron"));
+            const bool open = entry.section && *entry.section == _selected;
+            mark->setPixmap(setupIcon(open ? SetupIcon::expandMore : SetupIcon::chevronRight, ink, iconSize)
+                                .pixmap(iconSize, iconSize));
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(mark);
+        }
         if (!clickable) row->setToolTip(entry.section ? kLocked : kNotOpen);
         if (clickable) {
             const VehicleConfigSection section = *entry.section;
@@ -209,13 +285,15 @@ void SetupSidebar::rebuild() {
         for (const auto& item : entry.subItems) addSubItem(*entry.section, item);
     };
 
-    addRow({QStringLiteral("Summary"), VehicleConfigSection::summary});
+    addRow({QStringLiteral("Summary"), VehicleConfigSection::summary, {}, SetupIcon::send});
     for (const auto& entry : _entries) addRow(entry);
     _rows->addSpacing(12);
     addRow({QStringLiteral("Parameters"),
             _hosted(VehicleConfigSection::parameters) ? std::optional(VehicleConfigSection::parameters)
-                                                      : std::nullopt});
-    addRow({QStringLiteral("Firmware"), std::nullopt});
+                                                      : std::nullopt,
+            {},
+            SetupIcon::settingsSuggest});
+    addRow({QStringLiteral("Firmware"), std::nullopt, {}, SetupIcon::systemUpdateAlt});
     _rows->addStretch(1);
 }
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/controls/setup_icons.h"
 #include "vehicle_setup/core/setup_types.h"
+#include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/tuning_config/ardu_tuning_config.h"
 
 class QVBoxLayout;
 
@@ -24,6 +26,7 @@ struct SidebarSubItem {
     QString label;
     std::optional<int> power;
     std::optional<SafetyFocus> safety;
+    std::optional<ArduTuningSection> tuning = std::nullopt;
     bool operator==(const SidebarSubItem&) const = default;
 };
 
@@ -32,6 +35,9 @@ struct SidebarEntry {
     QString label;
     std::optional<VehicleConfigSection> section;
     QList<SidebarSubItem> subItems = {};
+    SetupIcon icon = SetupIcon::tune;
+    // Lists sub-items when opened: the row carries a chevron.
+    bool expandable = false;
     bool operator==(const SidebarEntry&) const = default;
 };
 
@@ -52,6 +58,10 @@ class SetupSidebar : public QWidget {
     void render(const VehicleConfigState& state);
     void setCalibrationLocked(bool locked);
 
+  protected:
+    // Labels are cut to the width, which follows the page's zoom.
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void rebuild();
 
@@ -62,6 +72,7 @@ class SetupSidebar : public QWidget {
     VehicleConfigSection _selected = VehicleConfigSection::summary;
     std::optional<int> _powerFocus;
     std::optional<SafetyFocus> _safetyFocus;
+    std::optional<ArduTuningSection> _tuningFocus;
     bool _anyFocus = false;
     bool _locked = false;
     bool _built = false;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/app_logo.h"
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "vehicle_setup/controls/config_field.h"
@@ -68,10 +69,9 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, Ma
     _titleBar = new QWidget(this);
     auto* title = new QHBoxLayout(_titleBar);
     title->setContentsMargins(8, 0, 8, 0);
-    auto* logo = titleButton(QStringLiteral("K"), _titleBar);
-    logo->setObjectName("pageLogo");
-    connect(logo, &QToolButton::clicked, this, &VehicleConfigPage::leave);
-    title->addWidget(logo);
+    _logo = new AppLogo(28, [this] { leave(); }, _titleBar);
+    _logo->setObjectName("pageLogo");
+    title->addWidget(_logo);
     _title = new QLabel(QStringLiteral("Vehicle Configuration"), _titleBar);
     _title->setObjectName("pageTitle");
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -192,7 +192,8 @@ void VehicleConfigPage::setCalibrationHolders(std::shared_ptr<SensorCalibrationB
 void VehicleConfigPage::showCalibrationLock(bool locked) {
     _close->setEnabled(!locked);
     _close->setToolTip(locked ? QStringLiteral("校正進行中，請先完成或取消") : QStringLiteral("關閉"));
-    findChild<QToolButton*>("pageLogo")->setEnabled(!locked);
+    // A plain picture while locked.
+    _logo->setOnTap(locked ? std::function<void()>() : [this] { leave(); });
     _sidebar->setCalibrationLocked(locked);
 }
 

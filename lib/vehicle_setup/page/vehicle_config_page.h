@@ -15,6 +15,7 @@ class QHBoxLayout;
 
 namespace kestrix {
 
+class AppLogo;
 class CalibrationLock;
 class DownloadStrip;
 class ParametersBloc;
@@ -94,6 +95,7 @@ class VehicleConfigPage : public QWidget {
     std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
     CalibrationLock* _lock;
     QWidget* _titleBar;
+    AppLogo* _logo;
     QLabel* _title;
     QLabel* _vehicle;
     QToolButton* _refresh;
