@@ -12,6 +12,7 @@
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_use_cases.h"
 #include "tuning/telemetry/tuning_telemetry_repository.h"
+#include "vehicle_setup/actuators/actuator_test_repository.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
@@ -33,6 +34,7 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     // Tuning telemetry exists only with the native core.
     if (sl().isRegistered<TuningTelemetryRepository>())
         page->setTuningServices({sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry});
+    if (sl().isRegistered<ActuatorTestRepository>()) page->setActuatorTests(sl().get<ActuatorTestRepository>());
     const int systemId = target.systemId;
     // Vehicles are looked up by system id; one missing from the table keeps its last flag.
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {

@@ -19,6 +19,7 @@
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
+#include "vehicle_setup/actuators/actuators_view.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
@@ -140,6 +141,9 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::armingChecks: return true;
         case S::parameters: return bool(_makeParameters);
         case S::pidTuning: return _tuningServices.has_value();
+        case S::actuators:
+        case S::frame:
+        case S::motors: return bool(_actuatorTests);
         default: return false;
     }
 }
@@ -150,6 +154,11 @@ void VehicleConfigPage::setArmed(bool armed) {
     if (armed == _armed && _bloc->state().armed == armed) return;
     _armed = armed;
     _bloc->add(VehicleConfigArmedChanged{armed});
+}
+
+void VehicleConfigPage::setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository) {
+    _actuatorTests = std::move(repository);
+    _sidebar->render(_bloc->state());
 }
 
 void VehicleConfigPage::leave() {
@@ -297,7 +306,8 @@ SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& s
 void VehicleConfigPage::showSection(VehicleConfigSection section) {
     if (_shownSection == section) return;
     // Failsafes, flight safety and safety share one view, which follows the section itself.
-    const bool sameView = _shownSection && isSafetySection(*_shownSection) && isSafetySection(section);
+    const bool sameView = _shownSection && ((isSafetySection(*_shownSection) && isSafetySection(section)) ||
+                                            (isActuatorsSection(*_shownSection) && isActuatorsSection(section)));
     _shownSection = section;
     if (sameView) return;
     delete _sectionView;
@@ -311,6 +321,8 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     } else if (section == VehicleConfigSection::power) {
         _sectionView = new SetupSectionView(
             bloc, [bloc](const VehicleConfigState& state) { return powerContent(bloc, state); }, this);
+    } else if (isActuatorsSection(section) && _actuatorTests) {
+        _sectionView = new ActuatorsView(bloc, _actuatorTests, this, _zoom);
     } else if (section == VehicleConfigSection::armingChecks) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {

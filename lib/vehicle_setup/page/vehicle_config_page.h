@@ -16,6 +16,7 @@ class QHBoxLayout;
 namespace kestrix {
 
 class AppLogo;
+class ActuatorTestRepository;
 class CalibrationLock;
 class DownloadStrip;
 class ParametersBloc;
@@ -65,6 +66,8 @@ class VehicleConfigPage : public QWidget {
     bool calibrationLocked() const;
     // What the tuning sections make their state holders with; without it they cannot be opened.
     void setTuningServices(TuningServices services);
+    // The motor tests of the actuators, frame and motors sections; without it they cannot be opened.
+    void setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository);
 
   signals:
     void finished();
@@ -94,6 +97,7 @@ class VehicleConfigPage : public QWidget {
     std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
     std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
     CalibrationLock* _lock;
+    std::shared_ptr<ActuatorTestRepository> _actuatorTests;
     QWidget* _titleBar;
     AppLogo* _logo;
     QLabel* _title;
