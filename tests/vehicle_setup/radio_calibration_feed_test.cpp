@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "../telemetry/fake_telemetry_repository.h"
+#include "core/fake_clock.h"
 #include "fake_vehicle_parameters.h"
+#include "telemetry/telemetry_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_feed.h"
 
 namespace kestrix {
@@ -115,6 +118,88 @@ TEST_F(RadioCalibrationFeedTest, ARunLocksEditingAndEndsAsPendingEditsWithNothin
     calibration->dismiss();
     pump();
     EXPECT_EQ(setup->state().pending.size(), 9);
+}
+
+// A vehicle that goes silent mid-run: the application's vehicle table marks it offline after
+// 6 s, and the run ends there instead of holding the page for good.
+TEST_F(RadioCalibrationFeedTest, ARunEndsWhenTheVehicleGoesOffline) {
+    using namespace std::chrono_literals;
+    FakeClock clock;
+    auto vehicles = std::make_shared<test::FakeTelemetryRepository>(clock);
+    TelemetryBloc table(std::make_shared<GetTelemetryStream>(vehicles), std::make_shared<GetFlightModeStream>(vehicles),
+                        std::make_shared<SetFlightMode>(vehicles), std::make_shared<SendMissionRun>(vehicles),
+                        std::make_shared<GetMissionRunAckStream>(vehicles), clock);
+    table.add(TelemetrySubscriptionRequested{});
+    pump();
+    feed = std::make_unique<RadioCalibrationFeed>(3, table.stream(), *calibration, *setup);
+    DroneStatus status;
+    status.systemId = 3;
+    status.linkId = 1;
+    status.timestamp = 1;
+    status.rc.channels = {1500, 1500, 1000, 1500};
+    vehicles->telemetry.add(status);
+    pump();
+    calibration->start(status.rc.channels);
+    calibration->next();
+    pump();
+    ASSERT_EQ(calibration->state().step, RcCalStep::throttleUp);
+    ASSERT_TRUE(setup->state().calibrating);
+
+    for (int s = 0; s < 5; ++s) {
+        clock.advance(1000ms);
+        pump();
+    }
+    EXPECT_EQ(calibration->state().step, RcCalStep::throttleUp);  // stale is not gone yet
+    for (int s = 0; s < 2; ++s) {
+        clock.advance(1000ms);
+        pump();
+    }
+    EXPECT_EQ(table.state().freshnessOf(3), VehicleFreshness::offline);
+    EXPECT_EQ(calibration->state().step, RcCalStep::failed);
+    EXPECT_EQ(calibration->state().message, QStringLiteral("載具已離線，校正已停止"));
+    EXPECT_FALSE(setup->state().calibrating);
+    EXPECT_EQ(maintenance->flags, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(setup->state().pending.isEmpty());
+    table.close();
+}
+
+// Cancel ends the run locally at once: the page is free even when the vehicle never answers
+// the end of the calibration.
+TEST_F(RadioCalibrationFeedTest, CancelFreesThePageWithoutWaitingForTheVehicle) {
+    using namespace std::chrono_literals;
+    class SilentMaintenance final : public VehicleMaintenanceRepository {
+      public:
+        explicit SilentMaintenance(FakeClock& clock) : _clock(clock) {}
+        QCoro::Task<Result<void>> reboot(VehicleTarget) override { co_return Result<void>{}; }
+        QCoro::Task<Result<void>> resetParametersToDefaults(VehicleTarget) override { co_return Result<void>{}; }
+        QCoro::Task<Result<void>> setRcCalibrating(VehicleTarget, bool on) override {
+            flags.push_back(on);
+            co_await _clock.sleep(std::chrono::hours(1));  // no answer within any wait
+            co_return Result<void>{};
+        }
+        std::vector<bool> flags;
+
+      private:
+        FakeClock& _clock;
+    };
+    FakeClock clock;
+    auto silent = std::make_shared<SilentMaintenance>(clock);
+    feed.reset();
+    calibration = std::make_unique<RadioCalibrationCubit>(silent, std::make_shared<NoSettings>(),
+                                                          VehicleTarget{1, 3, AutopilotKind::arduPilot, {}});
+    feed = std::make_unique<RadioCalibrationFeed>(3, telemetry.stream(), *calibration, *setup);
+    calibration->start({1500, 1500, 1000, 1500});
+    pump();
+    ASSERT_TRUE(setup->state().calibrating);
+    calibration->cancel();
+    pump();
+    EXPECT_FALSE(calibration->state().step);
+    EXPECT_FALSE(setup->state().calibrating);
+    EXPECT_TRUE(setup->state().canEdit());
+    clock.advance(5000ms);
+    pump();
+    EXPECT_FALSE(setup->state().calibrating);
+    EXPECT_EQ(silent->flags, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ void RadioCalibrationCubit::next() {
     publish();
 }
 
+void RadioCalibrationCubit::vehicleLost() {
+    if (!_run || !state().isRunning()) return;
+    _run->stop(QStringLiteral("載具已離線，校正已停止"));
+    publish();
+}
+
 void RadioCalibrationCubit::cancel() {
     _run.reset();
     tellVehicle(false);

@@ -41,6 +41,9 @@ class RadioCalibrationCubit : public Cubit<RadioCalibrationState> {
     void sample(const RcSample& values, std::int64_t timeUs);
     void next();
     void cancel();
+    // The vehicle went away: a running run ends as failed so the page is not held waiting for
+    // samples that will not come.
+    void vehicleLost();
     void dismiss() { cancel(); }
     void close() override;
 

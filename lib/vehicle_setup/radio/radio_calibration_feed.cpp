@@ -16,6 +16,11 @@ RadioCalibrationFeed::RadioCalibrationFeed(int systemId, Stream<TelemetryState> 
 
 void RadioCalibrationFeed::onTelemetry(const TelemetryState& state) {
     const DroneStatus* entry = state.vehicles.find(_systemId);
+    // A vehicle silent long enough to count as offline ends the run here; otherwise the page
+    // would stay locked waiting for its sticks.
+    if (entry && state.freshnessOf(_systemId) == VehicleFreshness::offline) {
+        _calibration.vehicleLost();
+    }
     if (!entry || (_lastEntry && *_lastEntry == *entry)) return;
     _lastEntry = *entry;
     _calibration.sample(entry->rc.channels, entry->timestamp);

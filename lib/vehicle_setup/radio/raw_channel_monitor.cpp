@@ -59,9 +59,6 @@ RcChannelRow::RcChannelRow(int channel, QWidget* parent) : QWidget(parent), _cha
     _value = new QLabel(QStringLiteral("—"), this);
     _value->setFixedWidth(48);
     _value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont figures = font();
-    figures.setFeature(QFont::Tag("tnum"), 1);
-    _value->setFont(figures);
     row->addWidget(_value);
     auto* cell = new QWidget(this);
     cell->setFixedWidth(34);

@@ -91,6 +91,11 @@ void RcCalibrator::sample(const RcSample& values, std::int64_t timeUs) {
     }
 }
 
+void RcCalibrator::stop(const QString& reason) {
+    if (_step == RcCalStep::done || _step == RcCalStep::failed) return;
+    fail(reason);
+}
+
 void RcCalibrator::next() {
     if (!canProceed()) return;
     if (_step == RcCalStep::switches) {

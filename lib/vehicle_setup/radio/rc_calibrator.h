@@ -19,6 +19,8 @@ class RcCalibrator {
     void sample(const RcSample& values, std::int64_t timeUs);
     // The operator's Next; acts only when canProceed.
     void next();
+    // Ends an unfinished run as failed with the text (the vehicle was lost, for instance).
+    void stop(const QString& reason);
 
     bool centeredThrottle() const { return _centeredThrottle; }
     RcCalStep step() const { return _step; }
