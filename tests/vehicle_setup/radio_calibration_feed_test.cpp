@@ -3,6 +3,7 @@
 #include "../telemetry/fake_telemetry_repository.h"
 #include "core/fake_clock.h"
 #include "fake_vehicle_parameters.h"
+#include "radio_fakes.h"
 #include "telemetry/telemetry_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_feed.h"
 
@@ -11,22 +12,8 @@ namespace {
 
 using test::pump;
 
-class QuietMaintenance final : public VehicleMaintenanceRepository {
-  public:
-    QCoro::Task<Result<void>> reboot(VehicleTarget) override { co_return Result<void>{}; }
-    QCoro::Task<Result<void>> resetParametersToDefaults(VehicleTarget) override { co_return Result<void>{}; }
-    QCoro::Task<Result<void>> setRcCalibrating(VehicleTarget, bool on) override {
-        flags.push_back(on);
-        co_return Result<void>{};
-    }
-    std::vector<bool> flags;
-};
-
-class NoSettings final : public RadioDisplaySettingsRepository {
-  public:
-    QCoro::Task<Result<RadioDisplaySettings>> load() override { co_return RadioDisplaySettings{}; }
-    QCoro::Task<Result<void>> save(RadioDisplaySettings) override { co_return Result<void>{}; }
-};
+using test::NoSettings;
+using test::QuietMaintenance;
 
 ParameterSet px4Radio() {
     ParameterValues values;

@@ -204,7 +204,7 @@ QWidget* FlightModesView::fieldRow(const QString& key, const QString& label, con
     if (!key.isEmpty()) row->setObjectName(key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(0);
     auto* text = new QLabel(row);
     text->setFixedWidth(labelWidth);
     text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, labelWidth));
@@ -212,7 +212,6 @@ QWidget* FlightModesView::fieldRow(const QString& key, const QString& label, con
     auto* control = new ConfigChoiceField(_bloc, field, controlWidth, true, row);
     _fields.push_back(control);
     layout->addWidget(control);
-    layout->addStretch(1);
     if (labelOut) *labelOut = text;
     return row;
 }
@@ -263,7 +262,7 @@ QWidget* FlightModesView::switchOptions(const Inputs& in, QWidget* parent) {
     for (const auto& option : in.settings.options) {
         QLabel* label = nullptr;
         column->addWidget(fieldRow(QStringLiteral("switch-option-%1").arg(option.channel),
-                                   QStringLiteral("Channel option %1").arg(option.channel), option.field, 150, 200,
+                                   QStringLiteral("Channel option %1").arg(option.channel), option.field, 150, 190,
                                    &label, box));
         _optionLabels[option.channel] = label;
     }
