@@ -31,6 +31,7 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
         new VehicleConfigPage(sl().get<VehicleConfigBloc>(target, armed), makeParameters, say);
     *snackBar = new SnackBarHost(systemClock(), page);
     page->setCalibrationHolders(sl().get<SensorCalibrationBloc>(target), sl().get<RadioCalibrationCubit>(target));
+    page->setLiveTelemetry({[telemetry] { return telemetry->state(); }, telemetry->stream()});
     // Tuning telemetry exists only with the native core.
     if (sl().isRegistered<TuningTelemetryRepository>())
         page->setTuningServices({sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry});

@@ -32,6 +32,11 @@ class FakeLiveTelemetry {
         _state.vehicles = _state.vehicles.with(status.systemId, status);
         _changes.add(_state);
     }
+    // The table has not heard from the vehicle for long enough to call it offline.
+    void offline(int system = 1) {
+        _state.freshness = _state.freshness.with(system, VehicleFreshness::offline);
+        _changes.add(_state);
+    }
     const TelemetryState& state() const { return _state; }
 
   private:

@@ -13,7 +13,9 @@
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/page/calibration_lock.h"
 #include "vehicle_setup/page/sensor_calibration_relay.h"
+#include "vehicle_setup/flight_modes/flight_modes_view.h"
 #include "vehicle_setup/page/setup_parameters_source.h"
+#include "vehicle_setup/radio/radio_view.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/setup_sidebar.h"
@@ -144,6 +146,8 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::actuators:
         case S::frame:
         case S::motors: return bool(_actuatorTests);
+        case S::flightModes: return _liveTelemetry.has_value();
+        case S::radio: return _liveTelemetry && _radioCalibration;
         default: return false;
     }
 }
@@ -164,6 +168,11 @@ void VehicleConfigPage::setActuatorTests(std::shared_ptr<ActuatorTestRepository>
 void VehicleConfigPage::leave() {
     if (calibrationLocked()) return;
     emit finished();
+}
+
+void VehicleConfigPage::setLiveTelemetry(LiveTelemetry telemetry) {
+    _liveTelemetry = std::move(telemetry);
+    render(_bloc->state());
 }
 
 void VehicleConfigPage::setTuningServices(TuningServices services) {
@@ -329,12 +338,15 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
     } else if (section == VehicleConfigSection::pidTuning && _tuningServices) {
         _sectionView = new PidTuningView(bloc, *_tuningServices, this);
+    } else if (section == VehicleConfigSection::flightModes && _liveTelemetry) {
+        // ArduPilot names its channel options in the parameter descriptions.
+        ParametersBloc* parameters =
+            _bloc->state().target.autopilot == AutopilotKind::px4 || !_makeParameters ? nullptr : startParameters();
+        _sectionView = new FlightModesView(bloc, *_liveTelemetry, parameters, _parametersSource.get(), this);
+    } else if (section == VehicleConfigSection::radio && _liveTelemetry && _radioCalibration) {
+        _sectionView = new RadioView(bloc, _radioCalibration.get(), *_liveTelemetry, this);
     } else if (section == VehicleConfigSection::parameters && _makeParameters) {
-        if (!_parameters) {
-            _parameters = _makeParameters(_bloc->state().target);
-            _parametersSource = std::make_unique<SetupParametersSource>(*_bloc);
-            _parameters->add(ParametersStarted{});
-        }
+        startParameters();
         _sectionView = new ParametersView(*_parameters, *_parametersSource, _say ? _say : [](const QString&) {}, this);
     } else {
         // Sections whose views are not part of this page yet cannot be selected from the
@@ -343,6 +355,15 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     }
     _sectionView->setObjectName("sectionView");
     _middle->addWidget(_sectionView, 1);
+}
+
+ParametersBloc* VehicleConfigPage::startParameters() {
+    if (!_parameters) {
+        _parameters = _makeParameters(_bloc->state().target);
+        _parametersSource = std::make_unique<SetupParametersSource>(*_bloc);
+        _parameters->add(ParametersStarted{});
+    }
+    return _parameters.get();
 }
 
 void VehicleConfigPage::resizeEvent(QResizeEvent* event) {

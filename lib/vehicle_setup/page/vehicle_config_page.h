@@ -7,6 +7,7 @@
 #include "core/stream.h"
 #include "tuning/pid/tuning_services.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
+#include "vehicle_setup/radio/live_telemetry.h"
 
 class QLabel;
 class QStackedLayout;
@@ -65,6 +66,8 @@ class VehicleConfigPage : public QWidget {
     CalibrationLock& calibrationLock() const { return *_lock; }
     bool calibrationLocked() const;
     // What the tuning sections make their state holders with; without it they cannot be opened.
+    // The vehicle table, for the sections that show live RC (flight modes, radio).
+    void setLiveTelemetry(LiveTelemetry telemetry);
     void setTuningServices(TuningServices services);
     // The motor tests of the actuators, frame and motors sections; without it they cannot be opened.
     void setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository);
@@ -85,6 +88,8 @@ class VehicleConfigPage : public QWidget {
   private:
     void render(const VehicleConfigState& state);
     void showSection(VehicleConfigSection section);
+    // The parameters state holder, made and started on first use.
+    ParametersBloc* startParameters();
     void applyZoom(double zoom);
     void showCalibrationLock(bool locked);
 
@@ -95,6 +100,7 @@ class VehicleConfigPage : public QWidget {
     std::unique_ptr<SetupParametersSource> _parametersSource;
     std::shared_ptr<SensorCalibrationBloc> _sensorCalibration;
     std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
+    std::optional<LiveTelemetry> _liveTelemetry;
     std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
     CalibrationLock* _lock;
     std::shared_ptr<ActuatorTestRepository> _actuatorTests;
