@@ -81,6 +81,7 @@ GeometryPanel::GeometryPanel(VehicleConfigBloc* bloc, ActuatorGeometry geometry,
     setObjectName(QStringLiteral("geometryPanel"));
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->addStretch(1);
     _layout->setSpacing(8);
     rebuild();
 }
@@ -115,7 +116,7 @@ void GeometryPanel::rebuild() {
         _diagram = new AirframeDiagram(_geometry.motors, kDiagramSide, _built, _zoom);
         column->addWidget(_diagram, 0, Qt::AlignHCenter);
     }
-    _layout->addWidget(_built);
+    _layout->insertWidget(0, _built);
 }
 
 FieldScope* GeometryPanel::control(const EditableField& field, int numberWidth, int choiceWidth, QWidget* parent) {

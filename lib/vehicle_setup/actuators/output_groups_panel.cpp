@@ -93,6 +93,7 @@ OutputGroupsPanel::OutputGroupsPanel(VehicleConfigBloc* bloc, std::vector<Output
     setObjectName(QStringLiteral("outputGroupsPanel"));
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->addStretch(1);
     rebuild();
 }
 
@@ -158,7 +159,7 @@ void OutputGroupsPanel::rebuild() {
         auto* empty = new QLabel(QStringLiteral("沒有偵測到可設定的輸出通道。"));
         empty->setObjectName(QStringLiteral("noOutputs"));
         column->addWidget(new ConfigPanel(empty, _built));
-        _layout->addWidget(_built);
+        _layout->insertWidget(0, _built);
         return;
     }
     const int selected = selectedIndex();
@@ -179,7 +180,7 @@ void OutputGroupsPanel::rebuild() {
     tabs->addStretch(1);
     column->addLayout(tabs);
     column->addWidget(new ConfigPanel(groupContent(_groups[std::size_t(selected)]), _built));
-    _layout->addWidget(_built);
+    _layout->insertWidget(0, _built);
 }
 
 QWidget* OutputGroupsPanel::groupContent(const OutputGroup& group) {
