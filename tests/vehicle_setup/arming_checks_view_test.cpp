@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,6 +97,32 @@ TEST(DisableAllChecksDialog, CancelIsTheDefault) {
     ASSERT_TRUE(box->defaultButton());
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("取消"));
     EXPECT_EQ(box->escapeButton(), box->defaultButton());
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// Under 470 wide the tags and the bulk buttons leave their header row for a line of their own.
+TEST_F(ArmingChecksViewTest, NarrowCardsAndStatusBarPutTagsAndButtonsBelow) {
+    start(AutopilotKind::px4, {{"COM_ARM_SDCARD", 1}, {"COM_CPU_MAX", -1}});
+    auto directions = [this](const char* name) {
+        QList<QBoxLayout::Direction> found;
+        for (auto* trailing : view->findChildren<QLayout*>(name))
+            found << qobject_cast<QBoxLayout*>(trailing->parent())->direction();
+        return found;
+    };
+    ASSERT_FALSE(directions("cardTags").isEmpty());
+    for (auto d : directions("cardTags")) EXPECT_EQ(d, QBoxLayout::LeftToRight);
+    EXPECT_EQ(directions("statusActions"), QList{QBoxLayout::LeftToRight});
+
+    view->resize(420, 900);
+    pump();
+    for (auto d : directions("cardTags")) EXPECT_EQ(d, QBoxLayout::TopToBottom);
+    EXPECT_EQ(directions("statusActions"), QList{QBoxLayout::TopToBottom});
+    saveScreenshot(view->grab().toImage(), "arming_checks_px4_narrow.png");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vehicle_setup/arming/arming_checks_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 
 #include "vehicle_setup/controls/config_number_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/controls/setup_icons.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 
@@ -39,6 +41,40 @@ QRgb riskColor(ArmingCheckRisk risk) {
     }
     return kGrey;
 }
+
+// Lays a header's trailing part (tags, buttons) beside its leading part while the frame is at
+// least 470 wide, and on a line of its own below it when narrower.
+class NarrowSwitch final : public QObject {
+  public:
+    static constexpr int kWideFrom = 470;
+
+    NarrowSwitch(QWidget* frame, QBoxLayout* header, QLayout* trailing, Qt::Alignment narrowAlignment)
+        : QObject(frame), _header(header), _trailing(trailing), _narrowAlignment(narrowAlignment) {
+        frame->installEventFilter(this);
+        apply(frame->width());
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) apply(static_cast<QWidget*>(watched)->width());
+        return false;
+    }
+
+  private:
+    void apply(int width) {
+        const bool wide = width >= kWideFrom;
+        const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (_header->direction() == direction) return;
+        _header->setDirection(direction);
+        // The leading part takes the spare width beside the trailing one, never spare height.
+        _header->setStretch(0, wide ? 1 : 0);
+        _header->setAlignment(_trailing, wide ? Qt::Alignment() : _narrowAlignment);
+    }
+
+    QBoxLayout* _header;
+    QLayout* _trailing;
+    Qt::Alignment _narrowAlignment;
+};
 
 QLabel* tag(const QString& text, QRgb color) {
     auto* label = new QLabel(text);
@@ -77,29 +113,36 @@ QWidget* card(const Card& c) {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(4);
-    auto* header = new QHBoxLayout;
-    header->addWidget(c.main);
+    auto* header = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* lead = new QHBoxLayout;
+    lead->addWidget(c.main);
     auto* caption = new QLabel(c.caption);
     caption->setStyleSheet(QStringLiteral("color:%1; font-size:10.5px;").arg(hex(kGrey)));
-    header->addWidget(caption);
-    header->addStretch(1);
-    if (c.pending) header->addWidget(tag(QStringLiteral("待套用"), kAmber));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->setMinimumWidth(24);
+    lead->addWidget(caption, 1);
+    header->addLayout(lead, 1);
+    auto* tags = new QHBoxLayout;
+    tags->setObjectName(QStringLiteral("cardTags"));
+    if (c.pending) tags->addWidget(tag(QStringLiteral("待套用"), kAmber));
     switch (c.level) {
         case ArmingCheckLevel::enforce:
-            header->addWidget(tag(QStringLiteral("已啟用"), kGreen));
+            tags->addWidget(tag(QStringLiteral("已啟用"), kGreen));
             break;
         case ArmingCheckLevel::warn:
-            header->addWidget(tag(QStringLiteral("僅警告"), kAmber));
+            tags->addWidget(tag(QStringLiteral("僅警告"), kAmber));
             break;
         case ArmingCheckLevel::off:
-            header->addWidget(tag(QStringLiteral("已停用"), risk));
+            tags->addWidget(tag(QStringLiteral("已停用"), risk));
             break;
     }
     const QString riskText = c.text.level == ArmingCheckRisk::high     ? QStringLiteral("高風險")
                              : c.text.level == ArmingCheckRisk::medium ? QStringLiteral("中風險")
                                                                        : QStringLiteral("低風險");
-    header->addWidget(tag(riskText, risk));
+    tags->addWidget(tag(riskText, risk));
+    header->addLayout(tags);
     column->addLayout(header);
+    new NarrowSwitch(frame, header, tags, Qt::AlignLeft);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(28, 0, 0, 0);
     if (c.second) body->addWidget(c.second);
@@ -110,11 +153,24 @@ QWidget* card(const Card& c) {
     return frame;
 }
 
-QPushButton* actionButton(const QString& text, bool enabled, bool danger) {
+QPushButton* actionButton(const QString& text, SetupIcon icon, bool enabled, bool danger) {
     auto* b = new QPushButton(text);
     b->setEnabled(enabled);
+    QColor ink = danger ? QColor(kRed) : QColor(0xE6, 0xE6, 0xE6);
+    if (!enabled) ink.setAlphaF(0.4);
+    b->setIcon(setupIcon(icon, ink, 18));
     if (danger) b->setStyleSheet(QStringLiteral("QPushButton { color:%1; }").arg(hex(kRed)));
     return b;
+}
+
+// The shield of the status bar, with a check mark or an exclamation mark.
+QLabel* statusIcon(QRgb color, bool allActive) {
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("statusIcon"));
+    icon->setFixedSize(22, 22);
+    icon->setPixmap(setupIcon(allActive ? SetupIcon::verifiedUser : SetupIcon::gppMaybe, QColor(color), 22)
+                        .pixmap(22, 22));
+    return icon;
 }
 
 QWidget* statusBarWidget(QRgb color, bool allActive, const QString& summary, const QString& hint,
@@ -124,13 +180,10 @@ QWidget* statusBarWidget(QRgb color, bool allActive, const QString& summary, con
     frame->setStyleSheet(
         QStringLiteral("#statusBar { background:#1E2124; border-left:3px solid %1; border-radius:4px; }")
             .arg(hex(color)));
-    auto* row = new QHBoxLayout(frame);
-    auto* icon = new QLabel(allActive ? QStringLiteral("✓") : QStringLiteral("!"));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(22, 22);
-    icon->setStyleSheet(QStringLiteral("color:%1; border:2px solid %1; border-radius:11px; font-weight:700;")
-                            .arg(hex(color)));
-    row->addWidget(icon);
+    auto* header = new QBoxLayout(QBoxLayout::LeftToRight, frame);
+    auto* row = new QHBoxLayout;
+    header->addLayout(row, 1);
+    row->addWidget(statusIcon(color, allActive), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* s = new QLabel(summary);
     s->setObjectName(QStringLiteral("summary"));
@@ -141,7 +194,11 @@ QWidget* statusBarWidget(QRgb color, bool allActive, const QString& summary, con
     texts->addWidget(s);
     texts->addWidget(h);
     row->addLayout(texts, 1);
-    for (auto* b : buttons) row->addWidget(b);
+    auto* actions = new QHBoxLayout;
+    actions->setObjectName(QStringLiteral("statusActions"));
+    for (auto* b : buttons) actions->addWidget(b);
+    header->addLayout(actions);
+    new NarrowSwitch(frame, header, actions, Qt::AlignRight);
     return frame;
 }
 
@@ -267,8 +324,8 @@ QWidget* ArmingChecksView::arduCards(const ArduPilotArmingChecksConfig& config, 
     const QString hint = config.mask == ArmingCheckMask::skip
                              ? QStringLiteral("對應參數 ARMING_SKIPCHK（設定要略過的檢查，0 = 不略過）")
                              : QStringLiteral("對應參數 ARMING_CHECK（設定要執行的檢查，1 = 全部）");
-    auto* allOn = actionButton(QStringLiteral("全部啟用"), editable && !config.allEnabled(), false);
-    auto* allOff = actionButton(QStringLiteral("全部停用"), editable && !config.allDisabled(), true);
+    auto* allOn = actionButton(QStringLiteral("全部啟用"), SetupIcon::doneAll, editable && !config.allEnabled(), false);
+    auto* allOff = actionButton(QStringLiteral("全部停用"), SetupIcon::removeModerator, editable && !config.allDisabled(), true);
     const QString name = config.field.name;
     connect(allOn, &QPushButton::clicked, this, [this, name, v = config.allOnValue()] {
         _bloc->add(VehicleConfigParameterEdited{name, v});
@@ -308,8 +365,8 @@ QWidget* ArmingChecksView::px4Cards(const Px4ArmingChecksConfig& config, QWidget
         config.atDefaults()
             ? QStringLiteral("目前為 PX4 預設值。每一項各由一個參數控制，參數名稱標示在項目名稱旁。")
             : QStringLiteral("每一項各由一個參數控制，參數名稱標示在項目名稱旁。");
-    auto* restore = actionButton(QStringLiteral("恢復預設"), s.canEdit && !config.atDefaults(), false);
-    auto* allOff = actionButton(QStringLiteral("全部停用"), s.canEdit && !config.allOff(), true);
+    auto* restore = actionButton(QStringLiteral("恢復預設"), SetupIcon::settingsBackupRestore, s.canEdit && !config.atDefaults(), false);
+    auto* allOff = actionButton(QStringLiteral("全部停用"), SetupIcon::removeModerator, s.canEdit && !config.allOff(), true);
     connect(restore, &QPushButton::clicked, this, [this, config] {
         for (const auto& check : config.checks)
             if (check.field.value && roundedInteger(*check.field.value) != roundedInteger(check.byDefault))

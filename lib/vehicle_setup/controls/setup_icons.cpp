@@ -221,6 +221,24 @@ void draw(QPainter& p, SetupIcon icon, const QColor& color) {
             p.drawEllipse(P(12, 12), 9, 9);
             line(p, 7, 12, 17, 12);
             break;
+        case SetupIcon::gppMaybe:
+            shield(p);
+            line(p, 12, 7.5, 12, 13);
+            p.drawPoint(P(12, 16.5));
+            break;
+        case SetupIcon::doneAll:
+            poly(p, {P(2, 13), P(6.5, 17.5), P(15, 8)});
+            poly(p, {P(11.5, 16.5), P(12.5, 17.5), P(22, 8)});
+            break;
+        case SetupIcon::settingsBackupRestore:
+            arc(p, QRectF(4, 4, 16, 16), 200, -290);
+            poly(p, {P(1.5, 10), P(4.2, 13.5), P(7.5, 10.5)});
+            p.drawEllipse(P(12, 12), 1.5, 1.5);
+            break;
+        case SetupIcon::removeModerator:
+            shield(p);
+            line(p, 3, 3, 21, 21);
+            break;
     }
 }
 

@@ -41,6 +41,10 @@ enum class SetupIcon {
     home,
     flightLand,
     doNotDisturb,
+    gppMaybe,
+    doneAll,
+    settingsBackupRestore,
+    removeModerator,
 };
 
 // Draws the icon into the square centred in `box` whose side is the smaller of its sides.

@@ -248,6 +248,7 @@ void SetupSidebar::rebuild() {
                                        " border-radius: 4px; }");
         if (selected) style += QStringLiteral("QPushButton { background: #1E9BE9; color: white; }");
         if (dimmed) style += QStringLiteral("QPushButton { color: rgba(255,255,255,0.45); }");
+        if (!selected && !dimmed) style += QStringLiteral("QPushButton { color: #E6E6E6; }");
         row->setStyleSheet(style);
         QColor ink = selected ? QColor(Qt::white) : QColor(0xE6, 0xE6, 0xE6);
         if (dimmed) ink.setAlphaF(0.45);

@@ -23,6 +23,7 @@
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "vehicle_setup/actuators/actuators_view.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
+#include "vehicle_setup/power/power_calibration_dialog.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
@@ -289,7 +290,9 @@ SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     return content;
 }
 
-SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+using Calculate = std::function<void(PowerCalibration, const EditableField&, const QString&)>;
+
+SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& state, const Calculate& calculate) {
     SectionContent content = frame(state);
     const PowerConfig config = powerOf(state);
     content.description = config.firmware == PowerFirmware::px4
@@ -302,9 +305,12 @@ SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& s
         return QStringLiteral("power-%1").arg(instance) + (canEdit ? QString() : QStringLiteral("-locked"));
     };
     for (int instance : config.sections()) {
-        content.blocks.append({key(instance), [bloc, instance, config, canEdit](QWidget* parent) -> QWidget* {
-                                   return new PowerSectionPanel(bloc, instance, config, canEdit, parent);
-                               }});
+        content.blocks.append(
+            {key(instance), [bloc, instance, config, canEdit, calculate](QWidget* parent) -> QWidget* {
+                 auto* panel = new PowerSectionPanel(bloc, instance, config, canEdit, parent);
+                 QObject::connect(panel, &PowerSectionPanel::calculateRequested, panel, calculate);
+                 return panel;
+             }});
     }
     if (state.powerFocus) content.focus = key(*state.powerFocus);
     return content;
@@ -328,8 +334,13 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new SetupSectionView(
             bloc, [bloc](const VehicleConfigState& state) { return rtlContent(bloc, state); }, this);
     } else if (section == VehicleConfigSection::power) {
+        // The calculator reads the vehicle's battery telemetry.
+        Calculate calculate = [this](PowerCalibration calibration, const EditableField& field, const QString& label) {
+            showPowerCalibrationDialog(this, calibration, _bloc.get(), field, label, _telemetry.get());
+        };
         _sectionView = new SetupSectionView(
-            bloc, [bloc](const VehicleConfigState& state) { return powerContent(bloc, state); }, this);
+            bloc, [bloc, calculate](const VehicleConfigState& state) { return powerContent(bloc, state, calculate); },
+            this);
     } else if (isActuatorsSection(section) && _actuatorTests) {
         _sectionView = new ActuatorsView(bloc, _actuatorTests, this, _zoom);
     } else if (section == VehicleConfigSection::armingChecks) {

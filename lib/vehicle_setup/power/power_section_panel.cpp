@@ -9,6 +9,7 @@
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/controls/config_number_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/controls/setup_icons.h"
 
 namespace kestrix {
 
@@ -43,12 +44,12 @@ PowerSectionPanel::PowerSectionPanel(VehicleConfigBloc* bloc, int instance, cons
     column->setContentsMargins(0, 0, 0, 0);
     if (const BatterySettings* battery = config.battery(instance)) {
         column->addWidget(
-            labelled(battery->label, {new ConfigChoiceField(bloc, battery->source, 260)}, false));
+            labelled(battery->label, {new ConfigChoiceField(bloc, battery->source, 220)}, false));
         for (const auto& row : battery->rows) {
             if (const auto* value = std::get_if<PowerValue>(&row)) {
                 if (value->field.kind == FieldKind::choice) {
                     column->addWidget(
-                        labelled(value->label, {new ConfigChoiceField(bloc, value->field, 260)}, false));
+                        labelled(value->label, {new ConfigChoiceField(bloc, value->field, 220)}, false));
                     continue;
                 }
                 QList<QWidget*> controls;
@@ -85,6 +86,20 @@ PowerSectionPanel::PowerSectionPanel(VehicleConfigBloc* bloc, int instance, cons
             toggle->setObjectName(QStringLiteral("enable-%1").arg(disabled.instance));
             column->addWidget(labelled(powerSectionTitle(disabled.instance), {toggle}, false));
         }
+    }
+    if (config.battery(instance)) {
+        // A battery in use sits beside the battery icon.
+        auto* withIcon = new QWidget;
+        auto* h = new QHBoxLayout(withIcon);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        auto* mark = new QLabel;
+        mark->setObjectName(QStringLiteral("panelIcon"));
+        mark->setFixedSize(32, 32);
+        mark->setPixmap(setupIcon(SetupIcon::batteryStd, QColor(0xC8, 0xC8, 0xC8), 32).pixmap(32, 32));
+        h->addWidget(mark, 0, Qt::AlignTop);
+        h->addWidget(body, 1);
+        body = withIcon;
     }
     outer->addWidget(new ConfigPanel(body));
     outer->addStretch(1);

@@ -10,6 +10,7 @@
 #include "vehicle_setup/controls/config_number_field.h"
 #include "vehicle_setup/controls/config_slider_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/controls/setup_icons.h"
 
 namespace kestrix {
 
@@ -139,13 +140,42 @@ QWidget* px4Body(VehicleConfigBloc* bloc, SafetySection section, const Px4Safety
     }
 }
 
-QWidget* framed(const QString& title, QWidget* body) {
+SetupIcon px4SectionIcon(SafetySection section) {
+    switch (section) {
+        case SafetySection::lowBattery: return SetupIcon::batteryAlert;
+        case SafetySection::objectDetection: return SetupIcon::radar;
+        case SafetySection::rcLoss: return SetupIcon::settingsRemote;
+        case SafetySection::dataLinkLoss: return SetupIcon::linkOff;
+        case SafetySection::geofence: return SetupIcon::fence;
+        case SafetySection::returnToLaunch: return SetupIcon::home;
+        case SafetySection::landMode: return SetupIcon::flightLand;
+        default: break;
+    }
+    throw std::invalid_argument("section: not a PX4 section");
+}
+
+// The body beside its icon in a fixed slot on the left.
+QWidget* besideIcon(SetupIcon icon, QWidget* body) {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("panelIcon"));
+    mark->setFixedSize(32, 32);
+    mark->setPixmap(setupIcon(icon, QColor(0xC8, 0xC8, 0xC8), 32).pixmap(32, 32));
+    h->addWidget(mark, 0, Qt::AlignTop);
+    h->addWidget(body, 1);
+    return w;
+}
+
+QWidget* framed(const QString& title, QWidget* body, std::optional<SetupIcon> icon = std::nullopt) {
     auto* w = new QWidget;
     w->setFixedWidth(480);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(new SectionTitle(title));
-    v->addWidget(new ConfigPanel(body));
+    v->addWidget(new ConfigPanel(icon ? besideIcon(*icon, body) : body));
     v->addStretch(1);
     return w;
 }
@@ -218,8 +248,10 @@ SafetySectionPanel::SafetySectionPanel(VehicleConfigBloc* bloc, const SafetyFocu
                                        const SafetyConfig& config, QWidget* parent)
     : QWidget(parent) {
     QWidget* body = nullptr;
+    std::optional<SetupIcon> icon;
     if (const auto* px4 = std::get_if<Px4SafetyConfig>(&config)) {
         body = px4Body(bloc, focus.section, *px4);
+        icon = px4SectionIcon(focus.section);
     } else if (const auto* ardu = std::get_if<ArduPilotSafetyConfig>(&config)) {
         const SafetyBlock* found = nullptr;
         for (const auto* list : {&ardu->failsafeBlocks, &ardu->flightSafetyBlocks})
@@ -227,12 +259,15 @@ SafetySectionPanel::SafetySectionPanel(VehicleConfigBloc* bloc, const SafetyFocu
                 if (!found && b.section == focus.section && b.instance == focus.instance) found = &b;
         if (!found) throw std::invalid_argument("focus: no such block");
         body = safetyBlockView(bloc, *found);
+        if (focus.section == SafetySection::batteryFailsafe) icon = SetupIcon::batteryStd;
+        if (focus.section == SafetySection::arduPilotReturn) icon = SetupIcon::home;
     } else {
         body = new QWidget;
+        icon = SetupIcon::doNotDisturb;
     }
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(framed(safetyBlockTitle(focus), body));
+    v->addWidget(framed(safetyBlockTitle(focus), body, icon));
 }
 
 RtlSectionPanel::RtlSectionPanel(VehicleConfigBloc* bloc, SafetySection section, const RtlConfig& config,
