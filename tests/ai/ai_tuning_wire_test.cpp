@@ -112,6 +112,9 @@ TEST(AiTuningWire, ValueTexts) {
         {std::nullopt, 999999999.0, "999999999"}, {std::nullopt, nan, "NaN"},
         {std::nullopt, inf, "Infinity"},         {ParameterType::uint8, -inf, "-Infinity"},
         {std::nullopt, 12345678.9, "1.234568e+7"}, {std::nullopt, 0.000001, "0.000001"},
+        // Exactly halfway: away from zero, as toPrecision does.
+        {std::nullopt, 1234.5625, "1234.563"},   {std::nullopt, -1234.5625, "-1234.563"},
+        {std::nullopt, 1234.5615, "1234.562"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatParameterValue(c.type, c.value), QString::fromUtf8(c.text)) << c.text;
 }

@@ -19,8 +19,22 @@ std::optional<ParameterType> typeIn(const ParameterSet& set, const QString& name
     return *it;
 }
 
+// Whether the value lies exactly halfway between two seven-digit texts. printf rounds such a
+// tie to even; toPrecision rounds it away from zero.
+bool isSevenDigitTie(double value) {
+    char exact[96];
+    std::snprintf(exact, sizeof exact, "%.60e", std::abs(value));
+    // "d.dddddd5000…e±x": the eighth significant digit is a 5 and nothing follows it.
+    if (exact[8] != '5') return false;
+    for (const char* digit = exact + 9; *digit != 'e'; ++digit) {
+        if (*digit != '0') return false;
+    }
+    return true;
+}
+
 // Seven significant digits the way ECMAScript's toPrecision(7) writes them.
 QString sevenDigits(double value) {
+    if (isSevenDigitTie(value)) value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
     char exponential[64];
     std::snprintf(exponential, sizeof exponential, "%.6e", value);
     const char* e = std::strchr(exponential, 'e');
