@@ -72,13 +72,6 @@ const NamedValues& servoFunctions() {
     return table;
 }
 
-const NamedValues& pwmTypes() {
-    static const NamedValues table{{0, "Normal"},  {1, "OneShot"},  {2, "OneShot125"}, {3, "Brushed"},
-                                   {4, "DShot150"}, {5, "DShot300"}, {6, "DShot600"},   {7, "DShot1200"},
-                                   {8, "PWMRange"}, {9, "PWMAngle"}};
-    return table;
-}
-
 struct LayoutMotor {
     double angle;
     bool ccw;
@@ -209,7 +202,7 @@ ActuatorGeometry geometry(const ParameterSet& p) {
     };
     choice(frame + "FRAME_CLASS", "Frame Class", arduFrameClasses());
     choice(frame + "FRAME_TYPE", "Frame Type", arduFrameTypes());
-    choice(motor + "PWM_TYPE", "PWM Type", pwmTypes());
+    choice(motor + "PWM_TYPE", "PWM Type", arduPilotPwmTypes());
     for (auto [key, label] : {std::pair{"PWM_MIN", "PWM Min"}, std::pair{"PWM_MAX", "PWM Max"}}) {
         if (auto f = optionalField(p, motor + key, FieldKind::integer, label)) {
             f->min = 0;

@@ -21,4 +21,11 @@ const NamedValues& arduFrameTypes() {
     return table;
 }
 
+const NamedValues& arduPilotPwmTypes() {
+    static const NamedValues table{{0, "Normal"},  {1, "OneShot"},  {2, "OneShot125"}, {3, "Brushed"},
+                                   {4, "DShot150"}, {5, "DShot300"}, {6, "DShot600"},   {7, "DShot1200"},
+                                   {8, "PWMRange"}, {9, "PWMAngle"}};
+    return table;
+}
+
 }  // namespace kestrix

@@ -12,5 +12,7 @@ using NamedValues = std::vector<std::pair<long long, QString>>;
 const NamedValues& arduFrameClasses();
 // ArduPilot FRAME_TYPE (and Q_FRAME_TYPE) names, in value order.
 const NamedValues& arduFrameTypes();
+// ArduPilot motor output protocols (MOT_PWM_TYPE, Q_M_PWM_TYPE); 4 to 7 are DShot.
+const NamedValues& arduPilotPwmTypes();
 
 }  // namespace kestrix

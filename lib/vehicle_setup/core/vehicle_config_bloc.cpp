@@ -186,6 +186,7 @@ void VehicleConfigBloc::onSection(const VehicleConfigSectionSelected& event, Emi
     s.powerFocus = event.powerFocus;
     s.tuningFocus = event.tuningFocus;
     s.safetyFocus = event.safetyFocus;
+    s.loggingFocus = event.loggingFocus;
     emitter(std::move(s));
 }
 

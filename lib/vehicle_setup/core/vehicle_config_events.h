@@ -9,6 +9,7 @@
 #include "parameters/parameter_values.h"
 #include "parameters/vehicle_identity.h"
 #include "vehicle_setup/tuning_config/ardu_tuning_config.h"
+#include "vehicle_setup/logging/logging_config.h"
 #include "vehicle_setup/safety/safety_config.h"
 #include "vehicle_setup/core/setup_types.h"
 
@@ -31,6 +32,7 @@ struct VehicleConfigSectionSelected {
     std::optional<ArduTuningSection> tuningFocus;
     // One block of the safety, failsafe, flight-safety or return section.
     std::optional<SafetyFocus> safetyFocus = std::nullopt;
+    std::optional<LoggingSection> loggingFocus = std::nullopt;
     bool operator==(const VehicleConfigSectionSelected&) const = default;
 };
 struct VehicleConfigTuningUnlockChanged {

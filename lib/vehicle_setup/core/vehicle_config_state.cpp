@@ -23,6 +23,7 @@ QSet<QString> VehicleConfigState::rebootParams() const {
     QSet<QString> names = powerOf(*this).rebootParams();
     names.unite(actuatorRebootParams(actuatorsOf(*this)));
     names.unite(loggingOf(*this).rebootParams());
+    names.unite(escOf(*this).rebootParams());
     names.unite(metadataRebootParams);
     return names;
 }
@@ -79,6 +80,10 @@ ActuatorConfig actuatorsOf(const VehicleConfigState& state) {
 
 LoggingConfig loggingOf(const VehicleConfigState& state) {
     return buildLoggingConfig(state.target.autopilot, state.editedParams());
+}
+
+EscConfig escOf(const VehicleConfigState& state) {
+    return buildEscConfig(state.target.autopilot, state.editedParams());
 }
 
 }  // namespace kestrix

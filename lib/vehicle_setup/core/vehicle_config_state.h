@@ -17,6 +17,7 @@
 #include "vehicle_setup/power/power_config.h"
 #include "vehicle_setup/safety/rtl_config.h"
 #include "vehicle_setup/actuators/actuator_config.h"
+#include "vehicle_setup/esc/esc_config.h"
 #include "vehicle_setup/logging/logging_config.h"
 #include "vehicle_setup/safety/safety_config.h"
 #include "vehicle_setup/core/setup_types.h"
@@ -35,6 +36,7 @@ struct VehicleConfigState {
     std::optional<int> powerFocus;
     std::optional<ArduTuningSection> tuningFocus;
     std::optional<SafetyFocus> safetyFocus;
+    std::optional<LoggingSection> loggingFocus;
     // The operator's edits not yet written, in the order they were made.
     OrderedMap<double> pending;
     OrderedMap<ParameterWriteStatus> writes;
@@ -89,5 +91,8 @@ ActuatorConfig actuatorsOf(const VehicleConfigState& state);
 
 // The on-board logging settings of the edited parameters (ArduPilot only).
 LoggingConfig loggingOf(const VehicleConfigState& state);
+
+// The motor output protocol, range and ESC calibration of the edited parameters (ArduPilot only).
+EscConfig escOf(const VehicleConfigState& state);
 
 }  // namespace kestrix

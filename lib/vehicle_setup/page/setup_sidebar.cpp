@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "vehicle_setup/logging/logging_section_panel.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/core/setup_colors.h"
@@ -77,6 +78,13 @@ bool escSupported(const VehicleConfigState& state) {
     return params.has("MOT_PWM_TYPE") || params.has("Q_M_PWM_TYPE");
 }
 
+QList<SidebarSubItem> loggingItems(const LoggingConfig& logging) {
+    QList<SidebarSubItem> items;
+    for (LoggingSection section : logging.sections())
+        items.append({loggingSectionTitle(section), std::nullopt, std::nullopt, std::nullopt, section});
+    return items;
+}
+
 bool armingChecksOpen(const ArmingChecksConfig& config) {
     if (const auto* px4 = std::get_if<Px4ArmingChecksConfig>(&config)) return !px4->checks.empty();
     return std::holds_alternative<ArduPilotArmingChecksConfig>(config);
@@ -90,6 +98,7 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
     const PowerConfig power = powerOf(state);
     const RtlConfig rtl = rtlOf(state);
     const bool armingChecks = armingChecksOpen(armingChecksOf(state));
+    const LoggingConfig logging = loggingOf(state);
 
     // A section opens when the page can show it and the vehicle has something to show there.
     auto entry = [&hosted](const char* label, SetupIcon icon, std::optional<VehicleConfigSection> section,
@@ -136,7 +145,7 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
         entry("Frame", I::blurOn, S::frame),
         entry("Gimbal", I::videocam, std::nullopt),
         entry("Joystick", I::sportsEsports, std::nullopt),
-        entry("Logging", I::listAlt, S::logging, true, QList<SidebarSubItem>{}),
+        entry("Logging", I::listAlt, S::logging, logging.supported(), loggingItems(logging)),
         entry("Motors", I::flightTakeoff, S::motors),
         powerEntry,
         entry("Radio", I::settingsInputAntenna, S::radio),
@@ -170,15 +179,17 @@ SetupSidebar::SetupSidebar(VehicleConfigBloc* bloc, SectionHosted hosted, QWidge
 
 void SetupSidebar::render(const VehicleConfigState& state) {
     const auto entries = sidebarEntries(state, _hosted);
-    const bool anyFocus = state.powerFocus || state.safetyFocus || state.tuningFocus;
+    const bool anyFocus = state.powerFocus || state.safetyFocus || state.tuningFocus || state.loggingFocus;
     if (_built && entries == _entries && state.section == _selected && state.powerFocus == _powerFocus &&
-        state.safetyFocus == _safetyFocus && state.tuningFocus == _tuningFocus && anyFocus == _anyFocus)
+        state.safetyFocus == _safetyFocus && state.tuningFocus == _tuningFocus &&
+        state.loggingFocus == _loggingFocus && anyFocus == _anyFocus)
         return;
     _entries = entries;
     _selected = state.section;
     _powerFocus = state.powerFocus;
     _safetyFocus = state.safetyFocus;
     _tuningFocus = state.tuningFocus;
+    _loggingFocus = state.loggingFocus;
     _anyFocus = anyFocus;
     rebuild();
 }
@@ -213,9 +224,10 @@ void SetupSidebar::rebuild() {
         row->setObjectName(QStringLiteral("sub-") + item.label);
         row->setFlat(true);
         // The kind of a sub-item is its first present focus.
-        const bool selected = item.safety  ? item.safety == _safetyFocus
-                              : item.power ? item.power == _powerFocus
-                                           : item.tuning == _tuningFocus;
+        const bool selected = item.safety    ? item.safety == _safetyFocus
+                              : item.power   ? item.power == _powerFocus
+                              : item.logging ? item.logging == _loggingFocus
+                                             : item.tuning == _tuningFocus;
         // 10.5 pt against the rows' 11.5, so it follows the page's zoom.
         QFont small = font();
         small.setPointSizeF(font().pointSizeF() * 10.5 / 11.5);
@@ -228,7 +240,7 @@ void SetupSidebar::rebuild() {
                                .arg(selected ? QStringLiteral("color: #1E9BE9;") : QStringLiteral("color: #C8C8C8;")));
         connect(row, &QPushButton::clicked, this, [this, section, item] {
             if (!_locked)
-                _bloc->add(VehicleConfigSectionSelected{section, item.power, item.tuning, item.safety});
+                _bloc->add(VehicleConfigSectionSelected{section, item.power, item.tuning, item.safety, item.logging});
         });
         _rows->addWidget(row);
     };

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "vehicle_setup/controls/setup_icons.h"
+#include "vehicle_setup/logging/logging_config.h"
 #include "vehicle_setup/core/setup_types.h"
 #include "vehicle_setup/safety/safety_config.h"
 #include "vehicle_setup/tuning_config/ardu_tuning_config.h"
@@ -27,6 +28,7 @@ struct SidebarSubItem {
     std::optional<int> power;
     std::optional<SafetyFocus> safety;
     std::optional<ArduTuningSection> tuning = std::nullopt;
+    std::optional<LoggingSection> logging = std::nullopt;
     bool operator==(const SidebarSubItem&) const = default;
 };
 
@@ -73,6 +75,7 @@ class SetupSidebar : public QWidget {
     std::optional<int> _powerFocus;
     std::optional<SafetyFocus> _safetyFocus;
     std::optional<ArduTuningSection> _tuningFocus;
+    std::optional<LoggingSection> _loggingFocus;
     bool _anyFocus = false;
     bool _locked = false;
     bool _built = false;

@@ -24,6 +24,9 @@
 #include "vehicle_setup/actuators/actuators_view.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
 #include "vehicle_setup/power/power_calibration_dialog.h"
+#include "vehicle_setup/esc/esc_calibration_panel.h"
+#include "vehicle_setup/esc/esc_configuration_panel.h"
+#include "vehicle_setup/logging/logging_section_panel.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
@@ -141,7 +144,9 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::flightSafety:
         case S::rtl:
         case S::power:
-        case S::armingChecks: return true;
+        case S::armingChecks:
+        case S::logging:
+        case S::esc: return true;
         case S::parameters: return bool(_makeParameters);
         case S::pidTuning: return _tuningServices.has_value();
         case S::actuators:
@@ -316,6 +321,37 @@ SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& s
     return content;
 }
 
+SectionContent loggingContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    const LoggingConfig config = loggingOf(state);
+    content.description = QStringLiteral("Configure ArduPilot logging parameters.");
+    content.emptyText = QStringLiteral("這架載具沒有回報記錄檔相關參數。");
+    auto key = [](LoggingSection section) { return QStringLiteral("logging-") + loggingSectionName(section); };
+    for (LoggingSection section : config.sections()) {
+        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
+                                   return new LoggingSectionPanel(bloc, section, parent);
+                               }});
+    }
+    if (state.loggingFocus && config.block(*state.loggingFocus)) content.focus = key(*state.loggingFocus);
+    return content;
+}
+
+SectionContent escContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    content.armedText = kEscArmedNoticeText;
+    content.description = QStringLiteral("Configure and calibrate Electronic Speed Controllers.");
+    content.emptyText = QStringLiteral("這架載具沒有回報馬達輸出相關參數。");
+    if (escOf(state).supported()) {
+        content.blocks.append({QStringLiteral("esc-configuration"), [bloc](QWidget* parent) -> QWidget* {
+                                   return new EscConfigurationPanel(bloc, parent);
+                               }});
+        content.blocks.append({QStringLiteral("esc-calibration"), [bloc](QWidget* parent) -> QWidget* {
+                                   return new EscCalibrationPanel(bloc, parent);
+                               }});
+    }
+    return content;
+}
+
 }  // namespace
 
 void VehicleConfigPage::showSection(VehicleConfigSection section) {
@@ -343,6 +379,12 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
             this);
     } else if (isActuatorsSection(section) && _actuatorTests) {
         _sectionView = new ActuatorsView(bloc, _actuatorTests, this, _zoom);
+    } else if (section == VehicleConfigSection::logging) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return loggingContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::esc) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return escContent(bloc, state); }, this);
     } else if (section == VehicleConfigSection::armingChecks) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {
