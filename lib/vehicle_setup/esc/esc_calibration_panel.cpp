@@ -154,6 +154,7 @@ void EscCalibrationPanel::calibrate() {
     _dialog = new EscCalibrationDialog(this);
     _dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(_dialog, &QDialog::finished, this, [this](int result) {
+        _dialog = nullptr;
         if (result == QDialog::Accepted && !_bloc->isClosed())
             _bloc->add(VehicleConfigParameterWriteRequested{kEscCalibrationParam, 3});
     });
