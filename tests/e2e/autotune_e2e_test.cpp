@@ -79,15 +79,19 @@ TEST_F(AutotuneHolderEndToEnd, RefusedOnTheGroundThenProgressesToDoneInFlight) {
         tickAndWaitForReply();
     }
     EXPECT_EQ(cubit->state(), AutotuneState::succeeded());
-    // The phases came in the vehicle's order, never back.
+    // The progress only went forward, through several phases. (Progress 95 waits for the
+    // disarm and the values after it read "in progress" again, so the phases themselves need
+    // not come in the order of their names.)
     std::vector<AutotunePhase> phases;
+    std::vector<int> progress;
     for (const AutotuneState& s : states) {
         if (s.phase && (phases.empty() || phases.back() != *s.phase)) phases.push_back(*s.phase);
+        if (s.progress) progress.push_back(*s.progress);
     }
     ASSERT_GE(phases.size(), 3U);
     EXPECT_EQ(phases.front(), AutotunePhase::initializing);
     EXPECT_EQ(phases.back(), AutotunePhase::succeeded);
-    EXPECT_TRUE(std::ranges::is_sorted(phases));
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
 }
 
 }  // namespace

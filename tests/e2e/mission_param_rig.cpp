@@ -9,8 +9,8 @@
 
 namespace kestrix::e2e {
 
-MissionParamRig::MissionParamRig(Clock& clock)
-    : _simulator(sim::SimulatorOptions{.speedup = 20}),
+MissionParamRig::MissionParamRig(Clock& clock, double speedup)
+    : _simulator(sim::SimulatorOptions{.speedup = speedup}),
       _session(MavlinkTransport::open().createSession()),
       _missions(std::make_shared<MavlinkFfiDataSource>(_session, clock)) {
     _telemetry = _missions->telemetryStream().listen([this](const VehicleTelemetry& telemetry) {

@@ -17,8 +17,9 @@ namespace kestrix::e2e {
 // vehicles each sending to a UDP link of its own on loopback. Add the vehicles, then start.
 class MissionParamRig {
   public:
-    // `clock` times the mission download's wait.
-    explicit MissionParamRig(Clock& clock = systemClock());
+    // `clock` times the mission download's wait; `speedup` is simulated seconds per real second
+    // (the vehicles send each stream at most once per 10 ms real step).
+    explicit MissionParamRig(Clock& clock = systemClock(), double speedup = 20);
     ~MissionParamRig();
     MissionParamRig(const MissionParamRig&) = delete;
     MissionParamRig& operator=(const MissionParamRig&) = delete;

@@ -33,7 +33,11 @@ namespace kestrix {
 namespace {
 
 using namespace std::chrono_literals;
-using test::pump;
+// Also lets go of the controls a rebuild replaced.
+void pump() {
+    test::pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 const QString K = QStringLiteral("MC_ROLLRATE_K");
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "tuning/controls/tuning_controls.h"
+#include "tuning/controls/tuning_flow_layout.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {
@@ -30,15 +31,16 @@ TuningClipboard::TuningClipboard(QList<TuningGain> gains, const QString& heading
         _values.insert(gain.name, value);
         column->addWidget(line);
     }
-    auto* buttons = new QHBoxLayout;
-    _saveButton = new TuningGreyButton(saveLabel, nullptr, this);
+    // The buttons wrap under each other in a narrow side panel.
+    auto* buttonRow = new QWidget(this);
+    auto* buttons = new TuningFlowLayout(6, 6, buttonRow);
+    _saveButton = new TuningGreyButton(saveLabel, nullptr, buttonRow);
     _saveButton->setObjectName(QStringLiteral("tuning-save-clipboard"));
-    _restoreButton = new TuningGreyButton(restoreLabel, nullptr, this);
+    _restoreButton = new TuningGreyButton(restoreLabel, nullptr, buttonRow);
     _restoreButton->setObjectName(QStringLiteral("tuning-restore-clipboard"));
     buttons->addWidget(_saveButton);
     buttons->addWidget(_restoreButton);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 }
 
 void TuningClipboard::setView(const QMap<QString, double>& clipboard, const ParameterSet& params, bool canTune) {

@@ -96,8 +96,10 @@ void PidTuningCubit::changeMode(const QString& name) {
 QCoro::Task<void> PidTuningCubit::sendMode(FlightModeChoice mode, QString name) {
     std::shared_ptr<bool> alive = _alive;
     std::shared_ptr<SetFlightMode> setFlightMode = _setFlightMode;
-    const Result<void> result =
-        co_await setFlightMode->call({_target.linkId, _target.systemId, std::move(mode)});
+    // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+    SetFlightModeParams params{_target.linkId, _target.systemId, std::move(mode)};
+    QCoro::Task<Result<void>> sending = setFlightMode->call(std::move(params));
+    const Result<void> result = co_await std::move(sending);
     if (!*alive || isClosed() || state().requestedMode != name) co_return;
     PidTuningState next = state();
     if (result) {

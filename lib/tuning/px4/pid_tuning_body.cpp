@@ -57,7 +57,10 @@ PidTuningBody::PidTuningBody(VehicleConfigBloc* setup, std::shared_ptr<PidTuning
 void PidTuningBody::renderController(TuningController controller) {
     if (_controller == controller) return;
     _controller = controller;
-    delete _settings;
+    if (_settings) {
+        _settings->hide();
+        _settings->deleteLater();
+    }
     _settings = nullptr;
     const QStringList names = _tuning->state().spec().settings;
     if (names.isEmpty()) return;

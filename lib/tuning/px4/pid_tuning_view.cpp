@@ -59,8 +59,12 @@ void PidTuningView::render(const VehicleConfigState& state) {
 }
 
 void PidTuningView::closeBody() {
-    // The body's controls go first: they listen to the holders.
-    delete _body;
+    // A tap in the body may have led here (the reload after an autotune): the body goes once
+    // that tap is over.
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+    }
     _body = nullptr;
     if (_tuning) _tuning->close();
     if (_autotune) _autotune->close();

@@ -38,7 +38,10 @@ void TuningSettingsRow::render(const VehicleConfigState& state) {
     }
     if (shown != _shown) {
         // Another set of settings: the row is laid out anew.
-        qDeleteAll(_pieces);
+        for (QWidget* piece : _pieces) {
+            piece->hide();
+            piece->deleteLater();
+        }
         _pieces.clear();
         _fields.clear();
         _shown = shown;

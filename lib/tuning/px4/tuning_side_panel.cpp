@@ -50,6 +50,8 @@ TuningSidePanel::TuningSidePanel(VehicleConfigBloc* setup, std::shared_ptr<PidTu
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* inner = new QWidget(scroll);
+    // Held to the panel's width: long texts wrap instead of widening it.
+    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _column = new QVBoxLayout(inner);
     _column->setContentsMargins(0, 0, 8, 0);
     _column->addStretch();
@@ -74,7 +76,11 @@ void TuningSidePanel::renderTuning(const PidTuningState& state) {
 }
 
 void TuningSidePanel::rebuild(const PidTuningState& state) {
-    delete _content;
+    // A tap on one of the old controls may have led here: they go once that tap is over.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
     _useAuto = _useManual = nullptr;
     _unlock = nullptr;
     _steppers.clear();
