@@ -56,7 +56,8 @@ struct Rich {
     QString html;
     Rich& add(const QString& text, QRgb color, bool strong = false) {
         html += QStringLiteral("<span style=\"color:%1;%2\">%3</span>")
-                    .arg(css(color), strong ? QStringLiteral("font-weight:600;") : QString(), text.toHtmlEscaped());
+                    .arg(css(color), strong ? QStringLiteral("font-weight:600;") : QString(),
+                         text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
         return *this;
     }
 };

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -54,6 +55,28 @@ QLabel* plain(const QString& text, QRgb color, int pixelSize, QWidget* parent, b
     return label;
 }
 
+// One line, cut with an ellipsis to the room it is given.
+class ElidedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        _full = text;
+        setProperty("fullText", text);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+  private:
+    QString _full;
+};
+
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setStyleSheet(QStringLiteral("background:#3A4252;"));
@@ -84,6 +107,8 @@ QWidget* questionBubble(const QString& question, const std::vector<AiImage>& ima
     }
     auto* text = plain(question, kLight, 13, bubble, true);
     text->setObjectName(QStringLiteral("ai-question-text"));
+    // Short questions on one line; long ones wrap within the bubble's width.
+    text->setMinimumWidth(std::min(text->fontMetrics().horizontalAdvance(question) + 4, 560));
     column->addWidget(text);
     bubble->setMaximumWidth(640);
     line->addWidget(bubble);
@@ -230,13 +255,24 @@ AiTuningDialog::AiTuningDialog(std::shared_ptr<AiTuningBloc> bloc, std::shared_p
         _bloc->add(AiTuningModelChanged{AiModelOption(_model->itemData(index).toInt())});
     });
     headerRow->addWidget(_model);
-    _usage = plain(QString(), kGrey, 12, header);
+    // The box keeps the room when the line is absent, so the actions stay at the end.
+    auto* usageBox = new QWidget(header);
+    usageBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* usageRow = new QHBoxLayout(usageBox);
+    usageRow->setContentsMargins(4, 0, 4, 0);
+    _usage = new ElidedLabel(usageBox);
     _usage->setObjectName(QStringLiteral("ai-dialog-usage"));
-    _usage->setWordWrap(false);
+    QFont usageFont = _usage->font();
+    usageFont.setPixelSize(12);
+    _usage->setFont(usageFont);
+    QPalette usagePalette = _usage->palette();
+    usagePalette.setColor(QPalette::WindowText, QColor::fromRgba(kGrey));
+    _usage->setPalette(usagePalette);
     // Gives way to the other controls; cut with an ellipsis when short of room.
     _usage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _usage->setMinimumWidth(0);
-    headerRow->addWidget(_usage, 1);
+    usageRow->addWidget(_usage);
+    headerRow->addWidget(usageBox, 1);
     _save = new AiHeaderAction(header);
     headerRow->addWidget(_save);
     _history = new AiHeaderAction(header);
@@ -264,8 +300,12 @@ AiTuningDialog::AiTuningDialog(std::shared_ptr<AiTuningBloc> bloc, std::shared_p
 
     _barDivider = divider(Qt::Horizontal, this);
     column->addWidget(_barDivider);
-    _bar = new PendingChangesBar(_setup.get(), this);
-    column->addWidget(_bar);
+    _barHost = new QWidget(this);
+    auto* barColumn = new QVBoxLayout(_barHost);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    _bar = new PendingChangesBar(_setup.get(), _barHost);
+    barColumn->addWidget(_bar);
+    column->addWidget(_barHost);
     _composerDivider = divider(Qt::Horizontal, this);
     column->addWidget(_composerDivider);
     _composer = new AiTuningComposer(*_bloc, *_setup, *_parameters, this);
@@ -307,7 +347,8 @@ void AiTuningDialog::render(const AiTuningState& state) {
     chooseLayout(state);
     const bool hasKey = state.status != AiTuningStatus::loading && state.hasKey();
     _barDivider->setVisible(hasKey);
-    _bar->setVisible(hasKey);
+    // The bar shows and hides itself by the pending edits; without a key it stays away.
+    _barHost->setVisible(hasKey);
     _composerDivider->setVisible(hasKey);
     _composer->setVisible(hasKey);
     _dropZone->setDropEnabled(hasKey);
@@ -335,14 +376,13 @@ void AiTuningDialog::renderHeader(const AiTuningState& state) {
     if (showUsage) {
         const QString text =
             QStringLiteral("本次對話 %1 tokens，").arg(total) + aiCostText(state.costUsd());
-        _usage->setText(_usage->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, _usage->width())));
+        static_cast<ElidedLabel*>(_usage)->setFullText(text);
         _usage->setToolTip(QStringLiteral("輸入 %1、快取讀取 %2、快取寫入 %3、輸出 %4 tokens")
                                .arg(usage.inputTokens)
                                .arg(usage.cacheReadTokens)
                                .arg(usage.cacheWriteTokens)
                                .arg(usage.outputTokens) +
                            QStringLiteral("\n費用依各輪所用模型的牌價估算"));
-        _usage->setProperty("fullText", text);
     }
     AiTuningBloc* bloc = _bloc.get();
     QPointer<AiTuningDialog> self = this;

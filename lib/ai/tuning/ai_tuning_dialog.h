@@ -101,6 +101,7 @@ class AiTuningDialog : public QDialog {
     AiParamPanel* _panel = nullptr;
     AiConversationView* _conversation = nullptr;
     QFrame* _barDivider;
+    QWidget* _barHost;
     PendingChangesBar* _bar;
     QFrame* _composerDivider;
     AiTuningComposer* _composer;

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "ai/tuning/ai_answer_card.h"
+#include "ai/tuning/ai_conversation_dialogs.h"
+#include "ai/tuning/ai_dialog_controls.h"
+#include "ai/tuning/ai_param_panel.h"
+#include "ai/tuning/ai_tuning_composer.h"
+#include "ai/tuning/ai_tuning_dialog.h"
+#include "ai_tuning_screen_rig.h"
+#include "task_runner.h"
+#include "vehicle_setup/controls/apply_changes_dialog.h"
+#include "screenshot_support.h"
+#include "vehicle_setup/controls/pending_changes_bar.h"
+
+namespace kestrix {
+namespace {
+
+using test::AiScreenRig;
+using test::exchangeOf;
+
+template <typename T = QWidget>
+T* find(const QWidget* root, const QString& name) {
+    return root->findChild<T*>(name);
+}
+
+QString labelText(const QWidget* root, const QString& name) {
+    auto* label = find<QLabel>(root, name);
+    return label ? label->text() : QString();
+}
+
+// Dialog widgets as a person sees them: shown, laid out, events handled.
+struct ShownDialog {
+    AiTuningDialog dialog;
+    ShownDialog(AiScreenRig& rig, QSize window)
+        : dialog(rig.bloc, rig.setup, rig.parameters) {
+        dialog.fitToWindow(window);
+        dialog.show();
+        test::pumpAi();
+    }
+};
+
+TEST(AiTuningDialog, LayoutsFollowTheWidthAvailable) {
+    AiScreenRig rig;
+    struct Case {
+        int window;
+        bool sideBySide;
+        bool compact;
+    };
+    for (const Case c : {Case{1000, true, false}, Case{800, false, true}, Case{900, false, false}}) {
+        ShownDialog shown(rig, QSize(c.window, 800));
+        EXPECT_EQ(shown.dialog.sideBySide(), c.sideBySide) << c.window;
+        EXPECT_EQ(shown.dialog.tabbed(), !c.sideBySide) << c.window;
+        EXPECT_EQ(shown.dialog.compactHeader(), c.compact) << c.window;
+    }
+}
+
+TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
+    AiScreenRig rig;
+    rig.settings->settings = AiAssistantSettings{};
+    rig.open();
+    test::DarkTheme theme;
+    ShownDialog shown(rig, QSize(1000, 760));
+    const AiTuningDialog& dialog = shown.dialog;
+    EXPECT_NE(find(&dialog, "ai-no-key"), nullptr);
+    EXPECT_FALSE(find(&dialog, "ai-dialog-model")->isVisible());
+    EXPECT_FALSE(dialog.composer()->isVisible());
+    EXPECT_FALSE(dialog.pendingBar()->isVisible());
+    EXPECT_FALSE(dialog.dropZone()->dropEnabled());
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_no_key.png");
+
+    rig.settings->settings = AiAssistantSettings{QStringLiteral("sk"), AiModelOption::opus55};
+    rig.open();  // as when the settings page closes
+    EXPECT_EQ(find(&dialog, "ai-no-key"), nullptr);
+    EXPECT_TRUE(dialog.composer()->isVisible());
+    EXPECT_EQ(find<QComboBox>(&dialog, "ai-dialog-model")->currentText(), QStringLiteral("Claude Opus 5.5（最強）"));
+}
+
+TEST(AiTuningDialog, HeaderWhileAskingAndWithNothingAsked) {
+    AiScreenRig rig;
+    ShownDialog shown(rig, QSize(1000, 760));
+    AiTuningDialog& dialog = shown.dialog;
+    auto* model = find<QComboBox>(&dialog, "ai-dialog-model");
+    auto* history = find<QToolButton>(&dialog, "ai-dialog-history");
+    auto* fresh = find<QPushButton>(&dialog, "ai-dialog-new");
+    auto* save = find<QToolButton>(&dialog, "ai-dialog-save");
+    EXPECT_FALSE(fresh->isEnabled());
+    EXPECT_FALSE(find(&dialog, "ai-dialog-usage")->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->text(), QStringLiteral("保存"));
+    EXPECT_NE(find(&dialog, "ai-intro"), nullptr);
+
+    dialog.composer()->field()->setPlainText(QStringLiteral("懸停時會左右晃動"));
+    dialog.composer()->sendButton()->click();
+    test::pumpAi();
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_FALSE(history->isEnabled());
+    EXPECT_TRUE(fresh->isEnabled());
+    EXPECT_NE(find(&dialog, "ai-thinking"), nullptr);
+    EXPECT_TRUE(dialog.composer()->field()->toPlainText().isEmpty());
+    EXPECT_FALSE(dialog.composer()->sendButton()->isEnabled());
+
+    rig.tuning->answers.settle(exchangeOf(QStringLiteral("懸停時會左右晃動"), AiScreenRig::twoSuggestions()));
+    EXPECT_TRUE(history->isEnabled());
+    auto* usage = find<QLabel>(&dialog, "ai-dialog-usage");
+    EXPECT_EQ(usage->property("fullText").toString(), QStringLiteral("本次對話 2000 tokens，約 US$0.010"));
+    EXPECT_EQ(usage->toolTip(),
+              QStringLiteral("輸入 1200、快取讀取 0、快取寫入 0、輸出 800 tokens\n費用依各輪所用模型的牌價估算"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(dialog.composer()->field()->placeholderText(), QStringLiteral("補充說明或追問（⌘/Ctrl + Enter 送出）"));
+}
+
+TEST(AiTuningDialog, ApplyingASuggestionOnlyQueuesAPendingEdit) {
+    AiScreenRig rig;
+    test::DarkTheme theme;
+    ShownDialog shown(rig, QSize(1180, 800));
+    AiTuningDialog& dialog = shown.dialog;
+    rig.exchange(QStringLiteral("懸停時機身會緩慢左右晃動"), AiScreenRig::twoSuggestions());
+    AiParamPanel* panel = dialog.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->rowCount(), 4) << "two suggested, one related, one mentioned";
+    EXPECT_EQ(labelText(panel, "ai-panel-title"), QStringLiteral("本次對話的參數 (4)"));
+    QWidget* roll = panel->tile(QStringLiteral("MC_ROLLRATE_P"));
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(find<QLabel>(roll, "ai-tile-suggestion")->text().contains(QStringLiteral("0.120")), true);
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_side_by_side.png");
+
+    find<QPushButton>(roll, "ai-apply-MC_ROLLRATE_P")->click();
+    test::pumpAi();
+    EXPECT_EQ(rig.setup->state().pending.value(QStringLiteral("MC_ROLLRATE_P")), 0.12);
+    EXPECT_TRUE(rig.vehicle->writes.empty()) << "only the setup slide writes to the vehicle";
+    roll = panel->tile(QStringLiteral("MC_ROLLRATE_P"));
+    EXPECT_TRUE(find<QLabel>(roll, "ai-tile-values")->text().contains(QStringLiteral("待寫")));
+    EXPECT_TRUE(find<QLabel>(roll, "ai-tile-suggestion")->text().contains(QStringLiteral("（已加入待寫）")));
+    EXPECT_FALSE(find<QPushButton>(roll, "ai-apply-MC_ROLLRATE_P")->isEnabled());
+    EXPECT_EQ(dialog.pendingBar()->countLine()->text(), QStringLiteral("有 1 項參數變更尚未套用"));
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_applied.png");
+
+    find<QPushButton>(roll, "ai-revert-MC_ROLLRATE_P")->click();
+    test::pumpAi();
+    EXPECT_TRUE(rig.setup->state().pending.isEmpty());
+
+    // Armed: nothing may be edited, but a read-only parameter can still be viewed.
+    rig.setup->add(VehicleConfigArmedChanged{true});
+    test::pumpAi();
+    EXPECT_EQ(labelText(panel, "ai-panel-lock"), QStringLiteral("載具已解鎖，參數無法修改。上鎖後即可操作。"));
+    roll = panel->tile(QStringLiteral("MC_ROLLRATE_P"));
+    EXPECT_FALSE(find<QPushButton>(roll, "ai-apply-MC_ROLLRATE_P")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(roll, "ai-edit-MC_ROLLRATE_P")->isEnabled());
+}
+
+TEST(AiTuningDialog, TileVerdictsForMissingIntegerAndInPlaceSuggestions) {
+    AiScreenRig rig;
+    ShownDialog shown(rig, QSize(1180, 800));
+    rig.exchange(QStringLiteral("q"),
+                 test::answerWith({AiParamSuggestion{"NO_SUCH_PARAM", 1, "", "", AiRisk::low},
+                                   AiParamSuggestion{"COM_LOW_BAT_ACT", 2.5, "", "", AiRisk::high},
+                                   AiParamSuggestion{"MC_PITCHRATE_P", 0.15, "", "", AiRisk::low}}));
+    AiParamPanel* panel = shown.dialog.panel();
+    QWidget* missing = panel->tile(QStringLiteral("NO_SUCH_PARAM"));
+    EXPECT_EQ(labelText(missing, "ai-tile-values"), QStringLiteral("飛控沒有此參數"));
+    EXPECT_EQ(find(missing, "ai-tile-issue"), nullptr);
+    EXPECT_EQ(find(missing, "ai-edit-NO_SUCH_PARAM"), nullptr) << "no buttons";
+    QWidget* integer = panel->tile(QStringLiteral("COM_LOW_BAT_ACT"));
+    EXPECT_TRUE(labelText(integer, "ai-tile-suggestion").contains(QStringLiteral(">2.5<")));
+    EXPECT_EQ(labelText(integer, "ai-tile-issue"), QStringLiteral("建議值不是整數，此參數只接受整數"));
+    EXPECT_FALSE(find<QPushButton>(integer, "ai-apply-COM_LOW_BAT_ACT")->isEnabled());
+    QStringList chips;
+    for (const QLabel* label : find(integer, "ai-tile-header-COM_LOW_BAT_ACT")->findChildren<QLabel*>())
+        chips << label->text();
+    EXPECT_TRUE(chips.contains(QStringLiteral("建議・風險高")));
+    EXPECT_TRUE(chips.contains(QStringLiteral("安全相關參數")));
+    QWidget* same = panel->tile(QStringLiteral("MC_PITCHRATE_P"));
+    EXPECT_TRUE(labelText(same, "ai-tile-suggestion").contains(QStringLiteral("（飛控已是此值）")));
+    EXPECT_FALSE(find<QPushButton>(same, "ai-apply-MC_PITCHRATE_P")->isEnabled());
+}
+
+TEST(AiTuningDialog, AChipOpensTheParameterTabAndExpandsItsTile) {
+    AiScreenRig rig;
+    test::DarkTheme theme;
+    ShownDialog shown(rig, QSize(800, 760));
+    AiTuningDialog& dialog = shown.dialog;
+    rig.exchange(QStringLiteral("懸停時機身會緩慢左右晃動"), AiScreenRig::twoSuggestions());
+    ASSERT_TRUE(dialog.tabbed());
+    EXPECT_EQ(dialog.tabs()->tabText(1), QStringLiteral("參數 (4)"));
+    EXPECT_EQ(labelText(&dialog, "ai-answer-hint"), QStringLiteral("點參數名稱可在「參數」分頁查看與修改"));
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_tabbed.png");
+    test::saveScreenshot(find(&dialog, "ai-answer-card")->grab().toImage(), "ai_tuning_answer_card.png");
+
+    find<QToolButton>(&dialog, "ai-chip-MC_ROLLRATE_I")->click();
+    test::pumpAi();
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 1);
+    EXPECT_TRUE(dialog.panel()->expanded().contains(QStringLiteral("MC_ROLLRATE_I")));
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_tabbed_parameters.png");
+    dialog.tabs()->setCurrentIndex(0);
+    find<QToolButton>(&dialog, "ai-chip-MC_ROLLRATE_I")->click();
+    test::pumpAi();
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 1) << "the same chip again switches again";
+}
+
+TEST(AiTuningComposer, SendRulesAndTheVehicleContext) {
+    EXPECT_EQ(aiFirmwareText(QStringLiteral("4.5.7"), QStringLiteral("4.5.7")), QStringLiteral("4.5.7"));
+    EXPECT_EQ(aiFirmwareText(QStringLiteral("4.5.7"), QStringLiteral("4.6.0")),
+              QStringLiteral("4.5.7 (vehicle reports 4.6.0)"));
+    EXPECT_EQ(aiFirmwareText(std::nullopt, QStringLiteral("4.6.0")), QStringLiteral("4.6.0"));
+    EXPECT_EQ(aiVehicleLabel(ParameterMetadataKind::arduCopter, AutopilotKind::arduPilot),
+              QStringLiteral("ArduPilot Copter (ArduCopter)"));
+    EXPECT_EQ(aiVehicleLabel(std::nullopt, AutopilotKind::arduPilot), QStringLiteral("ArduPilot"));
+    EXPECT_EQ(aiVehicleLabel(std::nullopt, AutopilotKind::unknown), QStringLiteral("unknown"));
+
+    {
+        AiScreenRig incomplete(false);
+        ShownDialog shown(incomplete, QSize(1000, 760));
+        AiTuningComposer* composer = shown.dialog.composer();
+        EXPECT_TRUE(find(composer, "ai-params-incomplete")->isVisible());
+        composer->field()->setPlainText(QStringLiteral("問題"));
+        EXPECT_FALSE(composer->sendButton()->isEnabled());
+        composer->send();
+        test::pumpAi();
+        EXPECT_TRUE(incomplete.tuning->asked.empty());
+    }
+
+    AiScreenRig rig;
+    ShownDialog shown(rig, QSize(1000, 760));
+    AiTuningComposer* composer = shown.dialog.composer();
+    EXPECT_FALSE(find(composer, "ai-params-incomplete")->isVisible());
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    rig.add(AiTuningImagesAdded{{test::pictureInput(QStringLiteral("log.png"))}, 0});
+    EXPECT_TRUE(composer->sendButton()->isEnabled()) << "a picture alone may be sent";
+    EXPECT_EQ(labelText(composer, "ai-attachment-count"), QStringLiteral("1／6 張，約 100 tokens"));
+    // A pending edit is part of the context sent.
+    rig.setup->add(VehicleConfigParameterEdited{QStringLiteral("MC_ROLLRATE_P"), 0.1});
+    test::pumpAi();
+    QKeyEvent send(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(composer->field(), &send);
+    test::pumpAi();
+    ASSERT_EQ(rig.tuning->asked.size(), 1u);
+    const AiTuningQuestion& asked = rig.tuning->asked[0];
+    EXPECT_EQ(asked.question, QStringLiteral("請依附上的圖片分析問題"));
+    EXPECT_EQ(asked.context.vehicle, QStringLiteral("PX4"));
+    EXPECT_EQ(asked.context.firmware, QStringLiteral("PX4 v1.15.2")) << "the descriptions' text holds the vehicle's";
+    EXPECT_EQ(asked.context.parameters.values().value(QStringLiteral("MC_ROLLRATE_P")), 0.1);
+    // While asking, pictures cannot be removed or picked; Ctrl+Enter does nothing.
+    EXPECT_FALSE(composer->attachButton()->isEnabled());
+    composer->field()->setPlainText(QStringLiteral("再問"));
+    QApplication::sendEvent(composer->field(), &send);
+    test::pumpAi();
+    EXPECT_EQ(rig.tuning->asked.size(), 1u);
+}
+
+TEST(AiTuningComposer, PasteTakesPicturesFirstElseReplacesTheSelection) {
+    AiScreenRig rig;
+    ShownDialog shown(rig, QSize(1000, 760));
+    AiTuningComposer* composer = shown.dialog.composer();
+    composer->field()->setPlainText(QStringLiteral("左右晃動"));
+    QTextCursor cursor = composer->field()->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    composer->field()->setTextCursor(cursor);
+    QApplication::clipboard()->setText(QStringLiteral("前後"));
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(composer->field(), &paste);
+    ASSERT_TRUE(test::pumpUntil([&] { return composer->field()->toPlainText() == QStringLiteral("左右前後"); }));
+
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::red);
+    QApplication::clipboard()->setImage(shot);
+    QApplication::sendEvent(composer->field(), &paste);
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.state().attachments.size() == 1; }));
+    EXPECT_EQ(rig.state().attachments[0].name, QStringLiteral("貼上的圖片"));
+    EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("左右前後"));
+}
+
+TEST(AiDialogControls, ThumbnailTooltipAndCompactHeaderAction) {
+    const AiImage picture{QStringLiteral("graph.png"), QStringLiteral("image/png"), QByteArray(), 1568, 1176};
+    EXPECT_EQ(aiThumbnailTooltip(picture), QStringLiteral("graph.png\n1568×1176，約 2459 tokens"));
+    AiHeaderAction action;
+    action.configure(true, AiIcon::bookmark, QStringLiteral("已保存"), QStringLiteral("說明"), {}, QColor(Qt::red));
+    EXPECT_FALSE(action.isEnabled());
+    EXPECT_NE(action.shownColor(), QColor(Qt::red)) << "a disabled compact action has no colour";
+    EXPECT_EQ(action.toolTip(), QStringLiteral("已保存：說明"));
+    action.configure(true, AiIcon::bookmark, QStringLiteral("已保存"), QStringLiteral("說明"), [] {}, QColor(Qt::red));
+    EXPECT_EQ(action.shownColor(), QColor(Qt::red));
+}
+
+// ---- history and rename
+
+TEST(AiHistoryDialog, ListsOpensAsksBeforeDiscardingAndDeletes) {
+    AiScreenRig rig;
+    test::DarkTheme theme;
+    AiSavedConversation saved{QStringLiteral("41"), QStringLiteral("X500 懸停晃動調參"),
+                              QDateTime(QDate(2026, 3, 5), QTime(8, 4)), QDateTime(QDate(2026, 3, 5), QTime(9, 7)),
+                              test::contextOf({{QStringLiteral("MC_ROLLRATE_P"), 0.15}}),
+                              {exchangeOf(QStringLiteral("q"), AiScreenRig::twoSuggestions())}};
+    saved.context.firmware.reset();
+    rig.conversations->files[saved.id] = saved;
+
+    std::vector<QString> asked;
+    bool answer = false;
+    auto confirm = [&](QWidget*, QString title, QString, QString, bool) -> QCoro::Task<bool> {
+        asked.push_back(title);
+        co_return answer;
+    };
+    rig.add(AiTuningSavedListRequested{});
+    AiHistoryDialog history(*rig.bloc, nullptr, confirm);
+    history.show();
+    test::pumpAi();
+    QWidget* row = find(&history, "ai-history-41");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(labelText(row, "ai-history-subtitle"),
+              QStringLiteral("2026-03-05 09:07 · PX4 · 1 輪 · 約 US$0.010"));
+    test::saveScreenshot(history.grab().toImage(), "ai_tuning_history.png");
+
+    // The conversation on screen is not saved and not empty: opening another asks first.
+    rig.exchange(QStringLiteral("目前的問題"));
+    history.openRow(QStringLiteral("41"));
+    test::pumpAi();
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("目前的對話尚未保存")});
+    EXPECT_FALSE(rig.state().saved) << "取消 sends nothing";
+    answer = true;
+    history.openRow(QStringLiteral("41"));
+    test::pumpAi();
+    EXPECT_EQ(rig.state().saved->id, QStringLiteral("41"));
+    EXPECT_FALSE(history.isVisible()) << "closes once the opened conversation is on screen";
+
+    AiHistoryDialog again(*rig.bloc, nullptr, confirm);
+    again.show();
+    test::pumpAi();
+    auto* bin = find<QToolButton>(&again, "ai-history-delete-41");
+    bin->click();
+    test::pumpAi();
+    EXPECT_TRUE(rig.conversations->files.empty());
+    EXPECT_FALSE(rig.state().saved);
+    EXPECT_EQ(labelText(&again, "ai-history-empty"),
+              QStringLiteral("還沒有保存的對話。對話預設不保存，要保留時按標題列的「保存」。"));
+}
+
+TEST(AiHistoryDialog, AListingFailureAloneShowsOnlyTheRedLine) {
+    AiScreenRig rig;
+    rig.conversations->listFailure =
+        aiAssistantFailure(QStringLiteral("Permission denied"), AiAssistantFailureKind::storage);
+    rig.add(AiTuningSavedListRequested{});
+    AiHistoryDialog history(*rig.bloc);
+    history.show();
+    test::pumpAi();
+    EXPECT_EQ(labelText(&history, "ai-history-failure"), QStringLiteral("無法讀取或刪除保存的對話：Permission denied"));
+    EXPECT_EQ(find(&history, "ai-history-empty"), nullptr);
+}
+
+TEST(AiRenameDialog, BlankNamesAreRefused) {
+    test::DarkTheme theme;
+    AiRenameDialog dialog(QStringLiteral("X500 懸停晃動調參"));
+    dialog.show();
+    EXPECT_EQ(dialog.field()->selectedText(), QStringLiteral("X500 懸停晃動調參"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_rename.png");
+    dialog.field()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(dialog.errorLabel()->text(), QStringLiteral("名稱不能空白"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.field(), &enter);
+    EXPECT_TRUE(dialog.isVisible());
+    test::saveScreenshot(dialog.grab().toImage(), "ai_tuning_rename_blank.png");
+    dialog.field()->setText(QStringLiteral(" 新名字 "));
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), QStringLiteral(" 新名字 ")) << "as typed; the holder cleans it";
+}
+
+}  // namespace
+}  // namespace kestrix
