@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "parameters/parameter_edit_dialog.h"
@@ -17,6 +18,7 @@
 #include "parameters/parameter_table_model.h"
 #include "parameters/parameter_tools_menu.h"
 #include "parameters/parameters_relay.h"
+#include "telemetry/alert_icons.h"
 
 namespace kestrix {
 
@@ -52,7 +54,9 @@ ParametersView::ParametersView(ParametersBloc& parameters, ParameterSetupSource&
 
     // Toolbar.
     auto* toolbar = new QWidget(this);
+    _toolbar = toolbar;
     toolbar->setFixedHeight(32);
+    toolbar->installEventFilter(this);
     auto* toolbarRow = new QHBoxLayout(toolbar);
     toolbarRow->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(toolbar);
@@ -77,6 +81,17 @@ ParametersView::ParametersView(ParametersBloc& parameters, ParameterSetupSource&
     toolbarRow->addWidget(clear);
     toolbarRow->addWidget(_hideReadOnly);
     toolbarRow->addStretch();
+    _ai = new QToolButton(toolbar);
+    _ai->setObjectName(QStringLiteral("parameters-ai"));
+    _ai->setIcon(alertIcon(AlertIcon::sparkle, QColor(0xFF1E9BE9), 18));
+    _ai->setText(QStringLiteral("AI 助理"));
+    _ai->setAutoRaise(true);
+    _ai->setMinimumHeight(32);
+    _ai->hide();  // until setup hands over the assistant
+    connect(_ai, &QToolButton::clicked, this, [this] {
+        if (_openAi) _openAi(this);
+    });
+    toolbarRow->addWidget(_ai);
     toolbarRow->addWidget(_tools);
     column->addWidget(toolbar);
 
@@ -199,6 +214,38 @@ ParametersView::~ParametersView() = default;
 void ParametersView::renderSetup(const ParameterSetupState& state) {
     _bodySwitch->setCurrentIndex(state.status == VehicleConfigStatus::loading ? 0 : 1);
     _model->setSetupState(state);
+    renderAi();
+}
+
+void ParametersView::setAiAssistant(OpenAi open) {
+    _openAi = std::move(open);
+    _ai->setVisible(bool(_openAi));
+    renderAi();
+}
+
+// Usable only with every parameter read: the assistant is sent all of them.
+void ParametersView::renderAi() {
+    switch (_setup.setupState().params.status()) {
+        case ParameterSyncStatus::loading:
+            _ai->setEnabled(false);
+            _ai->setToolTip(QStringLiteral("AI 助理：參數讀取完成後可使用"));
+            break;
+        case ParameterSyncStatus::complete:
+            _ai->setEnabled(true);
+            _ai->setToolTip(QStringLiteral("AI 助理：描述問題，由 Claude 建議要調整的參數"));
+            break;
+        case ParameterSyncStatus::incomplete:
+            _ai->setEnabled(false);
+            _ai->setToolTip(QStringLiteral("AI 助理：有參數沒有讀到，重新下載參數後可使用"));
+            break;
+    }
+}
+
+bool ParametersView::eventFilter(QObject* watched, QEvent* event) {
+    // Icon alone on a toolbar narrower than 760.
+    if (watched == _toolbar && event->type() == QEvent::Resize)
+        _ai->setToolButtonStyle(_toolbar->width() < 760 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ParametersView::render(const ParametersState& state) {

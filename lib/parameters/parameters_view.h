@@ -16,6 +16,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QToolButton;
 
 namespace kestrix {
 
@@ -37,6 +38,13 @@ class ParametersView : public QWidget {
     ParameterToolsMenu* toolsMenu() const { return _tools; }
     // Opens the edit dialog for a row, as a click on it does.
     QCoro::Task<void> editRow(int row);
+    // Shows the "AI 助理" button, which opens the AI tuning assistant over `anchor`.
+    using OpenAi = std::function<void(QWidget* anchor)>;
+    void setAiAssistant(OpenAi open);
+    QToolButton* aiButton() const { return _ai; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void render(const ParametersState& state);
@@ -44,6 +52,7 @@ class ParametersView : public QWidget {
     void renderGroups(const ParametersState& state);
     void renderTabs(const ParametersState& state);
     void renderNotices(const ParametersState& state);
+    void renderAi();
 
     ParametersBloc& _parameters;
     ParameterSetupSource& _setup;
@@ -51,6 +60,9 @@ class ParametersView : public QWidget {
     ParametersRelay* _relay;
     ParameterTableModel* _model;
 
+    QToolButton* _ai;
+    OpenAi _openAi;
+    QWidget* _toolbar;
     QLineEdit* _search;
     QCheckBox* _hideReadOnly;
     ParameterToolsMenu* _tools;

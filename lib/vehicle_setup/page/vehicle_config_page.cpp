@@ -400,7 +400,9 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new RadioView(bloc, _radioCalibration.get(), *_liveTelemetry, this);
     } else if (section == VehicleConfigSection::parameters && _makeParameters) {
         startParameters();
-        _sectionView = new ParametersView(*_parameters, *_parametersSource, _say ? _say : [](const QString&) {}, this);
+        auto* view = new ParametersView(*_parameters, *_parametersSource, _say ? _say : [](const QString&) {}, this);
+        if (_openAi) view->setAiAssistant([this](QWidget* anchor) { _openAi(anchor, _bloc, _parameters); });
+        _sectionView = view;
     } else {
         // Sections whose views are not part of this page yet cannot be selected from the
         // sidebar; an empty area is shown should the state name one anyway.

@@ -77,6 +77,11 @@ class VehicleConfigPage : public QWidget {
     void setTuningServices(TuningServices services);
     // The motor tests of the actuators, frame and motors sections; without it they cannot be opened.
     void setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository);
+    // Opens the AI tuning assistant over the parameters section with this visit's holders;
+    // without it the section shows no AI button.
+    using OpenAiAssistant = std::function<void(QWidget* anchor, std::shared_ptr<VehicleConfigBloc>,
+                                               std::shared_ptr<ParametersBloc>)>;
+    void setAiAssistant(OpenAiAssistant open) { _openAi = std::move(open); }
 
   signals:
     void finished();
@@ -101,6 +106,7 @@ class VehicleConfigPage : public QWidget {
 
     std::shared_ptr<VehicleConfigBloc> _bloc;
     MakeParameters _makeParameters;
+    OpenAiAssistant _openAi;
     Say _say;
     std::shared_ptr<ParametersBloc> _parameters;
     std::unique_ptr<SetupParametersSource> _parametersSource;
