@@ -9,6 +9,7 @@
 #include "ai/settings/keychain_secret_store.h"
 #include "ai/tuning/ai_conversation_repository_impl.h"
 #include "ai/tuning/ai_image_processor.h"
+#include "ai/tuning/ai_tuning_bloc.h"
 #include "ai/tuning/ai_tuning_repository.h"
 #include "core/preferences.h"
 #include "core/service_registry.h"
@@ -69,6 +70,18 @@ void registerAiAssistant(QUrl apiBase) {
                                                        sl().get<DiagnoseVehicleError>());
     });
     registerAiTuningServices();
+    // One per visit of the setup page.
+    sl().registerFactory<AiTuningBloc>([] {
+        return std::make_shared<AiTuningBloc>(AiTuningBloc::UseCases{
+            .getSettings = sl().get<GetAiAssistantSettings>(),
+            .ask = sl().get<AskTuningAssistant>(),
+            .prepareImage = sl().get<PrepareAiImage>(),
+            .list = sl().get<ListAiConversations>(),
+            .load = sl().get<LoadAiConversation>(),
+            .save = sl().get<SaveAiConversation>(),
+            .remove = sl().get<DeleteAiConversation>(),
+        });
+    });
 }
 
 }  // namespace kestrix

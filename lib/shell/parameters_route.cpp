@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
+#include "ai/tuning/ai_tuning_bloc.h"
+#include "ai/tuning/ai_tuning_visit.h"
 #include "core/page_stack.h"
 #include "core/service_registry.h"
 #include "flight_view/map_page.h"
@@ -37,6 +39,14 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     if (sl().isRegistered<TuningTelemetryRepository>())
         page->setTuningServices({sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry});
     if (sl().isRegistered<ActuatorTestRepository>()) page->setActuatorTests(sl().get<ActuatorTestRepository>());
+    // The AI conversation lasts as long as this visit: it goes with the page.
+    if (sl().isRegistered<AiTuningBloc>()) {
+        auto ai = std::make_shared<AiTuningVisit>();
+        page->setAiAssistant([ai](QWidget* at, std::shared_ptr<VehicleConfigBloc> setup,
+                                  std::shared_ptr<ParametersBloc> parameters) {
+            ai->open(at, std::move(setup), std::move(parameters));
+        });
+    }
     const int systemId = target.systemId;
     // Vehicles are looked up by system id; one missing from the table keeps its last flag.
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
