@@ -234,7 +234,7 @@ TEST_F(AiTuningEndToEnd, AskApplySaveReopenAndAskOn) {
         [&] {
             history = dialog->findChild<AiHistoryDialog*>();
             row = history ? history->findChild<QWidget*>(QStringLiteral("ai-history-") + id) : nullptr;
-            return row != nullptr;
+            return row != nullptr && row->isVisible() && row->isEnabled();
         },
         5s));
     pause(50ms);

@@ -282,6 +282,12 @@ void AiHistoryDialog::render(const AiTuningState& state) {
         _failure->setText(QStringLiteral("無法讀取或刪除保存的對話：") + aiFailureText(*state.historyFailure));
     _waiting->setVisible(state.status == AiTuningStatus::sending);
 
+    // The rows change only with what they show; other changes of the conversation keep them.
+    const ListKey key{state.savedList, state.savedListLoading, state.historyFailure.has_value(),
+                      state.saved ? std::optional(state.saved->id) : std::nullopt,
+                      state.status == AiTuningStatus::sending, _opening};
+    if (_list && _shownList == key) return;
+    _shownList = key;
     // Later: a tap on a row may be what led here.
     if (QWidget* old = std::exchange(_list, nullptr)) {
         old->hide();

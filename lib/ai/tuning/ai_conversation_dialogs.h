@@ -86,6 +86,16 @@ class AiHistoryDialog : public QDialog {
     AiConfirm _confirm;
     AiAskName _askName;
     std::optional<QString> _opening;
+    struct ListKey {
+        std::optional<std::vector<AiSavedConversationSummary>> list;
+        bool loading = false;
+        bool failed = false;
+        std::optional<QString> onScreen;
+        bool sending = false;
+        std::optional<QString> opening;
+        bool operator==(const ListKey&) const = default;
+    };
+    std::optional<ListKey> _shownList;
     QLabel* _failure;
     QLabel* _waiting;
     QWidget* _list = nullptr;
