@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "ai/tuning/ai_answer_card.h"
@@ -22,7 +23,9 @@
 #include "task_runner.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "screenshot_support.h"
+#include "parameters/parameters_view.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
+#include "vehicle_setup/page/setup_parameters_source.h"
 
 namespace kestrix {
 namespace {
@@ -40,16 +43,20 @@ QString labelText(const QWidget* root, const QString& name) {
     return label ? label->text() : QString();
 }
 
+}  // namespace
+namespace test {
 // Dialog widgets as a person sees them: shown, laid out, events handled.
-struct ShownDialog {
+struct ShownDialogFor {
     AiTuningDialog dialog;
-    ShownDialog(AiScreenRig& rig, QSize window)
-        : dialog(rig.bloc, rig.setup, rig.parameters) {
+    ShownDialogFor(AiScreenRig& rig, QSize window) : dialog(rig.bloc, rig.setup, rig.parameters) {
         dialog.fitToWindow(window);
         dialog.show();
-        test::pumpAi();
+        pumpAi();
     }
 };
+}  // namespace test
+namespace {
+using ShownDialog = test::ShownDialogFor;
 
 TEST(AiTuningDialog, LayoutsFollowTheWidthAvailable) {
     AiScreenRig rig;
@@ -375,6 +382,80 @@ TEST(AiRenameDialog, BlankNamesAreRefused) {
     dialog.field()->setText(QStringLiteral(" 新名字 "));
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QStringLiteral(" 新名字 ")) << "as typed; the holder cleans it";
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(AiTuningComposer, DroppedPicturesAreAddedAndOtherFilesSkippedSilently) {
+    test::AiScreenRig rig;
+    test::DarkTheme theme;
+    test::ShownDialogFor shown(rig, QSize(1000, 760));
+    QTemporaryDir folder;
+    QFile text(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("graph.PNG"))));
+
+    AiDropZone* zone = shown.dialog.dropZone();
+    ASSERT_TRUE(zone->dropEnabled());
+    test::finish(zone->dropUrls({QUrl::fromLocalFile(text.fileName())}));
+    test::pumpAi();
+    EXPECT_TRUE(rig.tuning->prepared.empty());
+    EXPECT_FALSE(rig.state().attachmentFailure);
+    test::finish(zone->dropUrls({QUrl::fromLocalFile(folder.filePath(QStringLiteral("graph.PNG"))),
+                                 QUrl::fromLocalFile(text.fileName())}));
+    test::pumpAi();
+    ASSERT_EQ(rig.state().attachments.size(), 1u);
+    EXPECT_EQ(rig.state().attachments[0].name, QStringLiteral("graph.PNG"));
+    test::pumpFor(30);
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_attachments.png");
+}
+
+TEST(AiTuningDialog, SaveButtonNamesTheSavedTitle) {
+    test::AiScreenRig rig;
+    test::ShownDialogFor shown(rig, QSize(1000, 760));
+    rig.exchange(QStringLiteral("懸停時會左右晃動"));
+    auto* save = shown.dialog.findChild<QToolButton*>(QStringLiteral("ai-dialog-save"));
+    save->click();
+    test::pumpAi();
+    EXPECT_EQ(save->text(), QStringLiteral("已保存"));
+    EXPECT_EQ(save->toolTip(), QStringLiteral("已保存為「懸停時會左右晃動」，之後的問答會自動保存。點一下可改名；要刪除請到「歷史紀錄」"));
+    rig.conversations->failWrites = true;
+    rig.exchange(QStringLiteral("追問"));
+    EXPECT_EQ(save->text(), QStringLiteral("重試保存"));
+    EXPECT_EQ(save->toolTip(), QStringLiteral("保存失敗：disk full"));
+}
+
+TEST(AiTuningEntry, TheParametersSectionsButtonFollowsTheDownload) {
+    for (const bool complete : {true, false}) {
+        test::AiScreenRig rig(complete);
+        SetupParametersSource source(*rig.setup);
+        ParametersView view(*rig.parameters, source, [](const QString&) {});
+        EXPECT_FALSE(view.aiButton()->isVisibleTo(&view)) << "no assistant handed over";
+        QWidget* opened = nullptr;
+        view.setAiAssistant([&](QWidget* anchor) { opened = anchor; });
+        view.resize(800, 600);
+        view.show();
+        test::pumpAi();
+        EXPECT_EQ(view.aiButton()->isEnabled(), complete);
+        EXPECT_EQ(view.aiButton()->toolTip(), complete ? QStringLiteral("AI 助理：描述問題，由 Claude 建議要調整的參數")
+                                                       : QStringLiteral("AI 助理：有參數沒有讀到，重新下載參數後可使用"));
+        EXPECT_EQ(view.aiButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        view.resize(700, 600);
+        test::pumpAi();
+        EXPECT_EQ(view.aiButton()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        if (complete) {
+            view.aiButton()->click();
+            EXPECT_EQ(opened, &view);
+        }
+    }
 }
 
 }  // namespace
