@@ -30,9 +30,10 @@ class ActuatorTestBloc final : public Bloc<ActuatorTestState, ActuatorTestEvent>
 
     // Stops every running motor before closing.
     void close() override;
+    // ArduPilot: one motor at a time, no all-motors slider.
+    bool isArduPilot() const;
 
   private:
-    bool isArduPilot() const;
     std::optional<int> indexOf(int motor) const;
     bool sendMotor(int motor, double value, Emitter<ActuatorTestState>& emitter);
     void sendStops(const std::vector<int>& motors);

@@ -50,6 +50,9 @@ EscCalibrationDialog::EscCalibrationDialog(QWidget* parent) : QDialog(parent) {
     actions->addWidget(_cancel);
     layout->addLayout(actions);
     _cancel->setFocus();
+    // A window does not grow by itself for its wrapped text.
+    ensurePolished();
+    setMinimumHeight(layout->totalHeightForWidth(width()));
 }
 
 }  // namespace kestrix
