@@ -189,5 +189,24 @@ TEST(Streams, HomePositionAndTimesyncOnRequest) {
   EXPECT_EQ(reply->target_system, 255);
 }
 
+TEST(Streams, RcChannelsCarryTheTransmitterATestSets) {
+  VehicleHarness h;
+  h.vehicle().set_rc_channel(5, 1800);
+  h.vehicle().set_rc_channel(17, 1200);
+  h.vehicle().set_rc_channel(2, UINT16_MAX);  // the receiver lost this channel
+  h.clear();
+  ASSERT_TRUE(h.run_until([&] { return !h.sent<RcChannels>().empty(); }, 3s));
+  auto rc = h.sent<RcChannels>().back();
+  EXPECT_EQ(rc.chan5_raw, 1800);
+  EXPECT_EQ(rc.chan17_raw, 1200);
+  EXPECT_EQ(rc.chan2_raw, UINT16_MAX);
+  EXPECT_EQ(rc.chan1_raw, 1500);
+  EXPECT_EQ(rc.chan3_raw, 1000);  // the vehicle's own throttle while disarmed
+  h.vehicle().set_rc_channel(5, std::nullopt);
+  h.clear();
+  ASSERT_TRUE(h.run_until([&] { return !h.sent<RcChannels>().empty(); }, 3s));
+  EXPECT_EQ(h.sent<RcChannels>().back().chan5_raw, 1500);
+}
+
 }  // namespace
 }  // namespace kestrix::sim

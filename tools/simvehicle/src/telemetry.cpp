@@ -274,6 +274,10 @@ void Telemetry::home_position() {
   core_.send(m);
 }
 
+void Telemetry::set_rc_channel(int channel, std::optional<std::uint16_t> pwm) {
+  if (channel >= 1 && channel <= 18) rc_set_[channel - 1] = pwm;
+}
+
 void Telemetry::rc_channels() {
   RcChannels m;
   m.time_boot_ms = core_.time_boot_ms();
@@ -284,6 +288,9 @@ void Telemetry::rc_channels() {
                                &m.chan16_raw, &m.chan17_raw, &m.chan18_raw};
   for (int i = 0; i < 18; ++i) *channels[i] = i < 16 ? 1500 : UINT16_MAX;
   m.chan3_raw = flight_.armed() ? 1500 : 1000;  // throttle
+  for (int i = 0; i < 18; ++i) {
+    if (rc_set_[i]) *channels[i] = *rc_set_[i];
+  }
   m.rssi = 220;
   core_.send(m);
 }

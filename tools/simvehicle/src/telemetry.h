@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "flight_model.h"
 #include "mission_server.h"
@@ -23,6 +25,9 @@ class Telemetry {
 
   // The SYS_STATUS sensor masks from now on (bit set in health = healthy).
   void set_sensor_masks(std::uint32_t present, std::uint32_t enabled, std::uint32_t health);
+  // RC_CHANNELS reports `pwm` on channel 1..18 from now on (UINT16_MAX: no value); none puts
+  // the vehicle's own value back.
+  void set_rc_channel(int channel, std::optional<std::uint16_t> pwm);
 
  private:
   void heartbeat();
@@ -57,6 +62,7 @@ class Telemetry {
   std::uint32_t sensors_present_;
   std::uint32_t sensors_enabled_;
   std::uint32_t sensors_health_;
+  std::array<std::optional<std::uint16_t>, 18> rc_set_{};
 };
 
 }  // namespace kestrix::sim

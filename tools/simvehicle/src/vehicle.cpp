@@ -192,6 +192,10 @@ void Vehicle::set_sensor_health(std::uint32_t present, std::uint32_t enabled, st
   impl_->telemetry.set_sensor_masks(present, enabled, health);
 }
 
+void Vehicle::set_rc_channel(int channel, std::optional<std::uint16_t> pwm) {
+  impl_->telemetry.set_rc_channel(channel, pwm);
+}
+
 std::uint16_t Vehicle::send_event(std::uint32_t id, std::span<const std::uint8_t> arguments, std::uint8_t log_levels) {
   return impl_->events.send(id, arguments, log_levels);
 }

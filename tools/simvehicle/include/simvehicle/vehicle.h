@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ class Vehicle {
 
   // SYS_STATUS reports these sensor masks from now on (bit set in health = healthy).
   void set_sensor_health(std::uint32_t present, std::uint32_t enabled, std::uint32_t health);
+  // The transmitter as a test moves it: RC_CHANNELS reports `pwm` on channel 1..18 from now on
+  // (UINT16_MAX: no value); none gives the channel back to the vehicle's own value.
+  void set_rc_channel(int channel, std::optional<std::uint16_t> pwm);
   // Sends an EVENT with the next sequence number (arguments beyond 40 bytes are cut); returns
   // the number. Every vehicle can send them; PX4 vehicles also announce their latest number.
   std::uint16_t send_event(std::uint32_t id, std::span<const std::uint8_t> arguments, std::uint8_t log_levels = 0);
