@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "core/fake_clock.h"
 #include "fake_vehicle_parameters.h"
+#include "parameters/fake_parameters_page.h"
+#include "parameters/parameters_bloc.h"
 #include "live_telemetry_fixture.h"
 #include "radio_fakes.h"
 #include "screenshot_support.h"
@@ -24,14 +28,14 @@ using test::pump;
 // calibration holds the page only as long as its vehicle is there.
 class RadioPageTest : public ::testing::Test {
   protected:
-    void open(AutopilotKind kind, ParameterValues values) {
+    void open(AutopilotKind kind, ParameterValues values, VehicleConfigPage::MakeParameters make = {}) {
         repo->identity.systemId = 1;
         repo->identity.autopilot = kind;
         const VehicleTarget target{1, 1, kind, {}};
         auto setup = std::make_shared<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(repo),
                                                          std::make_shared<GetVehicleIdentity>(repo),
                                                          std::make_shared<WriteVehicleParameter>(repo));
-        page = new VehicleConfigPage(setup);
+        page = new VehicleConfigPage(setup, std::move(make));
         radio = std::make_shared<RadioCalibrationCubit>(maintenance, std::make_shared<test::NoSettings>(), target);
         page->setCalibrationHolders(nullptr, radio);
         page->setLiveTelemetry(vehicles.live());
@@ -96,6 +100,41 @@ TEST_F(RadioPageTest, FlightModesOpenFromTheSidebar) {
     EXPECT_EQ(page->findChild<QLabel*>("flight-mode-position")->text(),
               QStringLiteral("開關位置：Flight Mode 6（CH5 1900 µs）"));
     test::saveScreenshot(page->grab().toImage(), "setup_page_flight_modes_px4.png");
+}
+
+// ArduPilot names its channel options in the parameter descriptions, which the page loads for
+// the flight-modes section.
+TEST_F(RadioPageTest, ArduPilotChannelOptionsGetTheirNamesOnceTheDescriptionsLoad) {
+    using namespace std::chrono_literals;
+    FakeClock clock;
+    auto metadata = std::make_shared<test::FakeMetadataRepository>(clock);
+    ParameterMeta option;
+    option.name = "RC7_OPTION";
+    option.options = {{0, "Do Nothing"}, {41, "ArmDisarm"}};
+    metadata->answer = ParameterMetadata({option}, ParameterMetadataSource::bundled);
+    std::shared_ptr<ParametersBloc> parameters;
+    auto make = [&](const VehicleTarget& target) {
+        parameters = std::make_shared<ParametersBloc>(std::make_shared<test::FakeFavoritesRepository>(clock),
+                                                      std::make_shared<test::FakeMaintenanceRepository>(clock),
+                                                      metadata, target, clock);
+        return parameters;
+    };
+    ParameterValues v;
+    v.set("SYSID_THISMAV", 1);
+    v.set("FS_THR_ENABLE", 1);
+    v.set("FLTMODE_CH", 5);
+    v.set("RC7_OPTION", 41);
+    open(AutopilotKind::arduPilot, v, make);
+    select("Flight Modes");
+    auto combo = [&] { return page->findChild<QWidget*>("switch-option-7")->findChild<QComboBox*>(); };
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("41"));
+    EXPECT_TRUE(page->findChild<QLabel*>("optionNamesLoading"));
+    for (int i = 0; i < 4 && page->findChild<QLabel*>("optionNamesLoading"); ++i) {
+        clock.advance(500ms);
+        pump();
+    }
+    EXPECT_FALSE(page->findChild<QLabel*>("optionNamesLoading"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("ArmDisarm"));
 }
 
 }  // namespace

@@ -77,27 +77,34 @@ FlightModesView::FlightModesView(VehicleConfigBloc* bloc, LiveTelemetry telemetr
         _metadataChanges = _parameters->stream().listen([this](const ParametersState& s) {
             if (s.metadata == _metadata) return;
             _metadata = s.metadata;
-            refresh();
+            refresh(true);
         });
     }
-    _setup = _bloc->stream().listen([this](const VehicleConfigState&) { refresh(); });
-    _live = _telemetry.changes.listen([this](const TelemetryState&) { refresh(); });
-    refresh();
+    _setup = _bloc->stream().listen([this](const VehicleConfigState&) { refresh(true); });
+    _live = _telemetry.changes.listen([this](const TelemetryState&) { refresh(false); });
+    refresh(true);
 }
 
 FlightModesView::~FlightModesView() = default;
 
-void FlightModesView::refresh() {
-    const VehicleConfigState& s = _bloc->state();
-    Inputs in;
-    in.loading = s.status == VehicleConfigStatus::loading;
-    in.armed = s.armed;
-    in.systemId = s.target.systemId;
-    in.kind = s.target.autopilot;
-    in.edited = s.editedParams();
-    const ChoiceNames names = rcOptionNames(_metadata);
-    in.optionNamesLoaded = !_metadata.isEmpty();
-    in.settings = flightModeSettings(in.edited, in.kind, s.target.availableModes, names);
+void FlightModesView::refresh(bool setupChanged) {
+    // The settings follow the parameters only; a telemetry entry changes the live parts.
+    if (setupChanged || !_in) {
+        const VehicleConfigState& s = _bloc->state();
+        Inputs fresh;
+        fresh.loading = s.status == VehicleConfigStatus::loading;
+        fresh.armed = s.armed;
+        fresh.systemId = s.target.systemId;
+        fresh.kind = s.target.autopilot;
+        fresh.edited = s.editedParams();
+        fresh.optionNamesLoaded = !_metadata.isEmpty();
+        fresh.settings = flightModeSettings(fresh.edited, fresh.kind, s.target.availableModes, rcOptionNames(_metadata));
+        _in = std::move(fresh);
+    }
+    Inputs& in = *_in;
+    in.rc.reset();
+    in.reportedMode = kNoFlightMode;
+    in.reportedKind = AutopilotKind::unknown;
     const TelemetryState live = _telemetry.current ? _telemetry.current() : TelemetryState{};
     if (const DroneStatus* drone = live.vehicles.find(in.systemId)) {
         in.rc = drone->rc;

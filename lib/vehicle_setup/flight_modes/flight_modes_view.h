@@ -64,7 +64,7 @@ class FlightModesView : public QWidget {
         bool operator==(const Shape&) const = default;
     };
 
-    void refresh();
+    void refresh(bool setupChanged);
     void rebuild(const Inputs& in);
     void updateFields(const Inputs& in);
     void updateLive(const Inputs& in);
@@ -82,6 +82,7 @@ class FlightModesView : public QWidget {
     QLabel* _loading;
     QScrollArea* _scroll;
     QWidget* _body = nullptr;
+    std::optional<Inputs> _in;
     std::optional<Shape> _shape;
     std::vector<FieldScope*> _fields;  // mode channel, six slots, switches, options: in settings order
     std::array<QLabel*, 6> _slotLabels{};

@@ -87,26 +87,27 @@ RadioView::RadioView(VehicleConfigBloc* setup, RadioCalibrationCubit* radio, Liv
     column->addStretch(1);
     _scroll->setWidget(body);
 
-    _setupStates = _setup->stream().listen([this](const VehicleConfigState&) { refresh(); });
-    _live = _telemetry.changes.listen([this](const TelemetryState&) { refresh(); });
-    refresh();
+    _setupStates = _setup->stream().listen([this](const VehicleConfigState&) { refresh(true); });
+    _live = _telemetry.changes.listen([this](const TelemetryState&) { refresh(false); });
+    refresh(true);
 }
 
 RadioView::~RadioView() = default;
 
-void RadioView::refresh() {
+void RadioView::refresh(bool setupChanged) {
     const VehicleConfigState& s = _setup->state();
-    const bool loading = s.status == VehicleConfigStatus::loading;
-    _loading->setVisible(loading);
-    _scroll->setVisible(!loading);
-    _armed->setVisible(s.armed);
-
+    std::pair<int, RadioMapping> mapping = _mapping.value_or(std::pair<int, RadioMapping>{});
+    if (setupChanged) {
+        const bool loading = s.status == VehicleConfigStatus::loading;
+        _loading->setVisible(loading);
+        _scroll->setVisible(!loading);
+        _armed->setVisible(s.armed);
+        mapping = {s.target.systemId, radioMapping(s.editedParams(), s.target.autopilot)};
+    }
     // Only what the parts show is compared, so a telemetry entry touches the live parts alone.
-    const std::pair<int, RadioMapping> mapping{s.target.systemId, radioMapping(s.editedParams(), s.target.autopilot)};
     const TelemetryState live = _telemetry.current ? _telemetry.current() : TelemetryState{};
     const std::optional<RcStatus> rc = rcStatusOf(live, s.target.systemId);
-    if (_shownOnce && mapping == _mapping && rc == _rc) return;
-    _shownOnce = true;
+    if (_mapping && mapping == *_mapping && rc == _rc) return;
     _mapping = mapping;
     _rc = rc;
     _noSignal->setVisible(!rcReceived(rc));

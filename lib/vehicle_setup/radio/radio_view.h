@@ -38,7 +38,7 @@ class RadioView : public QWidget {
     RawChannelMonitor* monitor() const { return _monitor; }
 
   private:
-    void refresh();
+    void refresh(bool setupChanged);
 
     VehicleConfigBloc* _setup;
     LiveTelemetry _telemetry;
@@ -53,7 +53,6 @@ class RadioView : public QWidget {
     RawChannelMonitor* _monitor;
     std::optional<std::pair<int, RadioMapping>> _mapping;
     std::optional<RcStatus> _rc;
-    bool _shownOnce = false;
     Subscription _setupStates;
     Subscription _live;
 };
