@@ -33,6 +33,8 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
+#include "tuning/ardupilot/ardu_tuning_advanced_view.h"
+#include "tuning/ardupilot/ardu_tuning_section_panel.h"
 #include "tuning/px4/pid_tuning_view.h"
 
 namespace kestrix {
@@ -146,9 +148,11 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::power:
         case S::armingChecks:
         case S::logging:
-        case S::esc: return true;
+        case S::esc:
+        case S::tuning: return true;
         case S::parameters: return bool(_makeParameters);
-        case S::pidTuning: return _tuningServices.has_value();
+        case S::pidTuning:
+        case S::tuningAdvanced: return _tuningServices.has_value();
         case S::actuators:
         case S::frame:
         case S::motors: return bool(_actuatorTests);
@@ -352,6 +356,21 @@ SectionContent escContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     return content;
 }
 
+SectionContent tuningContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    content.armedText = kTuningArmedNoticeText;
+    content.description = QStringLiteral("設定飛行性能與控制器參數。");
+    content.emptyText = QStringLiteral("這架載具沒有回報調參相關參數；目前只支援 ArduCopter。");
+    auto key = [](ArduTuningSection section) { return QStringLiteral("tuning-%1").arg(int(section)); };
+    for (ArduTuningSection section : arduTuningOf(state).sections()) {
+        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
+                                   return new ArduTuningSectionPanel(bloc, section, parent);
+                               }});
+    }
+    if (state.tuningFocus) content.focus = key(*state.tuningFocus);
+    return content;
+}
+
 }  // namespace
 
 void VehicleConfigPage::showSection(VehicleConfigSection section) {
@@ -389,6 +408,11 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
+    } else if (section == VehicleConfigSection::tuning) {
+        _sectionView = new SetupSectionView(
+            bloc, [bloc](const VehicleConfigState& state) { return tuningContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::tuningAdvanced && _tuningServices) {
+        _sectionView = new ArduTuningAdvancedView(bloc, *_tuningServices, this);
     } else if (section == VehicleConfigSection::pidTuning && _tuningServices) {
         _sectionView = new PidTuningView(bloc, *_tuningServices, this);
     } else if (section == VehicleConfigSection::flightModes && _liveTelemetry) {
@@ -444,9 +468,10 @@ void VehicleConfigPage::applyZoom(double zoom) {
         button->setFont(glyph);
     }
     _sidebar->setFixedWidth(qRound(140 * zoom));
-    // Views size some of their parts from the zoom they were built with. The tuning view is
-    // kept: making it anew would drop its chart and the autotune's progress.
-    if (const auto section = _shownSection; section && *section != VehicleConfigSection::pidTuning) {
+    // Views size some of their parts from the zoom they were built with. The tuning views are
+    // kept: making them anew would drop their chart and the autotune's progress.
+    if (const auto section = _shownSection; section && *section != VehicleConfigSection::pidTuning &&
+                                            *section != VehicleConfigSection::tuningAdvanced) {
         _shownSection.reset();
         showSection(*section);
     }

@@ -1,0 +1,96 @@
+#include "tuning/ardupilot/ardu_tuning_gain.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "tuning/controls/tuning_write_status_line.h"
+#include "tuning/ruler/tuning_ruler.h"
+
+namespace kestrix {
+
+namespace {
+
+const QString kGrey = QStringLiteral("color: #9A9A9A;");
+
+}  // namespace
+
+ArduTuningGain::ArduTuningGain(TuningGain gain, TuningGainWrite write, QWidget* parent)
+    : QWidget(parent), _gain(std::move(gain)), _write(std::move(write)) {
+    setObjectName(QStringLiteral("ardu-tuning-gain-") + _gain.name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    auto* heading = new QLabel(this);
+    heading->setTextFormat(Qt::RichText);
+    heading->setText(QStringLiteral("<span style='font-weight:600'>%1</span>&nbsp;&nbsp;"
+                                    "<span style='color:#9A9A9A; font-size:small'>%2</span>")
+                         .arg(_gain.label.toHtmlEscaped(), _gain.name));
+    column->addWidget(heading);
+    auto* hint = new QLabel(tuningHintText(_gain.hint), this);
+    QFont small = hint->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    hint->setFont(small);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(kGrey);
+    column->addWidget(hint);
+    _missing = new QLabel(QStringLiteral("這架載具沒有回報此參數。"), this);
+    _missing->setStyleSheet(kGrey);
+    column->addWidget(_missing);
+    _rulerSlot = new QVBoxLayout;
+    _rulerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_rulerSlot);
+    _status = new TuningWriteStatusLine(_gain.name, this);
+    column->addWidget(_status);
+    _undoRow = new QWidget(this);
+    auto* undo = new QHBoxLayout(_undoRow);
+    undo->setContentsMargins(0, 0, 0, 0);
+    _undoText = new QLabel(_undoRow);
+    _undoText->setStyleSheet(kGrey);
+    _undo = new QPushButton(QStringLiteral("回到上一個值"), _undoRow);
+    _undo->setObjectName(QStringLiteral("ardu-tuning-undo-") + _gain.name);
+    _undo->setFlat(true);
+    _undo->setCursor(Qt::PointingHandCursor);
+    connect(_undo, &QPushButton::clicked, this, [this] {
+        if (_view && _view->enabled() && _view->previous) _write(_gain.name, *_view->previous);
+    });
+    undo->addWidget(_undoText);
+    undo->addWidget(_undo);
+    undo->addStretch();
+    column->addWidget(_undoRow);
+    setView({});
+}
+
+void ArduTuningGain::setView(const TuningGainView& view) {
+    if (_view == view) return;
+    _view = view;
+    const bool present = view.value.has_value();
+    _missing->setVisible(!present);
+    _status->setVisible(present);
+    _undoRow->setVisible(present && view.previous.has_value());
+    // The ruler takes its action and highlight when made: a new view makes a new one. The old
+    // one may still be inside its own pick, so it goes later.
+    if (_ruler) {
+        _ruler->hide();
+        _ruler->deleteLater();
+        _ruler = nullptr;
+    }
+    if (!present) return;
+    const bool enabled = view.enabled();
+    TuningRuler::OnChanged pick;
+    if (enabled) {
+        pick = [write = _write, name = _gain.name](double value) { write(name, value); };
+    }
+    std::optional<QColor> highlight;
+    if (view.status == ParameterWriteStatus::sending) highlight = QColor(0xFF1E9BE9);
+    if (view.status == ParameterWriteStatus::failed) highlight = QColor(0xFFE53935);
+    _ruler = new TuningRuler(_gain, *view.value, pick, std::nullopt, highlight, this);
+    _ruler->setObjectName(QStringLiteral("ardu-tuning-ruler-") + _gain.name);
+    _rulerSlot->addWidget(_ruler);
+    _status->setStatus(view.status, view.failure);
+    if (view.previous) _undoText->setText(QStringLiteral("上次寫入前為 ") + tuningGainText(_gain, *view.previous));
+    _undo->setEnabled(enabled);
+}
+
+}  // namespace kestrix

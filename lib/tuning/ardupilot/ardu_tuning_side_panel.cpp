@@ -1,0 +1,132 @@
+#include "tuning/ardupilot/ardu_tuning_side_panel.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "tuning/ardupilot/ardu_tuning_gain.h"
+#include "tuning/controls/tuning_clipboard.h"
+#include "tuning/controls/tuning_flow_layout.h"
+#include "tuning/controls/tuning_radio_choice.h"
+#include "tuning/controls/tuning_unlock_panel.h"
+#include "tuning/pid/pid_tuning_cubit.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
+
+namespace kestrix {
+
+namespace {
+
+QString axisLabel(TuningAxis axis) {
+    switch (axis) {
+        case TuningAxis::roll: return QStringLiteral("橫滾");
+        case TuningAxis::pitch: return QStringLiteral("俯仰");
+        case TuningAxis::yaw: return QStringLiteral("偏航");
+        case TuningAxis::horizontal: return QStringLiteral("horizontal");
+        case TuningAxis::vertical: return QStringLiteral("vertical");
+    }
+    return {};
+}
+
+QString axisName(TuningAxis axis) {
+    switch (axis) {
+        case TuningAxis::roll: return QStringLiteral("roll");
+        case TuningAxis::pitch: return QStringLiteral("pitch");
+        case TuningAxis::yaw: return QStringLiteral("yaw");
+        case TuningAxis::horizontal: return QStringLiteral("horizontal");
+        case TuningAxis::vertical: return QStringLiteral("vertical");
+    }
+    return {};
+}
+
+}  // namespace
+
+ArduTuningSidePanel::ArduTuningSidePanel(VehicleConfigBloc* setup, std::shared_ptr<PidTuningCubit> tuning,
+                                         QWidget* parent)
+    : QWidget(parent), _setup(setup), _tuning(std::move(tuning)) {
+    setFixedWidth(kWidth);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ardu-tuning-side-panel"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    _column = new QVBoxLayout(inner);
+    _column->setContentsMargins(0, 0, 8, 0);
+    _column->addStretch();
+    scroll->setWidget(inner);
+
+    renderTuning(_tuning->state());
+    _tuningChanges = _tuning->stream().listen([this](const PidTuningState& state) { renderTuning(state); });
+    _setupChanges = _setup->stream().listen([this](const VehicleConfigState& state) { renderSetup(state); });
+}
+
+void ArduTuningSidePanel::renderTuning(const PidTuningState& state) {
+    // Called for every sample of a fast stream: only a new axis or clipboard touches anything.
+    if (_axis != state.axis()) {
+        _axis = state.axis();
+        rebuild(state);
+        return;
+    }
+    if (state.clipboard != _clipboardValues) renderSetup(_setup->state());
+}
+
+void ArduTuningSidePanel::rebuild(const PidTuningState& state) {
+    delete _content;
+    _gains.clear();
+    _content = new QWidget(_column->parentWidget());
+    auto* column = new QVBoxLayout(_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto tuning = _tuning;
+
+    auto* axes = new QWidget(_content);
+    auto* flow = new TuningFlowLayout(12, 4, axes);
+    flow->addWidget(new QLabel(QStringLiteral("選擇調整軸："), axes));
+    for (const TuningAxisSpec& axis : state.spec().axes) {
+        const TuningAxis which = axis.axis;
+        auto* choice = new TuningRadioChoice(axisLabel(which), [tuning, which] { tuning->selectAxis(which); }, axes);
+        choice->setObjectName(QStringLiteral("ardu-tuning-axis-") + axisName(which));
+        choice->setSelected(which == state.axis());
+        flow->addWidget(choice);
+    }
+    column->addWidget(axes);
+
+    VehicleConfigBloc* setup = _setup;
+    _unlock = new TuningUnlockPanel(
+        [setup, tuning] {
+            // Every gain the vehicle has goes on the clipboard first, as downloaded.
+            tuning->saveClipboard(tuningUnlockValues(setup->state().params));
+            setup->add(VehicleConfigTuningUnlockChanged{true});
+        },
+        [setup] { setup->add(VehicleConfigTuningUnlockChanged{false}); }, _content);
+    column->addWidget(_unlock);
+    auto write = [setup](const QString& name, double value) {
+        setup->add(VehicleConfigTuningWriteRequested{name, value});
+    };
+    const QList<TuningGain>& gains = state.axisSpec().gains;
+    for (const TuningGain& gain : gains) {
+        auto* control = new ArduTuningGain(gain, write, _content);
+        column->addWidget(control);
+        _gains.append({gain.name, control});
+    }
+    _clipboard = new TuningClipboard(
+        gains, QStringLiteral("剪貼簿中的數值："), QStringLiteral("存到剪貼簿"), QStringLiteral("從剪貼簿還原"),
+        [tuning](const QMap<QString, double>& values) { tuning->saveClipboard(values); }, write, _content);
+    column->addWidget(_clipboard);
+    _column->insertWidget(0, _content);
+    renderSetup(_setup->state());
+}
+
+void ArduTuningSidePanel::renderSetup(const VehicleConfigState& state) {
+    if (_unlock) _unlock->setView(state.tuningUnlocked, state.applying || state.calibrating);
+    for (const auto& [name, control] : _gains) control->setView(tuningGainView(state, name));
+    if (_clipboard) {
+        _clipboardValues = _tuning->state().clipboard;
+        _clipboard->setView(_clipboardValues, state.params, state.canTune());
+    }
+}
+
+}  // namespace kestrix
