@@ -267,6 +267,31 @@ TEST_F(VehicleConfigPageTest, SafetyReturnPowerAndArmingChecksOpenFromTheSidebar
     EXPECT_EQ(section()->shownKeys(), QStringList{"power-1-locked"});
 }
 
+// The ArduCopter tuning row opens one panel per section with content; a sub-item narrows it.
+TEST_F(VehicleConfigPageTest, ArduCopterTuningOpensItsSectionPanels) {
+    open(AutopilotKind::arduPilot);
+    deliver(setOf({{"FS_THR_ENABLE", 1}, {"ATC_ANG_RLL_P", 4.5}, {"ATC_RAT_RLL_P", 0.135}, {"MOT_SPIN_ARM", 0.1},
+                   {"MOT_SPIN_MIN", 0.15}, {"AUTOTUNE_AXES", 7}, {"TUNE", 0}},
+                  7, 7, ParameterSyncStatus::complete));
+    auto section = [this] { return qobject_cast<SetupSectionView*>(page->sectionView()); };
+    // Without the tuning services the advanced view cannot open.
+    EXPECT_EQ(row("Tuning - Advanced")->toolTip(), "尚未開放");
+
+    QTest::mouseClick(row("Tuning"), Qt::LeftButton);
+    pump();
+    ASSERT_NE(section(), nullptr);
+    EXPECT_EQ(section()->findChild<QLabel*>("sectionDescription")->text(), "設定飛行性能與控制器參數。");
+    EXPECT_EQ(section()->shownKeys().size(), 3);
+    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_tuning.png");
+
+    auto* sub = page->findChild<QPushButton*>(QStringLiteral("sub-自動調參（AutoTune）"));
+    ASSERT_NE(sub, nullptr);
+    QTest::mouseClick(sub, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(weakBloc.lock()->state().tuningFocus, ArduTuningSection::autoTune);
+    EXPECT_EQ(section()->shownKeys().size(), 1);
+}
+
 TEST_F(VehicleConfigPageTest, ArduPilotFailsafesAndFlightSafetyShareOneViewThatFollowsTheSection) {
     open(AutopilotKind::arduPilot);
     deliver(setOf({{"FS_THR_ENABLE", 1}, {"FS_THR_VALUE", 975}, {"FS_OPTIONS", 9}, {"BATT_MONITOR", 4},

@@ -69,14 +69,10 @@ void ArduTuningGain::setView(const TuningGainView& view) {
     _missing->setVisible(!present);
     _status->setVisible(present);
     _undoRow->setVisible(present && view.previous.has_value());
-    // The ruler takes its action and highlight when made: a new view makes a new one. The old
-    // one may still be inside its own pick, so it goes later.
-    if (_ruler) {
-        _ruler->hide();
-        _ruler->deleteLater();
-        _ruler = nullptr;
+    if (!present) {
+        if (_ruler) _ruler->hide();
+        return;
     }
-    if (!present) return;
     const bool enabled = view.enabled();
     TuningRuler::OnChanged pick;
     if (enabled) {
@@ -85,9 +81,15 @@ void ArduTuningGain::setView(const TuningGainView& view) {
     std::optional<QColor> highlight;
     if (view.status == ParameterWriteStatus::sending) highlight = QColor(0xFF1E9BE9);
     if (view.status == ParameterWriteStatus::failed) highlight = QColor(0xFFE53935);
-    _ruler = new TuningRuler(_gain, *view.value, pick, std::nullopt, highlight, this);
-    _ruler->setObjectName(QStringLiteral("ardu-tuning-ruler-") + _gain.name);
-    _rulerSlot->addWidget(_ruler);
+    if (!_ruler) {
+        _ruler = new TuningRuler(_gain, *view.value, {}, std::nullopt, std::nullopt, this);
+        _ruler->setObjectName(QStringLiteral("ardu-tuning-ruler-") + _gain.name);
+        _rulerSlot->addWidget(_ruler);
+    }
+    _ruler->show();
+    _ruler->setValue(*view.value);
+    _ruler->setOnChanged(pick);
+    _ruler->setHighlight(highlight);
     _status->setStatus(view.status, view.failure);
     if (view.previous) _undoText->setText(QStringLiteral("上次寫入前為 ") + tuningGainText(_gain, *view.previous));
     _undo->setEnabled(enabled);

@@ -59,6 +59,18 @@ void TuningRuler::setValue(double value) {
     update();
 }
 
+void TuningRuler::setOnChanged(OnChanged onChanged) {
+    _onChanged = std::move(onChanged);
+    if (!_onChanged) cancelDrag();
+    update();
+}
+
+void TuningRuler::setHighlight(std::optional<QColor> highlight) {
+    if (highlight == _highlight) return;
+    _highlight = highlight;
+    update();
+}
+
 double TuningRuler::scaleWidth() const { return std::max(0, width() - 2 * kArrowWidth); }
 
 QRectF TuningRuler::scaleRect() const { return {double(kArrowWidth), 0, scaleWidth(), double(kHeight)}; }

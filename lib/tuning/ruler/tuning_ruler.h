@@ -29,6 +29,9 @@ class TuningRuler final : public QWidget {
                 std::optional<QColor> highlight = std::nullopt, QWidget* parent = nullptr);
 
     void setValue(double value);
+    // Without an action the ruler is read-only; a drag under way ends without a pick.
+    void setOnChanged(OnChanged onChanged);
+    void setHighlight(std::optional<QColor> highlight);
     bool isRulerEnabled() const { return static_cast<bool>(_onChanged); }
     double dragOffset() const { return _dragOffset; }
     // The scale's current ticks and labels (positions from the scale's left edge).
