@@ -71,12 +71,6 @@ QList<SidebarSubItem> tuningItems(const QList<ArduTuningSection>& sections) {
     return items;
 }
 
-// The ESC section has content when the vehicle has a motor output type: ArduPilot's MOT_ or
-// (quadplane) Q_M_ output parameters.
-bool escSupported(const VehicleConfigState& state) {
-    const ParameterSet params = state.editedParams();
-    return params.has("MOT_PWM_TYPE") || params.has("Q_M_PWM_TYPE");
-}
 
 QList<SidebarSubItem> loggingItems(const LoggingConfig& logging) {
     QList<SidebarSubItem> items;
@@ -135,7 +129,7 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
     QList<SidebarEntry> list;
     if (state.params.has("ARSPD_TYPE")) list.append(entry("Airspeed", I::air, std::nullopt));
     list.append(entry("Arming Checks", I::verifiedUser, S::armingChecks, armingChecks));
-    if (escSupported(state)) list.append(entry("ESC", I::speed, S::esc));
+    if (escOf(state).supported()) list.append(entry("ESC", I::speed, S::esc));
     list += {
         entry("Failsafes", I::healthAndSafety, S::failsafes, ardu != nullptr,
               ardu ? safetyItems(ardu->failsafeBlocks) : QList<SidebarSubItem>{}),
