@@ -100,6 +100,15 @@ TEST_F(RadioPageTest, FlightModesOpenFromTheSidebar) {
     EXPECT_EQ(page->findChild<QLabel*>("flight-mode-position")->text(),
               QStringLiteral("開關位置：Flight Mode 6（CH5 1900 µs）"));
     test::saveScreenshot(page->grab().toImage(), "setup_page_flight_modes_px4.png");
+    // The page's larger type at full-HD width, and a narrow window where the columns wrap.
+    page->resize(1920, 1080);
+    pump();
+    test::saveScreenshot(page->grab().toImage(), "setup_page_flight_modes_px4_1920.png");
+    select("Radio");
+    test::saveScreenshot(page->grab().toImage(), "setup_page_radio_px4_1920.png");
+    page->resize(800, 800);
+    pump();
+    test::saveScreenshot(page->grab().toImage(), "setup_page_radio_px4_800.png");
 }
 
 // ArduPilot names its channel options in the parameter descriptions, which the page loads for
