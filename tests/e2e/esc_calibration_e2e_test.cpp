@@ -11,6 +11,8 @@
 #include "event_wait.h"
 #include "mavlink/messages.h"
 #include "mission_param_rig.h"
+#include "native/vehicle_maintenance_ffi_data_source.h"
+#include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -110,6 +112,27 @@ TEST_F(EscCalibrationEndToEnd, WritesThreeOnlyAfterTheSlideAndZeroOnCancel) {
     EXPECT_EQ(vehicleValue(), 0);
     EXPECT_EQ(paramSets(), 2u);
     EXPECT_EQ(panel->body()->calibrateButton()->text(), QStringLiteral("開始校準"));
+}
+
+// The vehicle runs the calibration at its next start-up and clears the request itself: after a
+// reboot and a new download the panel offers calibration again.
+TEST_F(EscCalibrationEndToEnd, AfterTheRebootTheScheduledCalibrationIsGone) {
+    EscCalibrationDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    slide(dialog, 1.0);
+    ASSERT_TRUE(waitUntil([&] { return panel->body()->scheduledNoteShown(); }, 10s));
+
+    auto source = std::make_shared<VehicleMaintenanceFfiDataSource>(rig.session());
+    VehicleMaintenanceRepositoryImpl maintenance{[source] { return source; }, 6s};
+    const auto rebooted = outcomeOf(maintenance.reboot(bloc->state().target));
+    ASSERT_TRUE(rebooted.value && rebooted.value->has_value());
+    EXPECT_EQ(vehicleValue(), 0);
+    bloc->add(VehicleConfigRefreshRequested{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == VehicleConfigStatus::loading; }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == VehicleConfigStatus::ready; }, 30s));
+    EXPECT_FALSE(panel->body()->scheduledNoteShown());
+    EXPECT_EQ(panel->body()->calibrateButton()->text(), QStringLiteral("開始校準"));
+    EXPECT_TRUE(panel->body()->calibrateButton()->isEnabled());
 }
 
 }  // namespace

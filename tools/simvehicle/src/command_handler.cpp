@@ -193,6 +193,14 @@ std::uint8_t CommandHandler::execute(const Command& c) {
       return MavResult::ACCEPTED;
 
     case MavCmd::PREFLIGHT_REBOOT_SHUTDOWN:
+      if (flight_.armed()) return MavResult::DENIED;
+      // ArduPilot runs a scheduled ESC calibration at the start-up and clears the request.
+      if (core_.config.autopilot == Autopilot::ardupilot && static_cast<int>(c.param[0]) == 1 &&
+          core_.params.get_or("ESC_CALIBRATION", 0) == 3) {
+        core_.params.set("ESC_CALIBRATION", 0);
+      }
+      return MavResult::ACCEPTED;
+
     case MavCmd::PREFLIGHT_STORAGE:
       return flight_.armed() ? MavResult::DENIED : MavResult::ACCEPTED;
 
