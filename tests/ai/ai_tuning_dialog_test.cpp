@@ -460,3 +460,42 @@ TEST(AiTuningEntry, TheParametersSectionsButtonFollowsTheDownload) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(AiParamPanel, AChipFarDownTheListScrollsItsTileNearTheTop) {
+    test::AiScreenRig rig;
+    test::DarkTheme theme;
+    test::ShownDialogFor shown(rig, QSize(1100, 600));
+    std::vector<AiParamSuggestion> many;
+    for (const char* name : {"MC_ROLLRATE_P", "MC_ROLLRATE_D", "MC_PITCHRATE_P", "COM_LOW_BAT_ACT", "A_ONE", "A_TWO",
+                             "A_THREE", "A_FOUR", "MC_ROLLRATE_I"})
+        many.push_back(AiParamSuggestion{QString::fromLatin1(name), 0.1, QStringLiteral("功能"), QStringLiteral("原因"),
+                                         AiRisk::low});
+    rig.exchange(QStringLiteral("q"), test::answerWith(many));
+    AiParamPanel* panel = shown.dialog.panel();
+    ASSERT_TRUE(shown.dialog.sideBySide());
+    QScrollBar* bar = panel->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    shown.dialog.findChild<QToolButton*>(QStringLiteral("ai-chip-MC_ROLLRATE_I"))->click();
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        tile = panel->tile(QStringLiteral("MC_ROLLRATE_I"));
+        if (!tile || bar->value() == 0) return false;
+        // Its top at a tenth of the height, as far as the list can scroll.
+        const int wanted = tile->y() - int(panel->scrollArea()->viewport()->height() * 0.1);
+        return std::abs(std::min(wanted, bar->maximum()) - bar->value()) <= 2;
+    })) << bar->value();
+    EXPECT_TRUE(panel->expanded().contains(QStringLiteral("MC_ROLLRATE_I")));
+    EXPECT_TRUE(tile->styleSheet().contains(QStringLiteral("#1e9be9")));
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_focused_tile.png");
+    // Scrolled away and pressed again: it scrolls back.
+    bar->setValue(0);
+    shown.dialog.findChild<QToolButton*>(QStringLiteral("ai-chip-MC_ROLLRATE_I"))->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return bar->value() > 0; }));
+}
+
+}  // namespace
+}  // namespace kestrix

@@ -1,5 +1,6 @@
 #include "ai/tuning/ai_param_panel.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -406,6 +407,8 @@ void AiParamPanel::scrollTo(const QString& name) {
         [this, name] {
             QWidget* target = _tiles.value(name);
             if (!target) return;
+            // The new tiles must have their places and the scroll range its size.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             _body->layout()->activate();
             QScrollBar* bar = _scroll->verticalScrollBar();
             const int top = target->y() - int(_scroll->viewport()->height() * 0.1);
