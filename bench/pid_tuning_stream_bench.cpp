@@ -2,6 +2,10 @@
 // state holder and the chart, as the tuning page runs it: every frame takes the records that
 // arrived since the last one and repaints the chart. A frame must stay under 16 ms; the counters
 // give the slowest, the 99th percentile and the typical (median) frame, and the slowest record.
+// The second benchmark runs the same stream through the whole PX4 tuning page inside a loaded
+// setup state: every control of the page sees every record, and each frame repaints what the
+// records changed, which is the chart alone (the page is painted whole once, for its layout).
+#include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,10 @@
 #include "tuning/chart/tuning_chart.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
 #include "tuning/telemetry/tuning_telemetry_repository_impl.h"
+#include "parameters/parameter_use_cases.h"
+#include "parameters/vehicle_parameter_repository.h"
+#include "tuning/px4/pid_tuning_view.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 namespace {
@@ -108,9 +116,90 @@ void BM_PidTuningStream(benchmark::State& state) {
     state.counters["max_frame_ms"] = sorted.back();
     state.counters["p99_frame_ms"] = sorted[sorted.size() * 99 / 100];
     state.counters["median_frame_ms"] = sorted[sorted.size() / 2];
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 16; }));
     state.counters["max_record_us"] = slowestRecordUs;
 }
 BENCHMARK(BM_PidTuningStream)
+    ->Arg(static_cast<int>(TuningController::rate))
+    ->Arg(static_cast<int>(TuningController::attitude))
+    ->Arg(static_cast<int>(TuningController::position))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// One PX4 quad's gains, downloaded at once; writes are never made here.
+class LoadedParameters final : public VehicleParameterRepository {
+  public:
+    Result<Stream<ParameterSet>> syncParameters(int, int) override { return snapshots.stream(); }
+    QCoro::Task<Result<double>> writeParameter(QString, int, int, ParameterType, double value) override {
+        co_return value;
+    }
+    QCoro::Task<Result<VehicleIdentity>> getIdentity(int, int) override { co_return VehicleIdentity{}; }
+
+    StreamController<ParameterSet> snapshots{StreamOptions{.broadcast = true, .sync = true}};
+};
+
+void settle() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
+void BM_PidTuningPageStream(benchmark::State& state) {
+    const auto controller = static_cast<TuningController>(state.range(0));
+    auto source = std::make_shared<StreamingDataSource>();
+    auto repository = std::make_shared<TuningTelemetryRepositoryImpl>([source] { return source; });
+    auto parameters = std::make_shared<LoadedParameters>();
+    ParameterValues values;
+    QHash<QString, ParameterType> types;
+    for (const TuningGain& gain : pidTuningGains()) {
+        values.set(gain.name, gain.min);
+        types.insert(gain.name, ParameterType::real32);
+    }
+    values.set(QStringLiteral("MC_AIRMODE"), 0);
+    values.set(QStringLiteral("THR_MDL_FAC"), 0.3);
+    values.set(QStringLiteral("MPC_POS_MODE"), 4);
+
+    std::vector<double> frames;
+    for (auto _ : state) {
+        VehicleConfigBloc setup(VehicleTarget{1, 1, AutopilotKind::px4, {}}, false,
+                                std::make_shared<SyncVehicleParameters>(parameters),
+                                std::make_shared<GetVehicleIdentity>(parameters),
+                                std::make_shared<WriteVehicleParameter>(parameters));
+        setup.add(VehicleConfigStarted{});
+        settle();
+        parameters->snapshots.add(ParameterSet(values, types, static_cast<int>(values.size()),
+                                               static_cast<int>(values.size()), ParameterSyncStatus::complete));
+        setup.add(VehicleConfigSectionSelected{.section = VehicleConfigSection::pidTuning, .powerFocus = {}, .tuningFocus = {}});
+        settle();
+        PidTuningView view(&setup, TuningServices{repository, nullptr, nullptr});
+        view.resize(1100, 720);
+        view.tuning()->selectController(controller);
+        settle();
+        QImage page(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&page);
+        TuningChart* chart = view.findChild<TuningChart*>(QStringLiteral("tuning-chart"));
+        QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        frames.clear();
+        const int total = kRateHz * 60 * kMinutes;
+        for (int first = 0; first < total; first += kRecordsPerFrame) {
+            const auto frameStart = SteadyClock::now();
+            for (int i = first; i < std::min(total, first + kRecordsPerFrame); ++i) source->records.add(record(controller, i));
+            image.fill(Qt::black);
+            chart->render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+            frames.push_back(millis(SteadyClock::now() - frameStart));
+        }
+        setup.close();
+    }
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["frames"] = static_cast<double>(sorted.size());
+    state.counters["max_frame_ms"] = sorted.back();
+    state.counters["p99_frame_ms"] = sorted[sorted.size() * 99 / 100];
+    state.counters["median_frame_ms"] = sorted[sorted.size() / 2];
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 16; }));
+}
+BENCHMARK(BM_PidTuningPageStream)
     ->Arg(static_cast<int>(TuningController::rate))
     ->Arg(static_cast<int>(TuningController::attitude))
     ->Arg(static_cast<int>(TuningController::position))

@@ -125,6 +125,22 @@ QList<TuningSample> rollRateSamples(double seconds) {
     return samples;
 }
 
+TEST(TuningChart, ALiveHistoryIsCutToTheWindowWhenDrawn) {
+    TuningSampleWindow window(180);
+    for (int i = 0; i <= 100; ++i) window.append({i * 0.1, 1.0, std::nullopt});  // 0 .. 10 s
+    TuningChart chart;
+    chart.setSamples(window.snapshot(), 3, QStringLiteral("deg/s"));
+    ASSERT_EQ(chart.samples().size(), 31);  // 7.0 .. 10.0 s
+    EXPECT_DOUBLE_EQ(chart.samples().front().time, 7.0);
+    window.append({10.1, 2.0, std::nullopt});
+    chart.setSamples(window.snapshot(), 3, QStringLiteral("deg/s"));
+    EXPECT_DOUBLE_EQ(chart.samples().back().response, 2.0);
+    EXPECT_DOUBLE_EQ(chart.samples().front().time, 7.1);
+    // A plain list replaces the history.
+    chart.setData({{0, 1, std::nullopt}}, 3, QStringLiteral("deg/s"));
+    EXPECT_EQ(chart.samples().size(), 1);
+}
+
 TEST(TuningChartScreenshot, RollRateStepResponse) {
     test::DarkTheme theme;
     QWidget page;

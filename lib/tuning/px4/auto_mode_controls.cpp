@@ -127,13 +127,13 @@ AutoModeStatus::AutoModeStatus(std::shared_ptr<PidTuningCubit> tuning, std::shar
     _currentMode = tuningPageText(QString(), kLight, true, this);
     _currentMode->setObjectName(QStringLiteral("tuning-current-mode"));
     column->addWidget(_currentMode);
-    render(tuning->state());
+    follow(tuning->state());
     renderMode();
-    _tuningChanges = tuning->stream().listen([this](const PidTuningState& state) { render(state); });
+    _tuningChanges = tuning->stream().listen([this](const PidTuningState& state) { follow(state); });
     if (_telemetry) _telemetryChanges = _telemetry->stream().listen([this](const TelemetryState&) { renderMode(); });
 }
 
-void AutoModeStatus::render(const PidTuningState& state) {
+void AutoModeStatus::follow(const PidTuningState& state) {
     View view{state.switchesModes(), state.modeStatus, state.requestedMode, state.modeFailure};
     if (_view == view) return;
     _view = view;

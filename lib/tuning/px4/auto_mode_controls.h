@@ -58,7 +58,7 @@ class AutoModeStatus final : public QWidget {
         std::optional<Failure> failure;
         bool operator==(const View&) const = default;
     };
-    void render(const PidTuningState& state);
+    void follow(const PidTuningState& state);
     void renderMode();
 
     std::shared_ptr<TelemetryBloc> _telemetry;

@@ -66,12 +66,12 @@ AutotunePanel::AutotunePanel(std::shared_ptr<AutotuneCubit> autotune, VehicleCon
     done->addWidget(_refresh, 0, Qt::AlignLeft);
     column->addWidget(_done);
 
-    render();
-    _autotuneChanges = _autotune->stream().listen([this](const AutotuneState&) { render(); });
-    _setupChanges = _setup->stream().listen([this](const VehicleConfigState&) { render(); });
+    follow();
+    _autotuneChanges = _autotune->stream().listen([this](const AutotuneState&) { follow(); });
+    _setupChanges = _setup->stream().listen([this](const VehicleConfigState&) { follow(); });
 }
 
-void AutotunePanel::render() {
+void AutotunePanel::follow() {
     const AutotuneState& tune = _autotune->state();
     const VehicleConfigState& setup = _setup->state();
     const bool running = tune.status == AutotuneStatus::running;

@@ -25,7 +25,7 @@ class AutotunePanel final : public QWidget {
     AutotunePanel(std::shared_ptr<AutotuneCubit> autotune, VehicleConfigBloc* setup, QWidget* parent = nullptr);
 
   private:
-    void render();
+    void follow();
     void askToStart();
 
     std::shared_ptr<AutotuneCubit> _autotune;

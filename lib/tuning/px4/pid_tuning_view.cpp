@@ -21,8 +21,8 @@ PidTuningView::PidTuningView(VehicleConfigBloc* setup, TuningServices services, 
     _text->setAlignment(Qt::AlignCenter);
     _text->setWordWrap(true);
     column->addWidget(_text);
-    render(_setup->state());
-    _changes = _setup->stream().listen([this](const VehicleConfigState& state) { render(state); });
+    follow(_setup->state());
+    _changes = _setup->stream().listen([this](const VehicleConfigState& state) { follow(state); });
 }
 
 PidTuningView::~PidTuningView() {
@@ -30,7 +30,7 @@ PidTuningView::~PidTuningView() {
     closeBody();
 }
 
-void PidTuningView::render(const VehicleConfigState& state) {
+void PidTuningView::follow(const VehicleConfigState& state) {
     Shown shown = Shown::body;
     if (state.status == VehicleConfigStatus::loading) {
         shown = Shown::loading;

@@ -32,7 +32,7 @@ class PidTuningView final : public QWidget {
 
   private:
     enum class Shown { loading, unsupported, body };
-    void render(const VehicleConfigState& state);
+    void follow(const VehicleConfigState& state);
     void closeBody();
 
     VehicleConfigBloc* _setup;

@@ -62,11 +62,11 @@ TuningChartArea::TuningChartArea(std::shared_ptr<PidTuningCubit> tuning, std::sh
     _autoModeStatus = new AutoModeStatus(tuning, std::move(telemetry), systemId, this);
     column->addWidget(_autoModeStatus);
 
-    render(tuning->state());
-    _changes = tuning->stream().listen([this](const PidTuningState& state) { render(state); });
+    follow(tuning->state());
+    _changes = tuning->stream().listen([this](const PidTuningState& state) { follow(state); });
 }
 
-void TuningChartArea::render(const PidTuningState& state) {
+void TuningChartArea::follow(const PidTuningState& state) {
     // Called for every sample of a fast stream: each part is touched only when it changed, and
     // the chart takes the history without copying it.
     const TuningControllerSpec& spec = state.spec();

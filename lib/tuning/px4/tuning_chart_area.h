@@ -32,7 +32,7 @@ class TuningChartArea final : public QWidget {
     TuningChart* chart() const { return _chart; }
 
   private:
-    void render(const PidTuningState& state);
+    void follow(const PidTuningState& state);
 
     QLabel* _title;
     TuningChart* _chart;

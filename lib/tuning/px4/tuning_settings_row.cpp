@@ -22,11 +22,11 @@ QString tuningSettingLabel(const QString& name) {
 TuningSettingsRow::TuningSettingsRow(VehicleConfigBloc* setup, QStringList names, QWidget* parent)
     : QWidget(parent), _setup(setup), _names(std::move(names)) {
     _flow = new TuningFlowLayout(16, 6, this);
-    render(_setup->state());
-    _changes = _setup->stream().listen([this](const VehicleConfigState& state) { render(state); });
+    follow(_setup->state());
+    _changes = _setup->stream().listen([this](const VehicleConfigState& state) { follow(state); });
 }
 
-void TuningSettingsRow::render(const VehicleConfigState& state) {
+void TuningSettingsRow::follow(const VehicleConfigState& state) {
     const ParameterSet edited = state.editedParams();
     QList<EditableField> fields;
     QStringList shown;

@@ -22,7 +22,7 @@ class TuningSettingsRow final : public QWidget {
     TuningSettingsRow(VehicleConfigBloc* setup, QStringList names, QWidget* parent = nullptr);
 
   private:
-    void render(const VehicleConfigState& state);
+    void follow(const VehicleConfigState& state);
 
     VehicleConfigBloc* _setup;
     QStringList _names;
