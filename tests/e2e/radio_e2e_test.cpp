@@ -38,15 +38,17 @@ class DefaultSettings final : public RadioDisplaySettingsRepository {
 
 class RadioEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { open(sim::Autopilot::px4); }
+    void open(sim::Autopilot autopilot) {
         sim::VehicleConfig config;
-        config.autopilot = sim::Autopilot::px4;
+        config.autopilot = autopilot;
+        const AutopilotKind kind = autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
         auto source = rig.parameters();
         auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
                                                                      systemClock());
-        setup = std::make_shared<VehicleConfigBloc>(VehicleTarget{link, 1, AutopilotKind::px4, {}}, false,
+        setup = std::make_shared<VehicleConfigBloc>(VehicleTarget{link, 1, kind, {}}, false,
                                                     std::make_shared<SyncVehicleParameters>(repo),
                                                     std::make_shared<GetVehicleIdentity>(repo),
                                                     std::make_shared<WriteVehicleParameter>(repo));
@@ -62,8 +64,8 @@ class RadioEndToEnd : public ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return setup->state().status == VehicleConfigStatus::ready; }, 30s));
     }
     void TearDown() override {
-        table->close();
-        setup->close();
+        if (table) table->close();
+        if (setup) setup->close();
     }
     LiveTelemetry live() {
         return {[t = table] { return t->state(); }, table->stream()};
@@ -99,6 +101,26 @@ TEST_F(RadioEndToEnd, MovingTheModeSwitchMovesTheHighlight) {
     EXPECT_EQ(position()->text(), QStringLiteral("開關位置：Flight Mode 5（CH5 1640 µs）"));
     EXPECT_TRUE(slotColour(5).contains("#ffe600"));
     EXPECT_FALSE(slotColour(1).contains("#ffe600"));
+}
+
+class ArduPilotRadioEndToEnd : public RadioEndToEnd {
+  protected:
+    void SetUp() override { open(sim::Autopilot::ardupilot); }
+};
+
+// ArduPilot's fixed bands: 1231 µs is the second position, 1750 µs the sixth.
+TEST_F(ArduPilotRadioEndToEnd, MovingTheModeSwitchMovesTheHighlight) {
+    FlightModesView view(setup.get(), live());
+    view.resize(1280, 800);
+    view.show();
+    auto position = [&] { return view.findChild<QLabel*>("flight-mode-position"); };
+    moveStick(5, 1231);
+    ASSERT_TRUE(waitUntil([&] { return position() && position()->text().contains("1231"); }, 5s))
+        << (position() ? position()->text().toStdString() : "");
+    EXPECT_EQ(position()->text(), QStringLiteral("開關位置：Flight Mode 2（CH5 1231 µs）"));
+    moveStick(5, 1750);
+    ASSERT_TRUE(waitUntil([&] { return position()->text().contains("1750"); }, 5s));
+    EXPECT_EQ(position()->text(), QStringLiteral("開關位置：Flight Mode 6（CH5 1750 µs）"));
 }
 
 // Each hold is a real second: the settle time is measured on the core's record stamps.

@@ -51,10 +51,7 @@ RadioCalibrationPanel::RadioCalibrationPanel(VehicleConfigBloc* setup, RadioCali
     _cancel->setObjectName("radio-cancel");
     _next = new CalibrationButton(QStringLiteral("Next"), this);
     _next->setObjectName("radio-next");
-    for (QWidget* b : {static_cast<QWidget*>(_calibrate), static_cast<QWidget*>(_close), _cancel,
-                       static_cast<QWidget*>(_next)}) {
-        buttons->addWidget(b);
-    }
+    for (CalibrationButton* b : {_calibrate, _close, _cancel, _next}) buttons->addWidget(b);
     buttons->addStretch(1);
     column->addLayout(buttons);
 
@@ -62,7 +59,7 @@ RadioCalibrationPanel::RadioCalibrationPanel(VehicleConfigBloc* setup, RadioCali
         _radio->start(_rc ? _rc->channels : RcSample{});
     });
     connect(_close, &QPushButton::clicked, this, [this] { _radio->dismiss(); });
-    connect(static_cast<CalibrationButton*>(_cancel), &QPushButton::clicked, this, [this] { _radio->cancel(); });
+    connect(_cancel, &QPushButton::clicked, this, [this] { _radio->cancel(); });
     connect(_next, &QPushButton::clicked, this, [this] { _radio->next(); });
 
     _setupStates = _setup->stream().listen([this](const VehicleConfigState&) { render(); });

@@ -42,7 +42,7 @@ class RadioCalibrationPanel : public QWidget {
     CalibrationButton* _calibrate;
     CalibrationButton* _close;
     CalibrationButton* _next;
-    QWidget* _cancel;
+    CalibrationButton* _cancel;
     Subscription _setupStates;
     Subscription _radioStates;
 };
