@@ -32,7 +32,6 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     QPointer<VehicleConfigPage> page =
         new VehicleConfigPage(sl().get<VehicleConfigBloc>(target, armed), makeParameters, say);
     *snackBar = new SnackBarHost(systemClock(), page);
-    page->setTelemetry(telemetry);
     page->setCalibrationHolders(sl().get<SensorCalibrationBloc>(target), sl().get<RadioCalibrationCubit>(target));
     page->setLiveTelemetry({[telemetry] { return telemetry->state(); }, telemetry->stream()});
     // Tuning telemetry exists only with the native core.

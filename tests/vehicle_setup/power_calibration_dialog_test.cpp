@@ -31,11 +31,13 @@ class FakeTelemetry final : public Cubit<TelemetryState> {
 class PowerCalibrationDialogTest : public test::VehicleConfigFixture {
   protected:
     std::unique_ptr<PowerCalibrationDialog> open(const QString& name, PowerCalibration calibration,
-                                                 Cubit<TelemetryState>* source) {
+                                                 FakeTelemetry* source) {
+        std::optional<LiveTelemetry> table;
+        if (source) table = LiveTelemetry{[source] { return source->state(); }, source->stream()};
         const PowerConfig power = powerOf(bloc->state());
         for (const auto& row : power.battery(1)->rows)
             if (const auto* value = std::get_if<PowerValue>(&row); value && value->field.name == name)
-                return std::make_unique<PowerCalibrationDialog>(bloc.get(), source, calibration, value->field,
+                return std::make_unique<PowerCalibrationDialog>(bloc.get(), table, calibration, value->field,
                                                                 value->label);
         ADD_FAILURE() << "no value " << name.toStdString();
         return nullptr;

@@ -20,6 +20,7 @@
 #include "vehicle_setup/page/setup_sidebar.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
+#include "vehicle_setup/power/power_calibration_dialog.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -253,6 +254,18 @@ TEST_F(VehicleConfigPageTest, SafetyReturnPowerAndArmingChecksOpenFromTheSidebar
     EXPECT_EQ(section()->shownKeys(), QStringList{"power-1"});
     ASSERT_NE(page->findChild<QPushButton*>("sub-Battery 1"), nullptr);
     test::saveScreenshot(page->grab().toImage(), "setup_page_px4_power.png");
+    // "Calculate" opens the scale calculator over the page.
+    for (auto* button : section()->findChildren<QPushButton*>())
+        if (button->text() == "Calculate") {
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
+    pump();
+    auto* calculator = page->findChild<PowerCalibrationDialog*>();
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_EQ(calculator->windowTitle(), "Calculate Voltage divider");
+    calculator->reject();
+    pump();
 
     QTest::mouseClick(row("Arming Checks"), Qt::LeftButton);
     pump();
@@ -323,13 +336,16 @@ TEST_F(VehicleConfigPageTest, ArduPilotFailsafesAndFlightSafetyShareOneViewThatF
     QTest::mouseClick(row("Arming Checks"), Qt::LeftButton);
     pump();
     EXPECT_NE(qobject_cast<ArmingChecksView*>(page->sectionView()), nullptr);
+    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_arming_checks.png");
     for (const char* label : {"Power", "RTL 返航"}) {
         QTest::mouseClick(row(label), Qt::LeftButton);
         pump();
         ASSERT_NE(section(), nullptr) << label;
         EXPECT_FALSE(section()->shownKeys().isEmpty()) << label;
+        test::saveScreenshot(page->grab().toImage(),
+                             QString::fromUtf8(label) == "Power" ? "setup_page_arducopter_power.png"
+                                                                 : "setup_page_arducopter_rtl.png");
     }
-    test::saveScreenshot(page->grab().toImage(), "setup_page_arducopter_rtl.png");
     EXPECT_EQ(bloc->state().section, VehicleConfigSection::rtl);
 }
 

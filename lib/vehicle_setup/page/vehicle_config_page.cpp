@@ -391,7 +391,7 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     } else if (section == VehicleConfigSection::power) {
         // The calculator reads the vehicle's battery telemetry.
         Calculate calculate = [this](PowerCalibration calibration, const EditableField& field, const QString& label) {
-            showPowerCalibrationDialog(this, calibration, _bloc.get(), field, label, _telemetry.get());
+            showPowerCalibrationDialog(this, calibration, _bloc.get(), field, label, _liveTelemetry);
         };
         _sectionView = new SetupSectionView(
             bloc, [bloc, calculate](const VehicleConfigState& state) { return powerContent(bloc, state, calculate); },

@@ -4,9 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/cubit.h"
 #include "core/stream.h"
-#include "telemetry/telemetry_state.h"
 #include "tuning/pid/tuning_services.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
 #include "vehicle_setup/radio/live_telemetry.h"
@@ -63,10 +61,6 @@ class VehicleConfigPage : public QWidget {
                                std::shared_ptr<RadioCalibrationCubit> radio);
     SensorCalibrationBloc* sensorCalibration() const { return _sensorCalibration.get(); }
     RadioCalibrationCubit* radioCalibration() const { return _radioCalibration.get(); }
-    // The application's telemetry holder, passed through (not owned) for the views that read
-    // the vehicle's live values.
-    void setTelemetry(std::shared_ptr<Cubit<TelemetryState>> telemetry) { _telemetry = std::move(telemetry); }
-    Cubit<TelemetryState>* telemetry() const { return _telemetry.get(); }
     // What holds the page while a calibration runs; a run of a holder the page does not own
     // can report itself here.
     CalibrationLock& calibrationLock() const { return *_lock; }
@@ -110,7 +104,6 @@ class VehicleConfigPage : public QWidget {
     Say _say;
     std::shared_ptr<ParametersBloc> _parameters;
     std::unique_ptr<SetupParametersSource> _parametersSource;
-    std::shared_ptr<Cubit<TelemetryState>> _telemetry;
     std::shared_ptr<SensorCalibrationBloc> _sensorCalibration;
     std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
     std::optional<LiveTelemetry> _liveTelemetry;

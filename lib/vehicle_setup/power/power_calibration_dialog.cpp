@@ -23,10 +23,14 @@ QLabel* grey(const QString& text) {
 
 }  // namespace
 
-PowerCalibrationDialog::PowerCalibrationDialog(VehicleConfigBloc* setup, Cubit<TelemetryState>* telemetry,
+PowerCalibrationDialog::PowerCalibrationDialog(VehicleConfigBloc* setup, std::optional<LiveTelemetry> telemetry,
                                                PowerCalibration calibration, EditableField field, QString label,
                                                QWidget* parent)
-    : QDialog(parent), _setup(setup), _telemetry(telemetry), _calibration(calibration), _field(std::move(field)) {
+    : QDialog(parent),
+      _setup(setup),
+      _telemetry(std::move(telemetry)),
+      _calibration(calibration),
+      _field(std::move(field)) {
     const bool voltage = calibration == PowerCalibration::voltage;
     const QString unit = voltage ? QStringLiteral("V") : QStringLiteral("A");
     setObjectName(QStringLiteral("powerCalibrationDialog"));
@@ -103,7 +107,7 @@ PowerCalibrationDialog::PowerCalibrationDialog(VehicleConfigBloc* setup, Cubit<T
 
     connect(_measured, &QLineEdit::textChanged, this, &PowerCalibrationDialog::refresh);
     _setupStates = _setup->stream().listen([this](const VehicleConfigState&) { refresh(); });
-    if (_telemetry) _telemetryStates = _telemetry->stream().listen([this](const TelemetryState&) { refresh(); });
+    if (_telemetry) _telemetryStates = _telemetry->changes.listen([this](const TelemetryState&) { refresh(); });
     refresh();
     _measured->setFocus();
 }
@@ -114,7 +118,8 @@ void PowerCalibrationDialog::refresh() {
     const std::optional<double> current = setup.params[_field.name];
     std::optional<double> reported;
     if (_telemetry) {
-        if (const DroneStatus* drone = _telemetry->state().vehicles.find(setup.target.systemId))
+        const TelemetryState table = _telemetry->current();
+        if (const DroneStatus* drone = table.vehicles.find(setup.target.systemId))
             reported = _calibration == PowerCalibration::voltage ? drone->battery.voltage : drone->battery.current;
     }
     _calculation = calculatePowerScale(_calibration, _field, current, reported, _measured->text());
@@ -135,8 +140,8 @@ void PowerCalibrationDialog::apply() {
 
 PowerCalibrationDialog* showPowerCalibrationDialog(QWidget* parent, PowerCalibration calibration,
                                                    VehicleConfigBloc* setup, const EditableField& field,
-                                                   const QString& label, Cubit<TelemetryState>* telemetry) {
-    auto* dialog = new PowerCalibrationDialog(setup, telemetry, calibration, field, label, parent);
+                                                   const QString& label, std::optional<LiveTelemetry> telemetry) {
+    auto* dialog = new PowerCalibrationDialog(setup, std::move(telemetry), calibration, field, label, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

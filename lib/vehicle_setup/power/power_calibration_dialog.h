@@ -2,11 +2,10 @@
 
 #include <QDialog>
 
-#include "core/cubit.h"
 #include "core/stream.h"
-#include "telemetry/telemetry_state.h"
 #include "vehicle_setup/core/editable_field.h"
 #include "vehicle_setup/power/power_config.h"
+#include "vehicle_setup/radio/live_telemetry.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,9 +21,9 @@ class VehicleConfigBloc;
 class PowerCalibrationDialog final : public QDialog {
     Q_OBJECT
   public:
-    // Without a telemetry holder there is no reported value.
-    PowerCalibrationDialog(VehicleConfigBloc* setup, Cubit<TelemetryState>* telemetry, PowerCalibration calibration,
-                           EditableField field, QString label, QWidget* parent = nullptr);
+    // Without the vehicle table there is no reported value.
+    PowerCalibrationDialog(VehicleConfigBloc* setup, std::optional<LiveTelemetry> telemetry,
+                           PowerCalibration calibration, EditableField field, QString label, QWidget* parent = nullptr);
 
     // What the dialog shows now.
     PowerCalculation calculation() const { return _calculation; }
@@ -34,7 +33,7 @@ class PowerCalibrationDialog final : public QDialog {
     void apply();
 
     VehicleConfigBloc* _setup;
-    Cubit<TelemetryState>* _telemetry;
+    std::optional<LiveTelemetry> _telemetry;
     PowerCalibration _calibration;
     EditableField _field;
     QLineEdit* _measured;
@@ -52,6 +51,6 @@ class PowerCalibrationDialog final : public QDialog {
 // asked may be rebuilt meanwhile. It goes when closed, or with `parent`.
 PowerCalibrationDialog* showPowerCalibrationDialog(QWidget* parent, PowerCalibration calibration, VehicleConfigBloc* setup,
                                 const EditableField& field, const QString& label,
-                                Cubit<TelemetryState>* telemetry);
+                                std::optional<LiveTelemetry> telemetry);
 
 }  // namespace kestrix
