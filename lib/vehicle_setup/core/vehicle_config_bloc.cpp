@@ -187,6 +187,7 @@ void VehicleConfigBloc::onSection(const VehicleConfigSectionSelected& event, Emi
     s.tuningFocus = event.tuningFocus;
     s.safetyFocus = event.safetyFocus;
     s.loggingFocus = event.loggingFocus;
+    s.sensorsFocus = event.sensorsFocus;
     emitter(std::move(s));
 }
 

@@ -11,6 +11,7 @@
 #include "vehicle_setup/tuning_config/ardu_tuning_config.h"
 #include "vehicle_setup/logging/logging_config.h"
 #include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/sensors/sensors_config.h"
 #include "vehicle_setup/core/setup_types.h"
 
 namespace kestrix {
@@ -33,6 +34,7 @@ struct VehicleConfigSectionSelected {
     // One block of the safety, failsafe, flight-safety or return section.
     std::optional<SafetyFocus> safetyFocus = std::nullopt;
     std::optional<LoggingSection> loggingFocus = std::nullopt;
+    std::optional<SensorsSection> sensorsFocus = std::nullopt;
     bool operator==(const VehicleConfigSectionSelected&) const = default;
 };
 struct VehicleConfigTuningUnlockChanged {

@@ -24,6 +24,7 @@ QSet<QString> VehicleConfigState::rebootParams() const {
     names.unite(actuatorRebootParams(actuatorsOf(*this)));
     names.unite(loggingOf(*this).rebootParams());
     names.unite(escOf(*this).rebootParams());
+    names.unite(sensorsRebootParams(sensorsOf(*this)));
     names.unite(metadataRebootParams);
     return names;
 }
@@ -76,6 +77,12 @@ RtlConfig rtlOf(const VehicleConfigState& state) {
 
 ActuatorConfig actuatorsOf(const VehicleConfigState& state) {
     return buildActuatorConfig(state.target.autopilot, state.editedParams());
+}
+
+SensorsConfig sensorsOf(const VehicleConfigState& state) {
+    const std::optional<int> mavType =
+        state.identity ? std::optional<int>(state.identity->vehicleType) : std::nullopt;
+    return buildSensorsConfig(state.target.autopilot, state.editedParams(), mavType);
 }
 
 LoggingConfig loggingOf(const VehicleConfigState& state) {

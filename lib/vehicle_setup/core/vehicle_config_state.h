@@ -20,6 +20,7 @@
 #include "vehicle_setup/esc/esc_config.h"
 #include "vehicle_setup/logging/logging_config.h"
 #include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/sensors/sensors_config.h"
 #include "vehicle_setup/core/setup_types.h"
 
 namespace kestrix {
@@ -37,6 +38,7 @@ struct VehicleConfigState {
     std::optional<ArduTuningSection> tuningFocus;
     std::optional<SafetyFocus> safetyFocus;
     std::optional<LoggingSection> loggingFocus;
+    std::optional<SensorsSection> sensorsFocus;
     // The operator's edits not yet written, in the order they were made.
     OrderedMap<double> pending;
     OrderedMap<ParameterWriteStatus> writes;
@@ -88,6 +90,9 @@ RtlConfig rtlOf(const VehicleConfigState& state);
 
 // The outputs and airframe geometry of the edited parameters.
 ActuatorConfig actuatorsOf(const VehicleConfigState& state);
+
+// The calibrations, orientations and compass settings of the edited parameters.
+SensorsConfig sensorsOf(const VehicleConfigState& state);
 
 // The on-board logging settings of the edited parameters (ArduPilot only).
 LoggingConfig loggingOf(const VehicleConfigState& state);
