@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <utility>
 
+#include "core/fake_clock.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
 namespace kestrix {
@@ -67,9 +68,10 @@ CalibrationProgress update(std::uint64_t id, CalibrationPhase phase, std::option
 }
 
 struct Fixture {
+    FakeClock clock;
     std::shared_ptr<FakeCalibrationRepository> repo = std::make_shared<FakeCalibrationRepository>();
     std::unique_ptr<SensorCalibrationBloc> bloc =
-        std::make_unique<SensorCalibrationBloc>(repo, VehicleTarget{1, 1, AutopilotKind::arduPilot, {}});
+        std::make_unique<SensorCalibrationBloc>(repo, VehicleTarget{1, 1, AutopilotKind::arduPilot, {}}, clock);
     Fixture() {
         bloc->add(SensorCalibrationWatchStarted{});
         pump();
@@ -139,6 +141,43 @@ TEST(SensorCalibrationBloc, FailedStartCancelTwiceAndCloseCancelsOnce) {
     g.add(SensorCalibrationStartRequested{CalibrationType::compass});
     g.bloc->close();
     EXPECT_EQ(g.repo->cancels, 1);
+}
+
+TEST(SensorCalibrationBloc, ARunEndsHereWhenTheVehicleIsLostOrACancelGoesUnanswered) {
+    Fixture f;
+    f.add(SensorCalibrationVehicleLost{});  // nothing runs: nothing changes
+    EXPECT_FALSE(f.bloc->state().progress);
+    f.add(SensorCalibrationStartRequested{CalibrationType::accel});
+    f.repo->updates.add(update(41, CalibrationPhase::waitingForSide));
+    pump();
+    f.add(SensorCalibrationVehicleLost{});
+    ASSERT_TRUE(f.bloc->state().progress);
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::failed);
+    EXPECT_EQ(f.bloc->state().progress->failureReason, CalibrationFailureReason::linkLost);
+    f.repo->updates.add(update(41, CalibrationPhase::succeeded));  // a late word changes nothing
+    pump();
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::failed);
+
+    // A cancel the core never confirms ends the run after the wait, not before.
+    f.add(SensorCalibrationStartRequested{CalibrationType::compass});
+    f.add(SensorCalibrationCancelRequested{});
+    f.clock.advance(SensorCalibrationBloc::kCancelAnswerWait - std::chrono::milliseconds(1));
+    EXPECT_TRUE(f.bloc->state().isRunning());
+    f.clock.advance(std::chrono::milliseconds(1));
+    ASSERT_FALSE(f.bloc->state().isRunning());
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::cancelled);
+    EXPECT_EQ(f.bloc->state().progress->requestId, 42u);
+
+    // A cancel that is confirmed in time leaves the core's word standing.
+    f.add(SensorCalibrationStartRequested{CalibrationType::gyro});
+    f.add(SensorCalibrationCancelRequested{});
+    CalibrationProgress failed = update(43, CalibrationPhase::failed);
+    failed.failureReason = CalibrationFailureReason::autopilot;
+    f.repo->updates.add(failed);
+    pump();
+    f.clock.advance(SensorCalibrationBloc::kCancelAnswerWait);
+    EXPECT_EQ(f.bloc->state().progress->failureReason, CalibrationFailureReason::autopilot);
+    EXPECT_EQ(f.clock.pendingTimers(), 0);
 }
 
 TEST(SensorCalibrationBloc, FactoryResetWaitsForItsAnswerAndIsRefusedDuringACalibration) {

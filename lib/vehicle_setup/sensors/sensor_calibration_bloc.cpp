@@ -26,18 +26,20 @@ SensorCalibrationState initialState(VehicleTarget target) {
 }  // namespace
 
 SensorCalibrationBloc::SensorCalibrationBloc(std::shared_ptr<SensorCalibrationRepository> repository,
-                                             VehicleTarget target)
-    : Bloc(initialState(std::move(target))), _repository(std::move(repository)) {
+                                             VehicleTarget target, Clock& clock)
+    : Bloc(initialState(std::move(target))), _repository(std::move(repository)), _clock(clock) {
     on<SensorCalibrationWatchStarted>(&SensorCalibrationBloc::onWatch, EventConcurrency::restartable);
     on<SensorCalibrationStartRequested>(&SensorCalibrationBloc::onStart, EventConcurrency::droppable);
     on<SensorCalibrationProceedRequested>(&SensorCalibrationBloc::onProceed, EventConcurrency::droppable);
     on<SensorCalibrationCancelRequested>(&SensorCalibrationBloc::onCancel, EventConcurrency::droppable);
     on<SensorCalibrationDismissed>(&SensorCalibrationBloc::onDismissed);
     on<SensorFactoryResetRequested>(&SensorCalibrationBloc::onFactoryReset, EventConcurrency::droppable);
+    on<SensorCalibrationVehicleLost>(&SensorCalibrationBloc::onVehicleLost);
 }
 
 void SensorCalibrationBloc::close() {
     if (!isClosed() && state().isRunning() && !state().cancelRequested) (void)_repository->cancel(state().target);
+    _cancelWait.cancel();
     Bloc::close();
 }
 
@@ -105,6 +107,11 @@ void SensorCalibrationBloc::onCancel(const SensorCalibrationCancelRequested&,
         s.cancelRequested = true;
         s.actionFailure.reset();
         s.failedStart.reset();
+        // A core or vehicle that never confirms the cancel must not hold the page.
+        const std::uint64_t id = s.progress->requestId;
+        _cancelWait = _clock.singleShot(kCancelAnswerWait, [this, id] {
+            endLocally(id, CalibrationPhase::cancelled, CalibrationFailureReason::none);
+        });
     } else {
         s.actionFailure = done.error();
     }
@@ -120,6 +127,23 @@ void SensorCalibrationBloc::onDismissed(const SensorCalibrationDismissed&, Emitt
     s.actionFailure.reset();
     s.failedStart.reset();
     emitter(std::move(s));
+}
+
+void SensorCalibrationBloc::onVehicleLost(const SensorCalibrationVehicleLost&, Emitter<SensorCalibrationState> emitter) {
+    const auto& s = emitter.state();
+    if (s.isRunning()) endLocally(s.progress->requestId, CalibrationPhase::failed, CalibrationFailureReason::linkLost);
+}
+
+void SensorCalibrationBloc::endLocally(std::uint64_t requestId, CalibrationPhase phase,
+                                       CalibrationFailureReason reason) {
+    auto s = state();
+    if (!s.isRunning() || s.progress->requestId != requestId) return;
+    s.progress->phase = phase;
+    s.progress->failureReason = reason;
+    s.progress->message.reset();
+    s.progress->currentSide.reset();
+    _cancelWait.cancel();
+    emitState(std::move(s));
 }
 
 QCoro::Task<void> SensorCalibrationBloc::onFactoryReset(const SensorFactoryResetRequested&,

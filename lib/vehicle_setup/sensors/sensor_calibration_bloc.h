@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bloc.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "vehicle_setup/sensors/sensor_calibration_repository.h"
 
@@ -48,16 +49,26 @@ struct SensorCalibrationDismissed {
 struct SensorFactoryResetRequested {
     bool operator==(const SensorFactoryResetRequested&) const = default;
 };
+// The vehicle stopped reporting (telemetry reads it offline).
+struct SensorCalibrationVehicleLost {
+    bool operator==(const SensorCalibrationVehicleLost&) const = default;
+};
 
 using SensorCalibrationEvent =
     std::variant<SensorCalibrationWatchStarted, SensorCalibrationStartRequested, SensorCalibrationProceedRequested,
-                 SensorCalibrationCancelRequested, SensorCalibrationDismissed, SensorFactoryResetRequested>;
+                 SensorCalibrationCancelRequested, SensorCalibrationDismissed, SensorFactoryResetRequested,
+                 SensorCalibrationVehicleLost>;
 
 // One sensor calibration at a time for the setup page's vehicle, its progress and the
-// autopilot's messages, and the sensor factory reset.
+// autopilot's messages, and the sensor factory reset. A run never outlives its vehicle: it ends
+// here as link lost when the vehicle goes offline, and as cancelled when a cancel goes
+// unanswered, so the page it locks is always freed.
 class SensorCalibrationBloc : public Bloc<SensorCalibrationState, SensorCalibrationEvent> {
   public:
-    SensorCalibrationBloc(std::shared_ptr<SensorCalibrationRepository> repository, VehicleTarget target);
+    static constexpr Clock::Duration kCancelAnswerWait{3000};
+
+    SensorCalibrationBloc(std::shared_ptr<SensorCalibrationRepository> repository, VehicleTarget target,
+                          Clock& clock = systemClock());
     // Cancels a running calibration on the vehicle first, unless a cancel is already out.
     void close() override;
 
@@ -68,8 +79,13 @@ class SensorCalibrationBloc : public Bloc<SensorCalibrationState, SensorCalibrat
     void onCancel(const SensorCalibrationCancelRequested&, Emitter<SensorCalibrationState> emitter);
     void onDismissed(const SensorCalibrationDismissed&, Emitter<SensorCalibrationState> emitter);
     QCoro::Task<void> onFactoryReset(const SensorFactoryResetRequested&, Emitter<SensorCalibrationState> emitter);
+    void onVehicleLost(const SensorCalibrationVehicleLost&, Emitter<SensorCalibrationState> emitter);
+    // Ends the run with `requestId` here, as the core would, unless it has ended already.
+    void endLocally(std::uint64_t requestId, CalibrationPhase phase, CalibrationFailureReason reason);
 
     std::shared_ptr<SensorCalibrationRepository> _repository;
+    Clock& _clock;
+    TimerHandle _cancelWait;
 };
 
 // The state after one progress update: updates of another request or after the final one
