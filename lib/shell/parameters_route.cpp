@@ -51,6 +51,7 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     Subscription armedFollower = telemetry->stream().listen([page, systemId](const TelemetryState& state) {
         if (!page) return;
         if (const DroneStatus* drone = state.vehicles.find(systemId)) page->setArmed(drone->armed);
+        page->setVehicleOffline(state.freshnessOf(systemId) == VehicleFreshness::offline);
     });
     pushPage(anchor, page);
     co_await qCoro(page.data(), &VehicleConfigPage::finished);

@@ -5,58 +5,17 @@
 #include <utility>
 
 #include "core/fake_clock.h"
+#include "fake_sensor_calibration.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
 namespace kestrix {
 namespace {
 
+using test::FakeCalibrationRepository;
+
 void pump() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
-
-class FakeCalibrationRepository final : public SensorCalibrationRepository {
-  public:
-    Result<Stream<CalibrationProgress>> watch(const VehicleTarget&) override { return updates.stream(); }
-    Result<std::uint64_t> start(const VehicleTarget&, CalibrationType type) override {
-        starts.push_back(type);
-        if (startFailure) return std::unexpected(*startFailure);
-        return nextId++;
-    }
-    Result<void> proceed(const VehicleTarget&) override {
-        ++proceeds;
-        return {};
-    }
-    Result<void> cancel(const VehicleTarget&) override {
-        ++cancels;
-        if (cancelFailure) return std::unexpected(*cancelFailure);
-        return {};
-    }
-    QCoro::Task<Result<void>> factoryReset(VehicleTarget) override {
-        ++resets;
-        co_await Gate{this};
-        co_return resetOutcome;
-    }
-    void answerReset() { std::exchange(_waiting, {}).resume(); }
-
-    StreamController<CalibrationProgress> updates{StreamOptions{.broadcast = true, .sync = true}};
-    std::vector<CalibrationType> starts;
-    std::optional<Failure> startFailure;
-    std::optional<Failure> cancelFailure;
-    Result<void> resetOutcome;
-    std::uint64_t nextId = 41;
-    int proceeds = 0;
-    int cancels = 0;
-    int resets = 0;
-
-  private:
-    struct Gate {
-        FakeCalibrationRepository* owner;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { owner->_waiting = h; }
-        void await_resume() const noexcept {}
-    };
-    std::coroutine_handle<> _waiting;
-};
 
 CalibrationProgress update(std::uint64_t id, CalibrationPhase phase, std::optional<QString> text = {}) {
     CalibrationProgress p;

@@ -11,6 +11,7 @@
 #include "vehicle_setup/logging/logging_section_panel.h"
 #include "vehicle_setup/power/power_section_panel.h"
 #include "vehicle_setup/safety/safety_section_panel.h"
+#include "vehicle_setup/sensors/sensors_panel_texts.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
@@ -72,6 +73,14 @@ QList<SidebarSubItem> tuningItems(const QList<ArduTuningSection>& sections) {
 }
 
 
+QList<SidebarSubItem> sensorsItems(const SensorsConfig& sensors) {
+    QList<SidebarSubItem> items;
+    for (SensorsSection section : sensorsSections(sensors))
+        items.append({sensorsSectionTitle(section, sensors), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      section});
+    return items;
+}
+
 QList<SidebarSubItem> loggingItems(const LoggingConfig& logging) {
     QList<SidebarSubItem> items;
     for (LoggingSection section : logging.sections())
@@ -93,6 +102,8 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
     const RtlConfig rtl = rtlOf(state);
     const bool armingChecks = armingChecksOpen(armingChecksOf(state));
     const LoggingConfig logging = loggingOf(state);
+    const SensorsConfig sensors = sensorsOf(state);
+    const bool sensorsOpen = !std::holds_alternative<UnsupportedSensorsConfig>(sensors);
 
     // A section opens when the page can show it and the vehicle has something to show there.
     auto entry = [&hosted](const char* label, SetupIcon icon, std::optional<VehicleConfigSection> section,
@@ -122,7 +133,7 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
             entry("Radio", I::settingsInputAntenna, S::radio),
             rtlEntry,
             entry("Safety", I::healthAndSafety, S::safety, safetyOpen, safetyItems(sections)),
-            entry("Sensors", I::sensors, S::sensors, true, QList<SidebarSubItem>{}),
+            entry("Sensors", I::sensors, S::sensors, sensorsOpen, sensorsItems(sensors)),
         };
     }
     const QList<ArduTuningSection> tuning = arduTuningOf(state).sections();
@@ -146,7 +157,7 @@ QList<SidebarEntry> sidebarEntries(const VehicleConfigState& state, const Sectio
         entry("Remote Support", I::supportAgent, std::nullopt),
         rtlEntry,
         entry("Scripting", I::folder, std::nullopt),
-        entry("Sensors", I::sensors, S::sensors),
+        entry("Sensors", I::sensors, S::sensors, sensorsOpen),
         entry("Tuning", I::tune, S::tuning, !tuning.isEmpty(), tuningItems(tuning)),
     };
     if (ardu && ardu->vehicle == ArduPilotVehicle::copter)
@@ -173,10 +184,11 @@ SetupSidebar::SetupSidebar(VehicleConfigBloc* bloc, SectionHosted hosted, QWidge
 
 void SetupSidebar::render(const VehicleConfigState& state) {
     const auto entries = sidebarEntries(state, _hosted);
-    const bool anyFocus = state.powerFocus || state.safetyFocus || state.tuningFocus || state.loggingFocus;
+    const bool anyFocus = state.powerFocus || state.safetyFocus || state.tuningFocus || state.loggingFocus ||
+                          state.sensorsFocus;
     if (_built && entries == _entries && state.section == _selected && state.powerFocus == _powerFocus &&
         state.safetyFocus == _safetyFocus && state.tuningFocus == _tuningFocus &&
-        state.loggingFocus == _loggingFocus && anyFocus == _anyFocus)
+        state.loggingFocus == _loggingFocus && state.sensorsFocus == _sensorsFocus && anyFocus == _anyFocus)
         return;
     _entries = entries;
     _selected = state.section;
@@ -184,6 +196,7 @@ void SetupSidebar::render(const VehicleConfigState& state) {
     _safetyFocus = state.safetyFocus;
     _tuningFocus = state.tuningFocus;
     _loggingFocus = state.loggingFocus;
+    _sensorsFocus = state.sensorsFocus;
     _anyFocus = anyFocus;
     rebuild();
 }
@@ -221,7 +234,8 @@ void SetupSidebar::rebuild() {
         const bool selected = item.safety    ? item.safety == _safetyFocus
                               : item.power   ? item.power == _powerFocus
                               : item.logging ? item.logging == _loggingFocus
-                                             : item.tuning == _tuningFocus;
+                              : item.tuning  ? item.tuning == _tuningFocus
+                                             : item.sensors == _sensorsFocus;
         // 10.5 pt against the rows' 11.5, so it follows the page's zoom.
         QFont small = font();
         small.setPointSizeF(font().pointSizeF() * 10.5 / 11.5);
@@ -234,7 +248,8 @@ void SetupSidebar::rebuild() {
                                .arg(selected ? QStringLiteral("color: #1E9BE9;") : QStringLiteral("color: #C8C8C8;")));
         connect(row, &QPushButton::clicked, this, [this, section, item] {
             if (!_locked)
-                _bloc->add(VehicleConfigSectionSelected{section, item.power, item.tuning, item.safety, item.logging});
+                _bloc->add(VehicleConfigSectionSelected{section, item.power, item.tuning, item.safety, item.logging,
+                                                        item.sensors});
         });
         _rows->addWidget(row);
     };

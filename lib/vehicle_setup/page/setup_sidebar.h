@@ -8,6 +8,7 @@
 
 #include "vehicle_setup/controls/setup_icons.h"
 #include "vehicle_setup/logging/logging_config.h"
+#include "vehicle_setup/sensors/sensors_config.h"
 #include "vehicle_setup/core/setup_types.h"
 #include "vehicle_setup/safety/safety_config.h"
 #include "vehicle_setup/tuning_config/ardu_tuning_config.h"
@@ -29,6 +30,7 @@ struct SidebarSubItem {
     std::optional<SafetyFocus> safety;
     std::optional<ArduTuningSection> tuning = std::nullopt;
     std::optional<LoggingSection> logging = std::nullopt;
+    std::optional<SensorsSection> sensors = std::nullopt;
     bool operator==(const SidebarSubItem&) const = default;
 };
 
@@ -76,6 +78,7 @@ class SetupSidebar : public QWidget {
     std::optional<SafetyFocus> _safetyFocus;
     std::optional<ArduTuningSection> _tuningFocus;
     std::optional<LoggingSection> _loggingFocus;
+    std::optional<SensorsSection> _sensorsFocus;
     bool _anyFocus = false;
     bool _locked = false;
     bool _built = false;

@@ -36,6 +36,7 @@
 #include "tuning/ardupilot/ardu_tuning_advanced_view.h"
 #include "tuning/ardupilot/ardu_tuning_section_panel.h"
 #include "tuning/px4/pid_tuning_view.h"
+#include "vehicle_setup/sensors/sensors_section_panel.h"
 
 namespace kestrix {
 
@@ -158,6 +159,7 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::motors: return bool(_actuatorTests);
         case S::flightModes: return _liveTelemetry.has_value();
         case S::radio: return _liveTelemetry && _radioCalibration;
+        case S::sensors: return _sensorCalibration != nullptr;
         default: return false;
     }
 }
@@ -173,6 +175,11 @@ void VehicleConfigPage::setArmed(bool armed) {
 void VehicleConfigPage::setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository) {
     _actuatorTests = std::move(repository);
     _sidebar->render(_bloc->state());
+}
+
+void VehicleConfigPage::setVehicleOffline(bool offline) {
+    // A run on a vehicle that went silent would otherwise hold the page until the core gives up.
+    if (offline && _sensorCalibration) _sensorCalibration->add(SensorCalibrationVehicleLost{});
 }
 
 void VehicleConfigPage::leave() {
@@ -299,6 +306,24 @@ SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     return content;
 }
 
+SectionContent sensorsContent(VehicleConfigBloc* bloc, SensorCalibrationBloc* calibration,
+                              const VehicleConfigState& state) {
+    SectionContent content = frame(state);
+    const SensorsConfig config = sensorsOf(state);
+    content.description =
+        std::holds_alternative<ArduPilotSensorsConfig>(config)
+            ? QStringLiteral("Configure and calibrate compass, accelerometer, and other onboard sensors.")
+            : QStringLiteral("Configure and calibrate gyroscope, accelerometer, magnetometer, and airspeed sensors.");
+    auto key = [](SensorsSection section) { return QStringLiteral("sensors-") + sensorsSectionName(section); };
+    for (SensorsSection section : sensorsSections(config)) {
+        content.blocks.append({key(section), [bloc, calibration, section](QWidget* parent) -> QWidget* {
+                                   return new SensorsSectionPanel(bloc, calibration, section, parent);
+                               }});
+    }
+    if (state.sensorsFocus) content.focus = key(*state.sensorsFocus);
+    return content;
+}
+
 using Calculate = std::function<void(PowerCalibration, const EditableField&, const QString&)>;
 
 SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& state, const Calculate& calculate) {
@@ -388,6 +413,11 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     } else if (section == VehicleConfigSection::rtl) {
         _sectionView = new SetupSectionView(
             bloc, [bloc](const VehicleConfigState& state) { return rtlContent(bloc, state); }, this);
+    } else if (section == VehicleConfigSection::sensors && _sensorCalibration) {
+        SensorCalibrationBloc* calibration = _sensorCalibration.get();
+        _sectionView = new SetupSectionView(
+            bloc, [bloc, calibration](const VehicleConfigState& state) { return sensorsContent(bloc, calibration, state); },
+            this);
     } else if (section == VehicleConfigSection::power) {
         // The calculator reads the vehicle's battery telemetry.
         Calculate calculate = [this](PowerCalibration calibration, const EditableField& field, const QString& label) {

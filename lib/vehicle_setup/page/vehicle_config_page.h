@@ -50,6 +50,8 @@ class VehicleConfigPage : public QWidget {
     QWidget* sectionView() const { return _sectionView; }
     // The armed flag the telemetry reports for the vehicle.
     void setArmed(bool armed);
+    // Whether the telemetry reads the vehicle offline; a sensor calibration then ends here.
+    void setVehicleOffline(bool offline);
     // Leaves the page unless a calibration holds it.
     void leave();
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "vehicle_setup/controls/config_choice_field.h"
 #include "vehicle_setup/controls/config_field.h"
@@ -105,14 +106,15 @@ SensorsSectionPanel::SensorsSectionPanel(VehicleConfigBloc* bloc, SensorCalibrat
                                          SensorsSection section, QWidget* parent)
     : QWidget(parent), _bloc(bloc), _calibration(calibration), _section(section) {
     setObjectName(QStringLiteral("sensors-") + sensorsSectionName(section));
-    setMaximumWidth(620);
     confirmCalibration = [](QWidget* parent, bool offerSimple, const QString& body, const QString& title,
                             CalibrationType type) {
         return kestrix::confirmCalibration(parent, offerSimple, body, title, type);
     };
     confirmFactoryReset = [](QWidget* parent, int systemId) { return kestrix::confirmFactoryReset(parent, systemId); };
-    _layout = new QVBoxLayout(this);
+    // Side by side with a stretch, so that wrapped texts are measured at the content's own width.
+    _layout = new QHBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->addStretch(0);
     follow();
     _setupSubscription = _bloc->stream().listen([this](const VehicleConfigState&) { follow(); });
     _calibrationSubscription = _calibration->stream().listen([this](const SensorCalibrationState&) { follow(); });
@@ -141,6 +143,7 @@ void SensorsSectionPanel::rebuild() {
         _content->deleteLater();
     }
     _content = new QWidget(this);
+    _content->setMaximumWidth(620);
     auto* column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new SectionTitle(sensorsSectionTitle(_section, _shown->config)));
@@ -163,7 +166,7 @@ void SensorsSectionPanel::rebuild() {
     }
     if (!body) body = new QWidget;
     column->addWidget(new ConfigPanel(body));
-    _layout->addWidget(_content);
+    _layout->insertWidget(0, _content, 1);
 }
 
 QWidget* SensorsSectionPanel::calibrationBlock(const SensorCalibration& calibration) {

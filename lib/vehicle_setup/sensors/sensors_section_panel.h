@@ -9,7 +9,7 @@
 #include "vehicle_setup/core/vehicle_config_state.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
 
-class QVBoxLayout;
+class QHBoxLayout;
 
 namespace kestrix {
 
@@ -59,7 +59,7 @@ class SensorsSectionPanel : public QWidget {
     VehicleConfigBloc* _bloc;
     SensorCalibrationBloc* _calibration;
     SensorsSection _section;
-    QVBoxLayout* _layout;
+    QHBoxLayout* _layout;
     QWidget* _content = nullptr;
     std::optional<Shown> _shown;
     Subscription _setupSubscription;
