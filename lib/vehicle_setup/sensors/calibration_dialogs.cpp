@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/slide_to_confirm.h"
-#include "vehicle_setup/sensors/calibration_button.h"
+#include "vehicle_setup/sensors/calibration_action_button.h"
 
 namespace kestrix {
 
@@ -80,7 +80,7 @@ CalibrationConfirmDialog::CalibrationConfirmDialog(CalibrationType type, const Q
     auto* cancel = cancelButton(this);
     actions->addWidget(cancel);
     if (type != CalibrationType::compassMot) {
-        auto* start = new CalibrationButton(QStringLiteral("開始校正"), [this] {
+        auto* start = calibrationActionButton(QStringLiteral("開始校正"), [this] {
             choose(_simple && _simple->isChecked() ? CalibrationType::accelSimple : _type);
         });
         start->setObjectName(QStringLiteral("calibration-confirm"));

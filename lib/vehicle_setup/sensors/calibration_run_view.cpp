@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "vehicle_setup/sensors/calibration_button.h"
+#include "vehicle_setup/sensors/calibration_action_button.h"
 #include "vehicle_setup/sensors/calibration_texts.h"
 #include "vehicle_setup/sensors/side_tile.h"
 
@@ -168,12 +168,12 @@ CalibrationRunView::CalibrationRunView(const CalibrationProgress& progress,
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (running && progress.phase == CalibrationPhase::waitingForSide) {
-        auto* next = new CalibrationButton(QStringLiteral("下一步"), actions.onProceed);
+        auto* next = calibrationActionButton(QStringLiteral("下一步"), actions.onProceed);
         next->setObjectName(QStringLiteral("calibration-next"));
         buttons->addWidget(next);
     }
     if (running && progress.type == CalibrationType::compassMot && progress.phase == CalibrationPhase::running) {
-        auto* finish = new CalibrationButton(QStringLiteral("完成"), actions.onProceed);
+        auto* finish = calibrationActionButton(QStringLiteral("完成"), actions.onProceed);
         finish->setObjectName(QStringLiteral("calibration-finish"));
         buttons->addWidget(finish);
     }

@@ -12,7 +12,7 @@
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
-#include "vehicle_setup/sensors/calibration_button.h"
+#include "vehicle_setup/sensors/calibration_action_button.h"
 #include "vehicle_setup/sensors/calibration_dialogs.h"
 #include "vehicle_setup/sensors/calibration_run_view.h"
 #include "vehicle_setup/sensors/calibration_sections.h"
@@ -212,7 +212,7 @@ QWidget* SensorsSectionPanel::calibrationBlock(const SensorCalibration& calibrat
     std::function<void()> onPressed;
     if (canStart && type) onPressed = [this, type = *type] { start(type); };
     auto* row = new QHBoxLayout;
-    auto* button = new CalibrationButton(sensorsButtonLabel(_section, s.config), onPressed);
+    auto* button = calibrationActionButton(sensorsButtonLabel(_section, s.config), onPressed);
     button->setObjectName(QStringLiteral("calibrate-") + sensorsSectionName(_section));
     row->addWidget(button);
     QString noteText = prerequisite;
@@ -270,7 +270,7 @@ QWidget* SensorsSectionPanel::factoryReset() {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 8, 0, 0);
-    auto* button = new CalibrationButton(QStringLiteral("Factory Reset"), onPressed);
+    auto* button = calibrationActionButton(QStringLiteral("Factory Reset"), onPressed);
     button->setObjectName(QStringLiteral("factory-reset"));
     h->addWidget(button);
     h->addWidget(note(status, colour, QStringLiteral("factory-reset-status")), 1);
