@@ -246,6 +246,22 @@ TEST_F(ArduTuningAdvancedViewTest, AGainPickIsWrittenAtOnceOnlyWhileTuningIsUnlo
     EXPECT_EQ(key<QLabel>(*view, "ardu-tuning-chart-title")->text(), "俯仰角速率（Pitch Rate）");
 }
 
+TEST_F(ArduTuningAdvancedViewTest, AFailedWriteKeepsTheDownloadedValueAndSaysWhy) {
+    open();
+    slideToTheEnd(key<SlideToConfirm>(*view, "tuning-unlock"));
+    ASSERT_TRUE(bloc->state().tuningUnlocked);
+    key<TuningRuler>(*view, "ardu-tuning-ruler-ATC_ANG_RLL_P")->pressArrow(-1);
+    pump();
+    ASSERT_EQ(repo->writes.size(), 1U);
+    repo->reject(Failure::timeout("no answer"));
+    auto* ruler = key<TuningRuler>(*view, "ardu-tuning-ruler-ATC_ANG_RLL_P");
+    EXPECT_EQ(ruler->valueText(), "4.5");
+    EXPECT_TRUE(ruler->isRulerEnabled());
+    const QString status = key<QLabel>(*view, "tuning-status-ATC_ANG_RLL_P")->text();
+    EXPECT_TRUE(status.startsWith("寫入失敗：")) << status.toStdString();
+    EXPECT_FALSE(shown(*view, "ardu-tuning-undo-ATC_ANG_RLL_P"));
+}
+
 TEST_F(ArduTuningAdvancedViewTest, ChartButtonsAndWaitingText) {
     open();
     PidTuningState waiting = view->tuning()->state();
