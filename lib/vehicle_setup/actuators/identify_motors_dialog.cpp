@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -157,9 +158,12 @@ std::optional<MotorAssignmentEdits> showIdentifyMotorsDialog(QWidget* parent,
     std::shared_ptr<MotorIdentifyCubit> holder = makeHolder();
     if (!holder) return std::nullopt;
     std::optional<MotorAssignmentEdits> result;
-    {
-        IdentifyMotorsDialog dialog(holder, motors, parent);
-        if (dialog.exec() == QDialog::Accepted) result = dialog.edits();
+    // On the heap: the parent may go while the dialog runs, and takes the dialog with it.
+    QPointer<IdentifyMotorsDialog> dialog = new IdentifyMotorsDialog(holder, motors, parent);
+    const int outcome = dialog->exec();
+    if (dialog) {
+        if (outcome == QDialog::Accepted) result = dialog->edits();
+        delete dialog;
     }
     holder->close();
     return result;
