@@ -166,7 +166,7 @@ void SensorsSectionPanel::rebuild() {
     }
     if (!body) body = new QWidget;
     column->addWidget(new ConfigPanel(body));
-    _layout->insertWidget(0, _content, 1);
+    _layout->insertWidget(0, _content, 1, Qt::AlignTop);
 }
 
 QWidget* SensorsSectionPanel::calibrationBlock(const SensorCalibration& calibration) {
