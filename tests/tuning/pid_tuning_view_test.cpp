@@ -267,6 +267,7 @@ TEST_F(PidTuningViewTest, AutotuneStartsOnlyAfterTheWarningOnAnArmedVehicle) {
     tap(start);
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("Start AutoTune"));
+    EXPECT_EQ(dialog()->focusWidget(), key(*dialog(), QStringLiteral("cancel")));
     tap(key(*dialog(), QStringLiteral("cancel")));
     pump();
     EXPECT_TRUE(source->autotuneRequests.empty());
