@@ -179,7 +179,8 @@ TEST_F(AiTuningEndToEnd, AskApplySaveReopenAndAskOn) {
     test::DarkTheme theme;
     auto* view = qobject_cast<ParametersView*>(page->sectionView());
     QToolButton* aiButton = view->aiButton();
-    ASSERT_TRUE(aiButton->isVisible());
+    // A view added to a shown page is shown on a later turn of the event loop.
+    ASSERT_TRUE(waitUntil([&] { return aiButton->isVisible(); }, 2s));
     ASSERT_TRUE(aiButton->isEnabled()) << aiButton->toolTip().toStdString();
     EXPECT_EQ(aiButton->toolTip(), QStringLiteral("AI 助理：描述問題，由 Claude 建議要調整的參數"));
     aiButton->click();
