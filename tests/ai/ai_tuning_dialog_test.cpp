@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -495,6 +496,41 @@ TEST(AiParamPanel, AChipFarDownTheListScrollsItsTileNearTheTop) {
     bar->setValue(0);
     shown.dialog.findChild<QToolButton*>(QStringLiteral("ai-chip-MC_ROLLRATE_I"))->click();
     EXPECT_TRUE(test::pumpUntil([&] { return bar->value() > 0; }));
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(AiTuningDialog, AQuestionInFlightShowsItsPicturesAndTheThinkingRow) {
+    test::AiScreenRig rig;
+    test::DarkTheme theme;
+    test::ShownDialogFor shown(rig, QSize(1000, 760));
+    QImage graph(300, 200, QImage::Format_RGB32);
+    graph.fill(QColor(0xFF2B5DA0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    graph.save(&buffer, "PNG");
+    rig.add(AiTuningImagesAdded{{AiImageInput{QStringLiteral("roll.png"), png}}, 0});
+    shown.dialog.composer()->field()->setPlainText(QStringLiteral("這是橫滾的紀錄圖"));
+    shown.dialog.composer()->sendButton()->click();
+    test::pumpAi();
+    QWidget* thinking = find(&shown.dialog, "ai-thinking");
+    ASSERT_NE(thinking, nullptr);
+    auto thumbs = shown.dialog.conversation()->findChildren<AiThumbnail*>();
+    ASSERT_EQ(thumbs.size(), 1);
+    EXPECT_EQ(thumbs[0]->width(), 72);
+    EXPECT_FALSE(thumbs[0]->decoded().isNull());
+    test::pumpFor(30);
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_thinking.png");
+    find<QPushButton>(thinking, "ai-cancel")->click();
+    test::pumpAi();
+    EXPECT_EQ(rig.state().status, AiTuningStatus::idle);
+    EXPECT_EQ(rig.state().attachments.size(), 1u);
+    EXPECT_NE(find(&shown.dialog, "ai-intro"), nullptr);
 }
 
 }  // namespace

@@ -125,7 +125,9 @@ QWidget* thinkingRow(AiTuningBloc& bloc, QWidget* parent) {
     busy->setTextVisible(false);
     busy->setFixedSize(28, 4);
     line->addWidget(busy);
-    line->addWidget(plain(QStringLiteral("Claude 分析中…（通常需要 10–60 秒）"), kGrey, 13, row));
+    auto* waiting = plain(QStringLiteral("Claude 分析中…（通常需要 10–60 秒）"), kGrey, 13, row);
+    waiting->setWordWrap(false);
+    line->addWidget(waiting);
     auto* cancel = new QPushButton(QStringLiteral("取消"), row);
     cancel->setObjectName(QStringLiteral("ai-cancel"));
     cancel->setAutoDefault(false);
