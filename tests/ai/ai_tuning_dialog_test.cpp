@@ -21,6 +21,8 @@
 #include "ai/tuning/ai_tuning_composer.h"
 #include "ai/tuning/ai_tuning_dialog.h"
 #include "ai_tuning_screen_rig.h"
+#include "core/service_registry.h"
+#include "core/settings_page_opener.h"
 #include "task_runner.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "screenshot_support.h"
@@ -88,8 +90,24 @@ TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     EXPECT_FALSE(dialog.dropZone()->dropEnabled());
     test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_no_key.png");
 
-    rig.settings->settings = AiAssistantSettings{QStringLiteral("sk"), AiModelOption::opus55};
-    rig.open();  // as when the settings page closes
+    // The settings page opens over the dialog; once it closes the key entered there counts.
+    struct FakeOpener : SettingsPageOpener {
+        std::function<void()> onOpen;
+        std::vector<QWidget*> anchors;
+        QCoro::Task<bool> open(QWidget* anchor) override {
+            anchors.push_back(anchor);
+            onOpen();
+            co_return true;
+        }
+    };
+    auto opener = std::make_shared<FakeOpener>();
+    opener->onOpen = [&] { rig.settings->settings = AiAssistantSettings{QStringLiteral("sk"), AiModelOption::opus55}; };
+    sl().reset();
+    sl().registerSingleton<SettingsPageOpener>(opener);
+    find<QPushButton>(&dialog, "ai-dialog-open-settings")->click();
+    test::pumpAi();
+    sl().reset();
+    EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&shown.dialog});
     EXPECT_EQ(find(&dialog, "ai-no-key"), nullptr);
     EXPECT_TRUE(dialog.composer()->isVisible());
     EXPECT_EQ(find<QComboBox>(&dialog, "ai-dialog-model")->currentText(), QStringLiteral("Claude Opus 5.5（最強）"));
