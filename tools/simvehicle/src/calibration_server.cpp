@@ -75,7 +75,8 @@ bool CalibrationServer::on_command(const CommandLong& m, std::uint8_t from_syste
     }
     return true;
   }
-  if (run_ != Run::none) {
+  // Busy with another calibration, or armed: "preflight" calibrations are for the ground.
+  if (run_ != Run::none || (m.command == MavCmd::PREFLIGHT_CALIBRATION && armed_())) {
     ack(m.command, MavResult::TEMPORARILY_REJECTED);
     return true;
   }

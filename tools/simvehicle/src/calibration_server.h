@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "mavlink/frame.h"
@@ -19,7 +20,10 @@ namespace kestrix::sim {
 // COMMAND_ACK ends CompassMot, and answers its one-shot calibrations when they are done.
 class CalibrationServer {
  public:
-  CalibrationServer(VehicleCore& core, StatusTextSender& status) : core_(core), status_(status) {}
+  // `armed` tells whether the vehicle is armed: both autopilots turn a sensor calibration away
+  // for now while it is.
+  CalibrationServer(VehicleCore& core, StatusTextSender& status, std::function<bool()> armed)
+      : core_(core), status_(status), armed_(std::move(armed)) {}
 
   // Calibration commands and the ground station's COMMAND_ACK; false for everything else.
   bool receive(const mavlink::Frame& frame);
@@ -45,6 +49,7 @@ class CalibrationServer {
 
   VehicleCore& core_;
   StatusTextSender& status_;
+  std::function<bool()> armed_;
   CalibrationBehaviour behaviour_;
   Run run_ = Run::none;
   SimTime next_{0};

@@ -153,7 +153,7 @@ struct Vehicle::Impl {
   FtpServer ftp;
   ComponentMetadataServer metadata;
   std::map<std::uint32_t, std::size_t> received_counts;
-  CalibrationServer calibrations{core, status};
+  CalibrationServer calibrations{core, status, [this] { return flight.armed(); }};
 };
 
 Vehicle::Vehicle(VehicleConfig config, Output output) : impl_(std::make_unique<Impl>(std::move(config), std::move(output))) {}
