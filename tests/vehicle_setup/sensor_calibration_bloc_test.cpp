@@ -113,6 +113,7 @@ TEST(SensorCalibrationBloc, ARunEndsHereWhenTheVehicleIsLostOrACancelGoesUnanswe
     ASSERT_TRUE(f.bloc->state().progress);
     EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::failed);
     EXPECT_EQ(f.bloc->state().progress->failureReason, CalibrationFailureReason::linkLost);
+    EXPECT_EQ(f.repo->cancels, 1);  // the core lets go of it too
     f.repo->updates.add(update(41, CalibrationPhase::succeeded));  // a late word changes nothing
     pump();
     EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::failed);

@@ -131,7 +131,11 @@ void SensorCalibrationBloc::onDismissed(const SensorCalibrationDismissed&, Emitt
 
 void SensorCalibrationBloc::onVehicleLost(const SensorCalibrationVehicleLost&, Emitter<SensorCalibrationState> emitter) {
     const auto& s = emitter.state();
-    if (s.isRunning()) endLocally(s.progress->requestId, CalibrationPhase::failed, CalibrationFailureReason::linkLost);
+    if (!s.isRunning()) return;
+    // Frees the core of the run too, so that a start after the vehicle is back is not refused
+    // as busy; whatever it answers, the run has ended here.
+    if (!s.cancelRequested) (void)_repository->cancel(s.target);
+    endLocally(s.progress->requestId, CalibrationPhase::failed, CalibrationFailureReason::linkLost);
 }
 
 void SensorCalibrationBloc::endLocally(std::uint64_t requestId, CalibrationPhase phase,
