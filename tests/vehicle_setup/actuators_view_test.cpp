@@ -459,3 +459,47 @@ TEST_F(ActuatorsPageTest, SidebarRowsOpenTheViewAndFrameAndMotorsShareIt) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// The section with the application's own motor-test panel: quad, hexa and plane, PX4 and ArduPilot.
+class ActuatorsPicturesTest : public test::VehicleConfigFixture {
+  protected:
+    void picture(AutopilotKind kind, ParameterValues values, VehicleConfigSection section, const char* name) {
+        start(kind, std::move(values));
+        bloc->add(VehicleConfigSectionSelected{section, std::nullopt, std::nullopt});
+        pump();
+        ActuatorsView view(bloc.get(), tests, nullptr, 1.0, defaultMotorTestViews(), clock);
+        view.resize(1139, 760);
+        view.show();
+        pump();
+        ASSERT_TRUE(view.testingPanel()) << name;
+        // The panel follows the section's holder: switched on, the identification can start on PX4.
+        view.motorTest()->add(ActuatorTestEnabled{true});
+        pump();
+        if (kind == AutopilotKind::px4) {
+            ASSERT_TRUE(view.outputsPanel()->identifyButton());
+            EXPECT_TRUE(view.outputsPanel()->identifyButton()->isEnabled()) << name;
+        }
+        saveScreenshot(view.grab().toImage(), name);
+    }
+
+    test::DarkTheme theme;
+    FakeClock clock;
+    std::shared_ptr<test::FakeActuatorTestRepository> tests = std::make_shared<test::FakeActuatorTestRepository>(clock);
+};
+
+TEST_F(ActuatorsPicturesTest, QuadHexaAndPlane) {
+    picture(AutopilotKind::px4, test::px4Quad(), VehicleConfigSection::actuators, "app_actuators_px4_quad.png");
+    picture(AutopilotKind::px4, test::px4Hexa(), VehicleConfigSection::actuators, "app_actuators_px4_hexa.png");
+    picture(AutopilotKind::px4, test::px4Plane(), VehicleConfigSection::actuators, "app_actuators_px4_plane.png");
+    picture(AutopilotKind::arduPilot, test::arduQuad(), VehicleConfigSection::motors, "app_motors_ardupilot_quad.png");
+    picture(AutopilotKind::arduPilot, test::arduHexa(), VehicleConfigSection::motors, "app_motors_ardupilot_hexa.png");
+    picture(AutopilotKind::arduPilot, test::arduQuadPlane(), VehicleConfigSection::motors,
+            "app_motors_ardupilot_quadplane.png");
+    picture(AutopilotKind::arduPilot, test::arduPlane(), VehicleConfigSection::motors, "app_motors_ardupilot_plane.png");
+}
+
+}  // namespace
+}  // namespace kestrix
