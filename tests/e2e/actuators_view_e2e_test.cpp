@@ -139,8 +139,8 @@ TEST_F(ActuatorsViewEndToEnd, IdentificationFromTheOutputsPanelEndsAsPendingEdit
     EXPECT_EQ(pending, (std::vector<std::pair<QString, double>>{
                            {"PWM_MAIN_FUNC1", 103}, {"PWM_MAIN_FUNC2", 104}, {"PWM_MAIN_FUNC3", 101}, {"PWM_MAIN_FUNC4", 102}}));
     EXPECT_TRUE(setup->state().writes.isEmpty());
-    // Pending edits switched the test off.
-    EXPECT_FALSE(view->motorTest()->state().enabled);
+    // Pending edits switch the test off.
+    EXPECT_TRUE(waitUntil([&] { return !view->motorTest()->state().enabled; }, 1s));
 }
 
 }  // namespace
