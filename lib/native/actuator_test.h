@@ -5,7 +5,7 @@
 
 #include "kestrix_core.h"
 #include "native/command.h"
-#include "vehicle_setup/actuators/actuator_test_command.h"
+#include "native/actuator_test_command.h"
 
 namespace kestrix {
 

@@ -2,7 +2,7 @@
 
 #include "core/stream.h"
 #include "native/actuator_test.h"
-#include "vehicle_setup/actuators/actuator_test_command.h"
+#include "native/actuator_test_command.h"
 
 namespace kestrix {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "native/command.h"
-#include "tuning/autotune/autotune_reply.h"
+#include "native/autotune_reply.h"
 
 namespace kestrix {
 

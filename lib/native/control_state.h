@@ -6,7 +6,7 @@
 
 #include "kestrix_core.h"
 #include "native/vehicle_id.h"
-#include "tuning/telemetry/controller_state.h"
+#include "native/controller_state.h"
 
 namespace kestrix {
 

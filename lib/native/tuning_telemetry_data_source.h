@@ -3,7 +3,7 @@
 #include "core/stream.h"
 #include "native/autotune_ack.h"
 #include "native/control_state.h"
-#include "tuning/telemetry/controller_state.h"
+#include "native/controller_state.h"
 
 namespace kestrix {
 

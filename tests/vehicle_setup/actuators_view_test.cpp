@@ -19,7 +19,7 @@
 #include "vehicle_setup/actuators/output_groups_panel.h"
 #include "vehicle_setup/controls/config_choice_field.h"
 #include "vehicle_setup/controls/config_number_field.h"
-#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 
 namespace kestrix {

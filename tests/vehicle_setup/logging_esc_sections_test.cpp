@@ -13,7 +13,7 @@
 #include "vehicle_setup/esc/esc_calibration_panel.h"
 #include "vehicle_setup/esc/esc_configuration_panel.h"
 #include "vehicle_setup/logging/logging_section_panel.h"
-#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 

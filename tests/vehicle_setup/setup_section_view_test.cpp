@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "fake_vehicle_parameters.h"
-#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/page/setup_section_view.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 

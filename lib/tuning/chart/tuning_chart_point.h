@@ -5,7 +5,7 @@
 
 #include "parameters/vehicle_target.h"
 #include "telemetry/flight_mode_choice.h"
-#include "tuning/telemetry/controller_state.h"
+#include "native/controller_state.h"
 #include "vehicle_setup/tuning_config/tuning_gain.h"
 
 namespace kestrix {

@@ -3,8 +3,8 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "parameters/vehicle_target.h"
-#include "tuning/autotune/autotune_reply.h"
-#include "tuning/telemetry/controller_state.h"
+#include "native/autotune_reply.h"
+#include "native/controller_state.h"
 
 namespace kestrix {
 

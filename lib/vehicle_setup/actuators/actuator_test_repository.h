@@ -3,7 +3,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "parameters/vehicle_target.h"
-#include "vehicle_setup/actuators/actuator_test_command.h"
+#include "native/actuator_test_command.h"
 
 namespace kestrix {
 

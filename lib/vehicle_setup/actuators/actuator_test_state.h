@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "vehicle_setup/actuators/actuator_test_command.h"
+#include "native/actuator_test_command.h"
 #include "vehicle_setup/actuators/actuator_test_repository.h"
 
 namespace kestrix {

@@ -13,7 +13,7 @@
 #include "vehicle_setup/actuators/motor_identify_cubit.h"
 #include "vehicle_setup/actuators/output_groups_panel.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
-#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/controls/setup_notice.h"
 
 namespace kestrix {
 

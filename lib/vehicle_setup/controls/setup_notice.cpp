@@ -1,4 +1,4 @@
-#include "vehicle_setup/page/setup_notice.h"
+#include "vehicle_setup/controls/setup_notice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
