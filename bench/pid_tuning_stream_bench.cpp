@@ -97,9 +97,8 @@ void BM_PidTuningStream(benchmark::State& state) {
                 slowestRecordUs =
                     std::max(slowestRecordUs, std::chrono::duration<double, std::micro>(SteadyClock::now() - recordStart).count());
             }
-            const TuningSamples& samples = cubit.state().samples;
-            const double newest = samples.isEmpty() ? 0 : samples.last().time;
-            chart.setData(samples.since(newest - spec.windowSeconds), spec.windowSeconds, spec.unit);
+            // As the page does: the chart takes the whole history and reads its window in place.
+            chart.setSamples(cubit.state().samples, spec.windowSeconds, spec.unit);
             image.fill(Qt::black);
             chart.render(&image);
             benchmark::DoNotOptimize(image.constBits());

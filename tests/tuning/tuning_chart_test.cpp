@@ -161,5 +161,65 @@ TEST(TuningChartScreenshot, RollRateStepResponse) {
     EXPECT_EQ(chart->samples().size(), 2326);
 }
 
+
+// A live 250 Hz history of `seconds`, flat but for one response sample of 40 at `spikeTime`.
+TuningSampleWindow flatHistoryWithSpike(double seconds, double spikeTime) {
+    TuningSampleWindow window(180);
+    for (int i = 0; i <= static_cast<int>(seconds * 250); ++i) {
+        const double t = i / 250.0;
+        window.append({t, std::abs(t - spikeTime) < 1e-9 ? 40.0 : 0.0, 0});
+    }
+    return window;
+}
+
+TEST(TuningChart, ADecimatedLineStillShowsASingleSampleSpike) {
+    // 12,500 visible samples over 544 columns: each column draws a handful of them.
+    const TuningSampleWindow window = flatHistoryWithSpike(60, 37.004);
+    const auto layout = layoutTuningChart(kSize, window.snapshot().since(10), 50);
+    EXPECT_LE(layout.responseLine.size(), 4 * 545);
+    const auto [top, bottom] = std::ranges::minmax(layout.responseLine, {}, &QPointF::y);
+    EXPECT_DOUBLE_EQ(top.y(), 6);  // 40 at the top of a 0..40 scale
+    EXPECT_DOUBLE_EQ(bottom.y(), 266);
+
+    TuningChart chart;
+    chart.resize(kSize.toSize());
+    chart.setSamples(window.snapshot(), 50, QStringLiteral("m"));
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    chart.render(&image);
+    // The spike's column is green up to the top of the plot.
+    const int x = static_cast<int>(46 + (37.004 - 10) / 50 * 544);
+    bool greenNearTop = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int y = 6; y < 12; ++y) {
+            const QColor pixel = image.pixelColor(x + dx, y);
+            greenNearTop = greenNearTop || (pixel.green() > 120 && pixel.red() < 80);
+        }
+    }
+    EXPECT_TRUE(greenNearTop);
+}
+
+// Dense live windows as the three controllers show them, for a person to compare.
+TEST(TuningChartScreenshot, DenseLiveWindows) {
+    test::DarkTheme theme;
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("background: #1E1E1E;"));
+    page.resize(1280, 900);
+    auto* column = new QVBoxLayout(&page);
+    TuningSampleWindow window(180);
+    for (int i = 0; i <= 120 * 250; ++i) {
+        const double t = i / 250.0;
+        const double setpoint = (static_cast<int>(t / 1.5) % 2 == 0) ? 30 : -20;
+        window.append({t, setpoint * 0.8 + 6 * std::sin(t * 40) + (i % 997 == 0 ? 25 : 0), setpoint});
+    }
+    for (const double seconds : {3.0, 8.0, 50.0}) {
+        auto* chart = new TuningChart(&page);
+        chart->setSamples(window.snapshot(), seconds, QStringLiteral("deg"));
+        column->addWidget(chart, 1);
+    }
+    page.show();
+    test::saveScreenshot(page.grab().toImage(), "tuning_chart_dense.png");
+}
+
 }  // namespace
 }  // namespace kestrix

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <span>
 
 #include "tuning/chart/tuning_chart_colors.h"
 #include "tuning/chart/tuning_chart_layout.h"
@@ -24,20 +25,22 @@ constexpr double kMessagePadY = 8;
 void drawCentred(QPainter& painter, QPointF point, const QString& text) {
     const QFontMetricsF metrics(painter.font());
     const double width = metrics.horizontalAdvance(text);
-    painter.drawText(QRectF(point.x() - width / 2 - 1, point.y() - metrics.height() / 2, width + 2, metrics.height()),
-                     Qt::AlignCenter, text);
+    painter.drawText(
+        QRectF(point.x() - width / 2 - 1, point.y() - metrics.height() / 2, width + 2, metrics.height()),
+        Qt::AlignCenter, text);
 }
 
-void drawLine(QPainter& painter, const QList<QPointF>& points, const QColor& color) {
+// `segments` is scratch storage kept between paints.
+void drawLine(QPainter& painter, const QList<QPointF>& points, const QColor& color, QList<QLineF>& segments) {
     if (points.size() < 2) return;
     // Round caps on separate segments look like round joins, and stroking segments one by one
-    // stays linear where one long self-crossing polyline outline does not.
+    // stays linear where one long self-crossing polyline outline does not (short polylines with
+    // round joins, or segments stroked as one path, cost more still).
     QPen pen(color, 1.5);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
-    QList<QLineF> segments;
-    segments.reserve(points.size() - 1);
+    segments.clear();
     for (qsizetype i = 1; i < points.size(); ++i) segments.append(QLineF(points[i - 1], points[i]));
     painter.drawLines(segments);
 }
@@ -49,8 +52,8 @@ void drawMessage(QPainter& painter, const QRectF& area, const QString& message) 
     const QRectF textBounds =
         metrics.boundingRect(QRectF(0, 0, maxText, 1e6), Qt::AlignCenter | Qt::TextWordWrap, message);
     const QSizeF box(textBounds.width() + 2 * kMessagePadX, textBounds.height() + 2 * kMessagePadY);
-    const QRectF boxRect(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2, box.width(),
-                         box.height());
+    const QRectF boxRect(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2,
+                         box.width(), box.height());
     QColor background(0x33, 0x33, 0x33);
     background.setAlphaF(0.92F);
     painter.setPen(Qt::NoPen);
@@ -112,7 +115,12 @@ void TuningChart::paintEvent(QPaintEvent*) {
     font.setPixelSize(10);
     painter.setFont(font);
 
-    const TuningChartLayout layout = layoutTuningChart(size(), samples(), _windowSeconds);
+    // A live history is read in place; the layout finds its window by a binary search.
+    const std::span<const TuningSample> all =
+        _history ? std::span<const TuningSample>(_history->begin(), _history->end())
+                 : std::span<const TuningSample>(_samples);
+    layoutTuningChart(size(), all, _windowSeconds, _layout);
+    const TuningChartLayout& layout = _layout;
     if (!layout.empty) {
         const QRectF plot = layout.plot;
         const QFontMetricsF metrics(font);
@@ -121,9 +129,9 @@ void TuningChart::paintEvent(QPaintEvent*) {
             painter.drawLine(QPointF(plot.left(), tick.position), QPointF(plot.right(), tick.position));
             painter.setPen(tuning_chart_colors::text);
             const double width = metrics.horizontalAdvance(tick.label);
-            painter.drawText(
-                QRectF(kLabelRight - width - 1, tick.position - metrics.height() / 2, width + 2, metrics.height()),
-                Qt::AlignRight | Qt::AlignVCenter, tick.label);
+            painter.drawText(QRectF(kLabelRight - width - 1, tick.position - metrics.height() / 2, width + 2,
+                                    metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, tick.label);
         }
         for (const TuningChartTick& tick : layout.timeTicks) {
             painter.setPen(QPen(tuning_chart_colors::grid, 1));
@@ -145,8 +153,8 @@ void TuningChart::paintEvent(QPaintEvent*) {
 
         painter.save();
         painter.setClipRect(plot);
-        drawLine(painter, layout.setpointLine, tuning_chart_colors::setpoint);
-        drawLine(painter, layout.responseLine, tuning_chart_colors::response);
+        drawLine(painter, layout.setpointLine, tuning_chart_colors::setpoint, _segments);
+        drawLine(painter, layout.responseLine, tuning_chart_colors::response, _segments);
         painter.restore();
     }
     if (_message) drawMessage(painter, rect(), *_message);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QLineF>
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
+#include "tuning/chart/tuning_chart_layout.h"
 #include "tuning/telemetry/tuning_sample.h"
 #include "tuning/telemetry/tuning_samples.h"
 
@@ -27,15 +29,18 @@ class TuningChart final : public QWidget {
     // Laid over the chart in a box, e.g. while no telemetry arrives; none removes it.
     void setMessage(std::optional<QString> message);
 
-    // What is drawn: the samples of the last window.
+    // What is drawn: the samples of the last window (copied out of a live history on demand).
     const QList<TuningSample>& samples() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Laid out anew for every paint, into the same lists.
+    TuningChartLayout _layout;
+    QList<QLineF> _segments;
     mutable QList<TuningSample> _samples;
-    // A live stream's history, cut down to the window before the next paint.
+    // A live stream's history; painting reads its visible tail in place.
     std::optional<TuningSamples> _history;
     mutable bool _uncut = false;
     double _windowSeconds = 3;

@@ -1,8 +1,9 @@
 #include "tuning/chart/tuning_chart_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <limits>
 
 #include "tuning/chart/tuning_chart_scale.h"
 
@@ -16,59 +17,122 @@ constexpr double kTop = 6;
 constexpr double kBottomMargin = 34;
 constexpr double kEpsilon = 1e-9;
 
-// Far more points than pixel columns: each column keeps its first, lowest, highest and last
-// point, which draws the same envelope at a fraction of the cost.
-QList<QPointF> thinned(const QList<QPointF>& points, double width) {
-    if (points.size() <= 2 * width) return points;
-    QList<QPointF> out;
-    out.reserve(static_cast<qsizetype>(width) * 4 + 4);
-    qsizetype begin = 0;
-    while (begin < points.size()) {
-        const double column = std::floor(points[begin].x());
-        qsizetype end = begin;
-        qsizetype low = begin;
-        qsizetype high = begin;
-        while (end < points.size() && std::floor(points[end].x()) == column) {
-            if (points[end].y() < points[low].y()) low = end;
-            if (points[end].y() > points[high].y()) high = end;
-            ++end;
+// Min/max decimation: of each pixel column's run of points it keeps the first, the lowest, the
+// highest and the last, in their order. That draws the same envelope (a lone spike included)
+// with at most four points a column. Sparse lines pass through untouched.
+class ColumnThinner {
+  public:
+    ColumnThinner(QList<QPointF>& out, bool thin) : _out(out), _thin(thin) {}
+
+    void add(QPointF point) {
+        if (!_thin) {
+            _out.append(point);
+            return;
         }
-        qsizetype picks[] = {begin, std::min(low, high), std::max(low, high), end - 1};
-        qsizetype last = -1;
-        for (qsizetype index : picks) {
-            if (index != last) out.append(points[index]);
-            last = index;
+        const double column = std::floor(point.x());
+        if (_count == 0 || column != _column) {
+            flush();
+            _column = column;
+            _first = _low = _high = _last = point;
+            _lowAt = _highAt = _lastAt = 0;
+            _count = 1;
+            return;
         }
-        begin = end;
+        if (point.y() < _low.y()) {
+            _low = point;
+            _lowAt = _count;
+        }
+        if (point.y() > _high.y()) {
+            _high = point;
+            _highAt = _count;
+        }
+        _last = point;
+        _lastAt = _count;
+        ++_count;
     }
-    return out;
-}
+
+    void finish() { flush(); }
+
+  private:
+    void flush() {
+        if (_count == 0) return;
+        _out.append(_first);
+        const bool lowFirst = _lowAt <= _highAt;
+        const std::array<std::pair<qsizetype, QPointF>, 3> rest{{
+            {lowFirst ? _lowAt : _highAt, lowFirst ? _low : _high},
+            {lowFirst ? _highAt : _lowAt, lowFirst ? _high : _low},
+            {_lastAt, _last},
+        }};
+        qsizetype previous = 0;
+        for (const auto& [at, point] : rest) {
+            if (at != previous) _out.append(point);
+            previous = at;
+        }
+        _count = 0;
+    }
+
+    QList<QPointF>& _out;
+    bool _thin;
+    double _column = 0;
+    qsizetype _count = 0;
+    QPointF _first, _low, _high, _last;
+    qsizetype _lowAt = 0, _highAt = 0, _lastAt = 0;
+};
 
 }  // namespace
 
-TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samples, double windowSeconds) {
+TuningChartLayout layoutTuningChart(QSizeF size, std::span<const TuningSample> samples,
+                                    double windowSeconds) {
     TuningChartLayout layout;
+    layoutTuningChart(size, samples, windowSeconds, layout);
+    return layout;
+}
+
+void layoutTuningChart(QSizeF size, std::span<const TuningSample> samples, double windowSeconds,
+                       TuningChartLayout& layout) {
+    // clear() keeps the lists' storage.
+    layout.valueTicks.clear();
+    layout.timeTicks.clear();
+    layout.setpointLine.clear();
+    layout.responseLine.clear();
+    layout.minValue = -5;
+    layout.maxValue = 5;
+    layout.plot = {};
+    layout.empty = true;
     const double right = size.width() - kRightMargin;
     const double bottom = size.height() - kBottomMargin;
-    if (right <= kLeft || bottom <= kTop) return layout;
+    if (right <= kLeft || bottom <= kTop) return;
     layout.empty = false;
     layout.plot = QRectF(QPointF(kLeft, kTop), QPointF(right, bottom));
     const double width = layout.plot.width();
     const double height = layout.plot.height();
 
-    const double newest = samples.isEmpty() ? 0 : samples.last().time;
+    const double newest = samples.empty() ? 0 : samples.back().time;
     const double start = newest - windowSeconds;
     // Samples are oldest first: the visible ones are a tail.
-    const auto first = std::ranges::lower_bound(samples, start, {}, &TuningSample::time);
-    const qsizetype firstIndex = first - samples.begin();
+    const std::span<const TuningSample> visible = samples.subspan(static_cast<std::size_t>(
+        std::ranges::lower_bound(samples, start, {}, &TuningSample::time) - samples.begin()));
 
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(samples.size() - firstIndex) * 2);
-    for (qsizetype i = firstIndex; i < samples.size(); ++i) {
-        values.push_back(samples[i].response);
-        if (samples[i].setpoint) values.push_back(*samples[i].setpoint);
+    // One pass for the value range, without collecting the values.
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    bool finite = true;
+    qsizetype setpoints = 0;
+    auto take = [&](double v) {
+        finite = finite && std::isfinite(v);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    };
+    for (const TuningSample& sample : visible) {
+        take(sample.response);
+        if (sample.setpoint) {
+            take(*sample.setpoint);
+            ++setpoints;
+        }
     }
-    const TuningValueRange range = tuningValueRange(values);
+    const std::array<double, 2> extremes{finite ? lowest : std::numeric_limits<double>::quiet_NaN(), highest};
+    const TuningValueRange range =
+        tuningValueRange(visible.empty() ? std::span<const double>() : std::span<const double>(extremes));
     layout.minValue = range.min;
     layout.maxValue = range.max;
     const double span = range.max - range.min;
@@ -88,15 +152,16 @@ TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samp
         layout.timeTicks.append({xOf(t), QString::number(shown, 'f', decimals)});
     }
 
-    for (qsizetype i = firstIndex; i < samples.size(); ++i) {
-        const TuningSample& sample = samples[i];
+    const auto responses = static_cast<qsizetype>(visible.size());
+    ColumnThinner setpointLine(layout.setpointLine, setpoints > 2 * width);
+    ColumnThinner responseLine(layout.responseLine, responses > 2 * width);
+    for (const TuningSample& sample : visible) {
         const double x = xOf(sample.time);
-        if (sample.setpoint) layout.setpointLine.append(QPointF(x, yOf(*sample.setpoint)));
-        layout.responseLine.append(QPointF(x, yOf(sample.response)));
+        if (sample.setpoint) setpointLine.add(QPointF(x, yOf(*sample.setpoint)));
+        responseLine.add(QPointF(x, yOf(sample.response)));
     }
-    layout.setpointLine = thinned(layout.setpointLine, width);
-    layout.responseLine = thinned(layout.responseLine, width);
-    return layout;
+    setpointLine.finish();
+    responseLine.finish();
 }
 
 }  // namespace kestrix

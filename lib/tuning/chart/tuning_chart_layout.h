@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <span>
 
 #include "tuning/telemetry/tuning_sample.h"
 
@@ -28,6 +29,13 @@ struct TuningChartLayout {
     QList<QPointF> responseLine;
 };
 
-TuningChartLayout layoutTuningChart(QSizeF size, const QList<TuningSample>& samples, double windowSeconds);
+// `samples` oldest first; only the last `windowSeconds` of them are drawn. Each line keeps at
+// most four points per pixel column when denser than two, so what is drawn grows with the width,
+// not with the samples.
+TuningChartLayout layoutTuningChart(QSizeF size, std::span<const TuningSample> samples, double windowSeconds);
+// The same into an existing layout, reusing its lists: a chart laid out every frame allocates
+// nothing once they have grown.
+void layoutTuningChart(QSizeF size, std::span<const TuningSample> samples, double windowSeconds,
+                       TuningChartLayout& layout);
 
 }  // namespace kestrix
