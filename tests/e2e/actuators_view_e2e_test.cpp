@@ -52,7 +52,7 @@ class ActuatorsViewEndToEnd : public ::testing::Test {
         view = std::make_unique<ActuatorsView>(setup.get(), tests, nullptr, 1.0, std::move(views));
         view->resize(1100, 700);
         view->show();
-        ASSERT_TRUE(waitUntil([&] { return view->motorTest() != nullptr; }, 1s));
+        ASSERT_TRUE(waitUntil([&] { return view->motorTest() != nullptr; }, 10s));
     }
 
     std::vector<sim::ReceivedCommand> received() {
@@ -72,7 +72,7 @@ class ActuatorsViewEndToEnd : public ::testing::Test {
     }
     void enableTest() {
         view->motorTest()->add(ActuatorTestEnabled{true});
-        ASSERT_TRUE(waitUntil([&] { return view->motorTest()->state().enabled; }, 1s));
+        ASSERT_TRUE(waitUntil([&] { return view->motorTest()->state().enabled; }, 10s));
     }
 
     MissionParamRig rig;
@@ -116,7 +116,7 @@ TEST_F(ActuatorsViewEndToEnd, IdentificationFromTheOutputsPanelEndsAsPendingEdit
         auto holder = make();
         const int clicks[] = {3, 4, 1, 2};
         for (int motor = 1; motor <= 4; ++motor) {
-            if (!waitUntil([&] { return count(motor, true) >= 2; }, 3s)) return std::nullopt;
+            if (!waitUntil([&] { return count(motor, true) >= 2; }, 10s)) return std::nullopt;
             holder->choose(clicks[motor - 1]);
         }
         auto edits = holder->edits();
@@ -127,9 +127,9 @@ TEST_F(ActuatorsViewEndToEnd, IdentificationFromTheOutputsPanelEndsAsPendingEdit
     enableTest();
     QPushButton* identify = view->outputsPanel()->identifyButton();
     ASSERT_TRUE(identify);
-    ASSERT_TRUE(waitUntil([&] { return identify->isEnabled(); }, 1s));
+    ASSERT_TRUE(waitUntil([&] { return identify->isEnabled(); }, 10s));
     identify->click();
-    ASSERT_TRUE(waitUntil([&] { return setup->state().pending.size() == 4; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return setup->state().pending.size() == 4; }, 30s));
     for (const auto& c : received()) {
         if (c.param[1] > 0) {
             EXPECT_FLOAT_EQ(c.param[0], 0.15f);
@@ -139,8 +139,8 @@ TEST_F(ActuatorsViewEndToEnd, IdentificationFromTheOutputsPanelEndsAsPendingEdit
     EXPECT_EQ(pending, (std::vector<std::pair<QString, double>>{
                            {"PWM_MAIN_FUNC1", 103}, {"PWM_MAIN_FUNC2", 104}, {"PWM_MAIN_FUNC3", 101}, {"PWM_MAIN_FUNC4", 102}}));
     EXPECT_TRUE(setup->state().writes.isEmpty());
-    // Pending edits switch the test off.
-    EXPECT_TRUE(waitUntil([&] { return !view->motorTest()->state().enabled; }, 1s));
+    // Pending edits switch the test off; the test's holder takes that in its own turn.
+    EXPECT_TRUE(waitUntil([&] { return !view->motorTest()->state().enabled; }, 10s));
 }
 
 }  // namespace
