@@ -77,12 +77,13 @@ sim::LinkConfig ProgramRig::vehicleLink() const {
 }
 
 bool ProgramRig::ready() {
-    if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 5s)) return false;
+    // The program's start-up loads the core and builds every service: seconds on a loaded machine.
+    if (!waitUntil([&] { return (root = window->findChild<MonitoringRoot*>()) != nullptr; }, 30s)) return false;
     telemetry = root->telemetryBloc();
     links = root->linkBloc();
     planning = root->missionPlanningBloc();
-    if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 5s)) return false;
-    return waitUntil([&] { return links->state().openCount > 0; }, 5s);
+    if (!waitUntil([&] { return (page = window->findChild<MapPage*>()) != nullptr; }, 30s)) return false;
+    return waitUntil([&] { return links->state().openCount > 0; }, 30s);
 }
 
 bool ProgramRig::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
