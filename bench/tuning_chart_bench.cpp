@@ -7,6 +7,7 @@
 
 #include "qt_benchmark_main.h"
 #include "tuning/chart/tuning_chart.h"
+#include "tuning/chart/tuning_chart_layout.h"
 
 namespace kestrix {
 namespace {
@@ -34,6 +35,18 @@ void BM_TuningChartPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TuningChartPaint)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The data side of a frame alone: finding the window in the history, its range, the grid and
+// the decimated lines, laid into kept lists.
+void BM_TuningChartLayout(benchmark::State& state) {
+    const auto samples = attitudeWindow();
+    TuningChartLayout layout;
+    for (auto _ : state) {
+        layoutTuningChart(QSizeF(1280, 400), samples, static_cast<double>(state.range(0)), layout);
+        benchmark::DoNotOptimize(layout.responseLine.constData());
+    }
+}
+BENCHMARK(BM_TuningChartLayout)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 // The costliest picture for its width: noise in both lines, so every pixel column keeps four
 // points of each. The paint depends on the width, not on the samples: 50 s and 180 s cost alike.
