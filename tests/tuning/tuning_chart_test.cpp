@@ -12,6 +12,7 @@
 #include "tuning/chart/tuning_chart_layout.h"
 #include "tuning/chart/tuning_chart_legend.h"
 #include "tuning/chart/tuning_chart_scale.h"
+#include "tuning/chart/tuning_line_raster.h"
 
 namespace kestrix {
 namespace {
@@ -161,6 +162,28 @@ TEST(TuningChartScreenshot, RollRateStepResponse) {
     EXPECT_EQ(chart->samples().size(), 2326);
 }
 
+
+TEST(TuningLineRaster, SegmentsAreRoundCappedAntialiasedAndClippedToThePicture) {
+    QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QColor green(0x1E, 0xC0, 0x3C);
+    // Runs far outside the picture on both sides; only what lies inside is drawn.
+    strokeTuningLine(image, {QPointF(-50, 5.5), QPointF(70, 5.5)}, green, 1.5);
+    EXPECT_EQ(image.pixelColor(10, 5), green);  // the centre row is fully covered
+    EXPECT_EQ(image.pixelColor(0, 5), green);
+    EXPECT_GT(image.pixelColor(10, 4).alpha(), 0);  // a quarter pixel of the edge, faded
+    EXPECT_LT(image.pixelColor(10, 4).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(10, 3).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(10, 7).alpha(), 0);
+    // A lone point of a line (both ends alike) still shows as a dot; one point alone draws nothing.
+    QImage dot(20, 12, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    strokeTuningLine(dot, {QPointF(3.5, 3.5), QPointF(3.5, 3.5)}, green, 1.5);
+    EXPECT_EQ(dot.pixelColor(3, 3), green);
+    EXPECT_EQ(dot.pixelColor(5, 3).alpha(), 0);
+    strokeTuningLine(dot, {QPointF(12.5, 3.5)}, green, 1.5);
+    EXPECT_EQ(dot.pixelColor(12, 3).alpha(), 0);
+}
 
 // A live 250 Hz history of `seconds`, flat but for one response sample of 40 at `spikeTime`.
 TuningSampleWindow flatHistoryWithSpike(double seconds, double spikeTime) {

@@ -8,6 +8,7 @@
 
 #include "tuning/chart/tuning_chart_colors.h"
 #include "tuning/chart/tuning_chart_layout.h"
+#include "tuning/chart/tuning_line_raster.h"
 
 namespace kestrix {
 
@@ -20,6 +21,7 @@ constexpr double kUnitX = 10;
 constexpr double kMessageMargin = 60;
 constexpr double kMessagePadX = 12;
 constexpr double kMessagePadY = 8;
+constexpr double kLineWidth = 1.5;
 
 // Text centred on `point` both ways.
 void drawCentred(QPainter& painter, QPointF point, const QString& text) {
@@ -28,21 +30,6 @@ void drawCentred(QPainter& painter, QPointF point, const QString& text) {
     painter.drawText(
         QRectF(point.x() - width / 2 - 1, point.y() - metrics.height() / 2, width + 2, metrics.height()),
         Qt::AlignCenter, text);
-}
-
-// `segments` is scratch storage kept between paints.
-void drawLine(QPainter& painter, const QList<QPointF>& points, const QColor& color, QList<QLineF>& segments) {
-    if (points.size() < 2) return;
-    // Round caps on separate segments look like round joins, and stroking segments one by one
-    // stays linear where one long self-crossing polyline outline does not (short polylines with
-    // round joins, or segments stroked as one path, cost more still).
-    QPen pen(color, 1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    segments.clear();
-    for (qsizetype i = 1; i < points.size(); ++i) segments.append(QLineF(points[i - 1], points[i]));
-    painter.drawLines(segments);
 }
 
 void drawMessage(QPainter& painter, const QRectF& area, const QString& message) {
@@ -151,11 +138,21 @@ void TuningChart::paintEvent(QPaintEvent*) {
         drawCentred(painter, QPointF(0, 0), _unit);
         painter.restore();
 
-        painter.save();
-        painter.setClipRect(plot);
-        drawLine(painter, layout.setpointLine, tuning_chart_colors::setpoint, _segments);
-        drawLine(painter, layout.responseLine, tuning_chart_colors::response, _segments);
-        painter.restore();
+        // The lines are drawn into a picture of the plot area, which also clips them, and laid
+        // over the grid in one go.
+        // On a high-density screen it is drawn in device pixels.
+        const qreal scale = painter.device()->devicePixelRatio();
+        const QSize inkSize(qRound(plot.width() * scale), qRound(plot.height() * scale));
+        if (_ink.size() != inkSize) _ink = QImage(inkSize, QImage::Format_ARGB32_Premultiplied);
+        _ink.setDevicePixelRatio(scale);
+        _ink.fill(Qt::transparent);
+        for (auto [line, color] : {std::pair{&layout.setpointLine, tuning_chart_colors::setpoint},
+                                   std::pair{&layout.responseLine, tuning_chart_colors::response}}) {
+            _shifted.clear();
+            for (const QPointF& point : *line) _shifted.append((point - plot.topLeft()) * scale);
+            strokeTuningLine(_ink, _shifted, color, kLineWidth * scale);
+        }
+        painter.drawImage(plot.topLeft(), _ink);
     }
     if (_message) drawMessage(painter, rect(), *_message);
 }

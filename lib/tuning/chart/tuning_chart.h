@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineF>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -38,7 +38,9 @@ class TuningChart final : public QWidget {
   private:
     // Laid out anew for every paint, into the same lists.
     TuningChartLayout _layout;
-    QList<QLineF> _segments;
+    // The lines' picture and their points in it, kept between paints.
+    QImage _ink;
+    QList<QPointF> _shifted;
     mutable QList<TuningSample> _samples;
     // A live stream's history; painting reads its visible tail in place.
     std::optional<TuningSamples> _history;

@@ -29,7 +29,8 @@ QWidget* entry(const QColor& color, const QString& label, QWidget* parent) {
 
 }  // namespace
 
-TuningChartLegend::TuningChartLegend(const QString& responseLabel, const QString& setpointLabel, QWidget* parent)
+TuningChartLegend::TuningChartLegend(const QString& responseLabel, const QString& setpointLabel,
+                                     QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

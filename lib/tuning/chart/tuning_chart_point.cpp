@@ -42,7 +42,8 @@ std::optional<TuningChartPoint> tuningChartPoint(const ControllerState& record, 
                                                  TuningAxis axis) {
     const auto index = valueIndex(controller, axis);
     if (!index) return std::nullopt;
-    const bool attitudeLoop = controller == TuningController::rate || controller == TuningController::attitude;
+    const bool attitudeLoop =
+        controller == TuningController::rate || controller == TuningController::attitude;
     const ControllerValues& measured = attitudeLoop ? record.attitude : record.localPosition;
     const ControllerValues& wanted = attitudeLoop ? record.attitudeSetpoint : record.localSetpoint;
     const auto& response = measured[static_cast<std::size_t>(*index)];

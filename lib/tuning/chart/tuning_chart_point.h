@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
+#include "native/controller_state.h"
 #include "parameters/vehicle_target.h"
 #include "telemetry/flight_mode_choice.h"
-#include "native/controller_state.h"
 #include "vehicle_setup/tuning_config/tuning_gain.h"
 
 namespace kestrix {
