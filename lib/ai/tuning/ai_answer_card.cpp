@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ai/tuning/ai_flow_layout.h"
+#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_tuning_bloc.h"
 
@@ -81,7 +81,7 @@ QLabel* aiChip(const QString& text, const QColor& color, QWidget* parent) {
 
 QWidget* aiParamChips(const std::vector<QString>& names, bool suggested, AiTuningBloc& bloc, QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* flow = new AiFlowLayout(host, 6);
+    auto* flow = new FlowLayout(host, 6, 6);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     for (const QString& raw : names) {

@@ -13,7 +13,7 @@
 #include <charconv>
 
 #include "ai/tuning/ai_answer_card.h"
-#include "ai/tuning/ai_flow_layout.h"
+#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_suggestion_apply.h"
 #include "ai/tuning/ai_tuning_bloc.h"
@@ -260,7 +260,7 @@ AiParamTile::AiParamTile(const AiParamTileModel& model, const std::optional<QStr
     const bool locked = _lockReason.has_value();
     const bool readOnly = row.meta && row.meta->readOnly;
     auto* buttons = new QWidget(this);
-    auto* flow = new AiFlowLayout(buttons, 6);
+    auto* flow = new FlowLayout(buttons, 6, 6);
     if (row.suggestion) {
         auto* apply = tileButton(AiIcon::check, QStringLiteral("套用建議"), QStringLiteral("ai-apply-") + row.key, buttons);
         apply->setEnabled(!locked && row.canApplySuggestion());

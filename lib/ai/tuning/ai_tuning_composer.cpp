@@ -17,7 +17,7 @@
 
 #include "ai/client/ai_assistant_failure.h"
 #include "ai/tuning/ai_dialog_controls.h"
-#include "ai/tuning/ai_flow_layout.h"
+#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_image_inputs.h"
 #include "ai/tuning/ai_tuning_bloc.h"
@@ -143,7 +143,7 @@ AiAttachmentsStrip::AiAttachmentsStrip(AiTuningBloc& bloc, QWidget* parent) : QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     _row = new QWidget(this);
-    _flow = new AiFlowLayout(_row, 8);
+    _flow = new FlowLayout(_row, 8, 8);
     column->addWidget(_row);
     _problem = line(QColor::fromRgba(kRed), 12, this);
     column->addWidget(_problem);

@@ -20,7 +20,7 @@ class QPushButton;
 
 namespace kestrix {
 
-class AiFlowLayout;
+class FlowLayout;
 class AiTuningBloc;
 class ParametersBloc;
 class VehicleConfigBloc;
@@ -61,7 +61,7 @@ class AiAttachmentsStrip : public QWidget {
   private:
     AiTuningBloc& _bloc;
     QWidget* _row;
-    AiFlowLayout* _flow;
+    FlowLayout* _flow;
     QLabel* _problem;
     std::optional<AiTuningState> _shown;
 };

@@ -19,7 +19,7 @@
 #include "ai/tuning/ai_answer_card.h"
 #include "ai/tuning/ai_conversation_dialogs.h"
 #include "ai/tuning/ai_dialog_controls.h"
-#include "ai/tuning/ai_flow_layout.h"
+#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_param_panel.h"
 #include "ai/tuning/ai_tuning_bloc.h"
@@ -101,7 +101,7 @@ QWidget* questionBubble(const QString& question, const std::vector<AiImage>& ima
     column->setSpacing(6);
     if (!images.empty()) {
         auto* strip = new QWidget(bubble);
-        auto* flow = new AiFlowLayout(strip, 6);
+        auto* flow = new FlowLayout(strip, 6, 6);
         for (const AiImage& image : images) flow->addWidget(new AiThumbnail(image, 72, strip));
         column->addWidget(strip, 0, Qt::AlignRight);
     }

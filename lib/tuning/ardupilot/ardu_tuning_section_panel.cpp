@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "tuning/controls/tuning_flow_layout.h"
+#include "core/flow_layout.h"
 #include "tuning/ruler/tuning_ruler.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
@@ -242,7 +242,8 @@ QWidget* ArduTuningSectionPanel::autoTune() {
     if (!config.autoTuneAxes.isEmpty()) {
         column->addWidget(text(QStringLiteral("要調整的軸（AUTOTUNE_AXES）："), box));
         auto* axes = new QWidget(box);
-        auto* flow = new TuningFlowLayout(18, 4, axes);
+        auto* flow = new FlowLayout(axes, 18, 4);
+        flow->setCentredLines(true);
         for (const EditableField& field : config.autoTuneAxes) {
             auto* axis = new QWidget(axes);
             auto* h = new QHBoxLayout(axis);

@@ -6,7 +6,7 @@
 
 #include "tuning/ardupilot/ardu_tuning_gain.h"
 #include "tuning/controls/tuning_clipboard.h"
-#include "tuning/controls/tuning_flow_layout.h"
+#include "core/flow_layout.h"
 #include "tuning/controls/tuning_radio_choice.h"
 #include "tuning/controls/tuning_unlock_panel.h"
 #include "tuning/pid/pid_tuning_cubit.h"
@@ -83,7 +83,8 @@ void ArduTuningSidePanel::rebuild(const PidTuningState& state) {
     auto tuning = _tuning;
 
     auto* axes = new QWidget(_content);
-    auto* flow = new TuningFlowLayout(12, 4, axes);
+    auto* flow = new FlowLayout(axes, 12, 4);
+    flow->setCentredLines(true);
     flow->addWidget(new QLabel(QStringLiteral("選擇調整軸："), axes));
     for (const TuningAxisSpec& axis : state.spec().axes) {
         const TuningAxis which = axis.axis;

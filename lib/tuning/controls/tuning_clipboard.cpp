@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "tuning/controls/tuning_controls.h"
-#include "tuning/controls/tuning_flow_layout.h"
+#include "core/flow_layout.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {
@@ -33,7 +33,8 @@ TuningClipboard::TuningClipboard(QList<TuningGain> gains, const QString& heading
     }
     // The buttons wrap under each other in a narrow side panel.
     auto* buttonRow = new QWidget(this);
-    auto* buttons = new TuningFlowLayout(6, 6, buttonRow);
+    auto* buttons = new FlowLayout(buttonRow, 6, 6);
+    buttons->setCentredLines(true);
     _saveButton = new TuningGreyButton(saveLabel, nullptr, buttonRow);
     _saveButton->setObjectName(QStringLiteral("tuning-save-clipboard"));
     _restoreButton = new TuningGreyButton(restoreLabel, nullptr, buttonRow);

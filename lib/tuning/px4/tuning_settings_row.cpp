@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "tuning/controls/tuning_flow_layout.h"
+#include "core/flow_layout.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/core/field_scope.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -21,7 +21,8 @@ QString tuningSettingLabel(const QString& name) {
 
 TuningSettingsRow::TuningSettingsRow(VehicleConfigBloc* setup, QStringList names, QWidget* parent)
     : QWidget(parent), _setup(setup), _names(std::move(names)) {
-    _flow = new TuningFlowLayout(16, 6, this);
+    _flow = new FlowLayout(this, 16, 6);
+    _flow->setCentredLines(true);
     follow(_setup->state());
     _changes = _setup->stream().listen([this](const VehicleConfigState& state) { follow(state); });
 }

@@ -9,7 +9,7 @@
 namespace kestrix {
 
 class FieldScope;
-class TuningFlowLayout;
+class FlowLayout;
 class VehicleConfigBloc;
 struct VehicleConfigState;
 
@@ -26,7 +26,7 @@ class TuningSettingsRow final : public QWidget {
 
     VehicleConfigBloc* _setup;
     QStringList _names;
-    TuningFlowLayout* _flow;
+    FlowLayout* _flow;
     QStringList _shown;
     QList<QWidget*> _pieces;
     QMap<QString, FieldScope*> _fields;

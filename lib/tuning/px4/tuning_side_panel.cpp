@@ -6,7 +6,7 @@
 
 #include "tuning/autotune/autotune_cubit.h"
 #include "tuning/controls/tuning_clipboard.h"
-#include "tuning/controls/tuning_flow_layout.h"
+#include "core/flow_layout.h"
 #include "tuning/controls/tuning_gain_stepper.h"
 #include "tuning/controls/tuning_radio_choice.h"
 #include "tuning/controls/tuning_unlock_panel.h"
@@ -95,7 +95,8 @@ void TuningSidePanel::rebuild(const PidTuningState& state) {
 
     if (offersAutotune(state.controller)) {
         auto* method = new QWidget(_content);
-        auto* flow = new TuningFlowLayout(12, 4, method);
+        auto* flow = new FlowLayout(method, 12, 4);
+        flow->setCentredLines(true);
         _useAuto = new TuningRadioChoice(QStringLiteral("Use auto-tuning"), [tuning] { tuning->setAutoTuning(true); },
                                          method);
         _useAuto->setObjectName(QStringLiteral("tuning-use-auto"));
@@ -110,7 +111,8 @@ void TuningSidePanel::rebuild(const PidTuningState& state) {
     }
 
     auto* axes = new QWidget(_content);
-    auto* flow = new TuningFlowLayout(12, 4, axes);
+    auto* flow = new FlowLayout(axes, 12, 4);
+    flow->setCentredLines(true);
     flow->addWidget(new QLabel(QStringLiteral("Select Tuning:"), axes));
     for (const TuningAxisSpec& axis : state.spec().axes) {
         const TuningAxis which = axis.axis;

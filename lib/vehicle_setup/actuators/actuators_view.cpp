@@ -8,7 +8,7 @@
 
 #include "vehicle_setup/actuators/actuator_test_bloc.h"
 #include "vehicle_setup/actuators/airframe_diagram.h"
-#include "vehicle_setup/actuators/flow_layout.h"
+#include "core/flow_layout.h"
 #include "vehicle_setup/actuators/geometry_panel.h"
 #include "vehicle_setup/actuators/motor_identify_cubit.h"
 #include "vehicle_setup/actuators/output_groups_panel.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "vehicle_setup/actuators/flow_layout.h"
+#include "core/flow_layout.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/core/field_scope.h"
 

@@ -14,7 +14,7 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/icon_notice.h"
 #include "vehicle_setup/radio/raw_channel_monitor.h"
-#include "vehicle_setup/radio/wrap_layout.h"
+#include "core/flow_layout.h"
 
 namespace kestrix {
 
@@ -163,7 +163,7 @@ void FlightModesView::rebuild(const Inputs& in) {
     }
 
     auto* columns = new QWidget(_body);
-    auto* wrap = new WrapLayout(24, 16, columns);
+    auto* wrap = new FlowLayout(columns, 24, 16);
 
     auto* first = new QWidget(columns);
     first->setFixedWidth(320);

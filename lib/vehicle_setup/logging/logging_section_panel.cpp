@@ -8,7 +8,7 @@
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/esc/field_value_row.h"
-#include "vehicle_setup/actuators/flow_layout.h"
+#include "core/flow_layout.h"
 
 namespace kestrix {
 

@@ -13,7 +13,7 @@
 #include "vehicle_setup/radio/radio_calibration_panel.h"
 #include "vehicle_setup/radio/raw_channel_monitor.h"
 #include "vehicle_setup/radio/stick_modes.h"
-#include "vehicle_setup/radio/wrap_layout.h"
+#include "core/flow_layout.h"
 
 namespace kestrix {
 
@@ -64,7 +64,7 @@ RadioView::RadioView(VehicleConfigBloc* setup, RadioCalibrationCubit* radio, Liv
     column->addWidget(_noSignal);
 
     auto* columns = new QWidget(body);
-    auto* wrap = new WrapLayout(24, 16, columns);
+    auto* wrap = new FlowLayout(columns, 24, 16);
     QWidget* left = fixedColumn(360, columns);
     auto* leftLayout = static_cast<QVBoxLayout*>(left->layout());
     leftLayout->addWidget(new SectionTitle(QStringLiteral("Attitude Controls"), left));

@@ -1,7 +1,8 @@
-#include "vehicle_setup/actuators/flow_layout.h"
+#include "core/flow_layout.h"
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace kestrix {
 
@@ -30,6 +31,7 @@ QSize FlowLayout::minimumSize() const {
 }
 
 QSize FlowLayout::sizeHint() const {
+    // One line is what it would like; the height follows the width it gets.
     int width = 0;
     int height = 0;
     for (const QLayoutItem* item : _items) {
@@ -49,26 +51,36 @@ void FlowLayout::setGeometry(const QRect& rect) {
 // Returns the height the items take at the rectangle's width.
 int FlowLayout::place(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    QList<std::pair<QLayoutItem*, QRect>> line;
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
     int lines = 1;
+    auto flush = [&] {
+        for (auto& [item, box] : line) {
+            if (_centred) box.moveTop(y + (lineHeight - box.height()) / 2);
+            if (apply) item->setGeometry(box);
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : _items) {
         if (item->isEmpty()) continue;
-        QSize size = item->sizeHint();
-        if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(std::min(size.width(), area.width())));
-        if (x > area.x() && x + size.width() > area.right() + 1) {
+        const QSize hint = item->sizeHint();
+        // Never narrower than the item allows, never wider than the line.
+        const int width = std::min(hint.width(), std::max(area.width(), item->minimumSize().width()));
+        if (x > area.x() && x + width > area.right() + 1) {
+            flush();
             x = area.x();
             y += lineHeight + _down;
             lineHeight = 0;
             ++lines;
         }
-        const int width = std::min(size.width(), area.width());
-        if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(width));
-        if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(width, size.height())));
+        const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height();
+        line.append({item, QRect(x, y, width, height)});
         x += width + _across;
-        lineHeight = std::max(lineHeight, size.height());
+        lineHeight = std::max(lineHeight, height);
     }
+    flush();
     if (apply) _wrapped = lines > 1;
     const QMargins m = contentsMargins();
     return y + lineHeight - rect.y() + m.bottom();
