@@ -242,6 +242,13 @@ TEST(TuningChartScreenshot, DenseLiveWindows) {
     }
     page.show();
     test::saveScreenshot(page.grab().toImage(), "tuning_chart_dense.png");
+    // On a double-density screen the lines are drawn in its pixels, not enlarged.
+    auto* chart = page.findChild<TuningChart*>();
+    QImage sharp(chart->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    sharp.fill(Qt::black);
+    chart->render(&sharp);
+    test::saveScreenshot(sharp, "tuning_chart_dense_2x.png");
 }
 
 }  // namespace
