@@ -1,13 +1,10 @@
 #include "tuning/ardupilot/ardu_tuning_side_panel.h"
 
-#include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "tuning/ardupilot/ardu_tuning_gain.h"
 #include "tuning/controls/tuning_clipboard.h"
-#include "core/flow_layout.h"
-#include "tuning/controls/tuning_radio_choice.h"
+#include "tuning/controls/tuning_side_column.h"
 #include "tuning/controls/tuning_unlock_panel.h"
 #include "tuning/pid/pid_tuning_cubit.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -27,36 +24,13 @@ QString axisLabel(TuningAxis axis) {
     return {};
 }
 
-QString axisName(TuningAxis axis) {
-    switch (axis) {
-        case TuningAxis::roll: return QStringLiteral("roll");
-        case TuningAxis::pitch: return QStringLiteral("pitch");
-        case TuningAxis::yaw: return QStringLiteral("yaw");
-        case TuningAxis::horizontal: return QStringLiteral("horizontal");
-        case TuningAxis::vertical: return QStringLiteral("vertical");
-    }
-    return {};
-}
-
 }  // namespace
 
 ArduTuningSidePanel::ArduTuningSidePanel(VehicleConfigBloc* setup, std::shared_ptr<PidTuningCubit> tuning,
                                          QWidget* parent)
     : QWidget(parent), _setup(setup), _tuning(std::move(tuning)) {
     setFixedWidth(kWidth);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ardu-tuning-side-panel"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    _column = new QVBoxLayout(inner);
-    _column->setContentsMargins(0, 0, 8, 0);
-    _column->addStretch();
-    scroll->setWidget(inner);
+    _column = tuningSideScroll(this, QStringLiteral("ardu-tuning-side-panel"));
 
     renderTuning(_tuning->state());
     _tuningChanges = _tuning->stream().listen([this](const PidTuningState& state) { renderTuning(state); });
@@ -82,31 +56,11 @@ void ArduTuningSidePanel::rebuild(const PidTuningState& state) {
     column->setSpacing(12);
     auto tuning = _tuning;
 
-    auto* axes = new QWidget(_content);
-    auto* flow = new FlowLayout(axes, 12, 4);
-    flow->setCentredLines(true);
-    flow->addWidget(new QLabel(QStringLiteral("選擇調整軸："), axes));
-    for (const TuningAxisSpec& axis : state.spec().axes) {
-        const TuningAxis which = axis.axis;
-        auto* choice = new TuningRadioChoice(axisLabel(which), [tuning, which] { tuning->selectAxis(which); }, axes);
-        choice->setObjectName(QStringLiteral("ardu-tuning-axis-") + axisName(which));
-        choice->setSelected(which == state.axis());
-        flow->addWidget(choice);
-    }
-    column->addWidget(axes);
-
-    VehicleConfigBloc* setup = _setup;
-    _unlock = new TuningUnlockPanel(
-        [setup, tuning] {
-            // Every gain the vehicle has goes on the clipboard first, as downloaded.
-            tuning->saveClipboard(tuningUnlockValues(setup->state().params));
-            setup->add(VehicleConfigTuningUnlockChanged{true});
-        },
-        [setup] { setup->add(VehicleConfigTuningUnlockChanged{false}); }, _content);
+    column->addWidget(tuningAxisChoice(state, tuning, QStringLiteral("選擇調整軸："), axisLabel,
+                                       QStringLiteral("ardu-tuning-axis-"), _content));
+    _unlock = tuningUnlockPanel(_setup, tuning, _content);
     column->addWidget(_unlock);
-    auto write = [setup](const QString& name, double value) {
-        setup->add(VehicleConfigTuningWriteRequested{name, value});
-    };
+    const TuningGainWrite write = tuningGainWriter(_setup);
     const QList<TuningGain>& gains = state.axisSpec().gains;
     for (const TuningGain& gain : gains) {
         auto* control = new ArduTuningGain(gain, write, _content);

@@ -1,13 +1,12 @@
 #include "tuning/px4/tuning_side_panel.h"
 
-#include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "tuning/autotune/autotune_cubit.h"
 #include "tuning/controls/tuning_clipboard.h"
 #include "core/flow_layout.h"
 #include "tuning/controls/tuning_gain_stepper.h"
+#include "tuning/controls/tuning_side_column.h"
 #include "tuning/controls/tuning_radio_choice.h"
 #include "tuning/controls/tuning_unlock_panel.h"
 #include "tuning/pid/pid_tuning_cubit.h"
@@ -29,8 +28,6 @@ QString axisLabel(TuningAxis axis) {
     return {};
 }
 
-QString axisKey(TuningAxis axis) { return axisLabel(axis).toLower(); }
-
 bool offersAutotune(TuningController controller) {
     return controller == TuningController::rate || controller == TuningController::attitude;
 }
@@ -41,21 +38,9 @@ TuningSidePanel::TuningSidePanel(VehicleConfigBloc* setup, std::shared_ptr<PidTu
                                  std::shared_ptr<AutotuneCubit> autotune, QWidget* parent)
     : QWidget(parent), _setup(setup), _tuning(std::move(tuning)), _autotune(std::move(autotune)) {
     setFixedWidth(kWidth);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("tuning-side-panel"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
+    _column = tuningSideScroll(this, QStringLiteral("tuning-side-panel"));
     // Held to the panel's width: long texts wrap instead of widening it.
-    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _column = new QVBoxLayout(inner);
-    _column->setContentsMargins(0, 0, 8, 0);
-    _column->addStretch();
-    scroll->setWidget(inner);
+    _column->parentWidget()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     renderTuning(_tuning->state());
     _tuningChanges = _tuning->stream().listen([this](const PidTuningState& state) { renderTuning(state); });
@@ -110,34 +95,16 @@ void TuningSidePanel::rebuild(const PidTuningState& state) {
         column->addWidget(method);
     }
 
-    auto* axes = new QWidget(_content);
-    auto* flow = new FlowLayout(axes, 12, 4);
-    flow->setCentredLines(true);
-    flow->addWidget(new QLabel(QStringLiteral("Select Tuning:"), axes));
-    for (const TuningAxisSpec& axis : state.spec().axes) {
-        const TuningAxis which = axis.axis;
-        auto* choice = new TuningRadioChoice(axisLabel(which), [tuning, which] { tuning->selectAxis(which); }, axes);
-        choice->setObjectName(QStringLiteral("tuning-axis-") + axisKey(which));
-        choice->setSelected(which == state.axis());
-        flow->addWidget(choice);
-    }
-    column->addWidget(axes);
+    column->addWidget(tuningAxisChoice(state, tuning, QStringLiteral("Select Tuning:"), axisLabel,
+                                       QStringLiteral("tuning-axis-"), _content));
 
     VehicleConfigBloc* setup = _setup;
     if (state.showsAutotune()) {
         column->addWidget(new AutotunePanel(_autotune, setup, _content));
     } else {
-        _unlock = new TuningUnlockPanel(
-            [setup, tuning] {
-                // Every gain the vehicle has goes on the clipboard first, as downloaded.
-                tuning->saveClipboard(tuningUnlockValues(setup->state().params));
-                setup->add(VehicleConfigTuningUnlockChanged{true});
-            },
-            [setup] { setup->add(VehicleConfigTuningUnlockChanged{false}); }, _content);
+        _unlock = tuningUnlockPanel(setup, tuning, _content);
         column->addWidget(_unlock);
-        auto write = [setup](const QString& name, double value) {
-            setup->add(VehicleConfigTuningWriteRequested{name, value});
-        };
+        const TuningGainWrite write = tuningGainWriter(setup);
         const QList<TuningGain>& gains = state.axisSpec().gains;
         for (const TuningGain& gain : gains) {
             auto* stepper = new TuningGainStepper(gain, write, _content);
