@@ -6,9 +6,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
+#include "ai/tuning/ai_plain_label.h"
 #include "ai/tuning/ai_tuning_bloc.h"
+#include "core/flow_layout.h"
 
 namespace kestrix {
 
@@ -18,24 +19,9 @@ constexpr QRgb kAmber = 0xFFFFB300;
 constexpr QRgb kGrey = 0xFF9A9A9A;
 constexpr QRgb kLight = 0xFFE0E0E0;
 
-QLabel* plain(const QString& text, QRgb color, int pixelSize, QWidget* parent, bool selectable = true) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 // A section title: small grey text with a letter spacing of 1.
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-    auto* label = plain(text, kGrey, 11, parent, false);
+    auto* label = aiPlainLabel(text, kGrey, 11, parent, false);
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     label->setFont(font);
@@ -58,7 +44,7 @@ QWidget* warningsBox(const std::vector<QString>& warnings, QWidget* parent) {
         icon->setFixedSize(14, 14);
         icon->setPixmap(aiIcon(AiIcon::warning, QColor::fromRgba(kAmber), 14).pixmap(14, 14));
         row->addWidget(icon, 0, Qt::AlignTop);
-        row->addWidget(plain(warning, kLight, 13, box), 1);
+        row->addWidget(aiPlainLabel(warning, kLight, 13, box, true), 1);
         column->addLayout(row);
     }
     return box;
@@ -111,7 +97,7 @@ AiAnswerCard::AiAnswerCard(const AiExchange& exchange, bool sideBySide, AiTuning
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
     if (!answer.summary.isEmpty()) {
-        auto* summary = plain(answer.summary, kLight, 14, this);
+        auto* summary = aiPlainLabel(answer.summary, kLight, 14, this, true);
         QFont font = summary->font();
         font.setWeight(QFont::DemiBold);
         summary->setFont(font);
@@ -119,7 +105,7 @@ AiAnswerCard::AiAnswerCard(const AiExchange& exchange, bool sideBySide, AiTuning
     }
     if (!answer.diagnosis.isEmpty()) {
         column->addWidget(sectionLabel(QStringLiteral("可能原因"), this));
-        column->addWidget(plain(answer.diagnosis, kLight, 13, this));
+        column->addWidget(aiPlainLabel(answer.diagnosis, kLight, 13, this, true));
     }
     if (!answer.warnings.empty()) column->addWidget(warningsBox(answer.warnings, this));
     if (!answer.suggestions.empty()) {
@@ -135,20 +121,21 @@ AiAnswerCard::AiAnswerCard(const AiExchange& exchange, bool sideBySide, AiTuning
         column->addWidget(aiParamChips(names, false, bloc, this));
     }
     if (!answer.suggestions.empty() || !answer.relatedParams.empty()) {
-        auto* hint = plain(sideBySide ? QStringLiteral("點參數名稱可在右側面板查看與修改")
-                                      : QStringLiteral("點參數名稱可在「參數」分頁查看與修改"),
-                           kGrey, 11, this, false);
+        auto* hint = aiPlainLabel(sideBySide ? QStringLiteral("點參數名稱可在右側面板查看與修改")
+                                             : QStringLiteral("點參數名稱可在「參數」分頁查看與修改"),
+                                  kGrey, 11, this, false);
         hint->setObjectName(QStringLiteral("ai-answer-hint"));
         column->addWidget(hint);
     }
     if (!answer.followUpQuestions.empty()) {
         column->addWidget(sectionLabel(QStringLiteral("我想進一步瞭解"), this));
         for (const QString& question : answer.followUpQuestions)
-            column->addWidget(plain(QStringLiteral("・") + question, kLight, 13, this));
+            column->addWidget(aiPlainLabel(QStringLiteral("・") + question, kLight, 13, this, true));
     }
     if (exchange.fellBack()) {
-        auto* note = plain(QStringLiteral("此回答由備援模型 ") + answer.model + QStringLiteral(" 產生"), kGrey, 11,
-                           this, false);
+        auto* note =
+            aiPlainLabel(QStringLiteral("此回答由備援模型 ") + answer.model + QStringLiteral(" 產生"), kGrey,
+                         11, this, false);
         note->setObjectName(QStringLiteral("ai-answer-fallback"));
         column->addWidget(note);
     }

@@ -13,10 +13,11 @@
 #include <charconv>
 
 #include "ai/tuning/ai_answer_card.h"
-#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
+#include "ai/tuning/ai_plain_label.h"
 #include "ai/tuning/ai_suggestion_apply.h"
 #include "ai/tuning/ai_tuning_bloc.h"
+#include "core/flow_layout.h"
 #include "parameters/parameter_edit_dialog.h"
 #include "parameters/parameter_value_text.h"
 #include "parameters/parameters_bloc.h"
@@ -36,21 +37,6 @@ constexpr QRgb kGrey = 0xFF9A9A9A;
 constexpr QRgb kLight = 0xFFE0E0E0;
 
 QString css(QRgb rgb) { return QColor::fromRgba(rgb).name(); }
-
-QLabel* plain(const QString& text, QRgb color, int pixelSize, QWidget* parent, bool selectable = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 // Rich text of pieces, each escaped, so texts from descriptions never read as markup.
 struct Rich {
@@ -189,7 +175,8 @@ AiParamTile::AiParamTile(const AiParamTileModel& model, const std::optional<QStr
     headerRow->addWidget(arrow);
     column->addWidget(header);
 
-    if (row.meta && row.meta->shortDesc) column->addWidget(plain(*row.meta->shortDesc, kGrey, 12, this));
+    if (row.meta && row.meta->shortDesc)
+        column->addWidget(aiPlainLabel(*row.meta->shortDesc, kGrey, 12, this));
 
     auto* values = new QLabel(this);
     values->setObjectName(QStringLiteral("ai-tile-values"));
@@ -215,7 +202,7 @@ AiParamTile::AiParamTile(const AiParamTileModel& model, const std::optional<QStr
 
     if (row.current && model.previous) {
         auto* previous =
-            plain(QStringLiteral("上次寫入前為 ") + valueText(row, *model.previous), kGrey, 11, this);
+            aiPlainLabel(QStringLiteral("上次寫入前為 ") + valueText(row, *model.previous), kGrey, 11, this);
         previous->setObjectName(QStringLiteral("ai-tile-previous"));
         column->addWidget(previous);
     }
@@ -233,27 +220,32 @@ AiParamTile::AiParamTile(const AiParamTileModel& model, const std::optional<QStr
         column->addWidget(suggestion);
     }
     if (row.issue && row.current) {
-        auto* issue = plain(issueText(row), kRed, 12, this);
+        auto* issue = aiPlainLabel(issueText(row), kRed, 12, this);
         issue->setObjectName(QStringLiteral("ai-tile-issue"));
         column->addWidget(issue);
     }
     if (expanded) {
         column->addSpacing(4);
         if (row.suggestion && !row.suggestion->function.isEmpty())
-            column->addWidget(plain(QStringLiteral("功能：") + row.suggestion->function, kLight, 12, this, true));
+            column->addWidget(
+                aiPlainLabel(QStringLiteral("功能：") + row.suggestion->function, kLight, 12, this, true));
         if (row.suggestion && !row.suggestion->reason.isEmpty())
-            column->addWidget(plain(QStringLiteral("建議原因：") + row.suggestion->reason, kLight, 12, this, true));
+            column->addWidget(
+                aiPlainLabel(QStringLiteral("建議原因：") + row.suggestion->reason, kLight, 12, this, true));
         if (row.relatedReason)
-            column->addWidget(plain(QStringLiteral("參考原因：") + *row.relatedReason, kLight, 12, this, true));
-        if (row.meta && row.meta->longDesc) column->addWidget(plain(*row.meta->longDesc, kGrey, 12, this, true));
+            column->addWidget(
+                aiPlainLabel(QStringLiteral("參考原因：") + *row.relatedReason, kLight, 12, this, true));
+        if (row.meta && row.meta->longDesc)
+            column->addWidget(aiPlainLabel(*row.meta->longDesc, kGrey, 12, this, true));
         if (row.current && row.meta && (row.meta->min || row.meta->max)) {
             QString range = QStringLiteral("範圍 ") + boundText(row, row.meta->min) + QStringLiteral(" – ") +
                             boundText(row, row.meta->max);
             if (row.meta->units && !row.meta->units->isEmpty()) range += QStringLiteral(" ") + *row.meta->units;
-            column->addWidget(plain(range, kGrey, 12, this));
+            column->addWidget(aiPlainLabel(range, kGrey, 12, this));
         }
         if (row.current && row.meta && row.meta->defaultValue)
-            column->addWidget(plain(QStringLiteral("預設 ") + valueText(row, *row.meta->defaultValue), kGrey, 12, this));
+            column->addWidget(aiPlainLabel(QStringLiteral("預設 ") + valueText(row, *row.meta->defaultValue),
+                                           kGrey, 12, this));
     }
 
     if (!row.current) return;
@@ -304,13 +296,13 @@ AiParamPanel::AiParamPanel(AiTuningBloc& bloc, std::shared_ptr<VehicleConfigBloc
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 0);
     column->setSpacing(4);
-    _title = plain(QString(), kLight, 14, this);
+    _title = aiPlainLabel(QString(), kLight, 14, this);
     _title->setObjectName(QStringLiteral("ai-panel-title"));
     QFont font = _title->font();
     font.setWeight(QFont::DemiBold);
     _title->setFont(font);
     column->addWidget(_title);
-    _lock = plain(QString(), kRed, 12, this);
+    _lock = aiPlainLabel(QString(), kRed, 12, this);
     _lock->setObjectName(QStringLiteral("ai-panel-lock"));
     column->addWidget(_lock);
     _scroll = new QScrollArea(this);
@@ -366,8 +358,9 @@ void AiParamPanel::rebuild() {
     column->setContentsMargins(0, 4, 4, 12);
     column->setSpacing(8);
     if (_models.empty()) {
-        auto* empty = plain(QStringLiteral("提問後，Claude 分析到的參數會列在這裡，可直接查看目前值、套用建議、修改或還原。"),
-                            kGrey, 13, body);
+        auto* empty = aiPlainLabel(
+            QStringLiteral("提問後，Claude 分析到的參數會列在這裡，可直接查看目前值、套用建議、修改或還原。"),
+            kGrey, 13, body);
         empty->setObjectName(QStringLiteral("ai-panel-empty"));
         column->addWidget(empty);
     }

@@ -17,10 +17,10 @@
 
 #include "ai/client/ai_assistant_failure.h"
 #include "ai/tuning/ai_dialog_controls.h"
-#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_image_inputs.h"
 #include "ai/tuning/ai_tuning_bloc.h"
+#include "core/flow_layout.h"
 #include "parameters/parameters_bloc.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 

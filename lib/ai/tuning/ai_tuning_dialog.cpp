@@ -19,11 +19,12 @@
 #include "ai/tuning/ai_answer_card.h"
 #include "ai/tuning/ai_conversation_dialogs.h"
 #include "ai/tuning/ai_dialog_controls.h"
-#include "core/flow_layout.h"
 #include "ai/tuning/ai_icons.h"
 #include "ai/tuning/ai_param_panel.h"
+#include "ai/tuning/ai_plain_label.h"
 #include "ai/tuning/ai_tuning_bloc.h"
 #include "ai/tuning/ai_tuning_composer.h"
+#include "core/flow_layout.h"
 #include "core/service_registry.h"
 #include "core/settings_page_opener.h"
 #include "parameters/parameters_bloc.h"
@@ -39,21 +40,6 @@ constexpr QRgb kBackground = 0xFF1B2230;
 constexpr QRgb kGrey = 0xFF9A9A9A;
 constexpr QRgb kLight = 0xFFE0E0E0;
 constexpr QRgb kCyan = 0xFF00D4FF;
-
-QLabel* plain(const QString& text, QRgb color, int pixelSize, QWidget* parent, bool selectable = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 // One line, cut with an ellipsis to the room it is given.
 class ElidedLabel : public QLabel {
@@ -105,7 +91,7 @@ QWidget* questionBubble(const QString& question, const std::vector<AiImage>& ima
         for (const AiImage& image : images) flow->addWidget(new AiThumbnail(image, 72, strip));
         column->addWidget(strip, 0, Qt::AlignRight);
     }
-    auto* text = plain(question, kLight, 13, bubble, true);
+    auto* text = aiPlainLabel(question, kLight, 13, bubble, true);
     text->setObjectName(QStringLiteral("ai-question-text"));
     // Short questions on one line; long ones wrap within the bubble's width.
     text->setMinimumWidth(std::min(text->fontMetrics().horizontalAdvance(question) + 4, 560));
@@ -125,7 +111,7 @@ QWidget* thinkingRow(AiTuningBloc& bloc, QWidget* parent) {
     busy->setTextVisible(false);
     busy->setFixedSize(28, 4);
     line->addWidget(busy);
-    auto* waiting = plain(QStringLiteral("Claude 分析中…（通常需要 10–60 秒）"), kGrey, 13, row);
+    auto* waiting = aiPlainLabel(QStringLiteral("Claude 分析中…（通常需要 10–60 秒）"), kGrey, 13, row);
     waiting->setWordWrap(false);
     line->addWidget(waiting);
     auto* cancel = new QPushButton(QStringLiteral("取消"), row);
@@ -144,16 +130,18 @@ QWidget* introView(QWidget* parent) {
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(10);
-    column->addWidget(plain(QStringLiteral("描述你遇到的問題，Claude 會依目前的參數值分析可能原因，列出可調整的參數、"
-                                           "說明功能並建議數值。"),
-                            kLight, 14, view));
-    column->addWidget(plain(QStringLiteral("分析到的參數會列在參數面板，可直接套用建議、修改或還原，再於下方「套用…」"
-                                           "滑動確認寫入飛控，不必離開這個視窗。飛控全部參數的目前值會一併送給 Claude。"),
-                            kGrey, 13, view));
-    column->addWidget(plain(QStringLiteral("例如："), kLight, 13, view));
+    column->addWidget(aiPlainLabel(
+        QStringLiteral("描述你遇到的問題，Claude 會依目前的參數值分析可能原因，列出可調整的參數、"
+                       "說明功能並建議數值。"),
+        kLight, 14, view));
+    column->addWidget(aiPlainLabel(
+        QStringLiteral("分析到的參數會列在參數面板，可直接套用建議、修改或還原，再於下方「套用…」"
+                       "滑動確認寫入飛控，不必離開這個視窗。飛控全部參數的目前值會一併送給 Claude。"),
+        kGrey, 13, view));
+    column->addWidget(aiPlainLabel(QStringLiteral("例如："), kLight, 13, view));
     for (const char* example : {"懸停時機身會緩慢左右晃動", "定點模式下會慢慢漂移，GPS 訊號正常", "油門推到底爬升速度很慢",
                                 "降落時會彈跳、觸地後又升起"})
-        column->addWidget(plain(QStringLiteral("・") + QString::fromUtf8(example), kLight, 13, view));
+        column->addWidget(aiPlainLabel(QStringLiteral("・") + QString::fromUtf8(example), kLight, 13, view));
     column->addStretch(1);
     return view;
 }
@@ -192,10 +180,11 @@ void AiConversationView::render(const AiTuningState& state) {
     } else {
         column->addStretch(1);
         if (state.saved) {
-            auto* note = plain(QStringLiteral("已保存的對話，建立於 ") + aiDateText(state.saved->createdAt) +
-                                   QStringLiteral("（") + state.saved->firmware.value_or(state.saved->vehicle) +
-                                   QStringLiteral("）。參數以第一次提問時的值為基準，繼續提問時會附上與當時不同的參數。"),
-                               kGrey, 11, content);
+            auto* note = aiPlainLabel(
+                QStringLiteral("已保存的對話，建立於 ") + aiDateText(state.saved->createdAt) +
+                    QStringLiteral("（") + state.saved->firmware.value_or(state.saved->vehicle) +
+                    QStringLiteral("）。參數以第一次提問時的值為基準，繼續提問時會附上與當時不同的參數。"),
+                kGrey, 11, content);
             note->setObjectName(QStringLiteral("ai-saved-note"));
             column->addWidget(note);
         }
@@ -243,7 +232,7 @@ AiTuningDialog::AiTuningDialog(std::shared_ptr<AiTuningBloc> bloc, std::shared_p
     auto* icon = new QLabel(header);
     icon->setPixmap(aiIcon(AiIcon::sparkle, QColor::fromRgba(kCyan), 20).pixmap(20, 20));
     headerRow->addWidget(icon);
-    auto* title = plain(QStringLiteral("AI 調參助理"), kLight, 16, header);
+    auto* title = aiPlainLabel(QStringLiteral("AI 調參助理"), kLight, 16, header);
     title->setWordWrap(false);
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -470,10 +459,11 @@ QWidget* AiTuningDialog::noKeyView() {
     auto* icon = new QLabel(view);
     icon->setPixmap(aiIcon(AiIcon::keyOff, QColor::fromRgba(kGrey), 48).pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* heading = plain(QStringLiteral("尚未設定 Claude API Key"), kLight, 16, view);
+    auto* heading = aiPlainLabel(QStringLiteral("尚未設定 Claude API Key"), kLight, 16, view);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
-    auto* hint = plain(QStringLiteral("請到「設定」頁的「AI 調參助理」輸入 API Key 並選擇模型。"), kGrey, 13, view);
+    auto* hint = aiPlainLabel(QStringLiteral("請到「設定」頁的「AI 調參助理」輸入 API Key 並選擇模型。"),
+                              kGrey, 13, view);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
     auto* toSettings = new QPushButton(aiIcon(AiIcon::settings, QColor::fromRgba(kLight), 16),

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "tuning/controls/tuning_controls.h"
 #include "core/flow_layout.h"
+#include "tuning/controls/tuning_controls.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
 
 namespace kestrix {

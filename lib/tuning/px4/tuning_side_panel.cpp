@@ -2,12 +2,12 @@
 
 #include <QVBoxLayout>
 
+#include "core/flow_layout.h"
 #include "tuning/autotune/autotune_cubit.h"
 #include "tuning/controls/tuning_clipboard.h"
-#include "core/flow_layout.h"
 #include "tuning/controls/tuning_gain_stepper.h"
-#include "tuning/controls/tuning_side_column.h"
 #include "tuning/controls/tuning_radio_choice.h"
+#include "tuning/controls/tuning_side_column.h"
 #include "tuning/controls/tuning_unlock_panel.h"
 #include "tuning/pid/pid_tuning_cubit.h"
 #include "tuning/px4/autotune_panel.h"

@@ -6,14 +6,14 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "core/flow_layout.h"
 #include "vehicle_setup/actuators/actuator_test_bloc.h"
 #include "vehicle_setup/actuators/airframe_diagram.h"
-#include "core/flow_layout.h"
 #include "vehicle_setup/actuators/geometry_panel.h"
 #include "vehicle_setup/actuators/motor_identify_cubit.h"
 #include "vehicle_setup/actuators/output_groups_panel.h"
-#include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/controls/setup_notice.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix {
 

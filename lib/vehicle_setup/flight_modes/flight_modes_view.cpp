@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/flow_layout.h"
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_relay.h"
 #include "telemetry/flight_mode_display_name.h"
@@ -14,7 +15,6 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/icon_notice.h"
 #include "vehicle_setup/radio/raw_channel_monitor.h"
-#include "core/flow_layout.h"
 
 namespace kestrix {
 

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/flow_layout.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/esc/field_value_row.h"
-#include "core/flow_layout.h"
 
 namespace kestrix {
 

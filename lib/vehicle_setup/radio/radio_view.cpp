@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/flow_layout.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -13,7 +14,6 @@
 #include "vehicle_setup/radio/radio_calibration_panel.h"
 #include "vehicle_setup/radio/raw_channel_monitor.h"
 #include "vehicle_setup/radio/stick_modes.h"
-#include "core/flow_layout.h"
 
 namespace kestrix {
 
