@@ -18,11 +18,15 @@
 #include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/vehicle_config_fixture.h"
+#include "widget_test_support.h"
 
 namespace kestrix {
 namespace {
 
+using test::key;
 using test::pump;
+using test::shown;
+using test::showsText;
 
 ParameterValues arduCopter() {
     return {{"SYSID_THISMAV", 1},   {"FS_THR_ENABLE", 1},   {"ATC_ANG_RLL_P", 4.5}, {"ATC_ANG_PIT_P", 4.5},
@@ -33,24 +37,6 @@ ParameterValues arduCopter() {
             {"TUNE", 0},              {"TUNE_MIN", 0},         {"TUNE_MAX", 0}};
 }
 
-template <typename W = QWidget>
-W* key(QWidget& parent, const QString& name) {
-    auto* found = parent.findChild<W*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-bool shown(QWidget& parent, const QString& name) {
-    auto* found = parent.findChild<QWidget*>(name);
-    return found && found->isVisibleTo(&parent);
-}
-
-bool showsText(QWidget& parent, const QString& text) {
-    for (auto* label : parent.findChildren<QLabel*>())
-        if (label->isVisibleTo(&parent) && label->text() == text) return true;
-    return false;
-}
-
 void tap(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -58,14 +44,7 @@ void tap(QWidget* widget) {
 }
 
 void slideToTheEnd(SlideToConfirm* slide) {
-    QWindow* window = slide->window()->windowHandle();
-    QPoint grip = slide->mapTo(slide->window(), slide->knob()->geometry().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, grip);
-    for (int i = 0; i < 10; ++i) {
-        grip += QPoint(slide->width() / 10, 0);
-        QTest::mouseMove(window, grip);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
+    test::dragToTheEnd(slide);
     pump();
 }
 

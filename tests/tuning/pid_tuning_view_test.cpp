@@ -28,9 +28,14 @@
 #include "tuning/px4/tuning_confirm_dialog.h"
 #include "tuning/telemetry/tuning_telemetry_repository_impl.h"
 #include "vehicle_setup/vehicle_config_fixture.h"
+#include "widget_test_support.h"
 
 namespace kestrix {
 namespace {
+
+using test::key;
+using test::shown;
+using test::showsText;
 
 using namespace std::chrono_literals;
 // Also lets go of the controls a rebuild replaced.
@@ -64,34 +69,8 @@ ControllerStateModel rollRate(std::int64_t timeUs, double value) {
 }
 
 void slideToTheEnd(SlideToConfirm* slide) {
-    QWindow* window = slide->window()->windowHandle();
-    QPoint grip = slide->mapTo(slide->window(), slide->knob()->geometry().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, grip);
-    for (int i = 0; i < 10; ++i) {
-        grip += QPoint(slide->width() / 10, 0);
-        QTest::mouseMove(window, grip);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
+    test::dragToTheEnd(slide);
     pump();
-}
-
-template <typename W = QWidget>
-W* key(QWidget& parent, const QString& name) {
-    auto* found = parent.findChild<W*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-bool shown(QWidget& parent, const QString& name) {
-    auto* found = parent.findChild<QWidget*>(name);
-    return found && found->isVisibleTo(&parent);
-}
-
-bool showsText(QWidget& parent, const QString& text) {
-    for (auto* label : parent.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&parent) && label->text() == text) return true;
-    }
-    return false;
 }
 
 void tap(QWidget* widget) {

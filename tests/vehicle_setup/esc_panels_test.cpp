@@ -16,6 +16,7 @@
 #include "vehicle_setup/esc/esc_calibration_panel.h"
 #include "vehicle_setup/esc/esc_configuration_panel.h"
 #include "vehicle_setup/esc/field_value_row.h"
+#include "widget_test_support.h"
 
 namespace kestrix {
 namespace {
@@ -54,16 +55,7 @@ class EscPanelsTest : public ::testing::Test {
         return panel;
     }
     void slide(EscCalibrationDialog* dialog, double fraction) {
-        SlideToConfirm* slider = dialog->slider();
-        QWidget* knob = slider->knob();
-        const int travel = slider->width() - knob->width();
-        QPoint grip = knob->geometry().center();
-        QWindow* window = dialog->windowHandle();
-        auto at = [&](QPoint p) { return slider->mapTo(dialog, p); };
-        QTest::mousePress(window, Qt::LeftButton, {}, at(grip));
-        grip += QPoint(static_cast<int>(travel * fraction), 0);
-        QTest::mouseMove(window, at(grip));
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at(grip));
+        test::slideBy(dialog->slider(), fraction);
         pump();
     }
     EscCalibrationDialog* openDialog(EscCalibrationPanel* panel) {

@@ -12,6 +12,7 @@
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/core/write_failure_text.h"
+#include "widget_test_support.h"
 
 namespace kestrix {
 namespace {
@@ -66,16 +67,7 @@ class PendingChangesBarTest : public ::testing::Test {
     }
     // Drags the knob by `fraction` of its travel and lets go.
     void slide(ApplyChangesDialog* dialog, double fraction) {
-        SlideToConfirm* slider = dialog->slider();
-        QWidget* knob = slider->knob();
-        const int travel = slider->width() - knob->width();
-        QPoint grip = knob->geometry().center();
-        QWindow* window = dialog->windowHandle();
-        auto at = [&](QPoint p) { return slider->mapTo(dialog, p); };
-        QTest::mousePress(window, Qt::LeftButton, {}, at(grip));
-        grip += QPoint(static_cast<int>(travel * fraction), 0);
-        QTest::mouseMove(window, at(grip));
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at(grip));
+        test::slideBy(dialog->slider(), fraction);
         pump();
     }
     QStringList dialogLabels(ApplyChangesDialog* dialog) {
