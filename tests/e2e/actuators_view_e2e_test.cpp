@@ -13,6 +13,7 @@
 #include "native/actuator_test_ffi_data_source.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/actuators/actuator_test_bloc.h"
 #include "vehicle_setup/actuators/actuator_test_repository_impl.h"
 #include "vehicle_setup/actuators/actuators_view.h"
@@ -35,12 +36,7 @@ class ActuatorsViewEndToEnd : public ::testing::Test {
         link = rig.addVehicle(vehicle);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
         target = VehicleTarget{link, 1, AutopilotKind::px4, {}};
-        auto params = rig.parameters();
-        auto paramRepo = std::make_shared<VehicleParameterRepositoryImpl>([params] { return params; }, 150ms, 30s,
-                                                                          systemClock());
-        setup = std::make_unique<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(paramRepo),
-                                                    std::make_shared<GetVehicleIdentity>(paramRepo),
-                                                    std::make_shared<WriteVehicleParameter>(paramRepo));
+        setup = vehicleConfigOverRig(rig, target);
         setup->add(VehicleConfigStarted{});
         setup->add(VehicleConfigSectionSelected{VehicleConfigSection::actuators, std::nullopt, std::nullopt});
         ASSERT_TRUE(waitUntil([&] { return setup->state().status == VehicleConfigStatus::ready; }, 30s));

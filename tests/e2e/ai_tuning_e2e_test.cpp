@@ -34,6 +34,7 @@
 #include "parameters/parameters_view.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
 #include "screenshot_support.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -90,13 +91,8 @@ class AiTuningEndToEnd : public ::testing::Test {
         config.autopilot = sim::Autopilot::px4;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        auto source = rig.parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                     systemClock());
         const VehicleTarget target{link, 1, AutopilotKind::px4, {}};
-        setup = std::make_shared<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(repo),
-                                                    std::make_shared<GetVehicleIdentity>(repo),
-                                                    std::make_shared<WriteVehicleParameter>(repo));
+        setup = vehicleConfigOverRig(rig, target);
 
         // The AI service and the conversation folder of this test only.
         auto client = std::make_shared<ClaudeApiDataSource>(service.base());

@@ -19,6 +19,7 @@
 #include "tuning/ardupilot/ardu_tuning_section_panel.h"
 #include "tuning/ruler/tuning_ruler.h"
 #include "tuning/telemetry/tuning_telemetry_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -46,13 +47,7 @@ class ArduTuningEndToEnd : public ::testing::Test {
         config.autopilot = sim::Autopilot::ardupilot;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        auto source = rig.parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                     systemClock());
-        bloc = std::make_unique<VehicleConfigBloc>(VehicleTarget{link, 1, AutopilotKind::arduPilot, {}}, false,
-                                                   std::make_shared<SyncVehicleParameters>(repo),
-                                                   std::make_shared<GetVehicleIdentity>(repo),
-                                                   std::make_shared<WriteVehicleParameter>(repo));
+        bloc = vehicleConfigOverRig(rig, VehicleTarget{link, 1, AutopilotKind::arduPilot, {}});
         bloc->add(VehicleConfigStarted{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().status == VehicleConfigStatus::ready; }, 30s));
     }

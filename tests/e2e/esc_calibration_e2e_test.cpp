@@ -12,9 +12,10 @@
 #include "mavlink/messages.h"
 #include "mission_param_rig.h"
 #include "native/vehicle_maintenance_ffi_data_source.h"
-#include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/parameter_use_cases.h"
+#include "parameters/vehicle_maintenance_repository_impl.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/esc/esc_calibration_panel.h"
 
@@ -30,13 +31,7 @@ class EscCalibrationEndToEnd : public ::testing::Test {
         config.autopilot = sim::Autopilot::ardupilot;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        auto source = rig.parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                     systemClock());
-        bloc = std::make_unique<VehicleConfigBloc>(VehicleTarget{link, 1, AutopilotKind::arduPilot, {}}, false,
-                                                   std::make_shared<SyncVehicleParameters>(repo),
-                                                   std::make_shared<GetVehicleIdentity>(repo),
-                                                   std::make_shared<WriteVehicleParameter>(repo));
+        bloc = vehicleConfigOverRig(rig, VehicleTarget{link, 1, AutopilotKind::arduPilot, {}});
         bloc->add(VehicleConfigStarted{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().status == VehicleConfigStatus::ready; }, 30s));
         panel = new EscCalibrationPanel(bloc.get(), &host);

@@ -26,6 +26,7 @@
 #include "tuning/px4/pid_tuning_view.h"
 #include "tuning/px4/tuning_confirm_dialog.h"
 #include "tuning/telemetry/tuning_telemetry_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 
@@ -86,12 +87,7 @@ class PidTuningPageEndToEnd : public ::testing::Test {
         VehicleTarget target{link, 1, AutopilotKind::px4, {}};
         target.availableModes = QList<FlightModeChoice>(drone->availableModes.begin(), drone->availableModes.end());
 
-        auto parameters = rig->parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([parameters] { return parameters; }, 150ms, 30s,
-                                                                     systemClock());
-        auto bloc = std::make_shared<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(repo),
-                                                        std::make_shared<GetVehicleIdentity>(repo),
-                                                        std::make_shared<WriteVehicleParameter>(repo));
+        std::shared_ptr<VehicleConfigBloc> bloc = vehicleConfigOverRig(*rig, target);
         setup = bloc.get();
         page = std::make_unique<VehicleConfigPage>(std::move(bloc));
         page->setTuningServices({tuningRepository, std::make_shared<SetFlightMode>(telemetryRepository), telemetry,

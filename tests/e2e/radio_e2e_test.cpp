@@ -13,6 +13,7 @@
 #include "parameters/vehicle_parameter_repository_impl.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/flight_modes/flight_modes_view.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
@@ -45,13 +46,7 @@ class RadioEndToEnd : public ::testing::Test {
         const AutopilotKind kind = autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        auto source = rig.parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                     systemClock());
-        setup = std::make_shared<VehicleConfigBloc>(VehicleTarget{link, 1, kind, {}}, false,
-                                                    std::make_shared<SyncVehicleParameters>(repo),
-                                                    std::make_shared<GetVehicleIdentity>(repo),
-                                                    std::make_shared<WriteVehicleParameter>(repo));
+        setup = vehicleConfigOverRig(rig, VehicleTarget{link, 1, kind, {}});
         setup->add(VehicleConfigStarted{});
         // The rig owns the data source and outlives the repository.
         const std::shared_ptr<MavlinkDataSource> main{rig.missions().get(), [](MavlinkDataSource*) {}};

@@ -17,6 +17,7 @@
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
 #include "screenshot_support.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/sensors/calibration_dialogs.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
@@ -44,12 +45,7 @@ class SensorsPanelEndToEnd : public ::testing::Test {
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
         const VehicleTarget target{link, 1, AutopilotKind::arduPilot, {}};
-        auto source = rig.parameters();
-        auto params = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                       systemClock());
-        setup = std::make_unique<VehicleConfigBloc>(target, false, std::make_shared<SyncVehicleParameters>(params),
-                                                    std::make_shared<GetVehicleIdentity>(params),
-                                                    std::make_shared<WriteVehicleParameter>(params));
+        setup = vehicleConfigOverRig(rig, target);
         setup->add(VehicleConfigStarted{});
         ASSERT_TRUE(waitUntil([&] { return setup->state().status == VehicleConfigStatus::ready; }, 30s));
         auto calibrations = std::make_shared<SensorCalibrationFfiDataSource>(rig.session());

@@ -14,6 +14,7 @@
 #include "mission_param_rig.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_config_over_rig.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -34,13 +35,7 @@ class VehicleConfigApplyEndToEnd : public ::testing::Test {
         config.autopilot = sim::Autopilot::px4;
         link = rig.addVehicle(config);
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        auto source = rig.parameters();
-        auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                     systemClock());
-        bloc = std::make_unique<VehicleConfigBloc>(VehicleTarget{link, 1, AutopilotKind::px4, {}}, false,
-                                                   std::make_shared<SyncVehicleParameters>(repo),
-                                                   std::make_shared<GetVehicleIdentity>(repo),
-                                                   std::make_shared<WriteVehicleParameter>(repo));
+        bloc = vehicleConfigOverRig(rig, VehicleTarget{link, 1, AutopilotKind::px4, {}});
         bloc->add(VehicleConfigStarted{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().status == VehicleConfigStatus::ready; }, 30s));
         bar = new PendingChangesBar(bloc.get(), &host);

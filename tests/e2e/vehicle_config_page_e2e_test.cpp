@@ -9,11 +9,12 @@
 #include "mission_param_rig.h"
 #include "parameters/parameter_use_cases.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "vehicle_config_over_rig.h"
+#include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/page/download_strip.h"
 #include "vehicle_setup/page/summary_view.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/summary/summary_text.h"
-#include "vehicle_setup/core/vehicle_config_bloc.h"
 
 namespace kestrix::e2e {
 namespace {
@@ -26,13 +27,8 @@ TEST(VehicleConfigPageEndToEnd, DownloadCountsAndTheSummaryOfTheSimulatedVehicle
     config.autopilot = sim::Autopilot::px4;
     const int link = rig.addVehicle(config);
     ASSERT_TRUE(rig.startAndWaitForVehicles());
-    auto source = rig.parameters();
-    auto repo = std::make_shared<VehicleParameterRepositoryImpl>([source] { return source; }, 150ms, 30s,
-                                                                 systemClock());
-    auto bloc = std::make_shared<VehicleConfigBloc>(VehicleTarget{link, 1, AutopilotKind::px4, {}}, false,
-                                                    std::make_shared<SyncVehicleParameters>(repo),
-                                                    std::make_shared<GetVehicleIdentity>(repo),
-                                                    std::make_shared<WriteVehicleParameter>(repo));
+    std::shared_ptr<VehicleConfigBloc> bloc =
+        vehicleConfigOverRig(rig, VehicleTarget{link, 1, AutopilotKind::px4, {}});
     std::weak_ptr<VehicleConfigBloc> weak = bloc;
     QStringList progress;
     auto page = std::make_unique<VehicleConfigPage>(std::move(bloc));
