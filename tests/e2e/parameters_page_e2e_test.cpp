@@ -10,35 +10,25 @@
 #include <QTest>
 #include <QWindow>
 
+#include "../parameters/fake_parameters_page.h"
+#include "core/slide_to_confirm.h"
 #include "event_wait.h"
 #include "mission_param_rig.h"
 #include "parameters/parameter_edit_dialog.h"
 #include "parameters/parameters_view.h"
 #include "parameters/vehicle_parameter_repository_impl.h"
+#include "screenshot_support.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
-#include "vehicle_setup/page/setup_parameters_source.h"
-#include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/controls/pending_changes_bar.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
-#include "core/slide_to_confirm.h"
-#include "../parameters/fake_parameters_page.h"
-#include "screenshot_support.h"
+#include "vehicle_setup/page/setup_parameters_source.h"
+#include "vehicle_setup/page/vehicle_config_page.h"
+#include "widget_test_support.h"
 
 namespace kestrix::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-void slideToTheEnd(SlideToConfirm* slide) {
-    QWindow* window = slide->window()->windowHandle();
-    QPoint grip = slide->mapTo(slide->window(), slide->knob()->geometry().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, grip);
-    for (int i = 0; i < 10; ++i) {
-        grip += QPoint(slide->width() / 10, 0);
-        QTest::mouseMove(window, grip);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
-}
 
 // Searches for the parameter and edits its row, typing `text` into the dialog.
 void editBySearch(VehicleConfigPage& page, ParametersBloc& bloc, const QString& name, const QString& text) {
@@ -107,7 +97,7 @@ TEST(ParametersPageEndToEnd, TwoEditsAppliedWithTheSlideAreKeptByTheVehicle) {
     ASSERT_TRUE(waitUntil([&] { return (dialog = bar->dialog()) != nullptr; }, 2s));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     test::saveScreenshot(dialog->grab().toImage(), "parameters_apply_dialog.png");
-    slideToTheEnd(dialog->slider());
+    test::dragToTheEnd(dialog->slider());
     ASSERT_TRUE(waitUntil(
         [&] { return setup().pending.isEmpty() && !setup().applying; }, 20s));
 

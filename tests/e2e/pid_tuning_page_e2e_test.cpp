@@ -29,6 +29,7 @@
 #include "vehicle_config_over_rig.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
+#include "widget_test_support.h"
 
 namespace kestrix::e2e {
 namespace {
@@ -39,14 +40,7 @@ const QString K = QStringLiteral("MC_ROLLRATE_K");
 
 void slideToTheEnd(SlideToConfirm* slide) {
     ASSERT_NE(slide, nullptr);
-    QWindow* window = slide->window()->windowHandle();
-    QPoint grip = slide->mapTo(slide->window(), slide->knob()->geometry().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, grip);
-    for (int i = 0; i < 10; ++i) {
-        grip += QPoint(slide->width() / 10, 0);
-        QTest::mouseMove(window, grip);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
+    test::dragToTheEnd(slide);
     pause(50ms);
 }
 

@@ -12,6 +12,7 @@
 #include "vehicle_setup/actuators/geometry_panel.h"
 #include "vehicle_setup/actuators/motor_identify_cubit.h"
 #include "vehicle_setup/actuators/output_groups_panel.h"
+#include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 
@@ -55,22 +56,15 @@ ActuatorsView::ActuatorsView(VehicleConfigBloc* bloc, std::shared_ptr<ActuatorTe
       _views(std::move(views)),
       _clock(clock) {
     setObjectName(QStringLiteral("actuatorsView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
-    _loading->setObjectName(QStringLiteral("sectionLoading"));
-    _loading->setAlignment(Qt::AlignCenter);
-    outer->addWidget(_loading);
-    _scroll = new QScrollArea(this);
+    const SectionFrame frame = sectionFrame(this);
+    _loading = frame.loading;
+    _scroll = frame.scroll;
     _scroll->setObjectName(QStringLiteral("sectionScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(_scroll);
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(16, 12, 16, 16);
     _column->setSpacing(16);
     _scroll->setWidget(content);
-    outer->addWidget(_scroll);
     follow(_bloc->state());
     _subscription = _bloc->stream().listen([this](const VehicleConfigState& state) { follow(state); });
 }

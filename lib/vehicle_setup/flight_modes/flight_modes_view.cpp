@@ -11,6 +11,7 @@
 #include "telemetry/flight_mode_display_name.h"
 #include "vehicle_setup/controls/config_choice_field.h"
 #include "vehicle_setup/controls/config_field.h"
+#include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/icon_notice.h"
@@ -57,16 +58,9 @@ FlightModesView::FlightModesView(VehicleConfigBloc* bloc, LiveTelemetry telemetr
                                  ParameterSetupSource* setupSource, QWidget* parent)
     : QWidget(parent), _bloc(bloc), _telemetry(std::move(telemetry)), _parameters(parameters) {
     setObjectName("flightModesView");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
-    _loading->setObjectName("sectionLoading");
-    _loading->setAlignment(Qt::AlignCenter);
-    outer->addWidget(_loading);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(_scroll);
+    const SectionFrame frame = sectionFrame(this);
+    _loading = frame.loading;
+    _scroll = frame.scroll;
 
     // Only ArduPilot names its channel options in the parameter descriptions.
     if (_parameters && setupSource && bloc->state().target.autopilot != AutopilotKind::px4) {

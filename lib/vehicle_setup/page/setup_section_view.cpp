@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -12,22 +13,15 @@ namespace kestrix {
 
 SetupSectionView::SetupSectionView(VehicleConfigBloc* bloc, Content content, QWidget* parent)
     : QWidget(parent), _content(std::move(content)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
-    _loading->setObjectName("sectionLoading");
-    _loading->setAlignment(Qt::AlignCenter);
-    outer->addWidget(_loading);
-    auto* scroll = new QScrollArea(this);
+    const SectionFrame frame = sectionFrame(this);
+    _loading = frame.loading;
+    QScrollArea* scroll = frame.scroll;
     scroll->setObjectName("sectionScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     _column = new QWidget(scroll);
     _layout = new QVBoxLayout(_column);
     _layout->setContentsMargins(16, 12, 16, 16);
     _layout->setSpacing(16);
     scroll->setWidget(_column);
-    outer->addWidget(scroll);
     render(_content(bloc->state()));
     _subscription = bloc->stream().listen([this](const VehicleConfigState& state) { render(_content(state)); });
 }

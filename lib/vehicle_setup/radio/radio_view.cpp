@@ -6,6 +6,7 @@
 
 #include "core/flow_layout.h"
 #include "vehicle_setup/controls/config_field.h"
+#include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/attitude_controls.h"
@@ -35,16 +36,9 @@ RadioView::RadioView(VehicleConfigBloc* setup, RadioCalibrationCubit* radio, Liv
     setObjectName("radioView");
     _feed = std::make_unique<RadioCalibrationFeed>(setup->state().target.systemId, _telemetry.changes, *radio, *setup);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
-    _loading->setObjectName("sectionLoading");
-    _loading->setAlignment(Qt::AlignCenter);
-    outer->addWidget(_loading);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(_scroll);
+    const SectionFrame frame = sectionFrame(this);
+    _loading = frame.loading;
+    _scroll = frame.scroll;
 
     auto* body = new QWidget(_scroll);
     auto* column = new QVBoxLayout(body);
