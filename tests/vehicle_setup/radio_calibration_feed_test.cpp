@@ -15,18 +15,8 @@ using test::pump;
 using test::NoSettings;
 using test::QuietMaintenance;
 
-ParameterSet px4Radio() {
-    ParameterValues values;
-    for (int n = 1; n <= 5; ++n) {
-        values.set(QStringLiteral("RC%1_MIN").arg(n), 1000);
-        values.set(QStringLiteral("RC%1_MAX").arg(n), 2000);
-        values.set(QStringLiteral("RC%1_TRIM").arg(n), 1500);
-        values.set(QStringLiteral("RC%1_REV").arg(n), 1);
-    }
-    values.set("RC_MAP_ROLL", 1);
-    values.set("RC_MAP_PITCH", 2);
-    values.set("RC_MAP_THROTTLE", 3);
-    values.set("RC_MAP_YAW", 4);
+ParameterSet px4RadioSet() {
+    const ParameterValues values = test::px4Radio();
     return ParameterSet(values, {}, values.size(), values.size(), ParameterSyncStatus::complete);
 }
 
@@ -40,7 +30,7 @@ class RadioCalibrationFeedTest : public ::testing::Test {
                                                     std::make_shared<WriteVehicleParameter>(repo));
         setup->add(VehicleConfigStarted{});
         pump();
-        repo->snapshots.add(px4Radio());
+        repo->snapshots.add(px4RadioSet());
         pump();
         calibration = std::make_unique<RadioCalibrationCubit>(maintenance, std::make_shared<NoSettings>(), target);
         feed = std::make_unique<RadioCalibrationFeed>(3, telemetry.stream(), *calibration, *setup);

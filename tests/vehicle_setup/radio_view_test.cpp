@@ -22,22 +22,8 @@ using test::pump;
 using test::saveScreenshot;
 
 using test::NoSettings;
+using test::px4Radio;
 using test::QuietMaintenance;
-
-ParameterValues px4Radio() {
-    ParameterValues values;
-    for (int n = 1; n <= 5; ++n) {
-        values.set(QStringLiteral("RC%1_MIN").arg(n), 1000);
-        values.set(QStringLiteral("RC%1_MAX").arg(n), 2000);
-        values.set(QStringLiteral("RC%1_TRIM").arg(n), 1500);
-        values.set(QStringLiteral("RC%1_REV").arg(n), 1);
-    }
-    values.set("RC_MAP_ROLL", 1);
-    values.set("RC_MAP_PITCH", 2);
-    values.set("RC_MAP_THROTTLE", 3);
-    values.set("RC_MAP_YAW", 4);
-    return values;
-}
 
 class RadioViewTest : public test::VehicleConfigFixture {
   protected:

@@ -7,6 +7,7 @@
 #include "tuning/ardupilot/ardu_tuning_chart_area.h"
 #include "tuning/ardupilot/ardu_tuning_side_panel.h"
 #include "tuning/controls/tuning_controls.h"
+#include "tuning/controls/tuning_state_text.h"
 #include "tuning/pid/pid_tuning_cubit.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/tuning_config/tuning_tables.h"
@@ -18,10 +19,7 @@ ArduTuningAdvancedView::ArduTuningAdvancedView(VehicleConfigBloc* setup, TuningS
     setObjectName(QStringLiteral("arduTuningAdvancedView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
-    _text = new QLabel(this);
-    _text->setObjectName(QStringLiteral("ardu-tuning-page-text"));
-    _text->setAlignment(Qt::AlignCenter);
-    _text->setWordWrap(true);
+    _text = tuningStateText(QStringLiteral("ardu-tuning-page-text"), this);
     column->addWidget(_text);
     render(_setup->state());
     _changes = _setup->stream().listen([this](const VehicleConfigState& state) { render(state); });
@@ -44,12 +42,11 @@ void ArduTuningAdvancedView::render(const VehicleConfigState& state) {
         closeBody();
         _text->setVisible(shown != Shown::body);
         if (shown == Shown::loading) {
-            _text->setText(QStringLiteral("正在讀取參數…"));
-            _text->setStyleSheet(QString());
+            showTuningLoading(_text);
         } else if (shown == Shown::unsupported) {
-            _text->setText(
-                QStringLiteral("這架載具沒有回報多旋翼的角度與角速率控制器參數；進階調參只支援 ArduCopter。"));
-            _text->setStyleSheet(QStringLiteral("color: #9A9A9A;"));
+            showTuningUnsupported(
+                _text, QStringLiteral(
+                           "這架載具沒有回報多旋翼的角度與角速率控制器參數；進階調參只支援 ArduCopter。"));
         } else {
             _tuning = std::make_shared<PidTuningCubit>(_services.repository, state.target, nullptr,
                                                        arduCopterTuningSpecs());

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "tuning/autotune/autotune_cubit.h"
+#include "tuning/controls/tuning_state_text.h"
 #include "tuning/pid/pid_tuning_cubit.h"
 #include "tuning/px4/pid_tuning_body.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
@@ -16,10 +17,7 @@ PidTuningView::PidTuningView(VehicleConfigBloc* setup, TuningServices services, 
     setObjectName(QStringLiteral("pidTuningView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _text = new QLabel(this);
-    _text->setObjectName(QStringLiteral("tuning-page-text"));
-    _text->setAlignment(Qt::AlignCenter);
-    _text->setWordWrap(true);
+    _text = tuningStateText(QStringLiteral("tuning-page-text"), this);
     column->addWidget(_text);
     follow(_setup->state());
     _changes = _setup->stream().listen([this](const VehicleConfigState& state) { follow(state); });
@@ -42,13 +40,13 @@ void PidTuningView::follow(const VehicleConfigState& state) {
     closeBody();
     _text->setVisible(shown != Shown::body);
     if (shown == Shown::loading) {
-        _text->setText(QStringLiteral("正在讀取參數…"));
-        _text->setStyleSheet(QString());
+        showTuningLoading(_text);
         return;
     }
     if (shown == Shown::unsupported) {
-        _text->setText(QStringLiteral("這架載具沒有回報多旋翼控制器的增益參數；PID Tuning 目前只支援 PX4 多旋翼。"));
-        _text->setStyleSheet(QStringLiteral("color: #9A9A9A;"));
+        showTuningUnsupported(
+            _text,
+            QStringLiteral("這架載具沒有回報多旋翼控制器的增益參數；PID Tuning 目前只支援 PX4 多旋翼。"));
         return;
     }
     _tuning = std::make_shared<PidTuningCubit>(_services.repository, state.target, _services.setFlightMode);
