@@ -15,6 +15,7 @@
 
 #include "vehicle_setup/actuators/actuator_test_bloc.h"
 #include "vehicle_setup/controls/config_field.h"
+#include "vehicle_setup/controls/setup_dialog_title.h"
 #include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
@@ -180,11 +181,7 @@ PropsOffDialog::PropsOffDialog(bool arduPilot, QWidget* parent) : QDialog(parent
     setWindowTitle(QStringLiteral("確認已拆除螺旋槳"));
     setFixedWidth(420);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    auto* title = setupDialogTitle(windowTitle(), this);
     layout->addWidget(title);
     QString text = QStringLiteral("開啟後拖動滑桿會讓馬達真的轉動。請確認所有螺旋槳都已拆除，且機體已固定、周圍沒有人。");
     if (arduPilot) text += QStringLiteral("\n\nArduPilot 測試期間會暫時關閉油門與 GCS 失效保護，測試完畢請重新開機飛控。");

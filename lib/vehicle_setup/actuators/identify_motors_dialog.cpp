@@ -8,6 +8,7 @@
 
 #include "vehicle_setup/actuators/airframe_diagram.h"
 #include "vehicle_setup/actuators/motor_identify_cubit.h"
+#include "vehicle_setup/controls/setup_dialog_title.h"
 #include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
@@ -59,11 +60,7 @@ IdentifyMotorsDialog::IdentifyMotorsDialog(std::shared_ptr<MotorIdentifyCubit> h
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* title = new QLabel(windowTitle(), content);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    auto* title = setupDialogTitle(windowTitle(), content);
     column->addWidget(title);
     _status = new QLabel(content);
     _status->setObjectName(QStringLiteral("identifyStatus"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/slide_to_confirm.h"
+#include "vehicle_setup/controls/setup_dialog_title.h"
 #include "vehicle_setup/core/param_value_text.h"
 #include "vehicle_setup/core/setup_colors.h"
 
@@ -21,12 +22,8 @@ ApplyChangesDialog::ApplyChangesDialog(QList<ParameterChange> changes, QHash<QSt
     setFixedWidth(440);
     auto* layout = new QVBoxLayout(this);
 
-    auto* title = new QLabel(windowTitle(), this);
+    auto* title = setupDialogTitle(windowTitle(), this);
     title->setObjectName(QStringLiteral("title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
     layout->addWidget(title);
 
     auto* table = new QWidget;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/slide_to_confirm.h"
+#include "vehicle_setup/controls/setup_dialog_title.h"
 #include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
@@ -17,11 +18,7 @@ EscCalibrationDialog::EscCalibrationDialog(QWidget* parent) : QDialog(parent) {
     setFixedWidth(420);
     auto* layout = new QVBoxLayout(this);
 
-    auto* title = new QLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    auto* title = setupDialogTitle(windowTitle(), this);
     layout->addWidget(title);
 
     auto* danger = new QLabel(QStringLiteral("校準時飛控會先輸出最大油門訊號，馬達可能全速轉動。請先拆除所有螺旋槳。"), this);

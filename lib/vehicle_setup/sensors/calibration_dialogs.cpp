@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/slide_to_confirm.h"
+#include "vehicle_setup/controls/setup_dialog_title.h"
 #include "vehicle_setup/sensors/calibration_action_button.h"
 
 namespace kestrix {
@@ -17,13 +18,9 @@ namespace {
 constexpr QRgb kRed = 0xFFE53935;
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = setupDialogTitle(text, parent);
     label->setObjectName(QStringLiteral("title"));
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    font.setBold(true);
-    label->setFont(font);
     return label;
 }
 
