@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tuning/controls/tuning_undo_row.h"
 #include "tuning/controls/tuning_write_status_line.h"
 #include "tuning/ruler/tuning_ruler.h"
 
@@ -43,21 +44,12 @@ ArduTuningGain::ArduTuningGain(TuningGain gain, TuningGainWrite write, QWidget* 
     column->addLayout(_rulerSlot);
     _status = new TuningWriteStatusLine(_gain.name, this);
     column->addWidget(_status);
-    _undoRow = new QWidget(this);
-    auto* undo = new QHBoxLayout(_undoRow);
-    undo->setContentsMargins(0, 0, 0, 0);
-    _undoText = new QLabel(_undoRow);
-    _undoText->setStyleSheet(kGrey);
-    _undo = new QPushButton(QStringLiteral("回到上一個值"), _undoRow);
-    _undo->setObjectName(QStringLiteral("ardu-tuning-undo-") + _gain.name);
-    _undo->setFlat(true);
-    _undo->setCursor(Qt::PointingHandCursor);
-    connect(_undo, &QPushButton::clicked, this, [this] {
-        if (_view && _view->enabled() && _view->previous) _write(_gain.name, *_view->previous);
-    });
-    undo->addWidget(_undoText);
-    undo->addWidget(_undo);
-    undo->addStretch();
+    _undoRow = new TuningUndoRow(
+        QStringLiteral("ardu-tuning-undo-") + _gain.name,
+        [this] {
+            if (_view && _view->enabled() && _view->previous) _write(_gain.name, *_view->previous);
+        },
+        this);
     column->addWidget(_undoRow);
     setView({});
 }
@@ -91,8 +83,8 @@ void ArduTuningGain::setView(const TuningGainView& view) {
     _ruler->setOnChanged(pick);
     _ruler->setHighlight(highlight);
     _status->setStatus(view.status, view.failure);
-    if (view.previous) _undoText->setText(QStringLiteral("上次寫入前為 ") + tuningGainText(_gain, *view.previous));
-    _undo->setEnabled(enabled);
+    if (view.previous) _undoRow->setPrevious(_gain, *view.previous);
+    _undoRow->setUndoEnabled(enabled);
 }
 
 }  // namespace kestrix

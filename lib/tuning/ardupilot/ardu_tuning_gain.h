@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace kestrix {
 
 class TuningRuler;
+class TuningUndoRow;
 class TuningWriteStatusLine;
 
 // One ArduCopter gain of the advanced view: its label and hint, a ruler that writes the picked
@@ -33,9 +34,7 @@ class ArduTuningGain final : public QWidget {
     QVBoxLayout* _rulerSlot;
     TuningRuler* _ruler = nullptr;
     TuningWriteStatusLine* _status;
-    QWidget* _undoRow;
-    QLabel* _undoText;
-    QPushButton* _undo;
+    TuningUndoRow* _undoRow;
 };
 
 }  // namespace kestrix

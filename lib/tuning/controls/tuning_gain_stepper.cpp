@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tuning/controls/tuning_undo_row.h"
 #include "tuning/controls/tuning_write_status_line.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
 
@@ -116,21 +117,12 @@ TuningGainStepper::TuningGainStepper(TuningGain gain, TuningGainWrite write, QWi
     _status = new TuningWriteStatusLine(_gain.name, this);
     column->addWidget(_status);
 
-    _undoRow = new QWidget(this);
-    auto* undo = new QHBoxLayout(_undoRow);
-    undo->setContentsMargins(0, 0, 0, 0);
-    _undoText = new QLabel(_undoRow);
-    _undoText->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
-    _undo = new QPushButton(QStringLiteral("回到上一個值"), _undoRow);
-    _undo->setObjectName(QStringLiteral("tuning-undo-") + _gain.name);
-    _undo->setFlat(true);
-    _undo->setCursor(Qt::PointingHandCursor);
-    connect(_undo, &QPushButton::clicked, this, [this] {
-        if (_view.enabled() && _view.previous) _write(_gain.name, *_view.previous);
-    });
-    undo->addWidget(_undoText);
-    undo->addWidget(_undo);
-    undo->addStretch();
+    _undoRow = new TuningUndoRow(
+        QStringLiteral("tuning-undo-") + _gain.name,
+        [this] {
+            if (_view.enabled() && _view.previous) _write(_gain.name, *_view.previous);
+        },
+        this);
     column->addWidget(_undoRow);
 
     setView({});
@@ -178,8 +170,8 @@ void TuningGainStepper::setView(const TuningGainView& view) {
         QStringLiteral("color: %1; border: %2px solid %3; border-radius: 3px;").arg(kLight).arg(width).arg(border));
     _status->setStatus(view.status, view.failure);
 
-    if (view.previous) _undoText->setText(QStringLiteral("上次寫入前為 ") + tuningGainText(_gain, *view.previous));
-    _undo->setEnabled(enabled);
+    if (view.previous) _undoRow->setPrevious(_gain, *view.previous);
+    _undoRow->setUndoEnabled(enabled);
 }
 
 }  // namespace kestrix

@@ -14,8 +14,9 @@ class QPushButton;
 
 namespace kestrix {
 
-struct VehicleConfigState;
+class TuningUndoRow;
 class TuningWriteStatusLine;
+struct VehicleConfigState;
 
 // What a gain control shows of the setup state.
 struct TuningGainView {
@@ -58,9 +59,7 @@ class TuningGainStepper final : public QWidget {
     QMap<int, QPushButton*> _steps;
     QLabel* _current;
     TuningWriteStatusLine* _status;
-    QWidget* _undoRow;
-    QLabel* _undoText;
-    QPushButton* _undo;
+    TuningUndoRow* _undoRow;
 };
 
 }  // namespace kestrix
