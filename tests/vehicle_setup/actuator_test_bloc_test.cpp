@@ -12,11 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::pump;
-
-ActuatorTestCommand run(int index, double value) {
-    return ActuatorTestCommand{ActuatorTestKind::motor, index, value, 500ms};
-}
-ActuatorTestCommand stop(int index) { return ActuatorTestCommand{ActuatorTestKind::motor, index, 0.0, {}}; }
+using test::run;
+using test::stop;
 
 // Four motors; on ArduPilot their test orders differ from their numbers.
 std::vector<MotorGeometry> quad() {

@@ -25,11 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::pump;
-
-ActuatorTestCommand run(int index, double value) {
-    return ActuatorTestCommand{ActuatorTestKind::motor, index, value, 500ms};
-}
-ActuatorTestCommand stop(int index) { return ActuatorTestCommand{ActuatorTestKind::motor, index, 0.0, {}}; }
+using test::run;
+using test::stop;
 
 // A quad seen from above: 1 front right, 2 back left, 3 front left, 4 back right.
 std::vector<MotorGeometry> quad() {

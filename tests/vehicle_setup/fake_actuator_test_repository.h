@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -9,6 +10,14 @@
 #include "vehicle_setup/actuators/actuator_test_repository.h"
 
 namespace kestrix::test {
+
+// The command that spins motor `index` at `value` for the half second a test step lasts.
+inline ActuatorTestCommand run(int index, double value) {
+    using namespace std::chrono_literals;
+    return ActuatorTestCommand{ActuatorTestKind::motor, index, value, 500ms};
+}
+// The command that stops motor `index`.
+inline ActuatorTestCommand stop(int index) { return ActuatorTestCommand{ActuatorTestKind::motor, index, 0.0, {}}; }
 
 // Records every command with the time it went out; sends fail while `failure` is set.
 class FakeActuatorTestRepository final : public ActuatorTestRepository {

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 ActuatorTestCommand run(int index) { return ActuatorTestCommand{ActuatorTestKind::motor, index, 0.15, 500ms}; }
-ActuatorTestCommand stop(int index) { return ActuatorTestCommand{ActuatorTestKind::motor, index, 0.0, {}}; }
+using test::stop;
 
 OutputChannel channel(const QString& name, std::optional<double> function) {
     EditableField field;
