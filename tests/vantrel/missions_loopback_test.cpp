@@ -419,9 +419,13 @@ bool tookItems(Simulator& sim, std::size_t count) {
     return false;
 }
 
+// A radio link's delay: an upload of 150 items takes seconds, as over a real telemetry link, so
+// a freeze started after the first items falls in its middle however late this thread runs.
+const FaultSettings kRadioLink{.latency = 10ms};
+
 TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
     // Real time: the freeze is shorter than the heartbeat window and ArduPilot's own 8 s.
-    Field f(Autopilot::ardupilot, 1, {}, true, SimulatorOptions{.speedup = 1});
+    Field f(Autopilot::ardupilot, 1, kRadioLink, true, SimulatorOptions{.speedup = 1});
     const auto mission = missionOf(Autopilot::ardupilot, 150);
     auto worker = std::async(std::launch::async, [&] {
         const std::int32_t status = f.upload(mission, 1);
@@ -431,7 +435,7 @@ TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
     f.sim.set_faults(0, FaultSettings{.silent = true});
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }), 150u);
-    f.sim.set_faults(0, FaultSettings{});
+    f.sim.set_faults(0, kRadioLink);
     const auto [status, text] = worker.get();
     ASSERT_EQ(status, KESTRIX_OK) << text;
     const auto got = f.download(2);
@@ -440,11 +444,11 @@ TEST(RealArduPilot, AFreezeOfOneAndAHalfSecondsDoesNotFailAnUpload) {
 }
 
 TEST(RealArduPilot, AFiveSecondSilenceEndsNeitherAnUploadNorAParameterDownload) {
-    Field f(Autopilot::ardupilot, 1, {}, true, SimulatorOptions{.speedup = 1});
+    Field f(Autopilot::ardupilot, 1, kRadioLink, true, SimulatorOptions{.speedup = 1});
     const auto silence = [&] {
         f.sim.set_faults(0, FaultSettings{.silent = true});
         std::this_thread::sleep_for(5s);
-        f.sim.set_faults(0, FaultSettings{});
+        f.sim.set_faults(0, kRadioLink);
     };
 
     const auto mission = missionOf(Autopilot::ardupilot, 150);
@@ -454,6 +458,7 @@ TEST(RealArduPilot, AFiveSecondSilenceEndsNeitherAnUploadNorAParameterDownload) 
     });
     ASSERT_TRUE(tookItems(f.sim, 20));
     silence();
+    EXPECT_LT(f.onVehicle(0, [](Vehicle& v) { return v.received_count(mav::MissionItemInt::kId); }), 150u);
     const auto [status, text] = worker.get();
     ASSERT_EQ(status, KESTRIX_OK) << text;
     const auto got = f.download(2);
