@@ -17,6 +17,7 @@
 #include "ai/client/ai_assistant_failure.h"
 #include "ai/tuning/ai_dialog_controls.h"
 #include "ai/tuning/ai_icons.h"
+#include "ai/tuning/ai_plain_label.h"
 #include "ai/tuning/ai_tuning_bloc.h"
 
 namespace kestrix {
@@ -28,16 +29,10 @@ constexpr QRgb kRed = 0xFFE53935;
 constexpr QRgb kGrey = 0xFF9A9A9A;
 constexpr QRgb kLight = 0xFFE0E0E0;
 
+// One line: these texts never wrap.
 QLabel* textLabel(const QString& text, QRgb color, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
+    QLabel* label = aiPlainLabel(text, color, pixelSize, parent);
+    label->setWordWrap(false);
     return label;
 }
 
