@@ -71,7 +71,7 @@ double millis(SteadyClock::duration d) { return std::chrono::duration<double, st
 
 void BM_PidTuningStream(benchmark::State& state) {
     const auto controller = static_cast<TuningController>(state.range(0));
-    const TuningControllerSpec& spec = tuningSpec(controller);
+    const TuningControllerSpec& table = tuningSpec(controller);
     auto source = std::make_shared<StreamingDataSource>();
     auto repository = std::make_shared<TuningTelemetryRepositoryImpl>([source] { return source; });
     VehicleTarget target;
@@ -98,7 +98,7 @@ void BM_PidTuningStream(benchmark::State& state) {
                     std::max(slowestRecordUs, std::chrono::duration<double, std::micro>(SteadyClock::now() - recordStart).count());
             }
             // As the page does: the chart takes the whole history and reads its window in place.
-            chart.setSamples(cubit.state().samples, spec.windowSeconds, spec.unit);
+            chart.setSamples(cubit.state().samples, table.windowSeconds, table.unit);
             image.fill(Qt::black);
             chart.render(&image);
             benchmark::DoNotOptimize(image.constBits());

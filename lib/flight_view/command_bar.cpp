@@ -14,13 +14,13 @@ namespace {
 
 constexpr int kButtonHeight = 44;
 
-struct ButtonSpec {
+struct ButtonEntry {
     const char* identity;
     const char* label;
     std::optional<FlightCommandSlot> slot;  // none: never reads "送出中"
 };
 
-constexpr std::array<ButtonSpec, 7> kButtons{{
+constexpr std::array<ButtonEntry, 7> kButtons{{
     {"flight-cmd-arm", "解鎖", FlightCommandSlot::arm},
     {"flight-cmd-disarm", "上鎖", FlightCommandSlot::disarm},
     {"flight-cmd-takeoff", "起飛", FlightCommandSlot::takeoff},

@@ -34,36 +34,36 @@ std::vector<MissionSidebarEntry> missionSidebarEntries(const MissionPlan& plan) 
     const int landingIndex = count + first;
     const std::vector<int> sequences = missionWaypointSequences(plan);
     for (int i = 0; i < length; ++i) {
-        MissionSidebarEntry entry{.index = i, .spec = {}};
-        MissionRowSpec& spec = entry.spec;
+        MissionSidebarEntry entry{.index = i, .content = {}};
+        MissionRowContent& content = entry.content;
         if (plan.hasReturnHome && i + 1 == length) {
             if (!plan.takeoff) continue;
-            spec.key = QStringLiteral("return-home");
-            spec.title = QStringLiteral("返家點");
-            spec.point = MissionPoint::at(plan.takeoff->position, plan.returnAltitudeM);
-            spec.showSpeed = false;
+            content.key = QStringLiteral("return-home");
+            content.title = QStringLiteral("返家點");
+            content.point = MissionPoint::at(plan.takeoff->position, plan.returnAltitudeM);
+            content.showSpeed = false;
         } else if (plan.landing && i == landingIndex) {
-            spec.key = QStringLiteral("landing");
-            spec.title = QStringLiteral("降落點");
-            spec.point = landingShown(*plan.landing);
-            spec.isLanding = true;
+            content.key = QStringLiteral("landing");
+            content.title = QStringLiteral("降落點");
+            content.point = landingShown(*plan.landing);
+            content.isLanding = true;
         } else if (plan.takeoff && i == 0) {
-            spec.key = QStringLiteral("takeoff");
-            spec.title = QStringLiteral("起飛點");
-            spec.point = *plan.takeoff;
-            spec.hasCamera = true;
+            content.key = QStringLiteral("takeoff");
+            content.title = QStringLiteral("起飛點");
+            content.point = *plan.takeoff;
+            content.hasCamera = true;
         } else if (i >= first && i < first + count) {
             const int w = i - first;
             const MissionPoint& point = plan.waypoints[static_cast<std::size_t>(w)];
             const int number = w < static_cast<int>(sequences.size()) ? sequences[static_cast<std::size_t>(w)] : w + 2;
-            spec.key = QStringLiteral("waypoint-%1-%2-%3")
+            content.key = QStringLiteral("waypoint-%1-%2-%3")
                            .arg(shortest(point.position.latitude), shortest(point.position.longitude))
                            .arg(i);
-            spec.title = (point.kind == MissionPointKind::loiter ? QStringLiteral("盤旋 ") : QStringLiteral("一般航點 ")) +
+            content.title = (point.kind == MissionPointKind::loiter ? QStringLiteral("盤旋 ") : QStringLiteral("一般航點 ")) +
                          QString::number(number);
-            spec.point = point;
-            spec.isWaypoint = plan.takeoff.has_value();
-            spec.hasCamera = plan.takeoff.has_value();
+            content.point = point;
+            content.isWaypoint = plan.takeoff.has_value();
+            content.hasCamera = plan.takeoff.has_value();
         } else {
             continue;
         }
@@ -137,7 +137,7 @@ void MissionPlanSidebar::rebuild() {
     int position = 0;
     for (MissionSidebarEntry& entry : missionSidebarEntries(_plan)) {
         MissionSidebarRow* row = nullptr;
-        if (auto it = _rowsByKey.find(entry.spec.key); it != _rowsByKey.end()) {
+        if (auto it = _rowsByKey.find(entry.content.key); it != _rowsByKey.end()) {
             row = it->second;
             _rowsByKey.erase(it);
             _listLayout->removeWidget(row);
@@ -145,13 +145,13 @@ void MissionPlanSidebar::rebuild() {
             row = new MissionSidebarRow(_list);
         }
         const int index = entry.index;
-        entry.spec.selected = _selectedIndex == index;
+        entry.content.selected = _selectedIndex == index;
         row->onSelect = [this, index] {
             _selectedIndex = index;
             for (const auto& [i, r] : _shown) {
-                MissionRowSpec spec = r->spec();
-                spec.selected = i == index;
-                r->setSpec(spec);
+                MissionRowContent content = r->content();
+                content.selected = i == index;
+                r->setContent(content);
             }
         };
         row->onDelete = [this, index] {
@@ -159,10 +159,10 @@ void MissionPlanSidebar::rebuild() {
             apply([](const MissionPlan& p, int i) { return p.removeAt(i); }, index);
         };
         row->onEdit = [this, index](const MissionRowEdit& edit) { apply(edit, index); };
-        row->setSpec(entry.spec);
+        row->setContent(entry.content);
         _listLayout->insertWidget(position++, row);
         row->show();
-        kept[entry.spec.key] = row;
+        kept[entry.content.key] = row;
         _shown.emplace_back(index, row);
     }
     // Rows whose key is gone start over when their item comes back.

@@ -18,7 +18,7 @@ namespace kestrix {
 // The rows the sidebar lists for a plan, in order, with the row index each one edits.
 struct MissionSidebarEntry {
     int index = 0;
-    MissionRowSpec spec;
+    MissionRowContent content;
 };
 std::vector<MissionSidebarEntry> missionSidebarEntries(const MissionPlan& plan);
 

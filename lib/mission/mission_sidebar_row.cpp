@@ -294,7 +294,7 @@ MissionSidebarRow::MissionSidebarRow(QWidget* parent) : QWidget(parent) {
             [this](double x) { edit([x](const MissionPlan& p, int i) { return p.updateLoiterRadius(i, x); }); });
     connect(_counterClockwise, &QCheckBox::clicked, this, [this](bool b) {
         const QSignalBlocker block(_counterClockwise);
-        _counterClockwise->setChecked(_spec.point.loiterCounterClockwise);
+        _counterClockwise->setChecked(_content.point.loiterCounterClockwise);
         edit([b](const MissionPlan& p, int i) { return p.updateLoiterDirection(i, b); });
     });
     connect(_yaw, &MissionSliderField::enabledChanged, this, [this](bool on) {
@@ -328,8 +328,8 @@ void MissionSidebarRow::setTab(MissionRowTab tab) {
     refresh();
 }
 
-void MissionSidebarRow::setSpec(const MissionRowSpec& spec) {
-    _spec = spec;
+void MissionSidebarRow::setContent(const MissionRowContent& content) {
+    _content = content;
     refresh();
 }
 
@@ -340,8 +340,8 @@ QString MissionSidebarRow::tabNote() const {
 }
 
 void MissionSidebarRow::refresh() {
-    const MissionPoint& p = _spec.point;
-    _title->setText(_spec.title);
+    const MissionPoint& p = _content.point;
+    _title->setText(_content.title);
     static_cast<Chevron*>(_chevron)->open = _expanded;
     _chevron->update();
     _body->setVisible(_expanded);
@@ -349,20 +349,20 @@ void MissionSidebarRow::refresh() {
     _cameraPage->setVisible(_tab == MissionRowTab::camera);
     _adjustPage->setVisible(_tab == MissionRowTab::adjust);
 
-    _kindHolder->setVisible(_spec.isWaypoint);
+    _kindHolder->setVisible(_content.isWaypoint);
     _kind->setValue(int(p.kind));
-    _altitude->setAllowNonPositive(_spec.isLanding);
+    _altitude->setAllowNonPositive(_content.isLanding);
     _altitude->setValue(p.altitudeM);
-    _speedHolder->setVisible(_spec.showSpeed);
+    _speedHolder->setVisible(_content.showSpeed);
     _speed->setValues(p.useSpeed, p.speedMps);
 
-    _camera->setVisible(_spec.hasCamera);
-    _cameraNote->setVisible(!_spec.hasCamera);
+    _camera->setVisible(_content.hasCamera);
+    _cameraNote->setVisible(!_content.hasCamera);
     _camera->setSettings(p.camera);
 
     const bool loiter = p.kind == MissionPointKind::loiter;
-    _adjustNote->setVisible(!_spec.isWaypoint);
-    _adjustFields->setVisible(_spec.isWaypoint);
+    _adjustNote->setVisible(!_content.isWaypoint);
+    _adjustFields->setVisible(_content.isWaypoint);
     _hold->setLabel(loiter ? QStringLiteral("盤旋") : QStringLiteral("停留"));
     _hold->setValue(p.holdS);
     _loiterGroup->setVisible(loiter);
@@ -382,9 +382,9 @@ void MissionSidebarRow::refresh() {
 void MissionSidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double border = _spec.selected ? 2.0 : 1.0;
-    painter.setPen(QPen(_spec.selected ? QColor::fromRgba(kCyan) : withOpacity(missionfield::kAccentYellow, 0.65), border));
-    painter.setBrush(_spec.selected ? QColor(0x24, 0x30, 0x38) : QColor(0x1A, 0x1D, 0x24));
+    const double border = _content.selected ? 2.0 : 1.0;
+    painter.setPen(QPen(_content.selected ? QColor::fromRgba(kCyan) : withOpacity(missionfield::kAccentYellow, 0.65), border));
+    painter.setBrush(_content.selected ? QColor(0x24, 0x30, 0x38) : QColor(0x1A, 0x1D, 0x24));
     const double inset = border / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
 }

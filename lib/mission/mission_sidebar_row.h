@@ -18,7 +18,7 @@ class MissionSliderField;
 class MissionSpeedField;
 
 // What one row of the sidebar shows.
-struct MissionRowSpec {
+struct MissionRowContent {
     QString key;
     QString title;
     MissionPoint point;
@@ -43,8 +43,8 @@ class MissionSidebarRow : public QWidget {
   public:
     explicit MissionSidebarRow(QWidget* parent = nullptr);
 
-    void setSpec(const MissionRowSpec& spec);
-    const MissionRowSpec& spec() const { return _spec; }
+    void setContent(const MissionRowContent& content);
+    const MissionRowContent& content() const { return _content; }
 
     bool isExpanded() const { return _expanded; }
     MissionRowTab tab() const { return _tab; }
@@ -79,7 +79,7 @@ class MissionSidebarRow : public QWidget {
     void refresh();
     void edit(MissionRowEdit edit);
 
-    MissionRowSpec _spec;
+    MissionRowContent _content;
     bool _expanded = false;
     MissionRowTab _tab = MissionRowTab::settings;
 

@@ -34,12 +34,12 @@ QLabel* rangeText(QWidget* parent) {
 
 }  // namespace
 
-MissionSliderField::MissionSliderField(Spec spec, QWidget* parent)
+MissionSliderField::MissionSliderField(Options options, QWidget* parent)
     : QWidget(parent),
-      _spec(std::move(spec)),
-      _caption(new MissionFieldCaption(_spec.label, 40, 13, this)),
+      _options(std::move(options)),
+      _caption(new MissionFieldCaption(_options.label, 40, 13, this)),
       _box(new MissionNumberBox(this)),
-      _unit(new QLabel(_spec.unit, this)),
+      _unit(new QLabel(_options.unit, this)),
       _error(makeMissionErrorLabel(this)),
       _slider(new QSlider(Qt::Horizontal, this)),
       _minText(rangeText(this)),
@@ -50,7 +50,7 @@ MissionSliderField::MissionSliderField(Spec spec, QWidget* parent)
     column->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
-    if (_spec.hasOnOffBox) {
+    if (_options.hasOnOffBox) {
         _onOff = makeMissionOnOffBox(this);
         line->addWidget(_onOff);
         line->addSpacing(4);
@@ -75,11 +75,11 @@ MissionSliderField::MissionSliderField(Spec spec, QWidget* parent)
     column->addLayout(ends);
 
     QString pattern = QStringLiteral("^");
-    if (_spec.min < 0) pattern += QStringLiteral("-?");
-    pattern += _spec.decimals > 0 ? QStringLiteral("\\d*(\\.\\d{0,%1})?").arg(_spec.decimals) : QStringLiteral("\\d*");
+    if (_options.min < 0) pattern += QStringLiteral("-?");
+    pattern += _options.decimals > 0 ? QStringLiteral("\\d*(\\.\\d{0,%1})?").arg(_options.decimals) : QStringLiteral("\\d*");
     _box->setValidator(new PrefixPatternValidator(pattern, _box));
-    _minText->setText(format(_spec.min));
-    _maxText->setText(format(_spec.max));
+    _minText->setText(format(_options.min));
+    _maxText->setText(format(_options.max));
     QFont unitFont = _unit->font();
     unitFont.setPixelSize(12);
     _unit->setFont(unitFont);
@@ -87,7 +87,7 @@ MissionSliderField::MissionSliderField(Spec spec, QWidget* parent)
     connect(_box, &QLineEdit::returnPressed, this, [this] { commit(); });
     connect(_box, &MissionNumberBox::focusLost, this, [this] { commit(); });
     connect(_slider, &QSlider::sliderMoved, this, [this](int step) {
-        _dragValue = _spec.min + (_spec.max - _spec.min) * step / kSliderSteps;
+        _dragValue = _options.min + (_options.max - _options.min) * step / kSliderSteps;
     });
     connect(_slider, &QSlider::sliderReleased, this, [this] {
         const double v = rounded(thumbValue());
@@ -102,25 +102,25 @@ MissionSliderField::MissionSliderField(Spec spec, QWidget* parent)
 
 QString MissionSliderField::format(double x) const {
     if (!std::isfinite(x)) return {};
-    QString text = QString::number(x, 'f', _spec.decimals);
+    QString text = QString::number(x, 'f', _options.decimals);
     // A negated zero, or a tiny negative that rounds to zero, is written without its sign.
     if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0) text.remove(0, 1);
     return text;
 }
 
 double MissionSliderField::rounded(double x) const {
-    const double f = std::pow(10.0, _spec.decimals);
+    const double f = std::pow(10.0, _options.decimals);
     return std::round(x * f) / f;
 }
 
-bool MissionSliderField::inRange(double x) const { return std::isfinite(x) && _spec.min <= x && x <= _spec.max; }
+bool MissionSliderField::inRange(double x) const { return std::isfinite(x) && _options.min <= x && x <= _options.max; }
 
 QString MissionSliderField::text() const { return _box->text(); }
 
 QString MissionSliderField::errorText() const { return _error->isHidden() ? QString() : _error->text(); }
 
 double MissionSliderField::thumbValue() const {
-    return _spec.min + (_spec.max - _spec.min) * _slider->value() / kSliderSteps;
+    return _options.min + (_options.max - _options.min) * _slider->value() / kSliderSteps;
 }
 
 void MissionSliderField::setValue(double value) {
@@ -154,14 +154,14 @@ void MissionSliderField::commit() {
 
 void MissionSliderField::placeThumb(double x) {
     if (_dragValue || _slider->isSliderDown()) return;
-    const double clamped = std::isfinite(x) ? std::clamp(x, _spec.min, _spec.max) : _spec.min;
+    const double clamped = std::isfinite(x) ? std::clamp(x, _options.min, _options.max) : _options.min;
     const QSignalBlocker block(_slider);
-    _slider->setValue(static_cast<int>(std::lround((clamped - _spec.min) / (_spec.max - _spec.min) * kSliderSteps)));
+    _slider->setValue(static_cast<int>(std::lround((clamped - _options.min) / (_options.max - _options.min) * kSliderSteps)));
 }
 
 void MissionSliderField::refresh() {
     const bool error = _enabled && !inRange(_value);
-    _error->setText(QStringLiteral("須在 %1–%2").arg(format(_spec.min), format(_spec.max)));
+    _error->setText(QStringLiteral("須在 %1–%2").arg(format(_options.min), format(_options.max)));
     _error->setVisible(error);
     _box->setError(error);
     _box->setEnabled(_enabled);

@@ -19,7 +19,7 @@ class MissionSliderField : public QWidget {
     Q_OBJECT
 
   public:
-    struct Spec {
+    struct Options {
         QString label;
         double min = 0;
         double max = 1;
@@ -29,7 +29,7 @@ class MissionSliderField : public QWidget {
         bool hasOnOffBox = false;
     };
 
-    explicit MissionSliderField(Spec spec, QWidget* parent = nullptr);
+    explicit MissionSliderField(Options options, QWidget* parent = nullptr);
 
     void setValue(double value);
     void setFieldEnabled(bool enabled);
@@ -60,7 +60,7 @@ class MissionSliderField : public QWidget {
     void refresh();
     void placeThumb(double x);
 
-    Spec _spec;
+    Options _options;
     double _value = 0;
     bool _enabled = true;
     bool _shown = false;

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using kestrix::test::FakeSerialPorts;
 using kestrix::test::FakeSettingsRepository;
 
-// A free port, never 14550: a program running on this machine may hold that one.
+// A free port from the system: a program running on this machine may hold the usual MAVLink one.
 std::uint16_t listenPort() {
     QUdpSocket any;
     any.bind(QHostAddress::AnyIPv4, 0);

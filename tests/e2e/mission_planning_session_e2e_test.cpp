@@ -102,7 +102,7 @@ TEST_F(MissionPlanningSession, TakeoffRouteLoiterLandingReturnDragDeleteAndExpor
     ASSERT_TRUE(fourth->isExpanded());
     fourth->kindField()->choose(int(MissionPointKind::loiter));
     ASSERT_TRUE(waitUntil([&] { return planning->state().plan.waypoints[3].kind == MissionPointKind::loiter; }, 2s));
-    EXPECT_EQ(sidebar->rows()[4]->spec().title, "盤旋 5");
+    EXPECT_EQ(sidebar->rows()[4]->content().title, "盤旋 5");
     app->screenshot(QStringLiteral("planning-03-full-plan-loiter-row"));
     sidebar->rows()[4]->setTab(MissionRowTab::adjust);
     app->screenshot(QStringLiteral("planning-03b-loiter-adjust"));

@@ -30,10 +30,10 @@ namespace kestrix::e2e {
 
 // The whole program in this process: the window holding the application's view, its main
 // screen and state holders, and every snack bar text the operator saw while the test waited.
-// Its one connection profile listens for UDP on a free port (never 14550, which a program
-// running on the same machine holds); vehicles send to `udpPort`. The program shuts down when
-// the rig goes, leaving the service registry empty, so rigs may follow each other in one
-// process.
+// Its one connection profile listens for UDP on a free port from the system (a program running
+// on the same machine may hold the usual MAVLink one); vehicles send to `udpPort`. The program
+// shuts down when the rig goes, leaving the service registry empty, so rigs may follow each
+// other in one process.
 class ProgramRig {
   public:
     explicit ProgramRig(QSize size = {1400, 900});

@@ -47,7 +47,7 @@ struct Harness {
     }
     std::vector<QString> titles() const {
         std::vector<QString> titles;
-        for (MissionSidebarRow* row : sidebar->rows()) titles.push_back(row->spec().title);
+        for (MissionSidebarRow* row : sidebar->rows()) titles.push_back(row->content().title);
         return titles;
     }
     MissionSidebarRow* row(int i) const { return sidebar->rows().at(static_cast<std::size_t>(i)); }
@@ -66,10 +66,10 @@ TEST(MissionPlanSidebar, ListsTakeoffWaypointsLoiterLandingAndReturnInOrder) {
     EXPECT_FALSE(h.sidebar->emptyText()->isVisibleTo(h.sidebar));
     const std::vector<QString> expected{"起飛點", "一般航點 2", "盤旋 3", "降落點", "返家點"};
     EXPECT_EQ(h.titles(), expected);
-    EXPECT_EQ(h.row(0)->spec().key, "takeoff");
-    EXPECT_EQ(h.row(1)->spec().key, "waypoint-25.001-121.5-1");
-    EXPECT_EQ(h.row(3)->spec().key, "landing");
-    EXPECT_EQ(h.row(4)->spec().key, "return-home");
+    EXPECT_EQ(h.row(0)->content().key, "takeoff");
+    EXPECT_EQ(h.row(1)->content().key, "waypoint-25.001-121.5-1");
+    EXPECT_EQ(h.row(3)->content().key, "landing");
+    EXPECT_EQ(h.row(4)->content().key, "return-home");
 
     // Return home: only the altitude, which is the plan's return altitude; notes elsewhere.
     MissionSidebarRow* ret = h.row(4);
@@ -114,7 +114,7 @@ TEST(MissionPlanSidebar, SwitchingToLoiterSwapsYawForRadiusAndADragClosesTheRow)
     ASSERT_EQ(h.row(1), row);
     EXPECT_TRUE(row->isExpanded());
     EXPECT_EQ(row->tab(), MissionRowTab::adjust);
-    EXPECT_EQ(row->spec().title, "盤旋 2");
+    EXPECT_EQ(row->content().title, "盤旋 2");
     EXPECT_FALSE(row->yawField()->isVisibleTo(row));
     EXPECT_TRUE(row->radiusField()->isVisibleTo(row));
     EXPECT_TRUE(row->counterClockwiseBox()->isVisibleTo(row));
@@ -149,7 +149,7 @@ TEST(MissionPlanSidebar, SelectionFollowsTapsAndDeletes) {
     h.sidebar->setPlan(fullPlan());
     h.row(2)->tapHeader();
     EXPECT_EQ(h.sidebar->selectedIndex(), 2);
-    EXPECT_TRUE(h.row(2)->spec().selected);
+    EXPECT_TRUE(h.row(2)->content().selected);
     EXPECT_TRUE(h.row(2)->isExpanded());
     h.row(2)->tapHeader();  // a second tap closes it and keeps it selected
     EXPECT_FALSE(h.row(2)->isExpanded());
@@ -158,8 +158,8 @@ TEST(MissionPlanSidebar, SelectionFollowsTapsAndDeletes) {
     // Deleting another row keeps the index, which now marks the next item.
     h.row(1)->onDelete();
     EXPECT_EQ(h.sidebar->selectedIndex(), 2);
-    EXPECT_EQ(h.row(2)->spec().title, "降落點");
-    EXPECT_TRUE(h.row(2)->spec().selected);
+    EXPECT_EQ(h.row(2)->content().title, "降落點");
+    EXPECT_TRUE(h.row(2)->content().selected);
     // Deleting the selected row clears the selection.
     h.row(2)->onDelete();
     EXPECT_EQ(h.sidebar->selectedIndex(), std::nullopt);

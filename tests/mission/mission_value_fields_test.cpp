@@ -39,10 +39,10 @@ void typeInto(QLineEdit* box, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
-MissionSliderField::Spec holdSpec() { return {QStringLiteral("停留"), 0, 600, QStringLiteral("秒"), 0}; }
+MissionSliderField::Options holdOptions() { return {QStringLiteral("停留"), 0, 600, QStringLiteral("秒"), 0}; }
 
 TEST(MissionSliderField, AnOutOfRangeModelValueShowsTheRangeAndIsPutBackOnACommitOutOfRange) {
-    Shown<MissionSliderField> s(holdSpec());
+    Shown<MissionSliderField> s(holdOptions());
     QSignalSpy changed(s.field, &MissionSliderField::changed);
     s.field->setValue(700);
     EXPECT_EQ(s.field->text(), "700");
@@ -64,7 +64,7 @@ TEST(MissionSliderField, AnOutOfRangeModelValueShowsTheRangeAndIsPutBackOnACommi
 
 TEST(MissionSliderField, TypingKeepsOnlyWhatThePatternAllows) {
     struct Case {
-        MissionSliderField::Spec spec;
+        MissionSliderField::Options options;
         QString typed;
         QString kept;
     };
@@ -75,14 +75,14 @@ TEST(MissionSliderField, TypingKeepsOnlyWhatThePatternAllows) {
         {{QStringLiteral("距離"), 0.1, 1000, QStringLiteral("m"), 1}, "25.55", "25.5"},
     };
     for (const Case& c : cases) {
-        Shown<MissionSliderField> s(c.spec);
+        Shown<MissionSliderField> s(c.options);
         typeInto(s.field->box(), c.typed);
         EXPECT_EQ(s.field->text(), c.kept) << c.typed.toStdString();
     }
 }
 
 TEST(MissionSliderField, YawReportsOneDecimalAndDistanceBelowItsMinimumIsPutBack) {
-    Shown<MissionSliderField> yaw(MissionSliderField::Spec{QStringLiteral("偏航"), -180, 180, QStringLiteral("度"), 1, true});
+    Shown<MissionSliderField> yaw(MissionSliderField::Options{QStringLiteral("偏航"), -180, 180, QStringLiteral("度"), 1, true});
     yaw.field->setValue(0);
     QSignalSpy yawChanged(yaw.field, &MissionSliderField::changed);
     typeInto(yaw.field->box(), "-12.3");
@@ -90,7 +90,7 @@ TEST(MissionSliderField, YawReportsOneDecimalAndDistanceBelowItsMinimumIsPutBack
     ASSERT_EQ(yawChanged.count(), 1);
     EXPECT_DOUBLE_EQ(yawChanged.first().at(0).toDouble(), -12.3);
 
-    Shown<MissionSliderField> distance(MissionSliderField::Spec{QStringLiteral("距離"), 0.1, 1000, QStringLiteral("m"), 1});
+    Shown<MissionSliderField> distance(MissionSliderField::Options{QStringLiteral("距離"), 0.1, 1000, QStringLiteral("m"), 1});
     distance.field->setValue(25);
     QSignalSpy distanceChanged(distance.field, &MissionSliderField::changed);
     typeInto(distance.field->box(), "0.0");
@@ -100,7 +100,7 @@ TEST(MissionSliderField, YawReportsOneDecimalAndDistanceBelowItsMinimumIsPutBack
 }
 
 TEST(MissionSliderField, ADisabledFieldShowsItsValueWithoutErrorAndPutsItsTextBack) {
-    Shown<MissionSliderField> s(MissionSliderField::Spec{QStringLiteral("延遲"), 1, 3600, QStringLiteral("秒"), 0, true});
+    Shown<MissionSliderField> s(MissionSliderField::Options{QStringLiteral("延遲"), 1, 3600, QStringLiteral("秒"), 0, true});
     s.field->setFieldEnabled(false);
     s.field->setValue(5);
     QSignalSpy changed(s.field, &MissionSliderField::changed);
@@ -120,7 +120,7 @@ TEST(MissionSliderField, ADisabledFieldShowsItsValueWithoutErrorAndPutsItsTextBa
 }
 
 TEST(MissionSliderField, ADragReportsOnlyOnReleaseAndWritesTheWholeNumber) {
-    Shown<MissionSliderField> s(MissionSliderField::Spec{QStringLiteral("延遲"), 1, 3600, QStringLiteral("秒"), 0, true});
+    Shown<MissionSliderField> s(MissionSliderField::Options{QStringLiteral("延遲"), 1, 3600, QStringLiteral("秒"), 0, true});
     s.field->setValue(5);
     QSignalSpy changed(s.field, &MissionSliderField::changed);
     QSlider* slider = s.field->slider();

@@ -69,7 +69,7 @@ TEST(GainTables, LookupAcrossBothTables) {
     EXPECT_EQ(all.size(), 19 + 12);
 }
 
-TEST(GainTables, SpecsAndAxes) {
+TEST(GainTables, TablesAndAxes) {
     EXPECT_EQ(tuningSpec(TuningController::velocity, &arduCopterTuningSpecs()), arduCopterTuning());
     const auto& velocity = tuningSpec(TuningController::velocity);
     EXPECT_EQ(velocity.unit, QStringLiteral("m/s"));

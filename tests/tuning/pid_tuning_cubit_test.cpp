@@ -244,7 +244,7 @@ TEST_F(PidTuningCubitTest, ClipboardIsLaidOverAndNeverEmptied) {
 TEST_F(PidTuningCubitTest, ArduCopterTableStartsOnItsFirstController) {
     PidTuningCubit cubit(repository, vehicle(), nullptr, arduCopterTuningSpecs());
     EXPECT_EQ(cubit.state().controller, arduCopterTuningSpecs().first().controller);
-    EXPECT_EQ(cubit.state().spec(), arduCopterTuningSpecs().first());
+    EXPECT_EQ(cubit.state().controllerSpec(), arduCopterTuningSpecs().first());
 }
 
 }  // namespace

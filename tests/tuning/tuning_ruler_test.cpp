@@ -13,8 +13,8 @@ namespace {
 
 TuningGain gain(const char* name) {
     if (auto found = pidTuningGain(QString::fromLatin1(name))) return *found;
-    for (const TuningControllerSpec& spec : arduCopterTuningSpecs()) {
-        for (const TuningAxisSpec& axis : spec.axes) {
+    for (const TuningControllerSpec& table : arduCopterTuningSpecs()) {
+        for (const TuningAxisSpec& axis : table.axes) {
             for (const TuningGain& g : axis.gains) {
                 if (g.name == QLatin1String(name)) return g;
             }

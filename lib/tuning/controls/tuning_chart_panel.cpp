@@ -61,10 +61,10 @@ void TuningChartPanel::addButton(QWidget* widget, int gap) {
 void TuningChartPanel::render(const PidTuningState& state) {
     // Called for every sample of a fast stream: each part is touched only when it changed, and
     // the chart takes the history without copying it.
-    const TuningControllerSpec& spec = state.spec();
+    const TuningControllerSpec& table = state.controllerSpec();
     const QString& title = state.axisSpec().title;
     if (_title->text() != title) _title->setText(title);
-    _chart->setSamples(state.samples, spec.windowSeconds, spec.unit);
+    _chart->setSamples(state.samples, table.windowSeconds, table.unit);
     _chart->setMessage(_texts.message(state));
     if (_running != state.running) {
         _running = state.running;

@@ -52,7 +52,7 @@ QWidget* tuningAxisChoice(const PidTuningState& state, const std::shared_ptr<Pid
     auto* flow = new FlowLayout(axes, 12, 4);
     flow->setCentredLines(true);
     flow->addWidget(new QLabel(caption, axes));
-    for (const TuningAxisSpec& axis : state.spec().axes) {
+    for (const TuningAxisSpec& axis : state.controllerSpec().axes) {
         const TuningAxis which = axis.axis;
         auto* choice = new TuningRadioChoice(label(which), [tuning, which] { tuning->selectAxis(which); }, axes);
         choice->setObjectName(namePrefix + axisKey(which));

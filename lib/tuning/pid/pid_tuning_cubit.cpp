@@ -6,8 +6,8 @@ namespace kestrix {
 
 PidTuningCubit::PidTuningCubit(std::shared_ptr<TuningTelemetryRepository> repository, VehicleTarget target,
                                std::shared_ptr<SetFlightMode> setFlightMode,
-                               std::optional<QList<TuningControllerSpec>> specs)
-    : Cubit(PidTuningState::initial(std::move(specs))),
+                               std::optional<QList<TuningControllerSpec>> tables)
+    : Cubit(PidTuningState::initial(std::move(tables))),
       _repository(std::move(repository)),
       _target(std::move(target)),
       _setFlightMode(std::move(setFlightMode)) {}
@@ -128,8 +128,8 @@ void PidTuningCubit::selectAxis(TuningAxis axis) {
     if (isClosed()) return;
     const PidTuningState& current = state();
     if (axis == current.axis()) return;
-    const auto& axes = current.spec().axes;
-    if (std::none_of(axes.begin(), axes.end(), [&](const TuningAxisSpec& spec) { return spec.axis == axis; }))
+    const auto& axes = current.controllerSpec().axes;
+    if (std::none_of(axes.begin(), axes.end(), [&](const TuningAxisSpec& entry) { return entry.axis == axis; }))
         return;
     PidTuningState next = current;
     next.axes.insert(next.controller, axis);

@@ -23,7 +23,7 @@ class PidTuningCubit final : public Cubit<PidTuningState> {
 
     PidTuningCubit(std::shared_ptr<TuningTelemetryRepository> repository, VehicleTarget target,
                    std::shared_ptr<SetFlightMode> setFlightMode = nullptr,
-                   std::optional<QList<TuningControllerSpec>> specs = std::nullopt);
+                   std::optional<QList<TuningControllerSpec>> tables = std::nullopt);
     ~PidTuningCubit() override;
 
     void start();

@@ -12,22 +12,22 @@ bool isAttitudeLoop(TuningController controller) {
 
 }  // namespace
 
-PidTuningState PidTuningState::initial(std::optional<QList<TuningControllerSpec>> specs) {
+PidTuningState PidTuningState::initial(std::optional<QList<TuningControllerSpec>> tables) {
     PidTuningState state;
-    state.specs = std::move(specs);
-    const QList<TuningControllerSpec>& table = state.specs ? *state.specs : px4CopterTuning();
+    state.tables = std::move(tables);
+    const QList<TuningControllerSpec>& table = state.tables ? *state.tables : px4CopterTuning();
     if (!table.isEmpty()) state.controller = table.first().controller;
     return state;
 }
 
-const TuningControllerSpec& PidTuningState::spec() const {
-    return tuningSpec(controller, specs ? &*specs : nullptr);
+const TuningControllerSpec& PidTuningState::controllerSpec() const {
+    return tuningSpec(controller, tables ? &*tables : nullptr);
 }
 
 TuningAxis PidTuningState::axis() const {
     const auto chosen = axes.constFind(controller);
     if (chosen != axes.constEnd()) return *chosen;
-    const TuningControllerSpec& current = spec();
+    const TuningControllerSpec& current = controllerSpec();
     return current.axes.isEmpty() ? TuningAxis::roll : current.axes.first().axis;
 }
 

@@ -18,7 +18,7 @@ enum class TuningModeStatus { none, sending, sent, unavailable, failed };
 // One tuning screen: the controller and axis shown, the chart samples, the clipboard of copied
 // gains and the automatic mode switch.
 struct PidTuningState {
-    std::optional<QList<TuningControllerSpec>> specs;  // none: the PX4 table
+    std::optional<QList<TuningControllerSpec>> tables;  // none: the PX4 table
     TuningController controller = TuningController::rate;
     QMap<TuningController, TuningAxis> axes;  // chosen axis per controller
     bool running = true;
@@ -32,11 +32,11 @@ struct PidTuningState {
     std::optional<Failure> feedFailure;
     std::optional<Failure> streamFailure;
 
-    static PidTuningState initial(std::optional<QList<TuningControllerSpec>> specs);
+    static PidTuningState initial(std::optional<QList<TuningControllerSpec>> tables);
 
-    const TuningControllerSpec& spec() const;
+    const TuningControllerSpec& controllerSpec() const;
     TuningAxis axis() const;
-    const TuningAxisSpec& axisSpec() const { return spec().axis(axis()); }
+    const TuningAxisSpec& axisSpec() const { return controllerSpec().axis(axis()); }
     // Starting and stopping the chart changes the flight mode.
     bool switchesModes() const;
     bool showsAutotune() const;

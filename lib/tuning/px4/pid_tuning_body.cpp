@@ -62,7 +62,7 @@ void PidTuningBody::renderController(TuningController controller) {
         _settings->deleteLater();
     }
     _settings = nullptr;
-    const QStringList names = _tuning->state().spec().settings;
+    const QStringList names = _tuning->state().controllerSpec().settings;
     if (names.isEmpty()) return;
     _settings = new TuningSettingsRow(_setup, names, this);
     _column->insertWidget(kSettingsRowIndex, _settings);

@@ -9,7 +9,7 @@ namespace {
 
 using Choices = std::vector<std::pair<long long, QString>>;
 
-struct SubgroupSpec {
+struct SubgroupLayout {
     QString prefix;
     std::optional<QString> title;
     QString channelLabel;
@@ -17,17 +17,17 @@ struct SubgroupSpec {
     double max;
 };
 
-struct GroupSpec {
+struct GroupLayout {
     QString name;
-    std::vector<SubgroupSpec> subgroups;
+    std::vector<SubgroupLayout> subgroups;
     std::optional<QString> enableParam;
     Choices enableChoices;
     int enabledFrom = 0;
     std::optional<QString> timerPrefix;
 };
 
-const std::vector<GroupSpec>& groupSpecs() {
-    static const std::vector<GroupSpec> specs{
+const std::vector<GroupLayout>& groupLayouts() {
+    static const std::vector<GroupLayout> layouts{
         {"SIM_GZ",
          {{"SIM_GZ_EC_", "ESCs", "ESC", 0, 1000},
           {"SIM_GZ_SV_", "Servos", "Servo", 0, 1000},
@@ -48,7 +48,7 @@ const std::vector<GroupSpec>& groupSpecs() {
          3,
          std::nullopt},
     };
-    return specs;
+    return layouts;
 }
 
 const Choices& functionTable() {
@@ -155,36 +155,36 @@ int channelCount(const ParameterSet& p, const QString& prefix) {
     return n;
 }
 
-std::optional<OutputSubgroup> subgroup(const ParameterSet& p, const SubgroupSpec& spec, const Choices& functions,
+std::optional<OutputSubgroup> subgroup(const ParameterSet& p, const SubgroupLayout& layout, const Choices& functions,
                                        const std::optional<QString>& labelOverride) {
-    const int count = channelCount(p, spec.prefix);
+    const int count = channelCount(p, layout.prefix);
     if (count == 0) return std::nullopt;
     OutputSubgroup out;
-    out.title = spec.title;
+    out.title = layout.title;
     out.columns = {OutputColumn::function};
     const std::pair<OutputColumn, QString> optional[] = {
         {OutputColumn::disarmed, "DIS"}, {OutputColumn::minimum, "MIN"}, {OutputColumn::maximum, "MAX"}};
     for (const auto& [column, key] : optional) {
-        if (p.has(spec.prefix + key + "1")) out.columns.push_back(column);
+        if (p.has(layout.prefix + key + "1")) out.columns.push_back(column);
     }
-    const bool reversed = p.has(spec.prefix + "REV");
+    const bool reversed = p.has(layout.prefix + "REV");
     if (reversed) out.columns.push_back(OutputColumn::reversed);
-    const QString label = labelOverride.value_or(spec.channelLabel);
+    const QString label = labelOverride.value_or(layout.channelLabel);
     for (int n = 1; n <= count; ++n) {
         OutputChannel channel;
         channel.label = QStringLiteral("%1 %2").arg(label).arg(n);
-        auto function = field(p, QStringLiteral("%1FUNC%2").arg(spec.prefix).arg(n), FieldKind::choice);
+        auto function = field(p, QStringLiteral("%1FUNC%2").arg(layout.prefix).arg(n), FieldKind::choice);
         function.choices = withCurrent(functions, p.integer(function.name));
         channel.fields.emplace_back(OutputColumn::function, function);
         for (const auto& [column, key] : optional) {
             if (std::ranges::find(out.columns, column) == out.columns.end()) continue;
-            auto f = field(p, QStringLiteral("%1%2%3").arg(spec.prefix, key).arg(n), FieldKind::integer);
-            f.min = spec.min;
-            f.max = spec.max;
+            auto f = field(p, QStringLiteral("%1%2%3").arg(layout.prefix, key).arg(n), FieldKind::integer);
+            f.min = layout.min;
+            f.max = layout.max;
             channel.fields.emplace_back(column, f);
         }
         if (reversed) {
-            auto f = field(p, spec.prefix + "REV", FieldKind::bit);
+            auto f = field(p, layout.prefix + "REV", FieldKind::bit);
             f.bit = n - 1;
             channel.fields.emplace_back(OutputColumn::reversed, f);
         }
@@ -193,28 +193,28 @@ std::optional<OutputSubgroup> subgroup(const ParameterSet& p, const SubgroupSpec
     return out;
 }
 
-std::optional<OutputGroup> group(const ParameterSet& p, const GroupSpec& spec, const Choices& functions) {
+std::optional<OutputGroup> group(const ParameterSet& p, const GroupLayout& layout, const Choices& functions) {
     const bool simulation =
-        spec.timerPrefix == QStringLiteral("PWM_MAIN_TIM") && p.has("PWM_MAIN_FUNC1") && !p.has("PWM_MAIN_MIN1");
+        layout.timerPrefix == QStringLiteral("PWM_MAIN_TIM") && p.has("PWM_MAIN_FUNC1") && !p.has("PWM_MAIN_MIN1");
     OutputGroup out;
-    for (const auto& s : spec.subgroups) {
+    for (const auto& s : layout.subgroups) {
         auto built = subgroup(p, s, functions, simulation ? std::optional<QString>("Channel") : std::nullopt);
         if (built) out.subgroups.push_back(std::move(*built));
     }
     if (out.subgroups.empty()) return std::nullopt;
-    out.name = simulation ? QStringLiteral("SIM") : spec.name;
-    if (spec.enableParam && p.has(*spec.enableParam)) {
-        auto f = field(p, *spec.enableParam, FieldKind::choice);
-        f.choices = spec.enableChoices;
+    out.name = simulation ? QStringLiteral("SIM") : layout.name;
+    if (layout.enableParam && p.has(*layout.enableParam)) {
+        auto f = field(p, *layout.enableParam, FieldKind::choice);
+        f.choices = layout.enableChoices;
         f.label = QStringLiteral("Configure");
         f.reboot = true;
         out.configure = f;
     }
-    const auto enable = spec.enableParam ? p.integer(*spec.enableParam) : std::nullopt;
-    out.enabled = !spec.enableParam || !p.has(*spec.enableParam) || (enable && *enable >= spec.enabledFrom);
-    if (spec.timerPrefix) {
+    const auto enable = layout.enableParam ? p.integer(*layout.enableParam) : std::nullopt;
+    out.enabled = !layout.enableParam || !p.has(*layout.enableParam) || (enable && *enable >= layout.enabledFrom);
+    if (layout.timerPrefix) {
         for (int i = 0; i <= 7; ++i) {
-            const QString name = *spec.timerPrefix + QString::number(i);
+            const QString name = *layout.timerPrefix + QString::number(i);
             if (!p.has(name)) continue;
             auto f = field(p, name, FieldKind::choice);
             f.label = QStringLiteral("Timer %1").arg(i + 1);
@@ -296,8 +296,8 @@ ActuatorConfig buildPx4Actuators(const ParameterSet& parameters) {
     const Choices functions = functionChoices(rotors, surfaces);
     ActuatorConfig config;
     config.geometry = geometry(parameters);
-    for (const auto& spec : groupSpecs()) {
-        if (auto built = group(parameters, spec, functions)) config.groups.push_back(std::move(*built));
+    for (const auto& layout : groupLayouts()) {
+        if (auto built = group(parameters, layout, functions)) config.groups.push_back(std::move(*built));
     }
     return config;
 }

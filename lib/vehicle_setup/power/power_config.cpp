@@ -53,7 +53,7 @@ const Choices& arduMonitorOptions() {
     return options;
 }
 
-struct NumberSpec {
+struct NumberRule {
     int decimals = 0;
     std::optional<double> min;
     std::optional<double> max;
@@ -61,16 +61,16 @@ struct NumberSpec {
     std::optional<QString> unit;
 };
 
-EditableField number(const ParameterSet& params, const QString& name, const NumberSpec& spec) {
+EditableField number(const ParameterSet& params, const QString& name, const NumberRule& rule) {
     EditableField field;
     field.name = name;
     field.value = params[name];
-    field.kind = spec.decimals != 0 ? FieldKind::decimal : FieldKind::integer;
-    field.min = spec.min;
-    field.max = spec.max;
-    field.decimals = spec.decimals;
-    field.reboot = spec.reboot;
-    field.unit = spec.unit;
+    field.kind = rule.decimals != 0 ? FieldKind::decimal : FieldKind::integer;
+    field.min = rule.min;
+    field.max = rule.max;
+    field.decimals = rule.decimals;
+    field.reboot = rule.reboot;
+    field.unit = rule.unit;
     return field;
 }
 
@@ -106,12 +106,12 @@ std::vector<PowerRow> px4Rows(const ParameterSet& params, const QString& prefix,
     if (charged)
         rows.push_back(
             PowerValue{QStringLiteral("Full Voltage (per cell)"),
-                       number(params, p("_V_CHARGED"), NumberSpec{2, std::nullopt, std::nullopt, true, volt}),
+                       number(params, p("_V_CHARGED"), NumberRule{2, std::nullopt, std::nullopt, true, volt}),
                        std::nullopt});
     if (empty)
         rows.push_back(
             PowerValue{QStringLiteral("Empty Voltage (per cell)"),
-                       number(params, p("_V_EMPTY"), NumberSpec{2, std::nullopt, std::nullopt, true, volt}),
+                       number(params, p("_V_EMPTY"), NumberRule{2, std::nullopt, std::nullopt, true, volt}),
                        std::nullopt});
     const long long cells = params.integer(p("_N_CELLS")).value_or(0);
     if (cells > 0 && charged)
@@ -121,18 +121,18 @@ std::vector<PowerRow> px4Rows(const ParameterSet& params, const QString& prefix,
     if (params.has(p("_CAPACITY")))
         rows.push_back(
             PowerValue{QStringLiteral("Battery capacity"),
-                       number(params, p("_CAPACITY"), NumberSpec{0, -1, 100000, true, QStringLiteral("mAh")}),
+                       number(params, p("_CAPACITY"), NumberRule{0, -1, 100000, true, QStringLiteral("mAh")}),
                        std::nullopt});
     if (params.has(p("_V_DIV")))
         rows.push_back(PowerValue{
             QStringLiteral("Voltage divider"),
-            number(params, p("_V_DIV"), NumberSpec{5, std::nullopt, std::nullopt, true, std::nullopt}),
+            number(params, p("_V_DIV"), NumberRule{5, std::nullopt, std::nullopt, true, std::nullopt}),
             offered(calculator, PowerCalibration::voltage)});
     if (params.has(p("_A_PER_V")))
         rows.push_back(
             PowerValue{QStringLiteral("Amps per volt"),
                        number(params, p("_A_PER_V"),
-                              NumberSpec{5, std::nullopt, std::nullopt, true, QStringLiteral("A/V")}),
+                              NumberRule{5, std::nullopt, std::nullopt, true, QStringLiteral("A/V")}),
                        offered(calculator, PowerCalibration::current)});
     if (params.has(p("_V_DIV")) || params.has(p("_A_PER_V")))
         rows.push_back(
@@ -140,12 +140,12 @@ std::vector<PowerRow> px4Rows(const ParameterSet& params, const QString& prefix,
     if (params.has(p("_V_LOAD_DROP")))
         rows.push_back(PowerValue{
             QStringLiteral("Voltage Drop on Full Load (per cell)"),
-            number(params, p("_V_LOAD_DROP"), NumberSpec{2, std::nullopt, std::nullopt, true, volt}),
+            number(params, p("_V_LOAD_DROP"), NumberRule{2, std::nullopt, std::nullopt, true, volt}),
             std::nullopt});
     if (params.has(p("_R_INTERNAL")))
         rows.push_back(
             PowerValue{QStringLiteral("Internal resistance (per cell)"),
-                       number(params, p("_R_INTERNAL"), NumberSpec{4, -1, 0.2, true, QStringLiteral("Ω")}),
+                       number(params, p("_R_INTERNAL"), NumberRule{4, -1, 0.2, true, QStringLiteral("Ω")}),
                        std::nullopt});
     return rows;
 }
@@ -194,30 +194,30 @@ std::vector<PowerRow> arduRows(const ParameterSet& params, const QString& prefix
     std::vector<PowerRow> rows;
     rows.push_back(PowerValue{
         QStringLiteral("Battery capacity"),
-        number(params, p("_CAPACITY"), NumberSpec{0, 0, std::nullopt, false, QStringLiteral("mAh")}),
+        number(params, p("_CAPACITY"), NumberRule{0, 0, std::nullopt, false, QStringLiteral("mAh")}),
         std::nullopt});
     if (params.has(p("_ARM_VOLT")))
         rows.push_back(PowerValue{
             QStringLiteral("Minimum arming voltage"),
-            number(params, p("_ARM_VOLT"), NumberSpec{1, 0, std::nullopt, false, QStringLiteral("V")}),
+            number(params, p("_ARM_VOLT"), NumberRule{1, 0, std::nullopt, false, QStringLiteral("V")}),
             std::nullopt});
     if (params.has(p("_VOLT_MULT")))
         rows.push_back(PowerValue{
             QStringLiteral("Voltage multiplier"),
-            number(params, p("_VOLT_MULT"), NumberSpec{3, std::nullopt, std::nullopt, false, std::nullopt}),
+            number(params, p("_VOLT_MULT"), NumberRule{3, std::nullopt, std::nullopt, false, std::nullopt}),
             offered(calculator, PowerCalibration::voltage)});
     const QString ampsPerVolt = params.has(p("_AMP_PERVLT")) ? p("_AMP_PERVLT") : p("_AMP_PERVOLT");
     if (params.has(ampsPerVolt))
         rows.push_back(
             PowerValue{QStringLiteral("Amps per volt"),
                        number(params, ampsPerVolt,
-                              NumberSpec{3, std::nullopt, std::nullopt, false, QStringLiteral("A/V")}),
+                              NumberRule{3, std::nullopt, std::nullopt, false, QStringLiteral("A/V")}),
                        offered(calculator, PowerCalibration::current)});
     if (params.has(p("_AMP_OFFSET")))
         rows.push_back(
             PowerValue{QStringLiteral("Amps offset"),
                        number(params, p("_AMP_OFFSET"),
-                              NumberSpec{3, std::nullopt, std::nullopt, false, QStringLiteral("V")}),
+                              NumberRule{3, std::nullopt, std::nullopt, false, QStringLiteral("V")}),
                        std::nullopt});
     return rows;
 }

@@ -56,8 +56,8 @@ QString tuningGainText(const TuningGain& gain, double value) {
 }
 
 const TuningAxisSpec& TuningControllerSpec::axis(TuningAxis which) const {
-    for (const auto& spec : axes) {
-        if (spec.axis == which) return spec;
+    for (const auto& entry : axes) {
+        if (entry.axis == which) return entry;
     }
     return axes.front();
 }

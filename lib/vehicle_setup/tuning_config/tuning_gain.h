@@ -72,7 +72,7 @@ struct TuningControllerSpec {
     QList<TuningAxisSpec> axes;
     QStringList settings;
 
-    // The first spec of that axis, else the first spec.
+    // The first entry of that axis, else the first entry.
     const TuningAxisSpec& axis(TuningAxis which) const;
 
     bool operator==(const TuningControllerSpec&) const = default;

@@ -23,8 +23,8 @@ QList<TuningControllerSpec> buildPx4() {
     const char* propL = "Proportional gain";
     const char* integL = "Integral gain";
     const char* diffL = "Differential gain";
-    QList<TuningControllerSpec> specs;
-    specs.append(TuningControllerSpec{
+    QList<TuningControllerSpec> tables;
+    tables.append(TuningControllerSpec{
         TuningController::rate, QStringLiteral("deg/s"), 3.0,
         {TuningAxisSpec{TuningAxis::roll, QStringLiteral("Roll Rate"),
                         {px4Gain("MC_ROLLRATE_K", overall, H::rateOverall, 0.3, 3, 0.05, 2),
@@ -38,7 +38,7 @@ QList<TuningControllerSpec> buildPx4() {
                         {px4Gain("MC_YAWRATE_K", overall, H::rateOverall, 0.3, 3, 0.05, 2),
                          px4Gain("MC_YAWRATE_I", integ, H::rateIntegral, 0.04, 0.4, 0.02, 2)}}},
         {QStringLiteral("MC_AIRMODE"), QStringLiteral("THR_MDL_FAC")}});
-    specs.append(TuningControllerSpec{
+    tables.append(TuningControllerSpec{
         TuningController::attitude, QStringLiteral("deg"), 8.0,
         {TuningAxisSpec{TuningAxis::roll, QStringLiteral("Roll Attitude"),
                         {px4Gain("MC_ROLL_P", prop, H::attitudeProportional, 1, 14, 0.5, 1)}},
@@ -47,7 +47,7 @@ QList<TuningControllerSpec> buildPx4() {
          TuningAxisSpec{TuningAxis::yaw, QStringLiteral("Yaw Attitude"),
                         {px4Gain("MC_YAW_P", prop, H::yawProportional, 1, 5, 0.1, 1)}}},
         {}});
-    specs.append(TuningControllerSpec{
+    tables.append(TuningControllerSpec{
         TuningController::velocity, QStringLiteral("m/s"), 8.0,
         {TuningAxisSpec{TuningAxis::horizontal, QStringLiteral("Horizontal (Y direction, sidewards) Velocity"),
                         {px4Gain("MPC_XY_VEL_P_ACC", propL, H::velocityProportional, 1.2, 5, 0.05, 2),
@@ -58,14 +58,14 @@ QList<TuningControllerSpec> buildPx4() {
                          px4Gain("MPC_Z_VEL_I_ACC", integL, H::velocityIntegralVertical, 0.2, 3, 0.05, 2),
                          px4Gain("MPC_Z_VEL_D_ACC", diffL, H::velocityDifferential, 0, 2, 0.05, 2)}}},
         {QStringLiteral("MPC_POS_MODE")}});
-    specs.append(TuningControllerSpec{
+    tables.append(TuningControllerSpec{
         TuningController::position, QStringLiteral("m"), 50.0,
         {TuningAxisSpec{TuningAxis::horizontal, QStringLiteral("Horizontal (Y direction, sidewards) Position"),
                         {px4Gain("MPC_XY_P", propL, H::positionProportional, 0, 2, 0.05, 2)}},
          TuningAxisSpec{TuningAxis::vertical, QStringLiteral("Vertical Position"),
                         {px4Gain("MPC_Z_P", propL, H::positionProportional, 0, 2, 0.05, 2)}}},
         {QStringLiteral("MPC_POS_MODE")}});
-    return specs;
+    return tables;
 }
 
 TuningAxisSpec arduAxis(TuningAxis axis, const QString& code, const QString& word, const QString& title,
@@ -88,12 +88,12 @@ TuningAxisSpec arduAxis(TuningAxis axis, const QString& code, const QString& wor
 }  // namespace
 
 const QList<TuningControllerSpec>& px4CopterTuning() {
-    static const QList<TuningControllerSpec> specs = buildPx4();
-    return specs;
+    static const QList<TuningControllerSpec> tables = buildPx4();
+    return tables;
 }
 
 const TuningControllerSpec& arduCopterTuning() {
-    static const TuningControllerSpec spec{
+    static const TuningControllerSpec table{
         TuningController::rate,
         QStringLiteral("deg/s"),
         3.0,
@@ -104,12 +104,12 @@ const TuningControllerSpec& arduCopterTuning() {
          arduAxis(TuningAxis::yaw, QStringLiteral("YAW"), QStringLiteral("偏航"), QStringLiteral("偏航角速率（Yaw Rate）"),
                   {{{0.1, 2.5, 0.01, 2, 5}, {0.01, 1, 0.001, 3, 5}, {0, 0.02, 0.0001, 4, 10}}})},
         {}};
-    return spec;
+    return table;
 }
 
 const QList<TuningControllerSpec>& arduCopterTuningSpecs() {
-    static const QList<TuningControllerSpec> specs{arduCopterTuning()};
-    return specs;
+    static const QList<TuningControllerSpec> tables{arduCopterTuning()};
+    return tables;
 }
 
 namespace {
@@ -159,8 +159,8 @@ bool arduCopterTuningAvailable(const ParameterSet& parameters) {
            parameters.has(QStringLiteral("MOT_SPIN_ARM"));
 }
 
-bool tuningTableHolds(const QList<TuningControllerSpec>& specs, const QString& name) {
-    for (const auto& controller : specs) {
+bool tuningTableHolds(const QList<TuningControllerSpec>& tables, const QString& name) {
+    for (const auto& controller : tables) {
         for (const auto& axis : controller.axes) {
             for (const auto& gain : axis.gains) {
                 if (gain.name == name) return true;
@@ -170,10 +170,10 @@ bool tuningTableHolds(const QList<TuningControllerSpec>& specs, const QString& n
     return false;
 }
 
-const TuningControllerSpec& tuningSpec(TuningController controller, const QList<TuningControllerSpec>* specs) {
-    const auto& list = specs ? *specs : px4CopterTuning();
-    for (const auto& spec : list) {
-        if (spec.controller == controller) return spec;
+const TuningControllerSpec& tuningSpec(TuningController controller, const QList<TuningControllerSpec>* tables) {
+    const auto& list = tables ? *tables : px4CopterTuning();
+    for (const auto& entry : list) {
+        if (entry.controller == controller) return entry;
     }
     return list.front();
 }

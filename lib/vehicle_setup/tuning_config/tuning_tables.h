@@ -26,11 +26,11 @@ bool pidTuningAvailable(const ParameterSet& parameters);
 bool arduCopterTuningAvailable(const ParameterSet& parameters);
 
 // Whether a gain of the given table carries that parameter name.
-bool tuningTableHolds(const QList<TuningControllerSpec>& specs, const QString& name);
+bool tuningTableHolds(const QList<TuningControllerSpec>& tables, const QString& name);
 
-// The first spec of the controller in specs (PX4 table when none is given), else the first.
+// The first table of the controller in tables (the PX4 ones when none are given), else the first.
 const TuningControllerSpec& tuningSpec(TuningController controller,
-                                       const QList<TuningControllerSpec>* specs = nullptr);
+                                       const QList<TuningControllerSpec>* tables = nullptr);
 
 // The field of one related setting of a controller.
 EditableField tuningSetting(const ParameterSet& parameters, const QString& name);
