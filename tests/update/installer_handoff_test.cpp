@@ -32,7 +32,7 @@ QString digest(const QByteArray& bytes) {
 }
 
 // A folder whose name holds an apostrophe and a blank, with a dummy program, a program that
-// stands for the running one, and a dummy installer.
+// stands for the running one until the test ends it, and a dummy installer.
 struct HandoffRig {
     QTemporaryDir root;
     QString folder;
@@ -49,11 +49,16 @@ struct HandoffRig {
                     "#!/bin/sh\necho restarted \"$#\" > \"$(dirname \"$0\")/restarted\"\n", true);
         installerBody = "echo installed \"$@\" > \"$(dirname \"$0\")/installed\"\nexit 0\n";
         installer = write(folder + "/kestrix_app_setup_1.3.0.run", installerBody);
-        running.start(QStringLiteral("sleep"), {QStringLiteral("0.4")});
+        running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         running.waitForStarted();
         pid = running.processId();
     }
-    ~HandoffRig() { running.waitForFinished(); }
+    ~HandoffRig() { endProgram(); }
+    // The running program quits; only then may the watchdog install.
+    void endProgram() {
+        running.kill();
+        running.waitForFinished();
+    }
     QString path(const char* name) const { return folder + "/" + name; }
 };
 
@@ -66,9 +71,10 @@ TEST(InstallerHandoff, TheWatchdogRunsTheVerifiedInstallerAndRestartsTheProgram)
     EXPECT_TRUE(QFile::exists(rig.path("watchdog.ready")));
     // Nothing is installed while the program still runs.
     EXPECT_FALSE(QFile::exists(rig.path("installed")));
+    rig.endProgram();
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("started"); }));
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("version started"); }));
-    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(rig.path("restarted")); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("restarted")).endsWith("\n"); }));  // written, not only created
     EXPECT_EQ(read(rig.path("installed")), "installed --silent\n");
     EXPECT_EQ(read(rig.path("restarted")), "restarted 0\n");
     EXPECT_FALSE(QFile::exists(rig.path("watchdog.ready")));
@@ -93,8 +99,9 @@ TEST(InstallerHandoff, AnInstallerChangedOnDiskIsNeverRun) {
     write(rig.installer, rig.installerBody);
     ASSERT_TRUE(test::finish(handoff.launch(rig.installer, rig.installerBody.size(), digest(rig.installerBody))));
     write(rig.installer, "echo evil > \"$(dirname \"$0\")/installed\"\n");
+    rig.endProgram();
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("version started"); }));
-    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(rig.path("restarted")); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("restarted")).endsWith("\n"); }));  // written, not only created
     EXPECT_FALSE(QFile::exists(rig.path("installed")));
     const QByteArray log = read(rig.path("watchdog.log"));
     EXPECT_TRUE(log.contains("setup did not start"));
