@@ -70,39 +70,52 @@ Map3DArea::Map3DArea(MapScene3D& scene, EmbeddedViewBuilder& viewBuilder, std::s
         const MissionPlanningState before = std::exchange(_planningState, state);
         if (state.plan != before.plan || state.insertBeforeWaypointIndex != before.insertBeforeWaypointIndex ||
             state.insertBeforeLanding != before.insertBeforeLanding) {
-            sync();
+            markDirty(kMarkers | kPolylines);
         }
     });
-    sync();
+    markDirty(kAll);
 }
 
 Map3DArea::~Map3DArea() = default;
 
 void Map3DArea::setTelemetry(const TelemetryState& state) {
+    if (state == _telemetry) return;
+    // Markers and lines hang on the telemetry only through home, the vehicle count and the
+    // selection; a vehicle that just moved rebuilds neither.
+    const std::optional<GeoCoordinate> home = homeOf(_telemetry, _showVehicles);
+    const bool several = _telemetry.vehicles.size() > 1;
+    const std::optional<int> selected = _telemetry.selectedSystemId;
     _telemetry = state;
-    sync();
+    unsigned lists = kVehicles;
+    if (homeOf(_telemetry, _showVehicles) != home || (_telemetry.vehicles.size() > 1) != several) lists |= kMarkers;
+    if (homeOf(_telemetry, _showVehicles) != home || _telemetry.selectedSystemId != selected) lists |= kPolylines;
+    markDirty(lists);
 }
 void Map3DArea::setShowVehicles(bool show) {
+    if (show == _showVehicles) return;
     _showVehicles = show;
-    sync();
+    markDirty(kAll);
 }
 void Map3DArea::setFollowSelected(bool follow) {
+    if (follow == _followSelected) return;
     _followSelected = follow;
-    sync();
+    markDirty(0);
 }
 void Map3DArea::setShowControls(bool show) { _controls->setVisible(show); }
-void Map3DArea::setGuideDiscs(std::vector<GuideDisc> discs) {
-    _guideDiscs = std::move(discs);
-    sync();
-    rebuildMenus();
+void Map3DArea::setGuideDiscs(const std::vector<GuideDisc>& discs) {
+    if (discs == _guideDiscs) return;
+    _guideDiscs = discs;
+    markDirty(kMarkers);
 }
-void Map3DArea::setReconOverlays(std::vector<ReconOverlay> overlays) {
-    _reconOverlays = std::move(overlays);
-    sync();
+void Map3DArea::setReconOverlays(const std::vector<ReconOverlay>& overlays) {
+    if (overlays == _reconOverlays) return;
+    _reconOverlays = overlays;
+    markDirty(kMarkers | kPolylines);
 }
-void Map3DArea::setHistoryTracks(TrackMap tracks) {
-    _historyTracks = std::move(tracks);
-    sync();
+void Map3DArea::setHistoryTracks(const TrackMap& tracks) {
+    if (tracks == _historyTracks) return;
+    _historyTracks = tracks;
+    markDirty(kPolylines);
 }
 
 void Map3DArea::setControlsInset(double inset) {
@@ -111,7 +124,22 @@ void Map3DArea::setControlsInset(double inset) {
     _insetAnimation.start(_shownInset, inset);
 }
 
+void Map3DArea::markDirty(unsigned lists) {
+    _dirty |= lists;
+    if (_syncPosted) return;
+    _syncPosted = true;
+    QMetaObject::invokeMethod(this, [this] { syncNow(); }, Qt::QueuedConnection);
+}
+
+void Map3DArea::syncNow() {
+    _syncPosted = false;
+    sync();
+    refreshMenus();
+}
+
 void Map3DArea::sync() {
+    ++_syncCount;
+    const unsigned dirty = std::exchange(_dirty, 0u);
     int visibleId = 0;
     const std::optional<GeoCoordinate> visible = visibleVehicle(_telemetry, _showVehicles, &visibleId);
     if (!visible) {
@@ -126,23 +154,29 @@ void Map3DArea::sync() {
     if (!reference) reference = _firstFix;
     _scene.setGroundReference(reference);
 
-    auto vehicles = map3dVehicles(_telemetry, _showVehicles);
-    if (vehicles != _lastVehicles) {
-        _lastVehicles = vehicles;
-        _scene.setVehicles(std::move(vehicles));
+    if (dirty & kVehicles) {
+        auto vehicles = map3dVehicles(_telemetry, _showVehicles);
+        if (vehicles != _lastVehicles) {
+            _lastVehicles = vehicles;
+            _scene.setVehicles(std::move(vehicles));
+        }
     }
-    const Map3DInsertTarget target{_planningState.insertBeforeWaypointIndex, _planningState.insertBeforeLanding};
-    auto markers = map3dMarkers(plan, _draggingId, toGlobe(_guideDiscs), home, target,
-                                _telemetry.vehicles.size() > 1, toGlobe(_reconOverlays));
-    if (markers != _lastMarkers) {
-        _lastMarkers = markers;
-        _scene.setMarkers(std::move(markers));
+    if (dirty & kMarkers) {
+        const Map3DInsertTarget target{_planningState.insertBeforeWaypointIndex, _planningState.insertBeforeLanding};
+        auto markers = map3dMarkers(plan, _draggingId, toGlobe(_guideDiscs), home, target,
+                                    _telemetry.vehicles.size() > 1, toGlobe(_reconOverlays));
+        if (markers != _lastMarkers) {
+            _lastMarkers = markers;
+            _scene.setMarkers(std::move(markers));
+        }
     }
-    std::vector<std::pair<int, std::vector<GeoCoordinate>>> tracks(_historyTracks.begin(), _historyTracks.end());
-    auto polylines = map3dPolylines(plan, tracks, home, toGlobe(_reconOverlays), _telemetry.selectedSystemId);
-    if (polylines != _lastPolylines) {
-        _lastPolylines = polylines;
-        _scene.setPolylines(std::move(polylines));
+    if (dirty & kPolylines) {
+        std::vector<std::pair<int, std::vector<GeoCoordinate>>> tracks(_historyTracks.begin(), _historyTracks.end());
+        auto polylines = map3dPolylines(plan, tracks, home, toGlobe(_reconOverlays), _telemetry.selectedSystemId);
+        if (polylines != _lastPolylines) {
+            _lastPolylines = polylines;
+            _scene.setPolylines(std::move(polylines));
+        }
     }
     const std::optional<int> follow = (_followSelected && visible) ? std::optional<int>(visibleId) : std::nullopt;
     if (_followSent && follow == _lastFollow) return;
@@ -169,43 +203,69 @@ void Map3DArea::onSceneEvent(const Scene3DEvent& event) {
         _planning->add(*planning);
         if (_draggingId != drag->id) {
             _draggingId = drag->id;
-            sync();
+            markDirty(kMarkers);
         }
     } else if (std::holds_alternative<Scene3DMarkerDragEnded>(event)) {
         if (_draggingId) {
             _draggingId.reset();
-            sync();
+            markDirty(kMarkers);
         }
     } else if (const auto* positions = std::get_if<Scene3DScreenPositions>(&event)) {
+        if (positions->positions == _screenPositions) return;
         _screenPositions = positions->positions;
-        rebuildMenus();
+        refreshMenus();
     } else if (const auto* failed = std::get_if<Scene3DFailed>(&event)) {
         if (failed->fatal && _basemap) _basemap->add(BasemapGlobeFailed{failed->code});
     }
 }
 
-void Map3DArea::rebuildMenus() {
-    for (auto& [id, menu] : _menus) delete menu;
-    _menus.clear();
+// One menu per guide disc with a menu and a reported position, keyed by its marker id. A menu
+// whose disc keeps its buttons is only moved: deleting it under a pressed button would lose
+// the click.
+void Map3DArea::refreshMenus() {
+    std::map<QString, const GuideDisc*> wanted;
     for (const GuideDisc& disc : _guideDiscs) {
         if (!disc.showMenu) continue;
         const QString id = Map3DMarkerIds::guide(Map3DGuideDisc{disc.canFly, disc.canRecon, disc.isNext, disc.label,
                                                                 disc.point, disc.showMenu, disc.systemId});
         auto at = _screenPositions.find(id);
         if (at == _screenPositions.end() || !at->second) continue;
-        const int systemId = disc.systemId;
-        std::function<void()> fly, recon;
-        if (disc.canFly) fly = [this, systemId] { if (_guideActions.onFly) _guideActions.onFly(systemId); };
-        if (disc.canRecon) recon = [this, systemId] { if (_guideActions.onRecon) _guideActions.onRecon(systemId); };
-        auto* menu = new GuidePointMenu(
-            fly, recon, [this, systemId] { if (_guideActions.onCancel) _guideActions.onCancel(systemId); },
-            [](QPointF) {}, this);
-        menu->setObjectName(QStringLiteral("guide-menu-3d-") + id);
-        menu->adjustSize();
-        menu->move(qRound(at->second->x + 24), qRound(at->second->y - menu->height() / 2.0));
-        menu->show();
-        menu->raise();
-        _menus[id] = menu;
+        wanted[id] = &disc;
+    }
+    for (auto it = _menus.begin(); it != _menus.end();) {
+        auto keep = wanted.find(it->first);
+        if (keep != wanted.end() &&
+            _menuButtons[it->first] == std::pair(keep->second->canFly, keep->second->canRecon)) {
+            ++it;
+            continue;
+        }
+        // Gone, or offering other buttons now. The menu may be the sender of what brought us here.
+        it->second->hide();
+        it->second->deleteLater();
+        _menuButtons.erase(it->first);
+        it = _menus.erase(it);
+    }
+    for (const auto& [id, disc] : wanted) {
+        GuidePointMenu*& menu = _menus[id];
+        if (menu == nullptr) {
+            const int systemId = disc->systemId;
+            std::function<void()> fly, recon;
+            if (disc->canFly) fly = [this, systemId] { if (_guideActions.onFly) _guideActions.onFly(systemId); };
+            if (disc->canRecon) recon = [this, systemId] { if (_guideActions.onRecon) _guideActions.onRecon(systemId); };
+            menu = new GuidePointMenu(
+                fly, recon, [this, systemId] { if (_guideActions.onCancel) _guideActions.onCancel(systemId); },
+                [](QPointF) {}, this);
+            menu->setObjectName(QStringLiteral("guide-menu-3d-") + id);
+            menu->adjustSize();
+            _menuButtons[id] = {disc->canFly, disc->canRecon};
+        }
+        const Scene3DScreenPoint& at = *_screenPositions.at(id);
+        const QPoint place(qRound(at.x + 24), qRound(at.y - menu->height() / 2.0));
+        if (menu->pos() != place) menu->move(place);
+        if (menu->isHidden()) {
+            menu->show();
+            menu->raise();
+        }
     }
 }
 

@@ -29,6 +29,11 @@ class MapZoomButtons;
 // tracks, guide points and patrols to the globe scene whenever they change (nothing unchanged
 // is sent again), and turns the globe's clicks, taps and drags into planning events, guide
 // actions and the base map's failure event.
+//
+// Inputs only mark what they touch; one synchronisation per turn of the event loop then hands
+// the scene the lists that changed, however many inputs a telemetry update brought. The guide
+// menus are kept per marker and moved in place, so a press on one survives the updates that
+// arrive before its release.
 class Map3DArea : public QWidget {
     Q_OBJECT
 
@@ -49,9 +54,14 @@ class Map3DArea : public QWidget {
     void setOnSelectVehicle(std::function<void(int)> onSelect) { _onSelectVehicle = std::move(onSelect); }
     void setGuideActions(MapGuideActions actions) { _guideActions = std::move(actions); }
     void setGuideEnabled(bool enabled) { _guideEnabled = enabled; }
-    void setGuideDiscs(std::vector<GuideDisc> discs);
-    void setReconOverlays(std::vector<ReconOverlay> overlays);
-    void setHistoryTracks(TrackMap tracks);
+    void setGuideDiscs(const std::vector<GuideDisc>& discs);
+    void setReconOverlays(const std::vector<ReconOverlay>& overlays);
+    void setHistoryTracks(const TrackMap& tracks);
+
+    // Runs the pending synchronisation now instead of at the next turn of the event loop.
+    void syncNow();
+    // Synchronisations run since creation.
+    int syncCount() const { return _syncCount; }
 
     const std::optional<QString>& draggingId() const { return _draggingId; }
     const std::map<QString, GuidePointMenu*>& guideMenus() const { return _menus; }
@@ -61,10 +71,14 @@ class Map3DArea : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // What an input change may alter; the others are neither rebuilt nor compared.
+    enum Dirty : unsigned { kVehicles = 1, kMarkers = 2, kPolylines = 4, kAll = 7 };
+
+    void markDirty(unsigned lists);
     void sync();
     void onSceneEvent(const Scene3DEvent& event);
     void placeControls();
-    void rebuildMenus();
+    void refreshMenus();
 
     MapScene3D& _scene;
     std::shared_ptr<PlanningHolder> _planning;
@@ -91,12 +105,17 @@ class Map3DArea : public QWidget {
     std::optional<std::vector<Scene3DPolyline>> _lastPolylines;
     std::optional<int> _lastFollow;
     bool _followSent = false;
+    unsigned _dirty = kAll;
+    bool _syncPosted = false;
+    int _syncCount = 0;
 
     QWidget* _view = nullptr;
     QWidget* _controls = nullptr;
     MapZoomButtons* _zoomButtons = nullptr;
     MapBasemapSwitcher* _switcher = nullptr;
     std::map<QString, GuidePointMenu*> _menus;
+    // The buttons each menu was made with (fly, recon); other changes move it in place.
+    std::map<QString, std::pair<bool, bool>> _menuButtons;
     double _controlsInset = 8.0;
     int _controlsBottomClearance = 0;
     double _shownInset = 8.0;

@@ -1,7 +1,6 @@
 #include "flight_view/map_area.h"
 
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -113,7 +112,6 @@ MapArea::FollowInputs MapArea::followInputs() const {
 }
 
 void MapArea::setTelemetry(const TelemetryState& state) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     const FollowInputs before = followInputs();
     const bool homeChanged = [&] {
         const DroneStatus* a = _telemetry.selected();
@@ -126,24 +124,25 @@ void MapArea::setTelemetry(const TelemetryState& state) {
     // The target discs carry vehicle numbers only while several vehicles are known.
     if ((_telemetry.vehicles.size() > 1) != _reconSeveral) rebuildRecon();
     reconcileFollow(before);
+    if (_globe) _globe->setTelemetry(_telemetry);
 }
 
 void MapArea::setShowVehicles(bool show) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (show == _showVehicles) return;
     const FollowInputs before = followInputs();
     _showVehicles = show;
     rebuildVehicles();
     rebuildMission();
     reconcileFollow(before);
+    if (_globe) _globe->setShowVehicles(show);
 }
 
 void MapArea::setFollowSelected(bool follow) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (follow == _followSelected) return;
     const FollowInputs before = followInputs();
     _followSelected = follow;
     reconcileFollow(before);
+    if (_globe) _globe->setFollowSelected(follow);
 }
 
 void MapArea::reconcileFollow(const FollowInputs& before) {
@@ -163,10 +162,10 @@ void MapArea::reconcileFollow(const FollowInputs& before) {
 }
 
 void MapArea::setMapIsMain(bool main) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     _mapIsMain = main;
     _zoomButtons->setVisible(main);
     if (_basemapSwitcher) _basemapSwitcher->setVisible(main);
+    if (_globe) _globe->setShowControls(main);
 }
 
 void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles) {
@@ -186,7 +185,7 @@ void MapArea::setBasemap(std::shared_ptr<BasemapHolder> basemap, SatelliteTiles 
 void MapArea::setControlsBottomClearance(int clearance) {
     if (clearance == _controlsBottomClearance) return;
     _controlsBottomClearance = clearance;
-    syncGlobe();
+    if (_globe) _globe->setControlsBottomClearance(clearance);
     placeControls();
 }
 
@@ -202,7 +201,11 @@ void MapArea::updateGlobe() {
     const bool wanted = _globeScene && _globeBuilder && _basemapHolder &&
                         _basemapHolder->state().shown() == BasemapKind::globe3d;
     if (!wanted) {
-        delete std::exchange(_globe, nullptr);
+        // Later: the change may come from a press on the globe's own base-map switcher.
+        if (Map3DArea* globe = std::exchange(_globe, nullptr)) {
+            globe->hide();
+            globe->deleteLater();
+        }
         return;
     }
     if (_globe) return;
@@ -210,11 +213,25 @@ void MapArea::updateGlobe() {
     _globe->setGeometry(rect());
     _globe->show();
     _globe->raise();
-    syncGlobe();
+    pushAllToGlobe();
 }
 
-void MapArea::syncGlobe() {
-    if (!_globe) return;
+void MapArea::setOnSelectVehicle(std::function<void(int)> onSelect) {
+    _onSelectVehicle = std::move(onSelect);
+    if (_globe) _globe->setOnSelectVehicle(_onSelectVehicle);
+}
+
+void MapArea::setGuideActions(MapGuideActions actions) {
+    _guideActions = std::move(actions);
+    if (_globe) _globe->setGuideActions(_guideActions);
+}
+
+void MapArea::setGuideEnabled(bool enabled) {
+    _guideEnabled = enabled;
+    if (_globe) _globe->setGuideEnabled(enabled);
+}
+
+void MapArea::pushAllToGlobe() {
     _globe->setOnSelectVehicle(_onSelectVehicle);
     _globe->setGuideActions(_guideActions);
     _globe->setGuideEnabled(_guideEnabled);
@@ -230,31 +247,31 @@ void MapArea::syncGlobe() {
 }
 
 void MapArea::setControlsInset(double inset) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (inset == _controlsInset) return;
     _controlsInset = inset;
     _insetAnimation.start(_shownInset, inset);
+    if (_globe) _globe->setControlsInset(inset);
 }
 
 void MapArea::setGuideDiscs(std::vector<GuideDisc> discs) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (discs == _guideDiscs) return;
     _guideDiscs = std::move(discs);
     rebuildGuides();
+    if (_globe) _globe->setGuideDiscs(_guideDiscs);
 }
 
 void MapArea::setReconOverlays(std::vector<ReconOverlay> overlays) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (overlays == _reconOverlays) return;
     _reconOverlays = std::move(overlays);
     rebuildRecon();
+    if (_globe) _globe->setReconOverlays(_reconOverlays);
 }
 
 void MapArea::setTracks(TrackMap historyTracks, std::vector<GeoCoordinate> missionTrack) {
-    const auto globeSync = qScopeGuard([this] { syncGlobe(); });
     if (historyTracks != _historyTracks) {
         _historyTracks = std::move(historyTracks);
         _historyDrawnFor.reset();
+        if (_globe) _globe->setHistoryTracks(_historyTracks);
     }
     refreshHistory();
     if (missionTrack != _missionTrack) {

@@ -90,19 +90,10 @@ class MapArea : public QWidget {
     // Height of the band along the bottom that the controls keep clear of (what the main screen
     // lays over the map's bottom-left corner). The controls stay centred while that leaves room.
     void setControlsBottomClearance(int clearance);
-    void setOnSelectVehicle(std::function<void(int)> onSelect) {
-        _onSelectVehicle = std::move(onSelect);
-        syncGlobe();
-    }
-    void setGuideActions(MapGuideActions actions) {
-        _guideActions = std::move(actions);
-        syncGlobe();
-    }
+    void setOnSelectVehicle(std::function<void(int)> onSelect);
+    void setGuideActions(MapGuideActions actions);
     // Map taps go to the guide actions instead of mission planning.
-    void setGuideEnabled(bool enabled) {
-        _guideEnabled = enabled;
-        syncGlobe();
-    }
+    void setGuideEnabled(bool enabled);
     void setGuideDiscs(std::vector<GuideDisc> discs);
     // The patrols in order, the preview last.
     void setReconOverlays(std::vector<ReconOverlay> overlays);
@@ -194,9 +185,10 @@ class MapArea : public QWidget {
     // The flown tracks as last drawn, and the selection they were drawn for (none before the
     // first drawing and after the tracks changed).
     TrackMap _historyTracks;
-    // The globe over the 2D map while it is the shown base map.
+    // The globe over the 2D map while it is the shown base map. It is given every input when
+    // it is made and then each input as it changes.
     void updateGlobe();
-    void syncGlobe();
+    void pushAllToGlobe();
     MapScene3D* _globeScene = nullptr;
     EmbeddedViewBuilder* _globeBuilder = nullptr;
     Map3DArea* _globe = nullptr;

@@ -1,7 +1,6 @@
 #include "flight_view/map_base_layer.h"
 
-#include <QDebug>
-
+#include "core/error_report.h"
 #include "maps/cached_tile_provider.h"
 #include "maps/map_tile_layer.h"
 #include "maps/map_view.h"
@@ -32,7 +31,8 @@ QCoro::Task<void> MapBaseLayer::loadStyle() {
         style = co_await std::move(loading);
     } catch (const std::exception& error) {
         // The satellite map stays for the rest of the run.
-        qWarning().noquote() << "while loading" << kStreetStyleAsset << ":" << error.what();
+        reportError(ErrorReport{QString::fromUtf8(error.what()), QStringLiteral("map"),
+                                QStringLiteral("while loading ") + QString::fromLatin1(kStreetStyleAsset)});
         co_return;
     }
     if (alive.expired()) co_return;
@@ -65,11 +65,13 @@ void MapBaseLayer::render(const BasemapState& state) {
         _view->removeLayer(_street);
         delete _street;
     }
-    if (!street && !_satellite && _tiles.source && _tiles.getMapTile) {
+    // Under the globe no 2D base map is drawn, and none may fetch tiles on a metered link.
+    const bool satellite = !street && state.shown() != BasemapKind::globe3d;
+    if (satellite && !_satellite && _tiles.source && _tiles.getMapTile) {
         auto* provider = new CachedTileProvider(_tiles.source, _tiles.getMapTile);
         _satellite = buildMapTileLayer(_tiles.source, provider, this);
         _view->insertLayer(0, _satellite);
-    } else if (street && _satellite) {
+    } else if (!satellite && _satellite) {
         _view->removeLayer(_satellite);
         delete _satellite;
     }

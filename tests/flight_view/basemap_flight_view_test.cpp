@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
+#include "fake_globe_scene.h"
 #include "fake_holders.h"
 #include "flight_view/flight_instruments_overlay.h"
 #include "flight_view/map_area.h"
@@ -54,16 +56,24 @@ struct BasemapPage {
     std::shared_ptr<BasemapRepositoryImpl> repository = std::make_shared<BasemapRepositoryImpl>(
         std::make_shared<BasemapLocalDataSource>(dir.filePath(QStringLiteral("preferences.ini")),
                                                  dir.filePath(QStringLiteral("map_packs"))));
-    std::shared_ptr<BasemapBloc> basemap = std::make_shared<BasemapBloc>(
-        std::make_shared<DownloadOfflineStreetMap>(repository),
-        std::make_shared<GetSelectedBasemap>(repository), std::make_shared<OpenOfflineStreetMap>(repository),
-        std::make_shared<SelectBasemap>(repository), Globe3dIssue::unsupportedPlatform);
+    std::shared_ptr<BasemapBloc> basemap;
     PageOverFakes fakes;
 
     // With `streetPack`, a made-up city around Taipei is installed as the offline street map.
-    explicit BasemapPage(bool streetPack = false) {
+    // The globe can be chosen only where the test gives the page a globe scene.
+    explicit BasemapPage(bool streetPack = false, MapScene3D* globe = nullptr, EmbeddedViewBuilder* view = nullptr)
+        : basemap(std::make_shared<BasemapBloc>(
+              std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
+              std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
+              globe ? std::nullopt : std::optional(Globe3dIssue::unsupportedPlatform))) {
         if (streetPack) installStreetPack();
+        if (globe) {
+            fakes.page.mapArea()->setGlobe(globe, view);
+            // The globe is the operator's saved choice, read before the map is made.
+            QCoro::waitFor(repository->select(BasemapKind::globe3d));
+        }
         basemap->add(BasemapStarted{});
+        if (globe) test::spinUntil([&] { return basemap->state().shown() == BasemapKind::globe3d; });
         fakes.page.setBasemap(basemap, SatelliteTiles{source, getMapTile});
     }
     ~BasemapPage() { basemap->close(); }
@@ -160,6 +170,34 @@ TEST(BasemapFlightView, TheMainScreenDrawsTheOfflineStreetMapFromThePack) {
     test::saveScreenshot(menu->grab().toImage(), "basemap_menu_street.png");
     EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::streetOffline)->isMarked());
     menu->close();
+}
+
+// While the globe covers the map, the satellite layer is gone and asks for no tiles (a metered
+// field link pays for each); back on the satellite map, tiles come again.
+TEST(BasemapFlightView, NoSatelliteTilesAreFetchedWhileTheGlobeIsShown) {
+    DarkTheme theme;
+    testing_support::FakeScene scene;
+    testing_support::PlainViewBuilder view;
+    BasemapPage page(false, &scene, &view);
+    ASSERT_TRUE(test::spinUntil([&] { return page.fakes.page.mapArea()->globeArea() != nullptr; }));
+    LinkState link;
+    link.phase = LinkPhase::connected;
+    page.fakes.link->push(link);
+    DroneStatus vehicle = flyingVehicle(1);
+    for (int step = 0; step < 30; ++step) {
+        // A vehicle crossing the city, so a 2D map would keep reaching new tiles.
+        vehicle.position->latitude = 25.03398 + step * 0.002;
+        vehicle.position->longitude = 121.56446 + step * 0.002;
+        page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+        test::spinFor(20ms);
+    }
+    EXPECT_EQ(page.layer(), nullptr);
+    EXPECT_EQ(page.server.requests.size(), 0u);
+    EXPECT_FALSE(scene.vehicles.empty());
+
+    page.basemap->add(BasemapSelected{BasemapKind::satelliteOnline});
+    ASSERT_TRUE(test::spinUntil([&] { return page.layer() != nullptr; }));
+    EXPECT_TRUE(test::spinUntil([&] { return !page.server.requests.empty(); }, 10s));
 }
 
 // The zoom buttons and the base-map switcher stand centred on the map's left edge, and move up
