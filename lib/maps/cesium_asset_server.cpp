@@ -1,8 +1,6 @@
 #include "maps/cesium_asset_server.h"
 
 #include <QAbstractHttpServer>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -16,6 +14,12 @@ namespace kestrix {
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
+
+std::expected<QByteArray, QString> readFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
+    return file.readAll();
+}
 
 }  // namespace
 
@@ -99,25 +103,17 @@ QUrl CesiumAssetServer::pageAddress(quint16 port) {
     return page;
 }
 
-QString CesiumAssetServer::vendoredLibraryFolder() {
-    const QString fromEnvironment = qEnvironmentVariable("KESTRIX_CESIUM_DIR");
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../cesium"));
+std::expected<QByteArray, QString> CesiumAssetServer::readApplicationAsset(const QString& path) {
+    return readFile(path == QLatin1String("assets/cesium/qwebchannel.js") ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
+                                                                          : QStringLiteral(":/") + path);
 }
 
-std::expected<QByteArray, QString> CesiumAssetServer::readApplicationAsset(const QString& path) {
-    static const QString libraryPrefix = QString::fromLatin1(kLibraryPath).mid(1);
-    QString fileName;
-    if (path.startsWith(libraryPrefix)) {
-        fileName = vendoredLibraryFolder() + QStringLiteral("/Build/Cesium/") + path.mid(libraryPrefix.size());
-    } else if (path == QLatin1String("assets/cesium/qwebchannel.js")) {
-        fileName = QStringLiteral(":/qtwebchannel/qwebchannel.js");
-    } else {
-        fileName = QStringLiteral(":/") + path;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
-    return file.readAll();
+CesiumAssetServer::AssetReader CesiumAssetServer::applicationAssets(const QString& libraryFolder) {
+    return [libraryFolder](const QString& path) -> std::expected<QByteArray, QString> {
+        static const QString libraryPrefix = QString::fromLatin1(kLibraryPath).mid(1);
+        if (!path.startsWith(libraryPrefix)) return readApplicationAsset(path);
+        return readFile(libraryFolder + QStringLiteral("/Build/Cesium/") + path.mid(libraryPrefix.size()));
+    };
 }
 
 }  // namespace kestrix

@@ -42,10 +42,11 @@ class CesiumAssetServer {
     // The page address for a port.
     static QUrl pageAddress(quint16 port);
 
-    // Qt resources under ":/assets/…", and the vendored globe library from its folder on disk.
+    // The application's own assets: Qt resources under ":/assets/…".
     static std::expected<QByteArray, QString> readApplicationAsset(const QString& path);
-    // The folder that holds Build/Cesium: $KESTRIX_CESIUM_DIR, else "cesium" beside the bin folder.
-    static QString vendoredLibraryFolder();
+    // The application's assets and the vendored globe library from `libraryFolder`, the folder
+    // that holds Build/Cesium.
+    static AssetReader applicationAssets(const QString& libraryFolder);
 
   private:
     std::vector<quint16> _ports;

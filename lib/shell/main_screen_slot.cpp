@@ -6,9 +6,9 @@
 #include "core/service_registry.h"
 #include "flight_view/map_area.h"
 #include "flight_view/map_page.h"
-#include "maps/cesium_web_view_host.h"
 #include "maps/cesium_web_view_map_scene.h"
 #include "maps/get_map_tile.h"
+#include "maps/lazy_globe_view_host.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_bloc.h"
 #include "telemetry/messages_bloc.h"
@@ -37,8 +37,8 @@ QWidget* createMainScreen(MonitoringRoot& root) {
     if (root.basemapBloc() && sl().isRegistered<GetMapTile>()) {
         page->setBasemap(root.basemapBloc(), SatelliteTiles{sl().get<MapTileSource>(), sl().get<GetMapTile>()});
     }
-    if (sl().isRegistered<CesiumWebViewHost>()) {
-        page->mapArea()->setGlobe(sl().get<CesiumWebViewMapScene>().get(), sl().get<CesiumWebViewHost>().get());
+    if (sl().isRegistered<LazyGlobeViewHost>()) {
+        page->mapArea()->setGlobe(sl().get<CesiumWebViewMapScene>().get(), sl().get<LazyGlobeViewHost>().get());
     }
     page->setLiveVideo(root.liveVideoBloc());
     page->setSettingsRoute(

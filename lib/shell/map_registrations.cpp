@@ -1,6 +1,7 @@
 #include "shell/map_registrations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <memory>
 
@@ -10,9 +11,9 @@
 #include "maps/basemap_local_data_source.h"
 #include "maps/basemap_repository_impl.h"
 #include "maps/cesium_asset_server.h"
-#include "maps/cesium_web_view_host.h"
 #include "maps/cesium_web_view_map_scene.h"
 #include "maps/get_map_tile.h"
+#include "maps/lazy_globe_view_host.h"
 #include "maps/map_pack_remote_data_source.h"
 #include "maps/tile_cache_local_data_source.h"
 #include "maps/tile_cache_repository_impl.h"
@@ -61,11 +62,17 @@ void registerMap(const TileServiceSettings& tiles) {
     sl().registerLazySingleton<SelectBasemap>(
         [] { return std::make_shared<SelectBasemap>(sl().get<BasemapRepository>()); });
     // One globe scene, asset server and web-view host for the whole run, made on first use.
-    sl().registerLazySingleton<CesiumAssetServer>([] { return std::make_shared<CesiumAssetServer>(); });
+    // The globe library is vendored into "cesium" beside the folder of the executable.
+    sl().registerLazySingleton<CesiumAssetServer>([] {
+        const QString library = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../cesium"));
+        return std::make_shared<CesiumAssetServer>(std::vector<quint16>{18090, 18091, 18092},
+                                                   CesiumAssetServer::applicationAssets(library));
+    });
     sl().registerLazySingleton<CesiumWebViewMapScene>(
         [token = tiles.globeAccessToken] { return std::make_shared<CesiumWebViewMapScene>(token); });
-    sl().registerLazySingleton<CesiumWebViewHost>([] {
-        return std::make_shared<CesiumWebViewHost>(*sl().get<CesiumWebViewMapScene>(), *sl().get<CesiumAssetServer>());
+    // The web engine comes with the first globe view, not with the program.
+    sl().registerLazySingleton<LazyGlobeViewHost>([] {
+        return std::make_shared<LazyGlobeViewHost>(*sl().get<CesiumWebViewMapScene>(), *sl().get<CesiumAssetServer>());
     });
     sl().registerFactory<BasemapBloc>([] {
         return std::make_shared<BasemapBloc>(sl().get<DownloadOfflineStreetMap>(), sl().get<GetSelectedBasemap>(),

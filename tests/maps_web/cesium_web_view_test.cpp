@@ -5,10 +5,12 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include "maps/cesium_asset_server.h"
-#include "maps/cesium_web_page.h"
-#include "maps/cesium_web_view.h"
+#include "globe_view/cesium_web_page.h"
+#include "globe_view/cesium_web_view.h"
+#include "maps/lazy_globe_view_host.h"
 #include "maps/cesium_web_view_map_scene.h"
 
 namespace kestrix {
@@ -133,6 +135,49 @@ TEST_F(CesiumWebViewTest, AFailingPageIsReportedOnceAndAMissingServerToo) {
     const auto& last = std::get<Scene3DFailed>(events.back());
     EXPECT_TRUE(last.message.startsWith("Cesium asset server failed to start: "));
     EXPECT_EQ(empty.view(), nullptr);
+}
+
+// Ctrl+wheel (and a pinch) over the globe leaves the page at zoom 1, so the screen positions it
+// reports stay those of the widget and the guide menus stay beside their points.
+TEST_F(CesiumWebViewTest, ThePageStaysAtZoomOneAfterCtrlWheel) {
+    CesiumAssetServer server({freePort()}, stubAssets);
+    CesiumWebView view(scene, server);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return readies() == 1; }));
+    QWidget* input = view.view()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    const QPointF at(200, 150);
+    for (int notch = 0; notch < 5; ++notch) {
+        QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(input, &wheel);
+    }
+    spinUntil([] { return false; }, 800);
+    EXPECT_EQ(view.page()->zoomFactor(), 1.0);
+    EXPECT_EQ(evaluate(view.page(), "String(window.innerWidth)"), "400");
+}
+
+// The web engine comes with the first globe view; without its library the view stays empty
+// and the globe ends with a failed page load.
+TEST_F(CesiumWebViewTest, TheGlobeViewLibraryIsLoadedWithTheFirstView) {
+    CesiumAssetServer server({freePort()}, stubAssets);
+    LazyGlobeViewHost host(scene, server);
+    EXPECT_FALSE(host.isLoaded());
+    std::unique_ptr<QWidget> view(host.build(nullptr));
+    EXPECT_TRUE(host.isLoaded());
+    ASSERT_NE(dynamic_cast<CesiumWebView*>(view.get()), nullptr);
+    view->show();
+    ASSERT_TRUE(spinUntil([&] { return readies() == 1; }));
+
+    LazyGlobeViewHost missing(scene, server, QStringLiteral("libkestrix_no_such_view.so"));
+    std::unique_ptr<QWidget> empty(missing.build(nullptr));
+    EXPECT_FALSE(missing.isLoaded());
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<Scene3DFailed>(events.back()); }));
+    const auto& failed = std::get<Scene3DFailed>(events.back());
+    EXPECT_EQ(failed.code, "page_load_failed");
+    EXPECT_TRUE(failed.fatal);
+    EXPECT_TRUE(failed.message.contains("libkestrix_no_such_view.so"));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <QWebEngineView>
 
 #include "maps/cesium_asset_server.h"
-#include "maps/cesium_web_view.h"
+#include "globe_view/cesium_web_view.h"
 #include "maps/cesium_web_view_map_scene.h"
 
 namespace kestrix {

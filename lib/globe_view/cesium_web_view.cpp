@@ -1,12 +1,15 @@
-#include "maps/cesium_web_view.h"
+#include "globe_view/cesium_web_view.h"
 
+#include <QChildEvent>
+#include <QNativeGestureEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include "maps/cesium_asset_server.h"
-#include "maps/cesium_web_page.h"
+#include "globe_view/cesium_web_page.h"
 #include "maps/cesium_web_view_map_scene.h"
 
 namespace kestrix {
@@ -27,6 +30,8 @@ CesiumWebView::CesiumWebView(CesiumWebViewMapScene& scene, CesiumAssetServer& se
     }
     _view = new QWebEngineView(this);
     _view->setContextMenuPolicy(Qt::NoContextMenu);
+    // The engine's input widget comes and goes with the renderer; each one is watched.
+    _view->installEventFilter(this);
     _page = new CesiumWebPage(*_address, _view);
     _view->setPage(_page);
     layout->addWidget(_view);
@@ -41,6 +46,24 @@ CesiumWebView::CesiumWebView(CesiumWebViewMapScene& scene, CesiumAssetServer& se
 
 CesiumWebView::~CesiumWebView() {
     if (_page != nullptr && _scene.controller() == _page) _scene.detach();
+}
+
+bool CesiumWebView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (watched == _view) static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            break;
+        case QEvent::Wheel:
+            // Ctrl+wheel would zoom the page; the globe has no use for it either.
+            if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) return true;
+            break;
+        case QEvent::NativeGesture:
+            if (static_cast<QNativeGestureEvent*>(event)->gestureType() == Qt::ZoomNativeGesture) return true;
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CesiumWebView::pageLoadFailed(const QString& description) {

@@ -1,4 +1,4 @@
-#include "maps/cesium_web_page.h"
+#include "globe_view/cesium_web_page.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -38,6 +38,10 @@ CesiumWebPage::CesiumWebPage(const QUrl& origin, QObject* parent)
     setBackgroundColor(Qt::black);
     _channel->registerObject(QStringLiteral("kestrixHost"), _bridge);
     setWebChannel(_channel);
+    // The engine remembers a zoom per site across loads; the globe page has none.
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (zoomFactor() != 1.0) setZoomFactor(1.0);
+    });
 }
 
 QWebEngineProfile* CesiumWebPage::globeProfile() {

@@ -15,6 +15,8 @@ class CesiumWebViewMapScene;
 
 // Shows the globe page from the local asset server and binds the globe scene to it. Reports
 // the first failure to load the page to the scene; restarts the page when its renderer dies.
+// The page is never zoomed: the globe zooms itself, and the screen positions it reports must
+// stay those of this widget.
 class CesiumWebView final : public QWidget {
     Q_OBJECT
   public:
@@ -23,6 +25,9 @@ class CesiumWebView final : public QWidget {
 
     QWebEngineView* view() const { return _view; }
     CesiumWebPage* page() const { return _page; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void pageLoadFailed(const QString& description);
