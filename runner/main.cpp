@@ -6,8 +6,8 @@
 #include "host_window.h"
 
 int main(int argc, char** argv) {
-    // WebEngine views and OpenGL widgets in one window need shared contexts, set before the app exists.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The OpenGL contexts are shared once the first OpenGL view or the web engine is made, not here:
+    // that would make a context before the first frame.
     QApplication application(argc, argv);
     QApplication::setApplicationName("kestrix_app");
     QApplication::setOrganizationName("Kestrix");

@@ -7,7 +7,6 @@
 #include "host_window.h"
 
 int main(int argc, char** argv) {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("kestrix_app");
     QApplication::setOrganizationName("Kestrix");

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <dlfcn.h>
 
+#include "core/shared_gl_contexts.h"
 #include "maps/cesium_web_view_map_scene.h"
 
 namespace kestrix {
@@ -16,6 +17,8 @@ LazyGlobeViewHost::LazyGlobeViewHost(CesiumWebViewMapScene& scene, CesiumAssetSe
 LazyGlobeViewHost::~LazyGlobeViewHost() = default;
 
 void LazyGlobeViewHost::load() {
+    // The engine checks the shared contexts as it loads.
+    ensureSharedOpenGLContexts();
     // Opened from this library, so a bare name is looked up beside it; never closed, since the
     // engine cannot be unloaded.
     void* handle = dlopen(_library.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);

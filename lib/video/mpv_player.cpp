@@ -5,7 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
-#include <mpv/client.h>
+#include "video/mpv_library.h"
 
 #include "video/mpv_video_view.h"
 
@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcMpv, "video.player")
 
 void check(int status, const char* what) {
     if (status < 0) {
-        throw std::runtime_error(std::string(what) + ": " + mpv_error_string(status));
+        throw std::runtime_error(std::string(what) + ": " + mpv().error_string(status));
     }
 }
 
@@ -30,7 +30,7 @@ void wakeUp(void* player) {
 }  // namespace
 
 MpvPlayer::MpvPlayer(const QString& title, qint64 demuxerBufferBytes) {
-    _handle = mpv_create();
+    _handle = mpv().create();
     if (_handle == nullptr) throw std::runtime_error("mpv_create failed");
     const QByteArray titleText = title.toUtf8();
     const QByteArray buffer = QByteArray::number(demuxerBufferBytes);
@@ -42,26 +42,26 @@ MpvPlayer::MpvPlayer(const QString& title, qint64 demuxerBufferBytes) {
         {"scale", "bilinear"},     {"dscale", "bilinear"},    {"cscale", "bilinear"},
     };
     for (const auto& [name, value] : options) {
-        if (mpv_set_option_string(_handle, name, value) < 0) {
+        if (mpv().set_option_string(_handle, name, value) < 0) {
             qCWarning(lcMpv) << "mpv option refused:" << name << value;
         }
     }
-    const int status = mpv_initialize(_handle);
+    const int status = mpv().initialize(_handle);
     if (status < 0) {
-        mpv_terminate_destroy(_handle);
+        mpv().terminate_destroy(_handle);
         _handle = nullptr;
         check(status, "mpv_initialize");
     }
-    mpv_request_log_messages(_handle, "warn");
-    mpv_observe_property(_handle, 0, "width", MPV_FORMAT_INT64);
-    mpv_set_wakeup_callback(_handle, wakeUp, this);
+    mpv().request_log_messages(_handle, "warn");
+    mpv().observe_property(_handle, 0, "width", MPV_FORMAT_INT64);
+    mpv().set_wakeup_callback(_handle, wakeUp, this);
 }
 
 MpvPlayer::~MpvPlayer() { dispose(); }
 
 QCoro::Task<void> MpvPlayer::setPlayerProperty(QString name, QString value) {
     if (_disposed) throw std::runtime_error("player released");
-    check(mpv_set_property_string(_handle, name.toUtf8().constData(), value.toUtf8().constData()),
+    check(mpv().set_property_string(_handle, name.toUtf8().constData(), value.toUtf8().constData()),
           name.toUtf8().constData());
     co_return;
 }
@@ -70,8 +70,8 @@ QCoro::Task<void> MpvPlayer::open(QString url) {
     if (_disposed) throw std::runtime_error("player released");
     const QByteArray target = url.toUtf8();
     const char* command[] = {"loadfile", target.constData(), "replace", nullptr};
-    check(mpv_command(_handle, command), "loadfile");
-    check(mpv_set_property_string(_handle, "pause", "no"), "pause");
+    check(mpv().command(_handle, command), "loadfile");
+    check(mpv().set_property_string(_handle, "pause", "no"), "pause");
     co_return;
 }
 
@@ -88,15 +88,15 @@ QFuture<void> MpvPlayer::dispose() {
         _disposed = QtFuture::makeReadyFuture();
         return *_disposed;
     }
-    mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    mpv().set_wakeup_callback(handle, nullptr, nullptr);
     // Ending the player's threads can take a while: not on the event loop.
-    _disposed = QtConcurrent::run([handle] { mpv_terminate_destroy(handle); });
+    _disposed = QtConcurrent::run([handle] { mpv().terminate_destroy(handle); });
     return *_disposed;
 }
 
 void MpvPlayer::readEvents() {
     while (_handle != nullptr) {
-        mpv_event* event = mpv_wait_event(_handle, 0);
+        mpv_event* event = mpv().wait_event(_handle, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         switch (event->event_id) {
             case MPV_EVENT_PROPERTY_CHANGE: {
@@ -113,7 +113,7 @@ void MpvPlayer::readEvents() {
                 if (end->reason == MPV_END_FILE_REASON_EOF) {
                     emit completed();
                 } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                    emit errorOccurred(QString::fromUtf8(mpv_error_string(end->error)));
+                    emit errorOccurred(QString::fromUtf8(mpv().error_string(end->error)));
                 }
                 break;
             }

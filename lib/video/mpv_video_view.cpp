@@ -3,8 +3,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
+#include "core/shared_gl_contexts.h"
+#include "video/mpv_library.h"
 
 namespace kestrix {
 
@@ -24,6 +24,7 @@ void frameReady(void* view) {
 }  // namespace
 
 MpvVideoView::MpvVideoView(mpv_handle* handle, QWidget* parent) : QOpenGLWidget(parent), _handle(handle) {
+    ensureSharedOpenGLContexts();
     setObjectName(QStringLiteral("live-video-view"));
 }
 
@@ -33,8 +34,8 @@ void MpvVideoView::releaseRenderContext() {
     _released = true;
     if (_render == nullptr) return;
     makeCurrent();
-    mpv_render_context_set_update_callback(_render, nullptr, nullptr);
-    mpv_render_context_free(_render);
+    mpv().render_context_set_update_callback(_render, nullptr, nullptr);
+    mpv().render_context_free(_render);
     _render = nullptr;
     doneCurrent();
 }
@@ -47,11 +48,11 @@ void MpvVideoView::initializeGL() {
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&_render, _handle, params) < 0) {
+    if (mpv().render_context_create(&_render, _handle, params) < 0) {
         _render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(_render, frameReady, this);
+    mpv().render_context_set_update_callback(_render, frameReady, this);
 }
 
 void MpvVideoView::paintGL() {
@@ -73,7 +74,7 @@ void MpvVideoView::paintGL() {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTarget},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(_render, params);
+    mpv().render_context_render(_render, params);
 }
 
 }  // namespace kestrix

@@ -50,7 +50,9 @@ TEST(GlobePageScreenshot, RendersTheRealPage) {
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
     probe.close();
-    CesiumAssetServer server({port});
+    // The library as scripts/vendor-cesium puts it beside the build's bin folder.
+    const QString library = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../cesium"));
+    CesiumAssetServer server({port}, CesiumAssetServer::applicationAssets(library));
     CesiumWebView view(scene, server);
     view.resize(1000, 700);
     view.show();
