@@ -237,6 +237,12 @@ TEST(MapPackDownload, ManifestRulesAndAnUnconfiguredServer) {
              {R"({"file": "a", "size": 0, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
              {R"({"file": "a", "size": 1.5, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
              {R"({"file": "a", "size": 1e15, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
+             // Whole numbers written as reals are reals, not the integer the format asks for.
+             {R"({"file": "a", "size": 1000.0, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
+             {R"({"file": "a", "size": 1e3, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
+             {R"({"file": "a", "size": -5, "sha256": ")" + digest + "\"}", "Map pack manifest has no valid \"size\""},
+             {R"({"file": "a", "size": 99999999999999999999, "sha256": ")" + digest + "\"}",
+              "Map pack manifest has no valid \"size\""},
              {R"({"file": "a", "size": 1, "sha256": "abc"})", "Map pack manifest has no valid \"sha256\""},
              {R"({"file": "file:///etc/passwd", "size": 1, "sha256": ")" + digest + "\"}",
               "Map pack manifest names no http(s) file"}}) {
