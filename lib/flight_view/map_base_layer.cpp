@@ -8,8 +8,12 @@
 namespace kestrix {
 
 MapBaseLayer::MapBaseLayer(MapView* view, std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles,
-                           QObject* parent)
-    : QObject(parent), _view(view), _basemap(std::move(basemap)), _tiles(std::move(tiles)) {
+                           QObject* parent, StyleLoader styleLoader)
+    : QObject(parent),
+      _view(view),
+      _basemap(std::move(basemap)),
+      _tiles(std::move(tiles)),
+      _loadStyle(std::move(styleLoader)) {
     render(_basemap->state());
     _subscription = _basemap->stream().listen([this](const BasemapState& state) { render(state); });
 }
@@ -27,7 +31,7 @@ QCoro::Task<void> MapBaseLayer::loadStyle() {
     std::weak_ptr<bool> alive = _alive;
     std::shared_ptr<const StreetStyle> style;
     try {
-        QCoro::Task<std::shared_ptr<const StreetStyle>> loading = loadOsmStreetTheme();
+        QCoro::Task<std::shared_ptr<const StreetStyle>> loading = _loadStyle();
         style = co_await std::move(loading);
     } catch (const std::exception& error) {
         // The satellite map stays for the rest of the run.

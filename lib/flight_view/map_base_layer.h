@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "maps/basemap_bloc.h"
@@ -23,8 +24,11 @@ class MapBaseLayer : public QObject {
     Q_OBJECT
 
   public:
+    // Loads the street style; the application's is read once per process.
+    using StyleLoader = std::function<QCoro::Task<std::shared_ptr<const StreetStyle>>()>;
+
     MapBaseLayer(MapView* view, std::shared_ptr<BasemapHolder> basemap, SatelliteTiles tiles,
-                 QObject* parent = nullptr);
+                 QObject* parent = nullptr, StyleLoader styleLoader = loadOsmStreetTheme);
     ~MapBaseLayer() override;
 
     // Null while the satellite map is not drawn.
@@ -39,6 +43,7 @@ class MapBaseLayer : public QObject {
     QPointer<MapView> _view;
     std::shared_ptr<BasemapHolder> _basemap;
     SatelliteTiles _tiles;
+    StyleLoader _loadStyle;
     QPointer<RasterTileLayer> _satellite;
     QPointer<RasterTileLayer> _street;
     std::shared_ptr<const VectorTileArchive> _streetArchive;

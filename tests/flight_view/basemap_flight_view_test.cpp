@@ -11,6 +11,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+#include "core/error_report.h"
 #include "fake_globe_scene.h"
 #include "fake_holders.h"
 #include "flight_view/flight_instruments_overlay.h"
@@ -19,6 +20,9 @@
 #include "flight_view/map_page.h"
 #include "flight_view/map_zoom_buttons.h"
 #include "maps/basemap_local_data_source.h"
+#include "maps/fake_basemap_holder.h"
+#include "maps/street_style.h"
+#include "maps/vector_tile_archive.h"
 #include "maps/basemap_menu_button.h"
 #include "maps/basemap_repository_impl.h"
 #include "maps/basemap_settings_section.h"
@@ -198,6 +202,56 @@ TEST(BasemapFlightView, NoSatelliteTilesAreFetchedWhileTheGlobeIsShown) {
     page.basemap->add(BasemapSelected{BasemapKind::satelliteOnline});
     ASSERT_TRUE(test::spinUntil([&] { return page.layer() != nullptr; }));
     EXPECT_TRUE(test::spinUntil([&] { return !page.server.requests.empty(); }, 10s));
+}
+
+QCoro::Task<std::shared_ptr<const StreetStyle>> brokenStyle() {
+    throw StreetStyleError("unexpected end of input");
+    co_return std::shared_ptr<const StreetStyle>();
+}
+
+class EmptyArchive final : public VectorTileArchive {
+  public:
+    int minZoom() const override { return 0; }
+    int maxZoom() const override { return 14; }
+    std::optional<QByteArray> tile(int, int, int) const override { return std::nullopt; }
+};
+
+// A street style that cannot be loaded goes to the error report, saying what was being loaded;
+// the satellite map stays, and the style is not asked for again.
+TEST(BasemapFlightView, AStreetStyleThatFailsToLoadIsReportedAndTheSatelliteMapStays) {
+    std::vector<ErrorReport> reports;
+    const ErrorReporter previous = setErrorReporter([&](const ErrorReport& report) { reports.push_back(report); });
+    int loads = 0;
+    BasemapState street;
+    street.selected = BasemapKind::streetOffline;
+    street.streetMap = std::make_shared<EmptyArchive>();
+    auto basemap = std::make_shared<test::FakeBasemapHolder>(street);
+    QTemporaryDir dir;
+    auto source = std::make_shared<XyzTileSource>(QStringLiteral("mapbox-satellite-streets-v12"),
+                                                  QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}"), 19);
+    auto getMapTile = std::make_shared<GetMapTile>(std::make_shared<TileCacheRepositoryImpl>(
+        std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache"))),
+        std::make_shared<TileRemoteDataSource>()));
+    MapView view;
+    MapBaseLayer layer(&view, basemap, SatelliteTiles{source, getMapTile}, nullptr, [&loads] {
+        ++loads;
+        return brokenStyle();
+    });
+    test::spinFor(50ms);
+    basemap->put(street);  // the same choice again
+    StreetMapDownload download;
+    street.streetMapDownload = download;
+    basemap->put(street);
+    test::spinFor(50ms);
+    setErrorReporter(previous);
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].context, QStringLiteral("while loading assets/map_styles/osm_light_zh_hant.json"));
+    EXPECT_EQ(reports[0].exception, QStringLiteral("unexpected end of input"));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(layer.streetLayer(), nullptr);
+    EXPECT_NE(layer.satelliteLayer(), nullptr);
+    EXPECT_EQ(view.attribution(), QStringLiteral("© Mapbox © OpenStreetMap"));
 }
 
 // The zoom buttons and the base-map switcher stand centred on the map's left edge, and move up
