@@ -1,6 +1,5 @@
 #include "core/shared_gl_contexts.h"
 
-#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QtGui/private/qopenglcontext_p.h>
@@ -8,7 +7,8 @@
 namespace kestrix {
 
 void ensureSharedOpenGLContexts() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The context is what counts: views and the engine share with it once it is there. (The
+    // attribute itself cannot be set once the application exists.)
     if (qt_gl_global_share_context() != nullptr) return;
     // As the application would have made it; kept until the process ends.
     auto* context = new QOpenGLContext;

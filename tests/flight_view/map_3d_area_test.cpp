@@ -250,6 +250,7 @@ TEST(MapAreaGlobeTest, AGuideMenuPressSurvivesTelemetryUpdatesUntilItsRelease) {
         EXPECT_EQ(*c.calls, std::vector<int>{1});
     }
     EXPECT_EQ(menu->pos(), QPoint(324, qRound(200 - menu->height() / 2.0)));
+    test::saveScreenshot(area.grab().toImage(), "map_3d_guide_menu.png");
 
     // A disc that no longer offers reconnaissance gets a menu of its own buttons.
     GuideDisc flyOnly = disc;
