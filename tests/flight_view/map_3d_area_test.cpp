@@ -117,17 +117,28 @@ TEST_F(Map3DAreaTest, FatalFailuresGiveUpTheGlobeAndGuideTapsGoToTheGuide) {
     EXPECT_TRUE(area.guideMenus().empty());
 }
 
-TEST(MapAreaGlobeTest, TheGlobeCoversTheMapOnlyWhileItIsTheShownBaseMap) {
+// The main screen's map with the globe as the shown base map.
+struct MapAreaGlobeTest : ::testing::Test {
     FakeScene scene;
     PlainViewBuilder builder;
-    auto planning = std::make_shared<FakePlanningBloc>();
-    BasemapState globe;
-    globe.selected = BasemapKind::globe3d;
-    auto basemap = std::make_shared<test::FakeBasemapHolder>(globe);
-    MapArea area(planning);
-    area.resize(600, 400);
-    area.setGlobe(&scene, &builder);
-    area.setBasemap(basemap, SatelliteTiles{});
+    std::shared_ptr<FakePlanningBloc> planning = std::make_shared<FakePlanningBloc>();
+    BasemapState globe = [] {
+        BasemapState state;
+        state.selected = BasemapKind::globe3d;
+        return state;
+    }();
+    std::shared_ptr<test::FakeBasemapHolder> basemap = std::make_shared<test::FakeBasemapHolder>(globe);
+    MapArea area{planning};
+
+    void showGlobe(QSize size) {
+        area.resize(size);
+        area.setGlobe(&scene, &builder);
+        area.setBasemap(basemap, SatelliteTiles{});
+    }
+};
+
+TEST_F(MapAreaGlobeTest, TheGlobeCoversTheMapOnlyWhileItIsTheShownBaseMap) {
+    showGlobe(QSize(600, 400));
     ASSERT_NE(area.globeArea(), nullptr);
     EXPECT_EQ(area.globeArea()->geometry(), area.rect());
     area.setFollowSelected(false);
@@ -147,16 +158,8 @@ TEST(MapAreaGlobeTest, TheGlobeCoversTheMapOnlyWhileItIsTheShownBaseMap) {
 
 // The main screen gives the map its inputs one by one after each telemetry update; the globe
 // folds them into one synchronisation that sends only the lists that changed.
-TEST(MapAreaGlobeTest, ATelemetryUpdateIsOneSyncThatSendsOnlyWhatChanged) {
-    FakeScene scene;
-    PlainViewBuilder builder;
-    auto planning = std::make_shared<FakePlanningBloc>();
-    BasemapState globe;
-    globe.selected = BasemapKind::globe3d;
-    auto basemap = std::make_shared<test::FakeBasemapHolder>(globe);
-    MapArea area(planning);
-    area.setGlobe(&scene, &builder);
-    area.setBasemap(basemap, SatelliteTiles{});
+TEST_F(MapAreaGlobeTest, ATelemetryUpdateIsOneSyncThatSendsOnlyWhatChanged) {
+    showGlobe(QSize(600, 400));
     area.setShowVehicles(true);
     TrackMap tracks{{1, {{24.0, 120.0}, {24.1, 120.1}}}};
     area.setTracks(tracks, {});
@@ -199,17 +202,8 @@ TEST(MapAreaGlobeTest, ATelemetryUpdateIsOneSyncThatSendsOnlyWhatChanged) {
 
 // A press on a guide menu's button, telemetry updates (and the globe's new screen positions)
 // before the release, and the button still acts: the menu is moved, not made anew.
-TEST(MapAreaGlobeTest, AGuideMenuPressSurvivesTelemetryUpdatesUntilItsRelease) {
-    FakeScene scene;
-    PlainViewBuilder builder;
-    auto planning = std::make_shared<FakePlanningBloc>();
-    BasemapState globe;
-    globe.selected = BasemapKind::globe3d;
-    auto basemap = std::make_shared<test::FakeBasemapHolder>(globe);
-    MapArea area(planning);
-    area.resize(800, 500);
-    area.setGlobe(&scene, &builder);
-    area.setBasemap(basemap, SatelliteTiles{});
+TEST_F(MapAreaGlobeTest, AGuideMenuPressSurvivesTelemetryUpdatesUntilItsRelease) {
+    showGlobe(QSize(800, 500));
     std::vector<int> flown, recons, cancels;
     area.setGuideActions(MapGuideActions{{}, [&](int id) { flown.push_back(id); },
                                          [&](int id) { recons.push_back(id); },
