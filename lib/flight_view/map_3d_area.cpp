@@ -131,8 +131,15 @@ void Map3DArea::markDirty(unsigned lists) {
     QMetaObject::invokeMethod(this, [this] { syncNow(); }, Qt::QueuedConnection);
 }
 
+void Map3DArea::leave() {
+    _left = true;
+    _sceneSubscription.cancel();
+    _planningSubscription.cancel();
+}
+
 void Map3DArea::syncNow() {
     _syncPosted = false;
+    if (_left) return;
     sync();
     refreshMenus();
 }

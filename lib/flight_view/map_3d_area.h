@@ -58,6 +58,9 @@ class Map3DArea : public QWidget {
     void setReconOverlays(const std::vector<ReconOverlay>& overlays);
     void setHistoryTracks(const TrackMap& tracks);
 
+    // The area is leaving the screen: it stops listening to the scene and sends it nothing more.
+    void leave();
+
     // Runs the pending synchronisation now instead of at the next turn of the event loop.
     void syncNow();
     // Synchronisations run since creation.
@@ -107,6 +110,7 @@ class Map3DArea : public QWidget {
     bool _followSent = false;
     unsigned _dirty = kAll;
     bool _syncPosted = false;
+    bool _left = false;
     int _syncCount = 0;
 
     QWidget* _view = nullptr;

@@ -203,6 +203,7 @@ void MapArea::updateGlobe() {
     if (!wanted) {
         // Later: the change may come from a press on the globe's own base-map switcher.
         if (Map3DArea* globe = std::exchange(_globe, nullptr)) {
+            globe->leave();
             globe->hide();
             globe->deleteLater();
         }

@@ -148,8 +148,11 @@ TEST_F(MapAreaGlobeTest, TheGlobeCoversTheMapOnlyWhileItIsTheShownBaseMap) {
     BasemapState satellite;
     satellite.selected = BasemapKind::satelliteOnline;
     basemap->put(satellite);
+    // The area on its way out hears the globe no more.
+    scene.raise(Scene3DMapTapped{25.5, 121.5});
     settle();
     EXPECT_EQ(area.globeArea(), nullptr);
+    EXPECT_TRUE(eventsOf<MissionMapTapped>(*planning).empty());
     globe.globe3dIssue = Globe3dIssue::loadFailed;  // a failed globe shows the satellite map
     basemap->put(globe);
     settle();
