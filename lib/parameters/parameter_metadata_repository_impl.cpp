@@ -271,9 +271,13 @@ QCoro::Task<ParameterMetadata> arduPilotChain(std::shared_ptr<Context> context, 
     } catch (const ParamPackFormatError& error) {
         co_return descriptions.withWarning(QStringLiteral("飛控的參數預設值無法解讀：") + textOf(error));
     }
-    const auto defaults = pack.defaults();
+    auto defaults = pack.defaults();
     if (!defaults) co_return descriptions.withWarning(QStringLiteral("這個韌體沒有提供參數預設值。"));
-    co_return descriptions.withDefaults(*defaults);
+    // Thousands of descriptions merged with as many defaults: away from the event loop.
+    auto merging = startOnWorker(
+        [descriptions, defaults = std::move(*defaults)] { return descriptions.withDefaults(defaults); });
+    ParameterMetadata merged = co_await awaitWorker(std::move(merging));
+    co_return merged;
 }
 
 // Fills the shared translation table once; a failure leaves it empty for good.
@@ -312,7 +316,9 @@ QCoro::Task<ParameterMetadata> loadTranslated(std::shared_ptr<Context> context, 
     }
     QFuture<ParameterTranslations> loading = translations(*context);
     const ParameterTranslations table = co_await loading;
-    co_return metadata.translated(table);
+    auto translating = startOnWorker([metadata, table] { return metadata.translated(table); });
+    ParameterMetadata translated = co_await awaitWorker(std::move(translating));
+    co_return translated;
 }
 
 }  // namespace
