@@ -45,6 +45,7 @@ TEST(SetupHotkeyEndToEnd, NothingOverTheDeleteQuestionAndTheMessageGoesWhenThePa
     rig.pause(300ms);
     EXPECT_EQ(setupPage(), nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    rig.screenshot(QStringLiteral("setup_hotkey_under_delete_question"));
     rig.click(dialog->cancelButton());
     ASSERT_TRUE(rig.waitFor([&] { return rig.window->findChild<MissionDeleteDialog*>() == nullptr ||
                                          !rig.window->findChild<MissionDeleteDialog*>()->isVisible(); },
@@ -55,6 +56,8 @@ TEST(SetupHotkeyEndToEnd, NothingOverTheDeleteQuestionAndTheMessageGoesWhenThePa
     pressHotkey(*rig.window);
     ASSERT_TRUE(rig.waitFor([&] { return setupPage() != nullptr; }, 5s));
     EXPECT_TRUE(rig.page->snackBar()->currentText().isEmpty());
+    rig.pause(500ms);
+    rig.screenshot(QStringLiteral("setup_hotkey_opened"));
     QPointer<VehicleConfigPage> page = setupPage();
     page->leave();
     EXPECT_TRUE(rig.waitFor([&] { return !page; }, 5s));

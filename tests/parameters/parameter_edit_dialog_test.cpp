@@ -156,6 +156,18 @@ TEST(ParameterEditDialogTest, Screenshot) {
     d.dialog.show();
     runPostedEvents();
     test::saveScreenshot(d.dialog.grab().toImage(), "parameter_edit_dialog.png");
+
+    // By hand, past what an int8 holds.
+    const ParameterMeta mode = metaOf(
+        R"({"name":"FLTMODE1","shortDesc":"Flight mode 1","values":[{"value":0,"description":"Stabilize"},{"value":5,"description":"Loiter"}]})");
+    Dialog manual({.name = "FLTMODE1", .value = 5, .type = ParameterType::int8, .meta = mode, .pending = std::nullopt,
+                   .lockedReason = std::nullopt});
+    manual.manual()->setChecked(true);
+    manual.type("300");
+    manual.dialog.resize(520, 360);
+    manual.dialog.show();
+    runPostedEvents();
+    test::saveScreenshot(manual.dialog.grab().toImage(), "parameter_edit_dialog_type_limit.png");
 }
 
 }  // namespace
