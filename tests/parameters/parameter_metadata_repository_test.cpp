@@ -184,6 +184,21 @@ TEST_F(MetadataRepositoryTest, TheGeneralMetadataIsCachedWhenItsJsonMatchesTheRe
     repository = makeRepository();
     ASSERT_TRUE(load());
     EXPECT_EQ(files->downloads.size(), downloads);
+
+    // A cached file damaged on disk is fetched again, not trusted and not failed on forever.
+    const QString key = QStringLiteral("px4_%1_param_meta.json.xz").arg(QString::number(paramsCrc, 16));
+    QFile damaged(cacheDir.filePath(key));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(20);
+    damaged.write("\x00\x01\x02", 3);
+    damaged.close();
+    repository = makeRepository();
+    const auto healed = load();
+    ASSERT_TRUE(healed) << healed.error().message.toStdString();
+    EXPECT_EQ(files->downloads.count(kParamsPath), 2);
+    QFile rewritten(cacheDir.filePath(key));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll(), paramsXz);
 }
 
 TEST(Px4Crc, ReproducesWhatARealVehicleReportedForItsFiles) {
