@@ -133,7 +133,7 @@ struct UpdateDownloadTest : UpdateFeedTest {
     Result<QString> run(const AppUpdateInfo& info, std::vector<qint64>* seen = nullptr) {
         return test::finish(downloader.download(
             info, [seen](qint64 received, qint64) { if (seen) seen->push_back(received); },
-            std::make_shared<bool>(false)));
+            std::make_shared<DownloadCancel>()));
     }
     QStringList leftOvers() {
         const Result<QString> folder = downloader.downloadDirectory();
@@ -159,6 +159,24 @@ TEST_F(UpdateDownloadTest, AVerifiedInstallerLandsInAPrivateFolderAndIsReused) {
     const Result<QString> again = run(release(body));
     EXPECT_EQ(again, path);
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// The private folder lives as long as its downloader, unless its installer was handed over.
+TEST_F(UpdateDownloadTest, TheFolderGoesWithItsDownloaderUnlessHandedOver) {
+    const QByteArray body(1000, 'k');
+    for (const bool handedOver : {false, true}) {
+        server.script({200, body});
+        QString folder;
+        {
+            UpdateDownloader own(remote, root.filePath(QStringLiteral("norvale_kestrix_update-XXXXXX")));
+            const Result<QString> path = test::finish(
+                own.download(release(body), [](qint64, qint64) {}, std::make_shared<DownloadCancel>()));
+            ASSERT_TRUE(path.has_value());
+            folder = QFileInfo(*path).path();
+            if (handedOver) own.keepFolder();
+        }
+        EXPECT_EQ(QFileInfo::exists(folder), handedOver);
+    }
 }
 
 TEST_F(UpdateDownloadTest, AShortLongOrWrongBodyLeavesNothingBehind) {
