@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +322,41 @@ TEST(AiDialogControls, ThumbnailTooltipAndCompactHeaderAction) {
     EXPECT_EQ(action.shownColor(), QColor(Qt::red));
 }
 
+// A big picture is decoded on a worker: the event loop keeps turning meanwhile, and a thumbnail
+// rebuilt for the same picture shows it at once instead of decoding it again.
+TEST(AiDialogControls, ThumbnailsDecodeAwayFromTheEventLoopAndOnlyOnce) {
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) line[x] = 0xFF000000u | quint32(x * 2654435761u ^ y * 40503u);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG", 100);
+    const AiImage picture{QStringLiteral("big.png"), QStringLiteral("image/png"), png, 6000, 4000};
+
+    QElapsedTimer built;
+    built.start();
+    AiThumbnail first(picture, 64);
+    const qint64 construction = built.elapsed();
+    EXPECT_TRUE(first.decoded().isNull()) << "decoded while being built";
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(1);
+    ASSERT_TRUE(test::pumpUntil([&] { return !first.decoded().isNull(); }));
+    const qint64 decoding = built.elapsed();
+    EXPECT_GT(turns, 3) << "the event loop stood still while decoding";
+    EXPECT_LT(construction, decoding / 4) << construction << " ms to build, " << decoding << " ms to decode";
+    // Decoded at twice the shown size, the shorter edge at 128.
+    EXPECT_EQ(first.decoded().height(), 128);
+
+    AiThumbnail again(picture, 64);
+    EXPECT_FALSE(again.decoded().isNull());
+    EXPECT_EQ(again.decoded(), first.decoded());
+}
+
 // ---- history and rename
 
 TEST(AiHistoryDialog, ListsOpensAsksBeforeDiscardingAndDeletes) {
@@ -541,7 +578,7 @@ TEST(AiTuningDialog, AQuestionInFlightShowsItsPicturesAndTheThinkingRow) {
     auto thumbs = shown.dialog.conversation()->findChildren<AiThumbnail*>();
     ASSERT_EQ(thumbs.size(), 1);
     EXPECT_EQ(thumbs[0]->width(), 72);
-    EXPECT_FALSE(thumbs[0]->decoded().isNull());
+    EXPECT_TRUE(test::pumpUntil([&] { return !thumbs[0]->decoded().isNull(); }));
     test::pumpFor(30);
     test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_thinking.png");
     find<QPushButton>(thinking, "ai-cancel")->click();
