@@ -78,6 +78,25 @@ TEST(AiTuningDialog, LayoutsFollowTheWidthAvailable) {
     }
 }
 
+// The dialog keeps its size rules when the window it belongs to is resized.
+TEST(AiTuningDialog, FollowsTheWindowWhenItIsResized) {
+    AiScreenRig rig;
+    rig.settings->settings = AiAssistantSettings{QStringLiteral("sk"), AiModelOption::sonnet55};
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    AiTuningDialog* dialog = showAiTuningDialog(&window, rig.bloc, rig.setup, rig.parameters);
+    test::pumpAi();
+    EXPECT_EQ(dialog->size(), QSize(1280, 810));
+    EXPECT_TRUE(dialog->sideBySide());
+    window.resize(800, 600);
+    test::pumpAi();
+    EXPECT_EQ(dialog->size(), QSize(752, 540));
+    EXPECT_TRUE(dialog->tabbed());
+    EXPECT_TRUE(dialog->compactHeader());
+    dialog->close();
+}
+
 TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     AiScreenRig rig;
     rig.settings->settings = AiAssistantSettings{};
@@ -110,6 +129,7 @@ TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     test::pumpAi();
     sl().reset();
     EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&shown.dialog});
+    EXPECT_EQ(shown.dialog.noticeText(), QStringLiteral("設定已儲存"));
     EXPECT_EQ(find(&dialog, "ai-no-key"), nullptr);
     EXPECT_TRUE(dialog.composer()->isVisible());
     EXPECT_EQ(find<QComboBox>(&dialog, "ai-dialog-model")->currentText(), QStringLiteral("Claude Opus 5.5（最強）"));
