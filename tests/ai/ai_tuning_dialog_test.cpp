@@ -130,6 +130,8 @@ TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     sl().reset();
     EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&shown.dialog});
     EXPECT_EQ(shown.dialog.noticeText(), QStringLiteral("設定已儲存"));
+    test::pumpFor(30);
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_settings_saved.png");
     EXPECT_EQ(find(&dialog, "ai-no-key"), nullptr);
     EXPECT_TRUE(dialog.composer()->isVisible());
     EXPECT_EQ(find<QComboBox>(&dialog, "ai-dialog-model")->currentText(), QStringLiteral("Claude Opus 5.5（最強）"));

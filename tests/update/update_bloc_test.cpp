@@ -187,6 +187,23 @@ TEST_F(UpdateBlocTest, CancelPutsTheOfferBack) {
     EXPECT_FALSE(bloc->state().attemptFailed);
 }
 
+// The holder may go while its download runs: the download is cancelled and the acceptance,
+// woken by it, touches nothing of the holder.
+TEST_F(UpdateBlocTest, AHolderDestroyedDuringTheDownloadCancelsIt) {
+    repo->latest = release("1.3.0");
+    repo->holdDownload = true;
+    bloc->add(UpdateCheckRequested{true});
+    settle();
+    bloc->add(UpdateAccepted{});
+    settle();
+    ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    sub.cancel();
+    bloc.reset();
+    settle();
+    EXPECT_TRUE(repo->lastCancel->requested());
+    EXPECT_EQ(std::count(repo->calls.begin(), repo->calls.end(), QStringLiteral("launch /tmp/setup.run")), 0);
+}
+
 TEST(UpdateTexts, SizesFailuresAndNotes) {
     EXPECT_EQ(megabytes(50 * 1048576), "50.0");
     EXPECT_EQ(megabytes(1048576 * 3 / 2), "1.5");

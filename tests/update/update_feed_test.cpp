@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ai/fake_ai_service.h"
 #include "ai/task_runner.h"
@@ -159,6 +161,35 @@ TEST_F(UpdateDownloadTest, AVerifiedInstallerLandsInAPrivateFolderAndIsReused) {
     const Result<QString> again = run(release(body));
     EXPECT_EQ(again, path);
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A large installer already on disk is checked on a worker: the event loop keeps turning while
+// its digest is read.
+TEST_F(UpdateDownloadTest, TheDigestOfALargeInstallerIsReadOffTheEventLoop) {
+    const qint64 size = 64 * 1048576;
+    const QString folder = *downloader.downloadDirectory();
+    QFile installer(QDir(folder).filePath(installerFileName("1.3.0")));
+    ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(installer.resize(size));  // zeros, without writing them
+    installer.close();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray block(1048576, '\0');
+    for (int i = 0; i < 64; ++i) hash.addData(block);
+    AppUpdateInfo info = release({});
+    info.size = size;
+    info.sha256 = QString::fromLatin1(hash.result().toHex());
+
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(1);
+    QElapsedTimer took;
+    took.start();
+    const Result<QString> path = run(info);
+    ASSERT_TRUE(path.has_value()) << path.error().message.toStdString();
+    EXPECT_EQ(server.requests().size(), 0);
+    // Roughly one turn per millisecond while the digest was read, none if it held the loop.
+    EXPECT_GT(turns, took.elapsed() / 4) << turns << " turns in " << took.elapsed() << " ms";
 }
 
 // The private folder lives as long as its downloader, unless its installer was handed over.

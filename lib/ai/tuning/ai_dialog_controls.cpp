@@ -81,7 +81,8 @@ class ThumbnailCache {
     }
 
   private:
-    static constexpr std::size_t kLimit = 64;
+    // A conversation holds at most 20 pictures, each shown at two sizes.
+    static constexpr std::size_t kLimit = 40;
     std::list<Entry> _entries;
 };
 
