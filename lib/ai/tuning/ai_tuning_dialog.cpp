@@ -365,6 +365,8 @@ void AiTuningDialog::render(const AiTuningState& state) {
         if (state.focusSerial != _focusSerial) _tabs->setCurrentIndex(1);
     }
     _focusSerial = state.focusSerial;
+    // A body built anew would cover the notice.
+    if (_notice->isVisible()) _notice->raise();
 }
 
 void AiTuningDialog::renderHeader(const AiTuningState& state) {
