@@ -72,6 +72,16 @@ struct UpdateBlocTest : ::testing::Test {
     std::vector<UpdateState> seen;
     Subscription sub = bloc->stream().listen([this](const UpdateState& s) { seen.push_back(s); });
     void settle() { test::pumpFor(30); }
+    // An offer of 1.3.0 accepted, its download held until cancelled.
+    void startHeldDownload() {
+        repo->latest = release("1.3.0");
+        repo->holdDownload = true;
+        bloc->add(UpdateCheckRequested{true});
+        settle();
+        bloc->add(UpdateAccepted{});
+        settle();
+        ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    }
 };
 
 TEST_F(UpdateBlocTest, ChecksOffersDownloadsAndHandsOver) {
@@ -172,13 +182,7 @@ TEST_F(UpdateBlocTest, ARequiredUpdateCanBePutOffOnlyAfterAFailedAttempt) {
 }
 
 TEST_F(UpdateBlocTest, CancelPutsTheOfferBack) {
-    repo->latest = release("1.3.0");
-    repo->holdDownload = true;
-    bloc->add(UpdateCheckRequested{true});
-    settle();
-    bloc->add(UpdateAccepted{});
-    settle();
-    ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    startHeldDownload();
     bloc->add(UpdateDownloadCancelled{});
     settle();
     EXPECT_TRUE(repo->lastCancel->requested());
@@ -190,13 +194,7 @@ TEST_F(UpdateBlocTest, CancelPutsTheOfferBack) {
 // The holder may go while its download runs: the download is cancelled and the acceptance,
 // woken by it, touches nothing of the holder.
 TEST_F(UpdateBlocTest, AHolderDestroyedDuringTheDownloadCancelsIt) {
-    repo->latest = release("1.3.0");
-    repo->holdDownload = true;
-    bloc->add(UpdateCheckRequested{true});
-    settle();
-    bloc->add(UpdateAccepted{});
-    settle();
-    ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    startHeldDownload();
     sub.cancel();
     bloc.reset();
     settle();

@@ -17,6 +17,19 @@
 namespace kestrix {
 namespace {
 
+// A stable feed offering release 1.3.0 with this installer.
+QByteArray feedOffering(const QString& url, const QString& sha256, qint64 size) {
+    const nlohmann::json feed{
+        {"schema", 1},
+        {"channel", "stable"},
+        {"platform", "linux"},
+        {"latest",
+         {{"version", "1.3.0"},
+          {"build_number", 7},
+          {"download", {{"url", url.toStdString()}, {"sha256", sha256.toStdString()}, {"size", size}}}}}};
+    return QByteArray::fromStdString(feed.dump());
+}
+
 // The whole path against a local feed server: check, download, verify, hand-off to a dummy
 // installer, and the dummy program started again.
 TEST(UpdatePath, FromTheFeedToTheRestartedProgram) {
@@ -33,18 +46,7 @@ TEST(UpdatePath, FromTheFeedToTheRestartedProgram) {
     }
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
-    const nlohmann::json feed{
-        {"schema", 1},
-        {"channel", "stable"},
-        {"platform", "linux"},
-        {"latest",
-         {{"version", "1.3.0"},
-          {"build_number", 7},
-          {"download",
-           {{"url", (server.base().toString() + "/dl/setup.run").toStdString()},
-            {"sha256", digest.toStdString()},
-            {"size", installer.size()}}}}}};
-    server.script({200, QByteArray::fromStdString(feed.dump())});
+    server.script({200, feedOffering(server.base().toString() + "/dl/setup.run", digest, installer.size())});
     server.script({200, installer});
 
     QProcess running;
@@ -101,18 +103,7 @@ TEST(UpdatePath, ACancelOnASilentServerEndsAtOnceAndANewAcceptIsHeard) {
     test::FakeAiService feedServer;
     const qint64 size = 10 * 1048576;
     SilentServer silent(size, 4096);
-    const nlohmann::json feed{
-        {"schema", 1},
-        {"channel", "stable"},
-        {"platform", "linux"},
-        {"latest",
-         {{"version", "1.3.0"},
-          {"build_number", 7},
-          {"download",
-           {{"url", silent.url().toStdString()},
-            {"sha256", std::string(64, 'a')},
-            {"size", size}}}}}};
-    feedServer.script({200, QByteArray::fromStdString(feed.dump())});
+    feedServer.script({200, feedOffering(silent.url(), QString(64, u'a'), size)});
     auto remote = std::make_shared<UpdateRemoteDataSource>(QUrl(feedServer.base().toString() + "/feed"));
     auto downloader = std::make_shared<UpdateDownloader>(remote, root.filePath("norvale_kestrix_update-XXXXXX"));
     auto repository = std::make_shared<UpdateRepository>(
