@@ -5,7 +5,7 @@
 namespace kestrix {
 
 TransientNotice::TransientNotice(Clock& clock, QWidget* parent) : QLabel(parent), _clock(clock) {
-    setObjectName(QStringLiteral("ai-dialog-toast"));
+    setObjectName(QStringLiteral("transient-notice"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("background:#323A48;color:white;border-radius:4px;padding:8px 16px;"));
