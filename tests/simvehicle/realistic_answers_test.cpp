@@ -218,5 +218,20 @@ TEST(RealisticMissions, ArduPilotTellsItsItemCountUnaskedAndDropsTheReturnsFrame
   EXPECT_EQ(h.vehicle().mission_item(1).frame, MavFrame::GLOBAL_RELATIVE_ALT_INT);
 }
 
+TEST(RealisticCommands, TheRequestedMessageComesBeforeTheAcknowledgement) {
+  VehicleHarness h(realistic(Autopilot::px4));
+  h.run(100ms);
+  h.clear();
+  h.command(MavCmd::REQUEST_MESSAGE, {static_cast<float>(AutopilotVersion::kId)});
+  std::vector<std::uint32_t> order;
+  for (const auto& raw : h.raw()) {
+    mavlink::Parser parser;
+    parser.feed(raw, [&](const Frame& f) {
+      if (f.msgid == AutopilotVersion::kId || f.msgid == CommandAck::kId) order.push_back(f.msgid);
+    });
+  }
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{AutopilotVersion::kId, CommandAck::kId}));
+}
+
 }  // namespace
 }  // namespace kestrix::sim
