@@ -25,6 +25,7 @@
 #include "parameters/vehicle_maintenance_repository_impl.h"
 #include "screenshot_support.h"
 #include "vehicle_config_over_rig.h"
+#include "widget_test_support.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
 #include "vehicle_setup/sensors/calibration_dialogs.h"
 #include "vehicle_setup/sensors/calibration_run_view.h"
@@ -115,13 +116,7 @@ class CalibrationCancelEndToEnd : public ::testing::Test {
             [&] { return (dialog = page->window()->findChild<QDialog*>(QStringLiteral("parameter-maintenance-dialog"))); },
             3s));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        auto* slider = dialog->findChild<SlideToConfirm*>();
-        QPoint grip = slider->knob()->geometry().center();
-        auto at = [&](QPoint p) { return slider->mapTo(dialog, p); };
-        QTest::mousePress(dialog->windowHandle(), Qt::LeftButton, {}, at(grip));
-        grip += QPoint(slider->width(), 0);
-        QTest::mouseMove(dialog->windowHandle(), at(grip));
-        QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, {}, at(grip));
+        test::dragToTheEnd(dialog->findChild<SlideToConfirm*>());
     }
     std::vector<sim::ReceivedCommand> received(std::uint16_t command) {
         std::vector<sim::ReceivedCommand> out;

@@ -98,27 +98,15 @@ class MotorTestDrag : public ::testing::TestWithParam<DragCase> {
         return rig.withVehicle(0, [](sim::Vehicle& v) { return v.snapshot().servo_outputs; })[GetParam().output];
     }
 
-    static QRect handleOf(QSlider* slider) {
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        option.upsideDown = true;
-        option.subControls = QStyle::SC_SliderHandle;
-        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    }
     // Pixels of knob travel from 0 to full throttle.
-    static int spanOf(QSlider* slider) {
+    static int spanOf(DeadManSlider* slider) {
         QStyleOptionSlider option;
         option.initFrom(slider);
         option.orientation = slider->orientation();
         option.subControls = QStyle::SC_SliderGroove;
         const QRect groove =
             slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-        return groove.height() - handleOf(slider).height();
+        return groove.height() - slider->handleRect().height();
     }
 
     MissionParamRig rig{systemClock(), 1.0};  // a motor test's timing is the vehicle's, unhurried
@@ -142,11 +130,11 @@ TEST_P(MotorTestDrag, TheDraggedThrottleReachesTheVehicleAndNothingMovesUnderThe
 
     TestSlider* column = panel->slider(c.slider);
     ASSERT_NE(column, nullptr);
-    QSlider* slider = column->slider();
+    DeadManSlider* slider = column->slider();
     QWindow* window = page->windowHandle();
     const auto panelTop = [&] { return panel->mapTo(page.get(), QPoint(0, 0)); };
     const QPoint panelAt = panelTop();
-    QPoint pointer = slider->mapTo(page.get(), handleOf(slider).center());
+    QPoint pointer = slider->mapTo(page.get(), slider->handleRect().center());
     const int span = spanOf(slider);
     ASSERT_GT(span, 40);
 
@@ -157,7 +145,7 @@ TEST_P(MotorTestDrag, TheDraggedThrottleReachesTheVehicleAndNothingMovesUnderThe
         QTest::mouseMove(window, pointer);
         pause(150ms);
         EXPECT_EQ(panelTop(), panelAt) << "the panel moved during the drag";
-        const QPoint knob = slider->mapTo(page.get(), handleOf(slider).center());
+        const QPoint knob = slider->mapTo(page.get(), slider->handleRect().center());
         EXPECT_LE(std::abs(knob.y() - pointer.y()), 2) << "the knob left the pointer";
     }
     // Held: the vehicle runs the motor (an ArduCopter arms itself meanwhile).
@@ -169,7 +157,7 @@ TEST_P(MotorTestDrag, TheDraggedThrottleReachesTheVehicleAndNothingMovesUnderThe
     }
     pause(600ms);
     EXPECT_EQ(panelTop(), panelAt) << "the panel moved while the knob was held";
-    const QPoint knob = slider->mapTo(page.get(), handleOf(slider).center());
+    const QPoint knob = slider->mapTo(page.get(), slider->handleRect().center());
     EXPECT_LE(std::abs(knob.y() - pointer.y()), 2);
     if (const auto dir = test::screenshotDir()) {
         test::saveScreenshot(page->grab().toImage(), (std::string("motor_test_drag_") + c.name + ".png").c_str());
