@@ -49,13 +49,14 @@ class CalibrationCancelEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         sim::VehicleConfig config;
-        config.autopilot = sim::Autopilot::ardupilot;
+        config.autopilot = autopilot;
         config.realistic = true;
         link = rig.addVehicle(config);
         // Accelerometers calibrated before: the compass may be calibrated too.
         rig.withVehicle(0, [](sim::Vehicle& v) { return v.set_param("INS_ACCOFFS_X", 0.02); });
         ASSERT_TRUE(rig.startAndWaitForVehicles());
-        target = VehicleTarget{link, 1, AutopilotKind::arduPilot, {}};
+        target = VehicleTarget{
+            link, 1, autopilot == sim::Autopilot::px4 ? AutopilotKind::px4 : AutopilotKind::arduPilot, {}};
         setup = vehicleConfigOverRig(rig, target);
         auto session = rig.session();
         auto calibrations = std::make_shared<SensorCalibrationFfiDataSource>(session);
@@ -127,6 +128,7 @@ class CalibrationCancelEndToEnd : public ::testing::Test {
     }
     SensorCalibrationBloc& calibration() { return *page->sensorCalibration(); }
 
+    sim::Autopilot autopilot = sim::Autopilot::ardupilot;
     test::DarkTheme theme;
     FakeClock pageClock;
     MissionParamRig rig{systemClock(), 5};
@@ -211,6 +213,33 @@ TEST_F(CalibrationCancelEndToEnd, AfterACancelledCompassCalibrationTheVehiclesRe
                     .contains(QStringLiteral("Arm: Compass calibrated requires reboot")));
     EXPECT_TRUE(shown<QPushButton>(*page, QStringLiteral("calibration-reboot-notice-button")));
     test::saveScreenshot(page->grab().toImage(), "calibration_compass_requires_reboot.png");
+}
+
+class Px4CalibrationCancelEndToEnd : public CalibrationCancelEndToEnd {
+  protected:
+    Px4CalibrationCancelEndToEnd() { autopilot = sim::Autopilot::px4; }
+};
+
+TEST_F(Px4CalibrationCancelEndToEnd, TheFirstRefusalOfTheCancelIsNotTakenForTheAnswer) {
+    rig.withVehicle(0, [](sim::Vehicle& v) {
+        v.set_calibration_behaviour(sim::CalibrationBehaviour{.step = std::chrono::seconds(2)});
+        return 0;
+    });
+    start(QStringLiteral("calibrate-gyroscope"));
+    ASSERT_TRUE(waitUntil([&] { return shown<QPushButton>(*page, QStringLiteral("calibration-cancel")); }, 5s));
+    cancel();
+    // TEMPORARILY_REJECTED first, ACCEPTED 130 ms later: cancelled, never shown as refused.
+    bool refusedShown = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            refusedShown = refusedShown || shown<QLabel>(*page, QStringLiteral("calibration-cancel-refused"));
+            return calibration().state().progress && calibration().state().progress->isFinal();
+        },
+        5s));
+    EXPECT_FALSE(refusedShown);
+    EXPECT_EQ(calibration().state().progress->phase, CalibrationPhase::cancelled);
+    EXPECT_EQ(shown<QLabel>(*page, QStringLiteral("calibration-phase"))->text(), QStringLiteral("已取消校正。"));
+    EXPECT_EQ(received(mav::MavCmd::PREFLIGHT_CALIBRATION).size(), 2u);  // the start and one cancel
 }
 
 }  // namespace
