@@ -827,7 +827,7 @@ KESTRIX_API int32_t kestrix_calibration_continue(KestrixHandle* handle, const Ke
 /* Tells the vehicle to stop; 7 when no calibration runs. Cancelled is reported when the vehicle
  * takes the cancel (the last of its answers counts); a calibration the vehicle cannot stop is
  * reported with the failure "cancel refused" and stays open until the vehicle restarts.
- * ArduPilot's one-shot calibrations and CompassMot are reported cancelled at once. */
+ * ArduPilot's compass, one-shot and CompassMot calibrations are reported cancelled at once. */
 KESTRIX_API int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle);
 
 /* Missions */
