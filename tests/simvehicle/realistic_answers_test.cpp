@@ -92,6 +92,12 @@ TEST(RealisticCalibration, ArduPilotKeepsTheAccelerometerCalibrationOpenUntilARe
     return out;
   };
   ASSERT_EQ(requests().size(), 1u);
+  // Console text among the frames, as on the real link.
+  std::string console;
+  for (const auto& raw : h.raw()) {
+    if (!raw.empty() && raw[0] != 0xFD && raw[0] != 0xFE) console.append(raw.begin(), raw.end());
+  }
+  EXPECT_EQ(console, "Init Gyro**\n");
   EXPECT_EQ(requests()[0].target_system, 0);  // to everyone
   EXPECT_EQ(requests()[0].target_component, 0);
   EXPECT_EQ(requests()[0].param1, 1.0f);

@@ -195,6 +195,12 @@ void CalibrationServer::start_px4(const CommandLong& m) {
 }
 
 void CalibrationServer::start_ardupilot(const CommandLong& m) {
+  if (core_.config.realistic && m.command == MavCmd::PREFLIGHT_CALIBRATION) {
+    // Its gyros are initialised first, told as plain console text among the frames.
+    for (std::string_view said : {"Init Gyro", "**", "\n"}) {
+      core_.send_bytes({reinterpret_cast<const std::uint8_t*>(said.data()), said.size()});
+    }
+  }
   if (m.command == MavCmd::DO_START_MAG_CAL) {
     ack(m.command, MavResult::ACCEPTED);
     run_ = Run::ap_compass;
