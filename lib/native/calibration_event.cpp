@@ -38,7 +38,7 @@ std::optional<CalibrationState> calibrationStateFromAbi(std::int32_t number) {
 }
 
 std::optional<CalibrationFailure> calibrationFailureFromAbi(std::int32_t number) {
-    if (number >= 0 && number <= 4) {
+    if (number >= 0 && number <= 5) {
         return static_cast<CalibrationFailure>(number);
     }
     return std::nullopt;

@@ -39,6 +39,7 @@ enum class CalibrationFailure {
     autopilot = 2,  // the autopilot reported failure
     timeout = 3,
     linkLost = 4,
+    cancelRefused = 5,  // not final: the vehicle would not cancel and keeps the calibration open
 };
 
 // The accelerometer orientations in declared order, each with its bit mask.

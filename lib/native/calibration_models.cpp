@@ -60,6 +60,8 @@ CalibrationFailureReason reasonOf(std::optional<CalibrationFailure> failure) {
             return CalibrationFailureReason::timeout;
         case CalibrationFailure::linkLost:
             return CalibrationFailureReason::linkLost;
+        case CalibrationFailure::cancelRefused:
+            return CalibrationFailureReason::cancelRefused;
     }
     return CalibrationFailureReason::none;
 }

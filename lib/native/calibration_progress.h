@@ -16,7 +16,8 @@ enum class CalibrationType { gyro, compass, accel, accelSimple, level, airspeed,
 // The last three are final.
 enum class CalibrationPhase { starting, running, waitingForSide, succeeded, failed, cancelled };
 
-enum class CalibrationFailureReason { none, rejected, autopilot, timeout, linkLost };
+// cancelRefused comes with a calibration that goes on: the vehicle would not cancel it.
+enum class CalibrationFailureReason { none, rejected, autopilot, timeout, linkLost, cancelRefused };
 
 // Why the autopilot refused to start; only with CalibrationFailureReason::rejected.
 enum class CalibrationRejection { temporarilyRejected, denied, unsupported, failed, other };

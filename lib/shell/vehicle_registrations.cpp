@@ -168,7 +168,8 @@ void registerVehicleSide(const TransportReady& ready) {
     });
     // Looks its data source up at every operation.
     sl().registerLazySingleton<SensorCalibrationRepository>([] {
-        return std::make_shared<SensorCalibrationRepositoryImpl>(lookUp<SensorCalibrationDataSource>(), 6s);
+        return std::make_shared<SensorCalibrationRepositoryImpl>(lookUp<SensorCalibrationDataSource>(), 6s,
+                                                                 systemClock(), lookUp<StatusTextDataSource>());
     });
     // The setup page's sensor calibrations, new for every visit of one vehicle.
     sl().registerFactoryParam<SensorCalibrationBloc, VehicleTarget>([](VehicleTarget target) {

@@ -72,8 +72,9 @@ class VehicleHarness {
   template <class M>
   std::vector<M> sent() const {
     std::vector<M> out;
-    mavlink::Parser parser;
     for (const auto& bytes : sent_) {
+      // One frame each: a frame of an id the codec lacks must not hold up the next one.
+      mavlink::Parser parser;
       parser.feed(bytes, [&](const mavlink::Frame& f) {
         if (auto m = f.decode<M>()) out.push_back(*m);
       });

@@ -221,24 +221,48 @@ TEST_F(CalibrationRunsTest, AWaitingVehicleGivesTheOperatorLonger) {
     EXPECT_EQ(last().failure, KESTRIX_CALIBRATION_FAILURE_TIMEOUT);
 }
 
-TEST_F(CalibrationRunsTest, CancelSendsPx4sCancelAndEndsAtOnce) {
-    start(KESTRIX_CALIBRATION_COMPASS);
-    EXPECT_EQ(commands()[0].param2, 1.0f);
-    ack(MavCmd::PREFLIGHT_CALIBRATION, mav::MavResult::ACCEPTED);
-    add(runs.cancel(vehicle, sink));
-    ASSERT_EQ(commands().size(), 2u);
-    const auto cancel = commands()[1];
-    EXPECT_EQ(cancel.command, MavCmd::PREFLIGHT_CALIBRATION);
-    EXPECT_EQ(cancel.param1 + cancel.param2 + cancel.param3 + cancel.param4 + cancel.param5 + cancel.param6,
-              0.0f);
-    EXPECT_EQ(last().state, KESTRIX_CALIBRATION_CANCELLED);
-    // The vehicle's own word on it comes too late to count.
-    text("[cal] calibration cancelled");
-    mav::CommandAck late;
-    late.command = MavCmd::PREFLIGHT_CALIBRATION;
-    EXPECT_FALSE(frame(late));
-    EXPECT_EQ(finals(), 1);
-    EXPECT_THROW(runs.cancel(vehicle, sink), CoreError);
+TEST_F(CalibrationRunsTest, Px4CancelIsDecidedByTheLastAnswer) {
+    struct Case {
+        std::vector<std::uint8_t> answers;  // to the cancel, 130 ms apart
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {{mav::MavResult::TEMPORARILY_REJECTED, mav::MavResult::ACCEPTED}, true},  // as PX4 answers
+        {{mav::MavResult::ACCEPTED}, true},
+        {{mav::MavResult::TEMPORARILY_REJECTED}, false},
+        {{}, true},  // no word at all: the vehicle was told
+    };
+    std::uint64_t id = 77;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.size());
+        events.clear();
+        start(KESTRIX_CALIBRATION_COMPASS, id++);
+        EXPECT_EQ(commands().back().param2, 1.0f);
+        ack(MavCmd::PREFLIGHT_CALIBRATION, mav::MavResult::ACCEPTED);
+        add(runs.cancel(vehicle, sink, time.now));
+        const auto cancel = commands().back();
+        EXPECT_EQ(cancel.command, MavCmd::PREFLIGHT_CALIBRATION);
+        EXPECT_EQ(cancel.param1 + cancel.param2 + cancel.param3 + cancel.param4 + cancel.param5 + cancel.param6,
+                  0.0f);
+        EXPECT_EQ(finals(), 0);
+        for (std::uint8_t answer : c.answers) {
+            after(130ms);
+            ack(MavCmd::PREFLIGHT_CALIBRATION, answer);
+        }
+        after(2s);
+        if (c.cancelled) {
+            EXPECT_EQ(finals(), 1);
+            EXPECT_EQ(last().state, KESTRIX_CALIBRATION_CANCELLED);
+            EXPECT_THROW(runs.cancel(vehicle, sink, time.now), CoreError);
+        } else {
+            EXPECT_EQ(finals(), 0);
+            EXPECT_EQ(last().failure, KESTRIX_CALIBRATION_FAILURE_CANCEL_REFUSED);
+            // The vehicle's own word that it stopped still ends it.
+            text("[cal] calibration cancelled", 2);
+            EXPECT_EQ(last().state, KESTRIX_CALIBRATION_CANCELLED);
+        }
+        EXPECT_EQ(finals(), 1);
+    }
 }
 
 TEST_F(CalibrationRunsTest, LinkLossEndsTheRunAndOneRunAtATime) {
@@ -357,7 +381,7 @@ TEST_F(ArduPilotCalibration, CompassReportsEachCompassAndFailsWhenOneFails) {
 
 TEST_F(ArduPilotCalibration, CompassCancelUsesTheMagCalCancel) {
     start(KESTRIX_CALIBRATION_COMPASS);
-    add(runs.cancel(vehicle, sink));
+    add(runs.cancel(vehicle, sink, time.now));
     EXPECT_EQ(commands().back().command, MavCmd::DO_CANCEL_MAG_CAL);
     EXPECT_EQ(last().state, KESTRIX_CALIBRATION_CANCELLED);
 }

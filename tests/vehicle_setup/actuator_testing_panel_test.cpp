@@ -173,6 +173,25 @@ TEST_F(MotorTestUiTest, SwitchOnlyAfterConfirmationThenAHeldSliderSpinsAndLettin
     advance(500ms);
     EXPECT_EQ(repo->sent.size(), held + 1);
 
+    // A press on the groove far above the knob neither steps nor jumps the throttle, however
+    // long it is held: only the knob moves it.
+    const QPoint groove = motor2->mapTo(&host, QPoint(motor2->width() / 2, motor2->height() / 5));
+    const auto pressed = repo->sent.size();
+    QTest::mousePress(host.windowHandle(), Qt::LeftButton, {}, groove);
+    QTest::qWait(700);  // past the slider's own repeat delay
+    advance(300ms);
+    QTest::mouseRelease(host.windowHandle(), Qt::LeftButton, {}, groove);
+    pump();
+    EXPECT_EQ(motor2->value(), 0);
+    EXPECT_EQ(repo->sent.size(), pressed);
+    // The caption's line is there with or without a value: the slider does not move.
+    EXPECT_EQ(panel->slider("Motor 2")->percentText(), QString());
+    const int top = motor2->mapTo(&host, QPoint(0, 0)).y();
+    grabAndPush(motor2, 20);
+    EXPECT_FALSE(panel->slider("Motor 2")->percentText().isEmpty());
+    EXPECT_EQ(motor2->mapTo(&host, QPoint(0, 0)).y(), top);
+    letGo();
+
     // Switching off needs no confirmation.
     clickSwitch();
     EXPECT_FALSE(panel->confirmDialog());

@@ -214,15 +214,23 @@ TEST_F(ActuatorsViewTest, ArmingStopsTheTestWithARedNoticeExceptArduPilotsOwnTes
     panels.clear();
     open(AutopilotKind::arduPilot, test::arduQuad(), VehicleConfigSection::motors);
     testEvent(ActuatorTestEnabled{true});
+    // With the test on, the notice's place is kept: the vehicle arming mid-drag moves nothing.
+    const auto bodyTop = [&] { return view->findChild<QWidget*>(QStringLiteral("actuatorsBody"))->mapTo(view.get(), QPoint()); };
+    pump();
+    const QPoint top = bodyTop();
     testEvent(ActuatorTestMotorChanged{3, 0.2});
     // ArduPilot arms itself for the test.
     clock.advance(500ms);
     arm(true);
+    pump();
     EXPECT_TRUE(view->motorTest()->state().anyRunning());
     EXPECT_EQ(noticeText(), QStringLiteral("ArduPilot 馬達測試進行中，飛控暫時回報為解鎖；停止測試後會自動上鎖。"));
+    EXPECT_EQ(bodyTop(), top);
     shot("actuators_ardupilot_test_armed.png");
     testEvent(ActuatorTestStopAll{});
     EXPECT_EQ(noticeText(), QStringLiteral("載具已解鎖，參數無法修改，也無法測試馬達。上鎖後即可操作。"));
+    pump();
+    EXPECT_EQ(bodyTop(), top);
 }
 
 TEST_F(ActuatorsViewTest, IdentificationStopsTheTestAndEndsAsPendingEdits) {

@@ -50,7 +50,8 @@ class CalibrationViewsTest : public ::testing::Test {
                                              const char* picture = nullptr) {
         auto view = std::make_unique<CalibrationRunView>(
             progress, messages, cancelRequested, failure,
-            CalibrationRunView::Actions{[this] { ++cancels; }, [this] { ++proceeds; }, [this] { ++dismissals; }});
+            CalibrationRunView::Actions{[this] { ++cancels; }, [this] { ++proceeds; }, [this] { ++dismissals; },
+                                        [this] { ++reboots; }});
         view->setStyleSheet(QStringLiteral("background: #121722;"));
         view->resize(560, view->sizeHint().height());
         view->show();
@@ -63,6 +64,7 @@ class CalibrationViewsTest : public ::testing::Test {
     int cancels = 0;
     int proceeds = 0;
     int dismissals = 0;
+    int reboots = 0;
 };
 
 TEST_F(CalibrationViewsTest, SideTilesFollowTheAskedSidesInDisplayOrder) {
@@ -221,6 +223,22 @@ TEST_F(CalibrationViewsTest, ConfirmationDialogs) {
         dialog.findChild<QPushButton*>(QStringLiteral("calibration-cancel-dialog"))->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
+}
+
+TEST_F(CalibrationViewsTest, ACancelTheVehicleRefusedIsShownAsStillOpenWithTheRestartOffered) {
+    auto open = progressOf(CalibrationType::accel, CalibrationPhase::waitingForSide);
+    open.sidesAsked = {VehicleSide::down, VehicleSide::up, VehicleSide::noseDown,
+                       VehicleSide::tailDown, VehicleSide::left, VehicleSide::right};
+    open.currentSide = VehicleSide::down;
+    open.failureReason = CalibrationFailureReason::cancelRefused;
+    auto view = show(open, {{QStringLiteral("Place vehicle level and press any key."), 2}}, true, std::nullopt,
+                     "calibration_run_cancel_refused.png");
+    EXPECT_NE(phaseText(*view), "已取消校正。");
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("calibration-cancel-refused"))->text(), kCancelRefusedText);
+    EXPECT_EQ(buttonKeys(*view), (QStringList{"calibration-next", "calibration-reboot"}));
+    view->findChild<QPushButton*>(QStringLiteral("calibration-reboot"))->click();
+    EXPECT_EQ(reboots, 1);
+    EXPECT_EQ(cancels, 0);
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ class FakeCalibrationRepository final : public SensorCalibrationRepository {
         co_await Gate{this};
         co_return resetOutcome;
     }
+    Result<Stream<CalibrationMessage>> watchVehicleTexts(const VehicleTarget&) override { return texts.stream(); }
     void answerReset() { std::exchange(_waiting, {}).resume(); }
 
+    StreamController<CalibrationMessage> texts{StreamOptions{.broadcast = true, .sync = true}};
     StreamController<CalibrationProgress> updates{StreamOptions{.broadcast = true, .sync = true}};
     std::vector<CalibrationType> starts;
     std::optional<Failure> startFailure;

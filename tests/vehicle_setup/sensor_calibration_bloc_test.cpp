@@ -140,6 +140,39 @@ TEST(SensorCalibrationBloc, ARunEndsHereWhenTheVehicleIsLostOrACancelGoesUnanswe
     EXPECT_EQ(f.clock.pendingTimers(), 0);
 }
 
+TEST(SensorCalibrationBloc, ACancelTheVehicleRefusedKeepsTheRunOpenUntilTheVehicleEndsIt) {
+    Fixture f;
+    f.add(SensorCalibrationStartRequested{CalibrationType::accel});
+    f.repo->updates.add(update(41, CalibrationPhase::waitingForSide));
+    pump();
+    f.add(SensorCalibrationCancelRequested{});
+    CalibrationProgress refused = update(41, CalibrationPhase::waitingForSide);
+    refused.failureReason = CalibrationFailureReason::cancelRefused;
+    f.repo->updates.add(refused);
+    pump();
+    f.clock.advance(SensorCalibrationBloc::kCancelAnswerWait * 2);
+    ASSERT_TRUE(f.bloc->state().isRunning()) << "a refused cancel was reported as done";
+    EXPECT_EQ(f.bloc->state().progress->failureReason, CalibrationFailureReason::cancelRefused);
+    EXPECT_TRUE(f.bloc->state().cancelRequested);
+    // The restart ends it; the core says so.
+    f.repo->updates.add(update(41, CalibrationPhase::cancelled));
+    pump();
+    EXPECT_EQ(f.bloc->state().progress->phase, CalibrationPhase::cancelled);
+}
+
+TEST(SensorCalibrationBloc, KeepsTheVehiclesWordThatItWantsARestartUntilThePageRestartsIt) {
+    Fixture f;
+    f.repo->texts.add(CalibrationMessage{QStringLiteral("Mission: 1 Takeoff"), 6});
+    pump();
+    EXPECT_FALSE(f.bloc->state().rebootNotice);
+    const CalibrationMessage said{QStringLiteral("Arm: Compass calibrated requires reboot"), 2};
+    f.repo->texts.add(said);
+    pump();
+    EXPECT_EQ(f.bloc->state().rebootNotice, said);
+    f.add(SensorCalibrationRebootRequested{});
+    EXPECT_FALSE(f.bloc->state().rebootNotice);
+}
+
 TEST(SensorCalibrationBloc, FactoryResetWaitsForItsAnswerAndIsRefusedDuringACalibration) {
     Fixture f;
     f.add(SensorFactoryResetRequested{});

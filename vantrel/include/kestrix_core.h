@@ -193,7 +193,10 @@ typedef enum KestrixCalibrationFailure {
     KESTRIX_CALIBRATION_FAILURE_REJECTED = 1,
     KESTRIX_CALIBRATION_FAILURE_AUTOPILOT = 2,
     KESTRIX_CALIBRATION_FAILURE_TIMEOUT = 3,
-    KESTRIX_CALIBRATION_FAILURE_LINK_LOST = 4
+    KESTRIX_CALIBRATION_FAILURE_LINK_LOST = 4,
+    /* Only on events that are not final: the vehicle refused the cancel and keeps the
+     * calibration open (ArduPilot's accelerometer calibration, until it restarts). */
+    KESTRIX_CALIBRATION_FAILURE_CANCEL_REFUSED = 5
 } KestrixCalibrationFailure;
 
 /* Bit masks of the accelerometer orientations. */
@@ -821,7 +824,10 @@ KESTRIX_API int32_t kestrix_calibration_start(KestrixHandle* handle, const Kestr
                                               const KestrixCalibrationRequest* request);
 /* The vehicle is placed on the side asked for, or CompassMot is to end; 7 when nothing waits for it. */
 KESTRIX_API int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicleId* vehicle);
-/* Tells the vehicle to stop and reports cancelled at once; 7 when no calibration runs. */
+/* Tells the vehicle to stop; 7 when no calibration runs. Cancelled is reported when the vehicle
+ * takes the cancel (the last of its answers counts); a calibration the vehicle cannot stop is
+ * reported with the failure "cancel refused" and stays open until the vehicle restarts.
+ * ArduPilot's compass, one-shot and CompassMot calibrations are reported cancelled at once. */
 KESTRIX_API int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle);
 
 /* Missions */

@@ -150,7 +150,8 @@ void CalibrationRun::emit(Events& out, const KestrixStatusText* text) {
     e.vehicle = vehicleIdOf(_vehicle);
     e.kind = static_cast<std::int32_t>(_request.kind);
     e.state = _state;
-    e.failure = KESTRIX_CALIBRATION_FAILURE_NONE;
+    e.failure = _cancelRefused && !finished() ? KESTRIX_CALIBRATION_FAILURE_CANCEL_REFUSED
+                                              : KESTRIX_CALIBRATION_FAILURE_NONE;
     e.command_result = _startResult;
     e.progress = _progress;
     e.sides_asked = _sidesAsked;
@@ -197,8 +198,17 @@ bool CalibrationRun::onFrame(const mav::Frame& frame, MessageSink&, TimePoint no
             if (!ackIsFor(ack, _ourSystem, _ourComponent)) {
                 return false;  // another ground station's calibration or command
             }
+            if (ack.command == MavCmd::PREFLIGHT_REBOOT_SHUTDOWN && ack.result == mav::MavResult::ACCEPTED) {
+                // A restarting vehicle drops its calibration, also one it would not cancel. The
+                // acknowledgement is the reboot command's too.
+                finish(KESTRIX_CALIBRATION_CANCELLED, KESTRIX_CALIBRATION_FAILURE_NONE, out);
+                return false;
+            }
             if (ack.command == MavCmd::ACCELCAL_VEHICLE_POS) {
                 return true;  // the vehicle took our "placed"
+            }
+            if (_cancelSent && ack.command == MavCmd::PREFLIGHT_CALIBRATION && onCancelAnswer(ack, out)) {
+                return true;
             }
             if (ack.command != _startCommand) {
                 return false;
@@ -284,6 +294,21 @@ void CalibrationRun::onAck(const mav::CommandAck& ack, TimePoint now, Events& ou
         ack.result == mav::MavResult::CANCELLED ? KESTRIX_CALIBRATION_FAILURE_NONE
                                                 : KESTRIX_CALIBRATION_FAILURE_AUTOPILOT,
         out);
+}
+
+bool CalibrationRun::onCancelAnswer(const mav::CommandAck& ack, Events& out) {
+    if (ack.result == mav::MavResult::IN_PROGRESS) {
+        return false;
+    }
+    if (ack.result == mav::MavResult::ACCEPTED) {
+        finish(KESTRIX_CALIBRATION_CANCELLED, KESTRIX_CALIBRATION_FAILURE_NONE, out);
+        return true;
+    }
+    if (_cancelRefused) {
+        return true;  // the vehicle says again what it said
+    }
+    _cancelRefusal = ack.result;  // final only if nothing better follows in time
+    return true;
 }
 
 void CalibrationRun::onPositionRequest(std::uint32_t position, TimePoint now, Events& out) {
@@ -471,16 +496,22 @@ void CalibrationRun::proceed(MessageSink& sink, TimePoint now, Events& out) {
     emit(out);
 }
 
-void CalibrationRun::cancel(MessageSink& sink, Events& out) {
+void CalibrationRun::cancel(MessageSink& sink, TimePoint now, Events& out) {
     if (finished()) {
         return;
     }
-    if (!ardupilot()) {
-        sendLong(sink, MavCmd::PREFLIGHT_CALIBRATION, {});  // all zero: PX4's cancel
-    } else if (_request.kind == KESTRIX_CALIBRATION_COMPASS) {
-        sendLong(sink, MavCmd::DO_CANCEL_MAG_CAL, {});
-    } else if (_request.kind == KESTRIX_CALIBRATION_ACCEL) {
+    if (!ardupilot() || _request.kind == KESTRIX_CALIBRATION_ACCEL) {
+        // All zero: PX4's cancel. ArduPilot answers it UNSUPPORTED and goes on asking for
+        // positions, so what the vehicle answers decides.
         sendLong(sink, MavCmd::PREFLIGHT_CALIBRATION, {});
+        _cancelSent = true;
+        _cancelRefused = false;
+        _cancelRefusal.reset();
+        _cancelDeadline = now + _settings.cancelAnswer;
+        return;
+    }
+    if (_request.kind == KESTRIX_CALIBRATION_COMPASS) {
+        sendLong(sink, MavCmd::DO_CANCEL_MAG_CAL, {});
     } else if (_request.kind == KESTRIX_CALIBRATION_COMPASS_MOT) {
         sendCompassMotAck(sink, mav::MavResult::CANCELLED);
     }
@@ -489,6 +520,15 @@ void CalibrationRun::cancel(MessageSink& sink, Events& out) {
 }
 
 void CalibrationRun::poll(TimePoint now, Events& out) {
+    if (!finished() && _cancelSent && !_cancelRefused && now >= _cancelDeadline) {
+        if (_cancelRefusal) {
+            _cancelRefused = true;
+            emit(out);
+        } else {
+            // No word at all: the vehicle was told, as before it could answer.
+            finish(KESTRIX_CALIBRATION_CANCELLED, KESTRIX_CALIBRATION_FAILURE_NONE, out);
+        }
+    }
     if (!finished() && now >= _deadline) {
         finish(KESTRIX_CALIBRATION_FAILED, KESTRIX_CALIBRATION_FAILURE_TIMEOUT, out);
     }
@@ -530,9 +570,9 @@ CalibrationRun::Events Calibrations::proceed(const Vehicle& vehicle, MessageSink
     return out;
 }
 
-CalibrationRun::Events Calibrations::cancel(const Vehicle& vehicle, MessageSink& sink) {
+CalibrationRun::Events Calibrations::cancel(const Vehicle& vehicle, MessageSink& sink, TimePoint now) {
     CalibrationRun::Events out;
-    running(vehicle).cancel(sink, out);
+    running(vehicle).cancel(sink, now, out);
     dropFinished();
     return out;
 }

@@ -27,6 +27,9 @@ class CalibrationRun {
         Duration silence = std::chrono::seconds(10);        // a running calibration says nothing
         Duration finalAnswer = std::chrono::seconds(60);    // one-shot calibrations answer when done
         Duration operatorWait = std::chrono::seconds(120);  // the vehicle waits to be turned
+        // After a cancel, the answers that come in this long are weighed together: PX4 first
+        // rejects the cancel and then, once the calibration sees it, accepts it.
+        Duration cancelAnswer = std::chrono::seconds(1);
     };
     using Events = std::vector<KestrixCalibrationEvent>;
 
@@ -42,7 +45,7 @@ class CalibrationRun {
     void onStatusText(const KestrixStatusText& text, TimePoint now, Events& out);
     // The operator has placed the vehicle; throws CoreError (7) when nothing waits for that.
     void proceed(MessageSink& sink, TimePoint now, Events& out);
-    void cancel(MessageSink& sink, Events& out);
+    void cancel(MessageSink& sink, TimePoint now, Events& out);
     void poll(TimePoint now, Events& out);
     void linkLost(Events& out);
 
@@ -67,6 +70,8 @@ class CalibrationRun {
     void emit(Events& out, const KestrixStatusText* text = nullptr);
     void finish(std::int32_t state, std::int32_t failure, Events& out);
     void onAck(const kestrix::mavlink::CommandAck& ack, TimePoint now, Events& out);
+    // An answer to our cancel; true when it was one.
+    bool onCancelAnswer(const kestrix::mavlink::CommandAck& ack, Events& out);
     void onPositionRequest(std::uint32_t position, TimePoint now, Events& out);
     void onMagProgress(const kestrix::mavlink::MagCalProgress& m, TimePoint now, Events& out);
     void onMagReport(const kestrix::mavlink::MagCalReport& m, TimePoint now, Events& out);
@@ -93,6 +98,12 @@ class CalibrationRun {
     float _current = 0;
     bool _hasMotor = false;
     bool _ended = false;  // CompassMot: we told the vehicle to end it
+    // The cancel: sent and awaiting the vehicle's answers until _cancelDeadline; the last
+    // refusal heard; refused for good (the calibration stays open).
+    bool _cancelSent = false;
+    TimePoint _cancelDeadline{};
+    std::optional<std::uint8_t> _cancelRefusal;
+    bool _cancelRefused = false;
 };
 
 // The calibrations of every vehicle, one at a time per vehicle.
@@ -105,7 +116,7 @@ class Calibrations {
     CalibrationRun::Events start(const Vehicle& vehicle, const KestrixCalibrationRequest& request,
                                  MessageSink& sink, TimePoint now);
     CalibrationRun::Events proceed(const Vehicle& vehicle, MessageSink& sink, TimePoint now);
-    CalibrationRun::Events cancel(const Vehicle& vehicle, MessageSink& sink);
+    CalibrationRun::Events cancel(const Vehicle& vehicle, MessageSink& sink, TimePoint now);
 
     bool onFrame(const Vehicle& vehicle, const kestrix::mavlink::Frame& frame, MessageSink& sink,
                  TimePoint now, CalibrationRun::Events& out);

@@ -244,7 +244,7 @@ int32_t kestrix_calibration_continue(KestrixHandle* handle, const KestrixVehicle
 int32_t kestrix_calibration_cancel(KestrixHandle* handle, const KestrixVehicleId* vehicle) {
     return withHandle(handle, "kestrix_calibration_cancel", [&](KestrixHandle& core) -> int32_t {
         onVehicle(core, vehicle, [&](Endpoint& endpoint, const vantrel::Vehicle& target) {
-            endpoint.services().cancelCalibration(target);
+            endpoint.services().cancelCalibration(target, vantrel::Clock::now());
         });
         return KESTRIX_OK;
     });

@@ -211,7 +211,9 @@ void VehicleServices::continueCalibration(const Vehicle& vehicle, TimePoint now)
 
 void VehicleServices::endCalibration(VehicleKey vehicle) { report(_calibrations.endVehicle(vehicle)); }
 
-void VehicleServices::cancelCalibration(const Vehicle& vehicle) { report(_calibrations.cancel(vehicle, _sink)); }
+void VehicleServices::cancelCalibration(const Vehicle& vehicle, TimePoint now) {
+    report(_calibrations.cancel(vehicle, _sink, now));
+}
 
 void VehicleServices::onStatusText(const KestrixStatusText& text, TimePoint now) {
     CalibrationRun::Events events;

@@ -65,7 +65,7 @@ class VehicleServices {
     // Sensor calibrations, one at a time per vehicle; each throws CoreError when refused.
     void startCalibration(const Vehicle& vehicle, const KestrixCalibrationRequest& request, TimePoint now);
     void continueCalibration(const Vehicle& vehicle, TimePoint now);
-    void cancelCalibration(const Vehicle& vehicle);
+    void cancelCalibration(const Vehicle& vehicle, TimePoint now);
     // The vehicle has not been heard for long: its calibration, if any, ends as a lost link.
     void endCalibration(VehicleKey vehicle);
     // A whole status text of a known vehicle: PX4 tells a calibration's progress in them.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionSlider>
 #include <QIcon>
 #include <QPixmap>
 #include <QToolButton>
@@ -125,6 +126,22 @@ void DeadManSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void DeadManSlider::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
+void DeadManSlider::mousePressEvent(QMouseEvent* event) {
+    // Only the knob moves the throttle: a press on the groove would step or jump the value to
+    // wherever the pointer is, far beyond what the hand has dragged.
+    if (event->button() == Qt::LeftButton && !handleRect().contains(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    QSlider::mousePressEvent(event);
+}
+
+QRect DeadManSlider::handleRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
 void DeadManSlider::mouseReleaseEvent(QMouseEvent* event) {
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) emit letGo();
@@ -140,6 +157,9 @@ TestSlider::TestSlider(const QString& label, QWidget* parent) : QWidget(parent),
     QFont small = _percent->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     _percent->setFont(small);
+    // The caption comes and goes while the knob is held: its line is always there, so the
+    // slider never moves under the pointer.
+    _percent->setFixedHeight(QFontMetrics(small).height());
     column->addWidget(_percent, 0, Qt::AlignHCenter);
     _slider = new DeadManSlider(this);
     _slider->setObjectName(QStringLiteral("test-slider-") + label);

@@ -25,6 +25,8 @@ class DeadManSlider : public QSlider {
     Q_OBJECT
   public:
     explicit DeadManSlider(QWidget* parent = nullptr);
+    // Where the knob is drawn, in the slider's coordinates.
+    QRect handleRect() const;
 
   signals:
     void letGo();
@@ -32,6 +34,7 @@ class DeadManSlider : public QSlider {
   protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/flow_layout.h"
 #include "vehicle_setup/actuators/actuator_test_bloc.h"
@@ -24,6 +25,9 @@ constexpr int kLeftWidth = 300;
 constexpr int kDiagramSide = 190;
 constexpr QRgb kRed = 0xFFE53935;
 constexpr QRgb kAmber = 0xFFFFB300;
+const QString kArmedTestText = QStringLiteral("載具已解鎖，參數無法修改，也無法測試馬達。上鎖後即可操作。");
+const QString kSelfArmedTestText =
+    QStringLiteral("ArduPilot 馬達測試進行中，飛控暫時回報為解鎖；停止測試後會自動上鎖。");
 
 // Numbers and test orders: the motor test is bound to them.
 QString motorKey(const std::vector<MotorGeometry>& motors) {
@@ -64,6 +68,12 @@ ActuatorsView::ActuatorsView(VehicleConfigBloc* bloc, std::shared_ptr<ActuatorTe
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(16, 12, 16, 16);
     _column->setSpacing(16);
+    // The armed notice's place: it stays first, and keeps its height while an ArduPilot test is on.
+    _noticeSlot = new QWidget(content);
+    _noticeSlot->setObjectName(QStringLiteral("actuatorsNoticeSlot"));
+    auto* slot = new QVBoxLayout(_noticeSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    _column->addWidget(_noticeSlot);
     _scroll->setWidget(content);
     follow(_bloc->state());
     _subscription = _bloc->stream().listen([this](const VehicleConfigState& state) { follow(state); });
@@ -208,9 +218,8 @@ void ActuatorsView::build() {
         connect(_outputs, &OutputGroupsPanel::identifyRequested, this, &ActuatorsView::identify);
         flow->addWidget(_outputs);
     }
-    // Below the notice, whichever comes first.
-    _column->insertWidget(_notice ? 1 : 0, _body);
-    if (_column->count() == (_notice ? 2 : 1)) _column->addStretch(1);
+    _column->insertWidget(1, _body);
+    if (_column->count() == 2) _column->addStretch(1);
 }
 
 void ActuatorsView::placeTestingPanel() {
@@ -226,13 +235,20 @@ void ActuatorsView::placeTestingPanel() {
 
 void ActuatorsView::placeNotice() {
     if (!_shown) return;
+    reserveNoticeHeight();
+    placeNoticeWidget();
+    // Empty and not kept: no gap above the body.
+    _noticeSlot->setVisible(_notice || _noticeSlot->minimumHeight() > 0);
+}
+
+void ActuatorsView::placeNoticeWidget() {
     std::optional<std::pair<QRgb, QString>> wanted;
     if (_shown->armed) {
         // ArduPilot reports itself armed while a test drives its motors.
         if (_shown->isPx4 || !_testRunning) {
-            wanted = {kRed, QStringLiteral("載具已解鎖，參數無法修改，也無法測試馬達。上鎖後即可操作。")};
+            wanted = {kRed, kArmedTestText};
         } else {
-            wanted = {kAmber, QStringLiteral("ArduPilot 馬達測試進行中，飛控暫時回報為解鎖；停止測試後會自動上鎖。")};
+            wanted = {kAmber, kSelfArmedTestText};
         }
     }
     if (_notice && wanted && _notice->text() == wanted->second) return;
@@ -240,9 +256,29 @@ void ActuatorsView::placeNotice() {
     delete _notice;
     _notice = nullptr;
     if (!wanted) return;
-    _notice = new SetupNotice(QColor::fromRgba(wanted->first), wanted->second);
+    _notice = new SetupNotice(QColor::fromRgba(wanted->first), wanted->second, _noticeSlot);
     _notice->setObjectName(QStringLiteral("actuatorsNotice"));
-    _column->insertWidget(0, _notice);
+    _noticeSlot->layout()->addWidget(_notice);
+}
+
+void ActuatorsView::reserveNoticeHeight() {
+    // ArduPilot reports itself armed as soon as a dragged motor turns: its notice must not push
+    // the sliders away from under the pointer. While its test is on, the place is kept for the
+    // taller of the two notices.
+    const bool reserve = _shown && !_shown->isPx4 && _testReady;
+    if (!reserve) {
+        _noticeSlot->setMinimumHeight(0);
+        return;
+    }
+    const int width = std::max(_noticeSlot->width(), _scroll->viewport()->width() - 32);
+    int height = 0;
+    for (const auto& [color, text] : {std::pair{kRed, kArmedTestText}, std::pair{kAmber, kSelfArmedTestText}}) {
+        SetupNotice probe(QColor::fromRgba(color), text);
+        probe.ensurePolished();
+        const int h = probe.hasHeightForWidth() ? probe.heightForWidth(width) : probe.sizeHint().height();
+        height = std::max(height, h);
+    }
+    _noticeSlot->setMinimumHeight(std::max(height, _noticeSlot->minimumHeight()));
 }
 
 void ActuatorsView::placeIdentify() {

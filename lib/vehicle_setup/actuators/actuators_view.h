@@ -89,6 +89,8 @@ class ActuatorsView : public QWidget {
     void update(const Shown& shown);
     void placeTestingPanel();
     void placeNotice();
+    void placeNoticeWidget();
+    void reserveNoticeHeight();
     void placeIdentify();
     void runIdentification();
 
@@ -104,6 +106,7 @@ class ActuatorsView : public QWidget {
     QWidget* _body = nullptr;
     QVBoxLayout* _left = nullptr;
     QWidget* _testingSlot = nullptr;
+    QWidget* _noticeSlot = nullptr;
     SetupNotice* _notice = nullptr;
     GeometryPanel* _geometry = nullptr;
     AirframeDiagram* _diagram = nullptr;

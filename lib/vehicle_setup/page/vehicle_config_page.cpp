@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/app_logo.h"
+#include "parameters/parameter_maintenance_confirm.h"
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "vehicle_setup/controls/config_field.h"
@@ -307,7 +309,7 @@ SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
 }
 
 SectionContent sensorsContent(VehicleConfigBloc* bloc, SensorCalibrationBloc* calibration,
-                              const VehicleConfigState& state) {
+                              const std::function<void()>& reboot, const VehicleConfigState& state) {
     SectionContent content = frame(state);
     const SensorsConfig config = sensorsOf(state);
     content.description =
@@ -316,8 +318,10 @@ SectionContent sensorsContent(VehicleConfigBloc* bloc, SensorCalibrationBloc* ca
             : QStringLiteral("Configure and calibrate gyroscope, accelerometer, magnetometer, and airspeed sensors.");
     auto key = [](SensorsSection section) { return QStringLiteral("sensors-") + sensorsSectionName(section); };
     for (SensorsSection section : sensorsSections(config)) {
-        content.blocks.append({key(section), [bloc, calibration, section](QWidget* parent) -> QWidget* {
-                                   return new SensorsSectionPanel(bloc, calibration, section, parent);
+        content.blocks.append({key(section), [bloc, calibration, section, reboot](QWidget* parent) -> QWidget* {
+                                   auto* panel = new SensorsSectionPanel(bloc, calibration, section, parent);
+                                   panel->rebootVehicle = reboot;
+                                   return panel;
                                }});
     }
     if (state.sensorsFocus) content.focus = key(*state.sensorsFocus);
@@ -415,8 +419,13 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
             bloc, [bloc](const VehicleConfigState& state) { return rtlContent(bloc, state); }, this);
     } else if (section == VehicleConfigSection::sensors && _sensorCalibration) {
         SensorCalibrationBloc* calibration = _sensorCalibration.get();
+        std::function<void()> reboot;
+        if (_makeParameters) reboot = [this] { rebootFromSensors(); };
         _sectionView = new SetupSectionView(
-            bloc, [bloc, calibration](const VehicleConfigState& state) { return sensorsContent(bloc, calibration, state); },
+            bloc,
+            [bloc, calibration, reboot](const VehicleConfigState& state) {
+                return sensorsContent(bloc, calibration, reboot, state);
+            },
             this);
     } else if (section == VehicleConfigSection::power) {
         // The calculator reads the vehicle's battery telemetry.
@@ -464,6 +473,19 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
     }
     _sectionView->setObjectName("sectionView");
     _middle->addWidget(_sectionView, 1);
+}
+
+QCoro::Task<void> VehicleConfigPage::rebootFromSensors() {
+    QPointer<VehicleConfigPage> self(this);
+    auto task = confirmParameterMaintenance(window(), ParameterMaintenanceAction::reboot, _bloc->state().target.systemId);
+    const bool confirmed = co_await std::move(task);
+    // A calibration the vehicle keeps open locks the page: this restart is what ends it, so the
+    // lock does not stand in its way; being armed does.
+    if (!confirmed || !self || _bloc->isClosed() || _bloc->state().armed) co_return;
+    ParametersBloc* parameters = startParameters();
+    if (!parameters || parameters->isClosed()) co_return;
+    parameters->add(ParametersRebootRequested{});
+    if (_sensorCalibration && !_sensorCalibration->isClosed()) _sensorCalibration->add(SensorCalibrationRebootRequested{});
 }
 
 ParametersBloc* VehicleConfigPage::startParameters() {

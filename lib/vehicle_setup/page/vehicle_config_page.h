@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
 
@@ -97,6 +98,8 @@ class VehicleConfigPage : public QWidget {
     void showSection(VehicleConfigSection section);
     // The parameters state holder, made and started on first use.
     ParametersBloc* startParameters();
+    // The parameters' "Reboot vehicle", asked from the sensors section.
+    QCoro::Task<void> rebootFromSensors();
     void applyZoom(double zoom);
     void showCalibrationLock(bool locked);
 

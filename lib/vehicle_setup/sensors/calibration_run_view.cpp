@@ -165,6 +165,15 @@ CalibrationRunView::CalibrationRunView(const CalibrationProgress& progress,
         column->addWidget(failure);
     }
 
+    const bool cancelRefused = running && progress.failureReason == CalibrationFailureReason::cancelRefused;
+    if (cancelRefused) {
+        auto* refused = new QLabel(kCancelRefusedText);
+        refused->setObjectName(QStringLiteral("calibration-cancel-refused"));
+        refused->setWordWrap(true);
+        refused->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRed)));
+        column->addWidget(refused);
+    }
+
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (running && progress.phase == CalibrationPhase::waitingForSide) {
@@ -177,7 +186,11 @@ CalibrationRunView::CalibrationRunView(const CalibrationProgress& progress,
         finish->setObjectName(QStringLiteral("calibration-finish"));
         buttons->addWidget(finish);
     }
-    if (running) {
+    if (cancelRefused) {
+        auto* reboot = calibrationActionButton(kRebootVehicleLabel, actions.onReboot);
+        reboot->setObjectName(QStringLiteral("calibration-reboot"));
+        buttons->addWidget(reboot);
+    } else if (running) {
         auto* cancel = outlined(cancelRequested ? QStringLiteral("取消中…") : QStringLiteral("取消校正"),
                                 QStringLiteral("calibration-cancel"));
         cancel->setEnabled(!cancelRequested);

@@ -59,6 +59,7 @@ QString calibrationFailureText(const CalibrationProgress& p) {
         case CalibrationFailureReason::autopilot: return QStringLiteral("飛控回報校正失敗，請看下方訊息。");
         case CalibrationFailureReason::timeout: return QStringLiteral("飛控沒有回應，校正已停止。");
         case CalibrationFailureReason::linkLost: return QStringLiteral("與載具的連線中斷，校正已停止。");
+        case CalibrationFailureReason::cancelRefused: break;
     }
     return QStringLiteral("校正失敗。");
 }

@@ -35,11 +35,34 @@ SensorCalibrationBloc::SensorCalibrationBloc(std::shared_ptr<SensorCalibrationRe
     on<SensorCalibrationDismissed>(&SensorCalibrationBloc::onDismissed);
     on<SensorFactoryResetRequested>(&SensorCalibrationBloc::onFactoryReset, EventConcurrency::droppable);
     on<SensorCalibrationVehicleLost>(&SensorCalibrationBloc::onVehicleLost);
+    on<SensorCalibrationRebootRequested>(&SensorCalibrationBloc::onRebootRequested);
+    watchVehicleTexts();
+}
+
+void SensorCalibrationBloc::watchVehicleTexts() {
+    auto texts = _repository->watchVehicleTexts(state().target);
+    if (!texts) return;  // nothing to say then
+    _texts = texts->listen([this](const CalibrationMessage& text) {
+        if (isClosed() || !text.text.contains(QStringLiteral("requires reboot"), Qt::CaseInsensitive)) return;
+        auto s = state();
+        if (s.rebootNotice == text) return;
+        s.rebootNotice = text;
+        emitState(std::move(s));
+    });
+}
+
+void SensorCalibrationBloc::onRebootRequested(const SensorCalibrationRebootRequested&,
+                                              Emitter<SensorCalibrationState> emitter) {
+    auto s = emitter.state();
+    if (!s.rebootNotice) return;
+    s.rebootNotice.reset();
+    emitter(std::move(s));
 }
 
 void SensorCalibrationBloc::close() {
     if (!isClosed() && state().isRunning() && !state().cancelRequested) (void)_repository->cancel(state().target);
     _cancelWait.cancel();
+    _texts = {};
     Bloc::close();
 }
 
@@ -53,7 +76,9 @@ QCoro::Task<void> SensorCalibrationBloc::onWatch(const SensorCalibrationWatchSta
         co_return;
     }
     // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
-    auto onUpdate = [emitter](const CalibrationProgress& update) {
+    auto onUpdate = [this, emitter](const CalibrationProgress& update) {
+        // The vehicle answered the cancel, with a no: the run goes on and is shown as such.
+        if (update.failureReason == CalibrationFailureReason::cancelRefused) _cancelWait.cancel();
         emitter(applyCalibrationUpdate(emitter.state(), update));
     };
     auto ignoreError = [](std::exception_ptr) {};

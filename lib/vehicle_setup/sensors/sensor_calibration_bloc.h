@@ -25,6 +25,9 @@ struct SensorCalibrationState {
     bool cancelRequested = false;
     FactoryResetStatus factoryReset = FactoryResetStatus::idle;
     std::optional<Failure> factoryResetFailure;
+    // The vehicle's own word that it must restart before it arms again (ArduPilot after a
+    // cancelled compass calibration), until the page restarts it.
+    std::optional<CalibrationMessage> rebootNotice;
 
     bool isRunning() const { return progress && !progress->isFinal(); }
     bool operator==(const SensorCalibrationState&) const = default;
@@ -49,6 +52,10 @@ struct SensorCalibrationDismissed {
 struct SensorFactoryResetRequested {
     bool operator==(const SensorFactoryResetRequested&) const = default;
 };
+// The page restarts the vehicle: what it said about needing a restart no longer holds.
+struct SensorCalibrationRebootRequested {
+    bool operator==(const SensorCalibrationRebootRequested&) const = default;
+};
 // The vehicle stopped reporting (telemetry reads it offline).
 struct SensorCalibrationVehicleLost {
     bool operator==(const SensorCalibrationVehicleLost&) const = default;
@@ -57,7 +64,7 @@ struct SensorCalibrationVehicleLost {
 using SensorCalibrationEvent =
     std::variant<SensorCalibrationWatchStarted, SensorCalibrationStartRequested, SensorCalibrationProceedRequested,
                  SensorCalibrationCancelRequested, SensorCalibrationDismissed, SensorFactoryResetRequested,
-                 SensorCalibrationVehicleLost>;
+                 SensorCalibrationVehicleLost, SensorCalibrationRebootRequested>;
 
 // One sensor calibration at a time for the setup page's vehicle, its progress and the
 // autopilot's messages, and the sensor factory reset. A run never outlives its vehicle: it ends
@@ -80,12 +87,16 @@ class SensorCalibrationBloc : public Bloc<SensorCalibrationState, SensorCalibrat
     void onDismissed(const SensorCalibrationDismissed&, Emitter<SensorCalibrationState> emitter);
     QCoro::Task<void> onFactoryReset(const SensorFactoryResetRequested&, Emitter<SensorCalibrationState> emitter);
     void onVehicleLost(const SensorCalibrationVehicleLost&, Emitter<SensorCalibrationState> emitter);
+    void onRebootRequested(const SensorCalibrationRebootRequested&, Emitter<SensorCalibrationState> emitter);
+    // Keeps the vehicle's "requires reboot" texts.
+    void watchVehicleTexts();
     // Ends the run with `requestId` here, as the core would, unless it has ended already.
     void endLocally(std::uint64_t requestId, CalibrationPhase phase, CalibrationFailureReason reason);
 
     std::shared_ptr<SensorCalibrationRepository> _repository;
     Clock& _clock;
     TimerHandle _cancelWait;
+    Subscription _texts;
 };
 
 // The state after one progress update: updates of another request or after the final one

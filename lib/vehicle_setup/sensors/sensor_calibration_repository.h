@@ -23,6 +23,10 @@ class SensorCalibrationRepository {
     virtual Result<void> proceed(const VehicleTarget& target) = 0;
     virtual Result<void> cancel(const VehicleTarget& target) = 0;
     virtual QCoro::Task<Result<void>> factoryReset(VehicleTarget target) = 0;
+    // The target's status texts, whatever runs; a failure where none can be had.
+    virtual Result<Stream<CalibrationMessage>> watchVehicleTexts(const VehicleTarget&) {
+        return fail(Failure::unsupported(QStringLiteral("no status texts here")));
+    }
 };
 
 }  // namespace kestrix

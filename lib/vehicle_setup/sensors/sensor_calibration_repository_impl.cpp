@@ -23,8 +23,23 @@ bool isFinalAnswer(const FactoryResetAckModel& ack) { return ack.result != QStri
 }  // namespace
 
 SensorCalibrationRepositoryImpl::SensorCalibrationRepositoryImpl(DataSourceProvider provider,
-                                                                 Clock::Duration resetWait, Clock& clock)
-    : _provider(std::move(provider)), _resetWait(resetWait), _clock(clock) {}
+                                                                 Clock::Duration resetWait, Clock& clock,
+                                                                 TextSourceProvider texts)
+    : _provider(std::move(provider)), _texts(std::move(texts)), _resetWait(resetWait), _clock(clock) {}
+
+Result<Stream<CalibrationMessage>> SensorCalibrationRepositoryImpl::watchVehicleTexts(const VehicleTarget& target) {
+    if (!_texts) return SensorCalibrationRepository::watchVehicleTexts(target);
+    try {
+        // Status texts carry the system id only.
+        const int systemId = target.systemId;
+        return _texts()
+            ->texts()
+            .where([systemId](const StatusTextModel& m) { return m.systemId == systemId; })
+            .map([](const StatusTextModel& m) { return CalibrationMessage{m.text, m.severity}; });
+    } catch (...) {
+        return fail(mapTransportError(std::current_exception()));
+    }
+}
 
 Result<Stream<CalibrationProgress>> SensorCalibrationRepositoryImpl::watch(const VehicleTarget& target) {
     try {

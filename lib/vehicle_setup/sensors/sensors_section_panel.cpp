@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kGreen = "#00E04B";
 constexpr const char* kRed = "#E53935";
 constexpr const char* kGrey = "#9A9A9A";
+constexpr const char* kAmber = "#FFB300";
 
 QLabel* note(const QString& text, const char* colour, const QString& key = {}) {
     auto* label = new QLabel(text);
@@ -197,12 +198,14 @@ QWidget* SensorsSectionPanel::calibrationBlock(const SensorCalibration& calibrat
     help->setObjectName(QStringLiteral("calibration-help"));
     help->setWordWrap(true);
     column->addWidget(help);
+    if (cal.rebootNotice) column->addWidget(rebootNotice(cal.rebootNotice->text));
     if (owns) {
         SensorCalibrationBloc* holder = _calibration;
         CalibrationRunView::Actions actions{
             [holder] { holder->add(SensorCalibrationCancelRequested{}); },
             [holder] { holder->add(SensorCalibrationProceedRequested{}); },
             [holder] { holder->add(SensorCalibrationDismissed{}); },
+            rebootVehicle,
         };
         column->addWidget(new CalibrationRunView(*progress, cal.messages, cal.cancelRequested, cal.actionFailure,
                                                  std::move(actions)));
@@ -222,6 +225,24 @@ QWidget* SensorsSectionPanel::calibrationBlock(const SensorCalibration& calibrat
     row->addWidget(noteLabel, 1);
     column->addLayout(row);
     return block;
+}
+
+QWidget* SensorsSectionPanel::rebootNotice(const QString& said) {
+    // The vehicle's own words, then what to do about them.
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("calibration-reboot-notice"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* text = note(QStringLiteral("飛控：「") + said + QStringLiteral("」。請先重新開機飛控，再進行下一步。"), kAmber,
+                      QStringLiteral("calibration-reboot-text"));
+    row->addWidget(text, 1);
+    if (rebootVehicle && !_shown->calibration.isRunning()) {
+        auto* reboot = calibrationActionButton(kRebootVehicleLabel, rebootVehicle);
+        reboot->setObjectName(QStringLiteral("calibration-reboot-notice-button"));
+        row->addWidget(reboot);
+    }
+    return box;
 }
 
 void SensorsSectionPanel::start(CalibrationType type) {

@@ -35,6 +35,9 @@ class SensorsSectionPanel : public QWidget {
     // replaced.
     ConfirmCalibration confirmCalibration;
     ConfirmFactoryReset confirmFactoryReset;
+    // The page's restart of the vehicle (with its own confirmation), offered when the vehicle
+    // keeps a calibration open or wants a restart before arming. None: not offered.
+    std::function<void()> rebootVehicle;
 
   private:
     struct Shown {
@@ -50,6 +53,7 @@ class SensorsSectionPanel : public QWidget {
     void follow();
     void rebuild();
     QWidget* calibrationBlock(const SensorCalibration& calibration);
+    QWidget* rebootNotice(const QString& said);
     QWidget* px4Orientations(const Px4SensorsConfig& config);
     QWidget* arduPilotSettings(const ArduPilotSensorsConfig& config);
     QWidget* factoryReset();

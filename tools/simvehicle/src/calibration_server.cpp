@@ -26,6 +26,60 @@ bool all_zero(const CommandLong& m) {
 
 }  // namespace
 
+bool CalibrationServer::realistic_command(const CommandLong& m) {
+  const bool px4 = core_.config.autopilot == Autopilot::px4;
+  if (m.command == MavCmd::PREFLIGHT_REBOOT_SHUTDOWN) {
+    // A reboot ends whatever the sensors were doing; the command itself is answered elsewhere.
+    if (static_cast<int>(m.param1) == 1 && !armed_()) {
+      stop();
+      compass_needs_reboot_ = false;
+      px4_cancel_at_.reset();
+    }
+    return false;
+  }
+  if (m.command == MavCmd::COMPONENT_ARM_DISARM) {
+    constexpr float kForceArm = 2989.0f;
+    if (px4 || m.param1 < 0.5f || m.param2 == kForceArm || armed_()) return false;
+    const char* reason = run_ == Run::ap_compass ? "Compass calibration running"
+                         : compass_needs_reboot_ ? "Compass calibrated requires reboot"
+                                                 : nullptr;
+    if (reason == nullptr) return false;
+    ack(m.command, MavResult::FAILED);
+    status_.send(MavSeverity::CRITICAL, std::string("Arm: ") + reason);
+    return true;
+  }
+  if (m.command != MavCmd::PREFLIGHT_CALIBRATION || !all_zero(m)) return false;
+  if (!px4) {
+    // Not a command ArduPilot knows: an open accelerometer calibration goes on asking.
+    ack(m.command, MavResult::UNSUPPORTED);
+    return true;
+  }
+  if (run_ != Run::px4) return false;
+  ack(m.command, MavResult::TEMPORARILY_REJECTED);
+  if (!px4_cancel_at_) px4_cancel_at_ = core_.now + std::chrono::milliseconds(130);
+  return true;
+}
+
+void CalibrationServer::cancel_px4() {
+  px4_cancel_at_.reset();
+  if (run_ != Run::px4) return;
+  ack(MavCmd::PREFLIGHT_CALIBRATION, MavResult::ACCEPTED);
+  status_.send(MavSeverity::CRITICAL, "[cal] calibration cancelled");
+  status_.send(MavSeverity::CRITICAL, "[cal] calibration failed: " + px4_name_);
+  stop();
+}
+
+void CalibrationServer::realistic_advance() {
+  if (px4_cancel_at_ && core_.now >= *px4_cancel_at_) cancel_px4();
+  if (run_ == Run::ap_accel && waiting_ && core_.now >= next_position_request_) {
+    send_position(kPositions[position_]);
+  }
+  if (compass_needs_reboot_ && core_.now >= next_prearm_) {
+    status_.send(MavSeverity::CRITICAL, "PreArm: Compass calibrated requires reboot");
+    next_prearm_ += std::chrono::seconds(30);
+  }
+}
+
 bool CalibrationServer::receive(const Frame& f) {
   if (f.msgid == CommandAck::kId) {
     const auto m = *f.decode<CommandAck>();
@@ -41,6 +95,11 @@ bool CalibrationServer::receive(const Frame& f) {
   if (f.msgid != CommandLong::kId) return false;
   const auto m = *f.decode<CommandLong>();
   if (!core_.addressed_to_us(m.target_system, m.target_component)) return false;
+  if (core_.config.realistic) {
+    gcs_system_ = f.sysid;
+    gcs_component_ = f.compid;
+    if (realistic_command(m)) return true;
+  }
   return on_command(m, f.sysid, f.compid);
 }
 
@@ -62,6 +121,13 @@ bool CalibrationServer::on_command(const CommandLong& m, std::uint8_t from_syste
   gcs_component_ = from_component;
   if (m.command == MavCmd::DO_CANCEL_MAG_CAL || (m.command == MavCmd::PREFLIGHT_CALIBRATION && all_zero(m))) {
     ack(m.command, MavResult::ACCEPTED);
+    if (core_.config.realistic && m.command == MavCmd::DO_CANCEL_MAG_CAL && run_ == Run::ap_compass) {
+      // ArduPilot takes the cancel as a calibration that wants a reboot.
+      compass_needs_reboot_ = true;
+      // Its pre-arm report comes every 30 s on its own clock.
+      constexpr SimDuration kPrearmPeriod = std::chrono::seconds(30);
+      next_prearm_ = SimTime{(core_.now / kPrearmPeriod + 1) * kPrearmPeriod};
+    }
     if (px4 && run_ != Run::none) status_.send(MavSeverity::INFO, "[cal] calibration cancelled");
     stop();
     return true;
@@ -100,6 +166,7 @@ void CalibrationServer::start_px4(const CommandLong& m) {
   const bool accel = m.param5 == 1;
   std::string name = m.param1 == 1 ? "gyro" : m.param2 == 1 ? "mag" : m.param3 == 1 ? "baro"
                      : m.param5 == 2 ? "level" : m.param5 != 0 ? "accel" : "airspeed";
+  px4_name_ = name;
   lines_.push_back({MavSeverity::INFO, "[cal] calibration started: 2 " + name});
   if (accel) {
     std::string pending = "[cal] pending:";
@@ -128,6 +195,12 @@ void CalibrationServer::start_px4(const CommandLong& m) {
 }
 
 void CalibrationServer::start_ardupilot(const CommandLong& m) {
+  if (core_.config.realistic && m.command == MavCmd::PREFLIGHT_CALIBRATION) {
+    // Its gyros are initialised first, told as plain console text among the frames.
+    for (std::string_view said : {"Init Gyro", "**", "\n"}) {
+      core_.send_bytes({reinterpret_cast<const std::uint8_t*>(said.data()), said.size()});
+    }
+  }
   if (m.command == MavCmd::DO_START_MAG_CAL) {
     ack(m.command, MavResult::ACCEPTED);
     run_ = Run::ap_compass;
@@ -147,8 +220,10 @@ void CalibrationServer::start_ardupilot(const CommandLong& m) {
 
 void CalibrationServer::send_position(std::uint32_t position) {
   CommandLong request;
-  request.target_system = gcs_system_;
-  request.target_component = gcs_component_;
+  // A real ArduPilot asks everyone (target 0/0), again about every 1.1 s until answered.
+  request.target_system = core_.config.realistic ? 0 : gcs_system_;
+  request.target_component = core_.config.realistic ? 0 : gcs_component_;
+  next_position_request_ = core_.now + std::chrono::milliseconds(1100);
   request.command = MavCmd::ACCELCAL_VEHICLE_POS;
   request.param1 = static_cast<float>(position);
   core_.send(request);
@@ -156,11 +231,13 @@ void CalibrationServer::send_position(std::uint32_t position) {
 
 void CalibrationServer::ask_position() {
   send_position(kPositions[position_]);
-  status_.send(MavSeverity::INFO, "Place vehicle " + std::string(kPlacements[position_]) + " and press any key.");
+  status_.send(core_.config.realistic ? MavSeverity::CRITICAL : MavSeverity::INFO,
+               "Place vehicle " + std::string(kPlacements[position_]) + " and press any key.");
   waiting_ = true;
 }
 
 void CalibrationServer::advance() {
+  if (core_.config.realistic) realistic_advance();
   while (run_ != Run::none && core_.now >= next_) {
     next_ += behaviour_.step;
     step();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "mavlink/frame.h"
@@ -38,6 +39,14 @@ class CalibrationServer {
   };
 
   bool on_command(const mavlink::CommandLong& m, std::uint8_t from_system, std::uint8_t from_component);
+  // What a real autopilot does that a kinder one would not (realistic mode): ArduPilot
+  // refuses the all-zero cancel of its accelerometer calibration and keeps asking for the
+  // position, wants a reboot after a cancelled compass calibration and refuses to arm until
+  // then; PX4 first rejects the cancel and then, once the running calibration sees it,
+  // accepts it. True when the command was answered here.
+  bool realistic_command(const mavlink::CommandLong& m);
+  void realistic_advance();
+  void cancel_px4();
   void start_px4(const mavlink::CommandLong& m);
   void start_ardupilot(const mavlink::CommandLong& m);
   // ArduPilot's ACCELCAL_VEHICLE_POS: a position to place the vehicle in, or the end of the run.
@@ -58,6 +67,12 @@ class CalibrationServer {
   std::size_t position_ = 0;        // ArduPilot accelerometer: index of the position asked for
   bool waiting_ = false;            // ArduPilot accelerometer: until the ground station answers
   int compass_pct_ = 0;
+  // Realistic mode.
+  SimTime next_position_request_{0};  // ArduPilot repeats its position request until answered
+  bool compass_needs_reboot_ = false;  // ArduPilot after a cancelled compass calibration
+  SimTime next_prearm_{0};
+  std::optional<SimTime> px4_cancel_at_;  // the running PX4 calibration sees the cancel then
+  std::string px4_name_;
   std::uint8_t gcs_system_ = 0;
   std::uint8_t gcs_component_ = 0;
 };

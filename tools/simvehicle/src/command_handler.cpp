@@ -23,12 +23,13 @@ bool relative_frame(std::uint8_t frame) {
 }
 }  // namespace
 
-CommandHandler::CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams)
+CommandHandler::CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams,
+                               MotorTest& motors)
     : core_(core),
       flight_(flight),
       telemetry_(telemetry),
       streams_(streams),
-      actuators_(core, flight),
+      actuators_(core, flight, motors),
       autotune_(core, flight) {}
 
 void CommandHandler::record(const Frame& f) {
@@ -110,6 +111,7 @@ void CommandHandler::advance() {
 }
 
 void CommandHandler::ack(const Command& c, std::uint8_t result, std::uint8_t progress) {
+  if (result == ActuatorTestBehaviour::kNoAnswer) return;
   CommandAck a;
   a.command = c.id;
   a.result = result;

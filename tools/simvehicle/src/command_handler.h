@@ -11,6 +11,7 @@
 #include "autotune_behaviour.h"
 #include "flight_model.h"
 #include "mavlink/frame.h"
+#include "motor_test.h"
 #include "simvehicle/command_script.h"
 #include "simvehicle/received_command.h"
 #include "telemetry.h"
@@ -23,7 +24,8 @@ namespace kestrix::sim {
 // COMMAND_ACK, or answers as a test scripted it.
 class CommandHandler {
  public:
-  CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams);
+  CommandHandler(VehicleCore& core, FlightModel& flight, Telemetry& telemetry, TelemetryStreams& streams,
+                 MotorTest& motors);
 
   // Notes a COMMAND_LONG/COMMAND_INT addressed to this vehicle, whichever part of it answers.
   void record(const mavlink::Frame& frame);

@@ -252,10 +252,17 @@ void MissionServer::on_item(const Frame& f, const MissionItemInt& item) {
     if (behaviour_.ardupilot_answers) send_ack(f.sysid, f.compid, item.mission_type, MavMissionResult::DENIED);
     return;
   }
-  upload_.items.push_back(item);
+  // ArduPilot keeps no frame for a return to launch: it comes back as frame 0.
+  if (behaviour_.ardupilot_answers && item.command == MavCmd::NAV_RETURN_TO_LAUNCH) {
+    MissionItemInt kept = item;
+    kept.frame = MavFrame::GLOBAL;
+    upload_.items.push_back(kept);
+  } else {
+    upload_.items.push_back(item);
+  }
   upload_.last_item = core_.now;
   upload_.retries = 0;
-  if (behaviour_.stores_items_at_once) store_item(item);
+  if (behaviour_.stores_items_at_once) store_item(upload_.items.back());
   if (behaviour_.reject_upload &&
       (item.seq == behaviour_.reject_at_item || upload_.items.size() == upload_.count)) {
     upload_.active = false;

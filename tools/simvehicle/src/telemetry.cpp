@@ -46,10 +46,12 @@ constexpr std::uint32_t kSensors =
 
 }  // namespace
 
-Telemetry::Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions)
+Telemetry::Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions,
+                     const MotorTest& motors)
     : core_(core),
       flight_(flight),
       missions_(missions),
+      motors_(motors),
       sensors_present_(kSensors),
       sensors_enabled_(kSensors),
       sensors_health_(kSensors) {}
@@ -131,7 +133,8 @@ void Telemetry::heartbeat() {
     case VehicleKind::sub: m.type = MavType::SUBMARINE; break;
   }
   m.autopilot = core_.config.autopilot == Autopilot::px4 ? MavAutopilot::PX4 : MavAutopilot::ARDUPILOTMEGA;
-  m.base_mode = base_mode_for(flight_.behaviour(), flight_.armed());
+  // ArduCopter arms itself for a motor test; its state stays STANDBY.
+  m.base_mode = base_mode_for(flight_.behaviour(), flight_.armed() || motors_.self_armed());
   m.custom_mode = flight_.custom_mode();
   m.system_status = flight_.armed() ? MavState::ACTIVE : MavState::STANDBY;
   core_.send(m);
@@ -298,9 +301,24 @@ void Telemetry::rc_channels() {
 void Telemetry::servo_output_raw() {
   ServoOutputRaw m;
   m.time_usec = static_cast<std::uint32_t>(core_.time_usec());
-  const std::uint16_t motor = flight_.armed() ? static_cast<std::uint16_t>(1100 + 8 * flight_.throttle()) : 1000;
-  m.servo1_raw = m.servo2_raw = m.servo3_raw = m.servo4_raw = motor;
+  const auto out = servo_outputs();
+  m.servo1_raw = out[0];
+  m.servo2_raw = out[1];
+  m.servo3_raw = out[2];
+  m.servo4_raw = out[3];
+  m.servo5_raw = out[4];
+  m.servo6_raw = out[5];
+  m.servo7_raw = out[6];
+  m.servo8_raw = out[7];
   core_.send(m);
+}
+
+std::array<std::uint16_t, 8> Telemetry::servo_outputs() const {
+  if (!flight_.armed()) return motors_.disarmed_outputs();
+  std::array<std::uint16_t, 8> out{};
+  const auto motor = static_cast<std::uint16_t>(1100 + 8 * flight_.throttle());
+  out[0] = out[1] = out[2] = out[3] = motor;
+  return out;
 }
 
 void Telemetry::mission_current() {

@@ -6,6 +6,7 @@
 
 #include "flight_model.h"
 #include "mission_server.h"
+#include "motor_test.h"
 #include "vehicle_core.h"
 
 namespace kestrix::sim {
@@ -13,11 +14,13 @@ namespace kestrix::sim {
 // Builds the telemetry messages from the vehicle's state and sends them.
 class Telemetry {
  public:
-  Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions);
+  Telemetry(VehicleCore& core, const FlightModel& flight, const MissionServer& missions, const MotorTest& motors);
 
   // Sends message `id`; false for a message it does not build.
   bool send(std::uint32_t id);
   static bool builds(std::uint32_t id) noexcept;
+  // Outputs 1..8 as SERVO_OUTPUT_RAW reports them now.
+  std::array<std::uint16_t, 8> servo_outputs() const;
 
   // Messages of a newer dialect than the codec's: ids the codec does not define.
   static constexpr std::uint32_t kBatteryStatusV2Id = 369;
@@ -59,6 +62,7 @@ class Telemetry {
   VehicleCore& core_;
   const FlightModel& flight_;
   const MissionServer& missions_;
+  const MotorTest& motors_;
   std::uint32_t sensors_present_;
   std::uint32_t sensors_enabled_;
   std::uint32_t sensors_health_;

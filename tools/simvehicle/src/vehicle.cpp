@@ -13,6 +13,7 @@
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
 #include "mission_server.h"
+#include "motor_test.h"
 #include "param_server.h"
 #include "status_text.h"
 #include "telemetry.h"
@@ -48,7 +49,8 @@ struct Vehicle::Impl {
   Impl(VehicleConfig config, Output output)
       : core(config, load_params(config), std::move(output)),
         status(core),
-        missions(core, MissionServer::Events{[this] { flight.mission_replaced(); },
+        motor_test(core, status),
+        missions(core, MissionServer::Events{[this] { mission_replaced(); },
                                              [this](std::uint16_t seq) { flight.set_mission_current(seq); },
                                              [this] { return flight.home(); },
                                              [this](std::uint8_t severity, std::string_view text) {
@@ -59,14 +61,22 @@ struct Vehicle::Impl {
                                    [this](std::uint16_t seq) { item_reached(seq); },
                                    [this] { telemetry.send(MissionCurrent::kId); }}),
         params(core),
-        telemetry(core, flight, missions),
+        telemetry(core, flight, missions, motor_test),
         streams(core, telemetry),
-        commands(core, flight, telemetry, streams),
+        commands(core, flight, telemetry, streams, motor_test),
         events(core),
         ftp(core),
         metadata(core, ftp) {
     if (core.config.realistic && core.config.autopilot == Autopilot::ardupilot) {
       missions.set_behaviour(MissionBehaviour::ardupilot());
+    }
+  }
+
+  void mission_replaced() {
+    flight.mission_replaced();
+    // ArduPilot tells the new count itself, without an index.
+    if (core.config.realistic && core.config.autopilot == Autopilot::ardupilot) {
+      params.announce("MIS_TOTAL", static_cast<double>(missions.mission_size()));
     }
   }
 
@@ -135,6 +145,7 @@ struct Vehicle::Impl {
     }
     missions.advance();
     commands.advance();
+    motor_test.advance();
     streams.advance();
     events.advance();
     calibrations.advance();
@@ -143,6 +154,7 @@ struct Vehicle::Impl {
 
   VehicleCore core;
   StatusTextSender status;
+  MotorTest motor_test;
   MissionServer missions;
   FlightModel flight;
   ParamServer params;
@@ -177,6 +189,7 @@ VehicleSnapshot Vehicle::snapshot() const {
   s.mission_count = impl_->missions.mission_size();
   s.mission_current = f.mission_current();
   s.battery_voltage = f.battery_voltage();
+  s.servo_outputs = impl_->telemetry.servo_outputs();
   return s;
 }
 
@@ -228,6 +241,7 @@ std::size_t Vehicle::ftp_files_opened() const { return impl_->ftp.files_opened()
 void Vehicle::set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour) {
   impl_->metadata.set_behaviour(behaviour);
 }
+bool Vehicle::set_param(std::string_view name, double value) { return impl_->core.params.set(name, value); }
 void Vehicle::set_param_range(std::string_view name, double min, double max) { impl_->params.set_range(name, min, max); }
 
 std::vector<ReceivedCommand> Vehicle::received_commands() const { return impl_->commands.received(); }

@@ -31,6 +31,9 @@ class VehicleCore {
     out_(encoder_.encode_raw(msgid, crc_extra, payload));
   }
 
+  // Bytes that are no MAVLink frame: ArduPilot writes console text on the same port.
+  void send_bytes(std::span<const std::uint8_t> bytes) { out_(bytes); }
+
   std::uint32_t time_boot_ms() const noexcept {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@ struct VehicleSnapshot {
   std::size_t mission_count = 0;  // as downloaded (ArduPilot: home included)
   std::uint16_t mission_current = 0;
   double battery_voltage = 0;
+  std::array<std::uint16_t, 8> servo_outputs{};  // PWM of outputs 1..8, as SERVO_OUTPUT_RAW says
 };
 
 // One simulated vehicle without any I/O: frames from the ground station go in through
@@ -94,6 +96,8 @@ class Vehicle {
   void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
   // Departures from a clean sensor calibration (see CalibrationBehaviour).
   void set_calibration_behaviour(const CalibrationBehaviour& behaviour);
+  // Stores a parameter value as a write would, without telling anyone; false for an unknown name.
+  bool set_param(std::string_view name, double value);
   // Writes of the parameter are clamped into [min, max].
   void set_param_range(std::string_view name, double min, double max);
 
