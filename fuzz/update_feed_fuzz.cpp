@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const QUrl feedUrl(QStringLiteral("https://updates.example/feed/stable/linux.json"));
   try {
     const nlohmann::json document = decodeUpdateFeedBody(bytes);
-    for (const QString channel : {QStringLiteral("stable"), QStringLiteral("beta")}) {
+    for (const char* channel : {"stable", "beta"}) {
       try {
-        (void)appUpdateInfoFromFeed(document, channel, QStringLiteral("linux"), feedUrl);
+        (void)appUpdateInfoFromFeed(document, QString::fromLatin1(channel), QStringLiteral("linux"), feedUrl);
       } catch (const UpdateFormatError&) {
       }
     }
