@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -387,6 +388,24 @@ TEST_F(TileCacheTest, TheProviderAnswersDecodedImagesAndFailsUndecodableOnes) {
     EXPECT_EQ(
         tileUnavailableText(failedKey).toStdString(),
         "TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/7) 不在快取中，且無法下載");
+
+    // Cached bytes that begin like a PNG but are cut short are logged as undecodable, not as
+    // missing from the cache.
+    static std::vector<QString> logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("maps.tile_images.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.push_back(text); });
+    const TileKey cut{source->id(), 4, 13, 8};
+    awaitVoid(local->write(cut, test::generatedTilePng(4, 13, 8).left(300)));
+    provider.requestTile(TileId{4, 13, 8});
+    ASSERT_TRUE(spinUntil([&] { return failed.size() == 2; }));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        QStringLiteral("TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/8) does not "
+                                       "decode as an image")),
+              logged.end());
 }
 
 }  // namespace
