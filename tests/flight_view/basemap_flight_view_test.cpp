@@ -93,6 +93,16 @@ struct BasemapPage {
         const std::string bytes = writer.build();
         file.write(bytes.data(), qint64(bytes.size()));
     }
+    // A connected vehicle flying over Taipei: the map centres on it.
+    void showVehicleOverTaipei() {
+        DroneStatus vehicle = flyingVehicle(1);
+        vehicle.position->latitude = 25.03398;
+        vehicle.position->longitude = 121.56446;
+        LinkState link;
+        link.phase = LinkPhase::connected;
+        fakes.link->push(link);
+        fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+    }
     static void copyTree(const QString& from, const QString& to) {
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -121,13 +131,7 @@ struct BasemapPage {
 TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesThem) {
     DarkTheme theme;
     BasemapPage page;
-    DroneStatus vehicle = flyingVehicle(1);
-    vehicle.position->latitude = 25.03398;
-    vehicle.position->longitude = 121.56446;
-    LinkState link;
-    link.phase = LinkPhase::connected;
-    page.fakes.link->push(link);
-    page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+    page.showVehicleOverTaipei();
 
     ASSERT_NE(page.layer(), nullptr);
     MapView* view = page.fakes.page.mapView();
@@ -158,17 +162,11 @@ TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesTh
 
 TEST(BasemapFlightView, BehindACaptivePortalTheStaleTilesStayOnScreen) {
     DarkTheme theme;
-    DroneStatus vehicle = flyingVehicle(1);
-    vehicle.position->latitude = 25.03398;
-    vehicle.position->longitude = 121.56446;
-    LinkState link;
-    link.phase = LinkPhase::connected;
     // A first run fills the cache; thirteen hours later every tile is due to be fetched again.
     QTemporaryDir cache;
     {
         BasemapPage first;
-        first.fakes.link->push(link);
-        first.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+        first.showVehicleOverTaipei();
         MapView* view = first.fakes.page.mapView();
         ASSERT_TRUE(test::spinUntil([&] { return first.layer()->coversView(view->viewport()); }, 10s));
         ASSERT_TRUE(test::spinUntil(
@@ -188,8 +186,7 @@ TEST(BasemapFlightView, BehindACaptivePortalTheStaleTilesStayOnScreen) {
     BasemapPage second(false, cache.path(), [](const QString&) {
         return test::TestTileServer::Reply{200, QByteArray("<html><body>請先登入旅館 Wi-Fi</body></html>")};
     });
-    second.fakes.link->push(link);
-    second.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+    second.showVehicleOverTaipei();
     MapView* view = second.fakes.page.mapView();
     ASSERT_TRUE(test::spinUntil([&] { return second.layer()->coversView(view->viewport()); }, 10s));
     EXPECT_GT(second.server.requests.size(), 0u);

@@ -44,22 +44,35 @@ bool waitUntil(F done, int ms) {
     return done();
 }
 
+// A relay on a free UDP port and one player connected to it, collecting what it is sent.
+struct RelayWithPlayer {
+    RtpH264Relay relay;
+    quint16 udpPort = freeUdpPort();
+    std::expected<quint16, QString> tcpPort;
+    QTcpSocket player;
+    QByteArray capture;
+
+    explicit RelayWithPlayer(const QString& host) : tcpPort(QCoro::waitFor(relay.start(host, udpPort))) {
+        if (!tcpPort) return;
+        QObject::connect(&player, &QTcpSocket::readyRead, [this] { capture.append(player.readAll()); });
+        player.connectToHost(QHostAddress::LocalHost, *tcpPort);
+        player.waitForConnected(2000);
+    }
+    bool ready() const { return tcpPort && player.state() == QAbstractSocket::ConnectedState; }
+};
+
 TEST(RtpH264RelayE2eTest, FfmpegStreamBecomesAProgramThatFfprobeReads) {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed (scripts/install-deps)";
     ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is needed (scripts/install-deps)";
 
-    RtpH264Relay relay;
-    const quint16 udpPort = freeUdpPort();
-    const auto tcpPort = QCoro::waitFor(relay.start(QStringLiteral("0.0.0.0"), udpPort));
-    ASSERT_TRUE(tcpPort.has_value()) << tcpPort.error().toStdString();
-
-    QTcpSocket player;
-    QByteArray capture;
-    QObject::connect(&player, &QTcpSocket::readyRead, [&] { capture.append(player.readAll()); });
-    player.connectToHost(QHostAddress::LocalHost, *tcpPort);
-    ASSERT_TRUE(player.waitForConnected(2000));
+    RelayWithPlayer rig(QStringLiteral("0.0.0.0"));
+    ASSERT_TRUE(rig.ready()) << (rig.tcpPort ? "" : rig.tcpPort.error().toStdString());
+    RtpH264Relay& relay = rig.relay;
+    const quint16 udpPort = rig.udpPort;
+    const auto& tcpPort = rig.tcpPort;
+    QByteArray& capture = rig.capture;
 
     // Nobody asked for a second player: it is turned away.
     QTcpSocket intruder;
@@ -135,15 +148,10 @@ long residentKiB() {
 }
 
 TEST(RtpH264RelayE2eTest, AHostileSenderCannotGrowMemoryAndTheNextKeyFramePlays) {
-    RtpH264Relay relay;
-    const quint16 udpPort = freeUdpPort();
-    const auto tcpPort = QCoro::waitFor(relay.start(QStringLiteral("127.0.0.1"), udpPort));
-    ASSERT_TRUE(tcpPort.has_value()) << tcpPort.error().toStdString();
-    QTcpSocket player;
-    QByteArray capture;
-    QObject::connect(&player, &QTcpSocket::readyRead, [&] { capture.append(player.readAll()); });
-    player.connectToHost(QHostAddress::LocalHost, *tcpPort);
-    ASSERT_TRUE(player.waitForConnected(2000));
+    RelayWithPlayer rig(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(rig.ready()) << (rig.tcpPort ? "" : rig.tcpPort.error().toStdString());
+    const quint16 udpPort = rig.udpPort;
+    QByteArray& capture = rig.capture;
 
     // 60 000 slices of one time stamp and never a marker: 84 MB for one access unit.
     QUdpSocket sender;
@@ -163,7 +171,7 @@ TEST(RtpH264RelayE2eTest, AHostileSenderCannotGrowMemoryAndTheNextKeyFramePlays)
     ASSERT_TRUE(waitUntil([&] { return !videoAccessUnits(capture).empty(); }, 3000));
     EXPECT_EQ(nalTypes(videoAccessUnits(capture).front()), (std::vector<int>{9, 7, 8, 5}));
     EXPECT_LT(capture.size(), 64 * 1024);
-    QCoro::waitFor(relay.stop());
+    QCoro::waitFor(rig.relay.stop());
 }
 
 TEST(RtpH264RelayE2eTest, ALoopbackListenAddressKeepsThePortOffTheNetwork) {
