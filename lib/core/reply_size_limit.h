@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QtGlobal>
 #include <memory>
-
-class QNetworkReply;
 
 namespace kestrix {
 
@@ -22,5 +21,11 @@ class ReplySizeLimit {
     std::shared_ptr<bool> _exceeded = std::make_shared<bool>(false);
     qint64 _maxBytes;
 };
+
+// A failure of the connection itself, also one that cut the body short after the status line
+// (Qt's codes below 100); HTTP error statuses come with codes from 200 up and keep their status.
+inline bool isTransportFailure(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
 
 }  // namespace kestrix

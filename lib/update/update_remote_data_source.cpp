@@ -65,7 +65,8 @@ QCoro::Task<nlohmann::json> UpdateRemoteDataSource::fetchFeed(QUrl address) {
     if (limit.exceeded())
         throw UpdateFormatError(QStringLiteral("Feed is larger than %1 bytes").arg(kMaxUpdateFeedBytes));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw UpdateTransportError(reply->errorString());
+    // A body cut short by the connection is a transport failure, not a bad feed.
+    if (!status.isValid() || isTransportFailure(reply->error())) throw UpdateTransportError(reply->errorString());
     if (status.toInt() != 200)
         throw UpdateTransportError(QStringLiteral("Feed request returned %1, uri=%2")
                                        .arg(status.toInt())

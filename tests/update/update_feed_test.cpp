@@ -129,6 +129,14 @@ TEST_F(UpdateFeedTest, AHostileFeedIsRefusedWithoutGrowingOrCrashing) {
         EXPECT_EQ(result.error().message, QStringLiteral("Invalid update feed: Feed is larger than 65536 bytes"));
         EXPECT_LT(hostile.streamed(), 64 * 1024 * 1024);
     }
+    // A body cut short by the connection is a network failure, not a bad feed.
+    test::HostileHttpServer dropping({test::HostileHttpServer::headFor(200, 1000) + R"({"schema":1,"chan)"});
+    UpdateRemoteDataSource cutRemote(QUrl(dropping.base().toString() + QStringLiteral("/feed")));
+    const auto result = test::finish(fetchLatestRelease(cutRemote, false));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().message.startsWith(QStringLiteral("Update feed unreachable: ")))
+        << result.error().message.toStdString();
+    EXPECT_EQ(result.error().detail, int(UpdateFailureKind::network));
 }
 
 TEST_F(UpdateFeedTest, ABetaBuildGetsTheHigherOfBothChannels) {

@@ -19,16 +19,6 @@ namespace kestrix {
 
 using nlohmann::ordered_json;
 
-namespace {
-
-// A failure of the connection itself, also one that cut the body short after the status line
-// (codes below 100); HTTP error statuses come with codes from 200 up and keep their status.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-}
-
-}  // namespace
-
 ClaudeApiDataSource::ClaudeApiDataSource(QUrl baseUri, Clock& clock, std::chrono::milliseconds messageTimeout,
                                          std::chrono::milliseconds verifyTimeout)
     : _baseUri(std::move(baseUri)),
@@ -78,7 +68,7 @@ QCoro::Task<ClaudeApiDataSource::Reply> ClaudeApiDataSource::exchange(QNetworkRe
         throw ClaudeApiException(QStringLiteral("Reply is larger than %1 bytes").arg(kMaxReplyBytes),
                                  AiAssistantFailureKind::badResponse);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportError(reply->error()))
+    if (!status.isValid() || isTransportFailure(reply->error()))
         throw ClaudeApiException(reply->errorString(), AiAssistantFailureKind::network);
     Reply result;
     result.status = status.toInt();
