@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -27,7 +29,11 @@ class HostileHttpServer : public QObject {
         QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    _pending.remove(socket);
+                    _answered.remove(socket);
+                    socket->deleteLater();
+                });
             }
         });
         _server.listen(QHostAddress::LocalHost, 0);
@@ -48,16 +54,15 @@ class HostileHttpServer : public QObject {
     static constexpr qint64 kChunk = 256 * 1024;
 
     void onData(QTcpSocket* socket) {
-        QByteArray& pending = _pending[socket];
-        if (pending.isNull()) pending = QByteArray("");
-        if (pending == "answered") {
+        if (_answered.contains(socket)) {
             socket->readAll();
             return;
         }
+        QByteArray& pending = _pending[socket];
         pending += socket->readAll();
-        const qsizetype end = pending.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        pending = "answered";
+        if (!pending.contains("\r\n\r\n")) return;
+        _pending.remove(socket);
+        _answered.insert(socket);
         ++_requests;
         socket->write(_answer.head);
         if (_answer.endless) {
@@ -79,6 +84,7 @@ class HostileHttpServer : public QObject {
     Answer _answer;
     QTcpServer _server;
     QHash<QTcpSocket*, QByteArray> _pending;
+    QSet<QTcpSocket*> _answered;
     int _requests = 0;
     qint64 _streamed = 0;
 };
