@@ -39,6 +39,17 @@ class HostileHttpServer : public QObject {
         _server.listen(QHostAddress::LocalHost, 0);
     }
 
+    // Connections still open go first, without calling back into a server being torn down.
+    ~HostileHttpServer() override {
+        for (QTcpSocket* socket : _server.findChildren<QTcpSocket*>()) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+            delete socket;
+        }
+    }
+    HostileHttpServer(const HostileHttpServer&) = delete;
+    HostileHttpServer& operator=(const HostileHttpServer&) = delete;
+
     // A status line and headers announcing `length` bytes, for `Answer::head`.
     static QByteArray headFor(int status, qint64 length, const QByteArray& type = "application/json") {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
