@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <exception>
+#include <optional>
 
 #include "maps/tile_image_check.h"
 
@@ -33,7 +34,7 @@ QCoro::Task<Result<TileBytes>> TileCacheRepositoryImpl::getTile(std::shared_ptr<
     }
 
     QByteArray bytes;
-    QString failure;
+    std::optional<QString> failure;
     try {
         bytes = co_await _remote->fetch(source->tileUri(key));
     } catch (const std::exception& error) {
@@ -41,12 +42,11 @@ QCoro::Task<Result<TileBytes>> TileCacheRepositoryImpl::getTile(std::shared_ptr<
     }
     // A 200 answer that is no image (a captive portal's page, a cut-off body) is a failed
     // download: it must not replace a good copy nor count as fresh.
-    if (failure.isEmpty() && !co_await tileBytesDecode(bytes))
-        failure = QStringLiteral("Tile response is not an image");
-    if (!failure.isEmpty()) {
+    if (!failure && !co_await tileBytesDecode(bytes)) failure = QStringLiteral("Tile response is not an image");
+    if (failure) {
         // A stale tile beats no tile.
         if (cached) co_return TileBytes{cached->bytes};
-        co_return fail(Failure::tile(key.toString() + QStringLiteral(" 不在快取中，且無法下載：") + failure));
+        co_return fail(Failure::tile(key.toString() + QStringLiteral(" 不在快取中，且無法下載：") + *failure));
     }
     try {
         co_await _local->write(key, bytes);
