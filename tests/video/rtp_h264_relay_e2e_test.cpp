@@ -174,6 +174,39 @@ TEST(RtpH264RelayE2eTest, AHostileSenderCannotGrowMemoryAndTheNextKeyFramePlays)
     QCoro::waitFor(rig.relay.stop());
 }
 
+TEST(RtpH264RelayE2eTest, AfterThePlayerIsLostTheScreensOwnReopenIsLetIn) {
+    RelayWithPlayer rig(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(rig.ready());
+    rig.player.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return rig.player.state() == QAbstractSocket::UnconnectedState; }, 2000));
+    waitUntil([] { return false; }, 500);  // the relay's thread sees the player go
+
+    // The panel opens its player again on its own, without a player-wanted signal.
+    QTcpSocket reopened;
+    QByteArray capture;
+    bool closed = false;
+    QObject::connect(&reopened, &QTcpSocket::readyRead, [&] { capture.append(reopened.readAll()); });
+    QObject::connect(&reopened, &QTcpSocket::disconnected, [&] { closed = true; });
+    reopened.connectToHost(QHostAddress::LocalHost, *rig.tcpPort);
+    ASSERT_TRUE(reopened.waitForConnected(2000));
+    // Key frames every 100 ms: the relay takes the connection on its own thread, and frames
+    // before that go nowhere.
+    QUdpSocket sender;
+    std::uint16_t sequence = 0;
+    std::uint32_t timestamp = 0;
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        timestamp += 9000;
+        for (const QByteArray& unit : {testing::nal(7, 6), testing::nal(8, 3), testing::nal(5, 200)})
+            sender.writeDatagram(testing::rtpPacket(sequence++, timestamp, unit, unit[0] == char(0x65)),
+                                 QHostAddress::LocalHost, rig.udpPort);
+    });
+    frames.start(100);
+    ASSERT_TRUE(waitUntil([&] { return closed || !videoAccessUnits(capture).empty(); }, 3000));
+    EXPECT_FALSE(closed) << "the reopened player was turned away";
+    QCoro::waitFor(rig.relay.stop());
+}
+
 TEST(RtpH264RelayE2eTest, ALoopbackListenAddressKeepsThePortOffTheNetwork) {
     QHostAddress outside;
     for (const QHostAddress& address : QNetworkInterface::allAddresses())
