@@ -31,11 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)decodeParameterTranslations(bytes);
   } catch (const std::exception&) {
   }
-  for (const auto decode : {&decodeVehicleParameterMetadata, &decodeParameterMetadata}) {
-    try {
-      (void)decode(bytes).translated(table);
-    } catch (const std::exception&) {
-    }
+  // As sent by the vehicle (plain or XZ), and as the shipped asset (gzip).
+  try {
+    (void)decodeVehicleParameterMetadata(bytes).translated(table);
+  } catch (const std::exception&) {
+  }
+  try {
+    (void)decodeParameterMetadata(gzip(bytes)).translated(table);
+  } catch (const std::exception&) {
   }
   return 0;
 }
