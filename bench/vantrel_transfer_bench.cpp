@@ -1,7 +1,8 @@
-// The core's transfers against a simulated PX4 vehicle over loopback UDP, in real time: a full
-// download of 1000 parameters and a 1000-item mission upload, on a clean link and with 5 % of the
-// frames lost each way. Each iteration times one transfer from the request to its end; the core
-// and the vehicle are set up once per run.
+// The core's transfers over loopback UDP, in real time: a full download of 1000 parameters from a
+// simulated PX4, and a 200-item mission upload to a simulated ArduPilot in its realistic mode
+// (it asks for each item and asks again only after 1 s of silence, as the real one does), on a
+// clean link and with 5 % of the frames lost each way. Each iteration times one transfer from
+// the request to its end; the core and the vehicle are set up once per run.
 //
 // Argument: loss in percent.
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ namespace sim = kestrix::sim;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kParams = 1000;
-constexpr int kItems = 1000;
+constexpr int kItems = 200;
 
 // A parameter file of exactly kParams entries of mixed types.
 std::string writeParamFile() {
@@ -49,7 +50,7 @@ std::string writeParamFile() {
 // One core with one UDP link, and one simulated PX4 vehicle on it, heard.
 class Rig {
   public:
-    Rig(double lossPercent, const std::string& paramFile) {
+    Rig(double lossPercent, const std::string& paramFile, sim::Autopilot autopilot = sim::Autopilot::px4) {
         KestrixConfig config{};
         kestrix_config_init(&config);
         kestrix_create(&config, &_handle);
@@ -63,6 +64,8 @@ class Rig {
         kestrix_link_connect(_handle, &udp, &_link);
         sim::VehicleConfig vehicle;
         vehicle.params_file = paramFile;
+        vehicle.autopilot = autopilot;
+        vehicle.realistic = autopilot == sim::Autopilot::ardupilot;
         sim::LinkConfig link;
         link.port = port;
         _sim.add_vehicle(vehicle, link, sim::FaultSettings{.loss_percent = lossPercent});
@@ -145,7 +148,7 @@ void BM_ParamDownload(benchmark::State& state) {
 BENCHMARK(BM_ParamDownload)->Arg(0)->Arg(5)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MissionUpload(benchmark::State& state) {
-    Rig rig(static_cast<double>(state.range(0)), "");  // the built-in parameter table
+    Rig rig(static_cast<double>(state.range(0)), "", sim::Autopilot::ardupilot);  // the built-in parameter table
     std::vector<KestrixMissionItem> items(kItems);
     for (int i = 0; i < kItems; ++i) {
         KestrixMissionItem& item = items[static_cast<std::size_t>(i)];
@@ -173,7 +176,7 @@ void BM_MissionUpload(benchmark::State& state) {
     state.counters["worst_s"] = worst;
     state.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_MissionUpload)->Arg(0)->Arg(5)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionUpload)->Arg(0)->Arg(5)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

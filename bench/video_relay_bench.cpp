@@ -1,7 +1,8 @@
 // Latency a frame gains through the live-video relay: from the moment its last RTP packet is
 // sent on UDP to the moment its last transport stream byte arrives at the player, with the
 // pacer's playout delay set to 0 and frames that are never early, so only the relay's own work
-// (socket hops, thread, reorder, depacketise, mux) is measured.
+// (socket hops, thread, reorder, depacketise, mux) is measured. A frame lost on the way is
+// counted ("lost") and sent again after a key frame; it never ends a repetition early.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -44,6 +45,33 @@ std::vector<QByteArray> fragments(const QByteArray& unit) {
     return out;
 }
 
+// Reads what the relay sends the player: counts bytes towards one frame, and drains stragglers
+// after a frame was lost so the next count starts clean.
+class Player {
+  public:
+    explicit Player(quint16 port) : _port(port) {}
+
+    // (Re)connects when the relay has refused or dropped the connection.
+    void ensureConnected() {
+        if (_socket.state() == QAbstractSocket::ConnectedState) return;
+        _socket.abort();
+        _socket.connectToHost(QHostAddress::LocalHost, _port);
+        _socket.waitForConnected(500);
+    }
+    bool receive(qint64 bytes, int waitMs) {
+        qint64 got = 0;
+        while (got < bytes && _socket.waitForReadyRead(waitMs)) got += _socket.readAll().size();
+        return got >= bytes;
+    }
+    void drain() {
+        while (_socket.waitForReadyRead(50)) _socket.readAll();
+    }
+
+  private:
+    quint16 _port;
+    QTcpSocket _socket;
+};
+
 void BM_RelayFrameLatency(benchmark::State& state) {
     const int frameBytes = static_cast<int>(state.range(0));
     RtpH264Relay relay(RtpH264Relay::Options{.playoutDelay = std::chrono::microseconds(0)});
@@ -56,9 +84,7 @@ void BM_RelayFrameLatency(benchmark::State& state) {
         state.SkipWithError(tcpPort.error().toStdString().c_str());
         return;
     }
-    QTcpSocket player;
-    player.connectToHost(QHostAddress::LocalHost, *tcpPort);
-    player.waitForConnected(2000);
+    Player player(*tcpPort);
     QUdpSocket sender;
 
     std::uint16_t sequence = 0;
@@ -78,21 +104,25 @@ void BM_RelayFrameLatency(benchmark::State& state) {
                                  udpPort);
         }
     };
-    auto receive = [&](qint64 bytes) {
-        qint64 got = 0;
-        while (got < bytes && player.waitForReadyRead(1000)) got += player.readAll().size();
-        return got >= bytes;
-    };
 
-    // Start the stream with a key frame and its parameter sets.
     const QByteArray sps = QByteArray::fromHex("6742c01ed900a047");
     const QByteArray pps = QByteArray::fromHex("68ce3c80");
     QByteArray idr(frameBytes, 0x11);
     idr[0] = 0x65;
-    sendFrame({sps, pps, idr});
     MpegTsH264Muxer sizing;
-    if (!receive(sizing.accessUnit({QByteArray(4, 0) + sps, QByteArray(4, 0) + pps, QByteArray(4, 0) + idr}, 0, true)
-                     .size())) {
+    const qint64 keyOut =
+        sizing.accessUnit({QByteArray(4, 0) + sps, QByteArray(4, 0) + pps, QByteArray(4, 0) + idr}, 0, true).size();
+    // The relay takes a player only once frames arrive and ask for one, and after a loss it waits
+    // for the next key frame: send key frames until one comes through.
+    auto startStream = [&] {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            player.ensureConnected();
+            sendFrame({sps, pps, idr});
+            if (player.receive(keyOut, 100)) return true;
+        }
+        return false;
+    };
+    if (!startStream()) {
         state.SkipWithError("no key frame came through");
         return;
     }
@@ -100,15 +130,28 @@ void BM_RelayFrameLatency(benchmark::State& state) {
     QByteArray slice(frameBytes, 0x22);
     slice[0] = 0x41;
     const qint64 frameOut = sizing.accessUnit({QByteArray(4, 0) + slice}, 0, false).size();
+    std::int64_t lost = 0;
+    bool flowing = true;
     for (auto _ : state) {
-        sendFrame({slice});
-        const auto sent = std::chrono::steady_clock::now();
-        if (!receive(frameOut)) {
-            state.SkipWithError("frame lost");
+        // A frame lost on the loopback (a full socket buffer under load) is not the relay's
+        // latency: it is counted, the stream restarted, and the frame sent again.
+        while (flowing) {
+            sendFrame({slice});
+            const auto sent = std::chrono::steady_clock::now();
+            if (player.receive(frameOut, 1000)) {
+                state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+                break;
+            }
+            ++lost;
+            player.drain();
+            flowing = startStream();
+        }
+        if (!flowing) {
+            state.SkipWithError("the relay stopped passing frames");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
     }
+    state.counters["lost"] = static_cast<double>(lost);
     state.SetLabel("frame " + std::to_string(frameBytes) + " bytes");
     QCoro::waitFor(relay.stop());
 }

@@ -623,7 +623,8 @@ void MapArea::rebuildMission() {
                 marker->setObjectName(want.key);
                 marker->setInteractive(want.interactive);
                 marker->setDraggable(want.draggable);
-                if (want.interactive && !want.draggable) marker->setCursorShape(Qt::PointingHandCursor);
+                // A mark that only swallows taps (the take-off disc) does not look clickable.
+                if (want.interactive && !want.draggable && want.wire) marker->setCursorShape(Qt::PointingHandCursor);
                 if (want.wire) want.wire(marker);
                 _missionMarkerByKey[want.key] = marker;
                 _missionLookByKey.erase(want.key);

@@ -39,6 +39,11 @@ void SnackBarHost::replaceMessage(const QString& text, Clock::Duration duration)
     present(text, duration);
 }
 
+void SnackBarHost::hideCurrent() {
+    _timer.cancel();
+    showNext();
+}
+
 QString SnackBarHost::currentText() const { return isHidden() ? QString() : _text->text(); }
 
 void SnackBarHost::showNext() {

@@ -27,6 +27,8 @@ class SnackBarHost : public QWidget {
     void showMessage(const QString& text, Clock::Duration duration = kDuration);
     // Takes the place of the snack bar on screen at once; the waiting ones follow it.
     void replaceMessage(const QString& text, Clock::Duration duration = kDuration);
+    // Takes the snack bar on screen away; the next waiting one follows.
+    void hideCurrent();
     // The text on screen, empty when none.
     QString currentText() const;
     std::size_t waiting() const { return _queue.size(); }

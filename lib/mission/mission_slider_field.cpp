@@ -67,6 +67,9 @@ MissionSliderField::MissionSliderField(Options options, QWidget* parent)
     column->addLayout(line);
     column->addWidget(_error);
     _slider->setRange(0, kSliderSteps);
+    // Steps of a hundredth and pages of a tenth of the range, as a hand expects.
+    _slider->setSingleStep(kSliderSteps / 100);
+    _slider->setPageStep(kSliderSteps / 10);
     column->addWidget(_slider);
     auto* ends = new QHBoxLayout;
     ends->addWidget(_minText);
@@ -89,12 +92,11 @@ MissionSliderField::MissionSliderField(Options options, QWidget* parent)
     connect(_slider, &QSlider::sliderMoved, this, [this](int step) {
         _dragValue = _options.min + (_options.max - _options.min) * step / kSliderSteps;
     });
-    connect(_slider, &QSlider::sliderReleased, this, [this] {
-        const double v = rounded(thumbValue());
-        _dragValue.reset();
-        _box->setText(format(v));
-        if (v != _value) emit changed(v);
-        placeThumb(_value);
+    connect(_slider, &QSlider::sliderReleased, this, [this] { reportThumb(); });
+    // A click on the groove and the keys (arrows, Page Up/Down, Home, End) move the thumb
+    // without a drag: each such move is reported at once.
+    connect(_slider, &QSlider::valueChanged, this, [this] {
+        if (!_slider->isSliderDown()) reportThumb();
     });
     _box->setText(format(_value));
     refresh();
@@ -106,6 +108,14 @@ QString MissionSliderField::format(double x) const {
     // A negated zero, or a tiny negative that rounds to zero, is written without its sign.
     if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0) text.remove(0, 1);
     return text;
+}
+
+void MissionSliderField::reportThumb() {
+    const double v = rounded(thumbValue());
+    _dragValue.reset();
+    _box->setText(format(v));
+    if (v != _value) emit changed(v);
+    placeThumb(_value);
 }
 
 double MissionSliderField::rounded(double x) const {

@@ -57,6 +57,8 @@ class MissionSliderField : public QWidget {
     double rounded(double x) const;
     bool inRange(double x) const;
     void commit();
+    // The thumb's value, rounded, written into the box and reported when it is new.
+    void reportThumb();
     void refresh();
     void placeThumb(double x);
 

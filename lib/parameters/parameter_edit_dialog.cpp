@@ -25,8 +25,11 @@ namespace {
 constexpr QRgb kNoteGrey = 0xFF9A9A9A;
 
 std::optional<double> readNumber(const QString& text) {
+    // "1,500" is not a number here: a grouping comma is too easily a mistyped decimal point.
+    QLocale strict = QLocale::c();
+    strict.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = strict.toDouble(text.trimmed(), &ok);
     if (!ok) return std::nullopt;
     return value;
 }
@@ -45,16 +48,25 @@ std::optional<QString> parameterNumberError(const QString& text, std::optional<P
     const auto number = readNumber(text);
     if (!number || !std::isfinite(*number)) return QStringLiteral("請輸入數字");
     if (type && isIntegerType(*type) && *number != std::trunc(*number)) return QStringLiteral("此參數只接受整數");
-    if (manualEntry || !meta) return std::nullopt;
-    const auto problem = parameterValueProblem(meta, type, *number);
-    if (!problem) return std::nullopt;
-    switch (*problem) {
-        case ParameterValueProblem::notInteger:
-            return QStringLiteral("此參數只接受整數");
-        case ParameterValueProblem::belowMin:
-            return QStringLiteral("不可小於 ") + parameterNumberText(type, meta, meta->min.value_or(0.0));
-        case ParameterValueProblem::aboveMax:
-            return QStringLiteral("不可大於 ") + parameterNumberText(type, meta, meta->max.value_or(0.0));
+    if (!manualEntry && meta) {
+        if (const auto problem = parameterValueProblem(meta, type, *number)) {
+            switch (*problem) {
+                case ParameterValueProblem::notInteger:
+                    return QStringLiteral("此參數只接受整數");
+                case ParameterValueProblem::belowMin:
+                    return QStringLiteral("不可小於 ") + parameterNumberText(type, meta, meta->min.value_or(0.0));
+                case ParameterValueProblem::aboveMax:
+                    return QStringLiteral("不可大於 ") + parameterNumberText(type, meta, meta->max.value_or(0.0));
+            }
+        }
+    }
+    // Outside its type the vehicle would keep a clamped value nobody chose: never sent, not
+    // even with Manual Entry.
+    if (type && *number < parameterTypeMinimum(*type)) {
+        return QStringLiteral("不可小於 ") + parameterNumberText(type, meta, parameterTypeMinimum(*type));
+    }
+    if (type && *number > parameterTypeMaximum(*type)) {
+        return QStringLiteral("不可大於 ") + parameterNumberText(type, meta, parameterTypeMaximum(*type));
     }
     return std::nullopt;
 }

@@ -86,15 +86,26 @@ std::optional<QString> parameterMetadataCacheKey(const ComponentMetadataLocation
     return QStringLiteral("px4_") + hex + u'_' + last;
 }
 
-std::uint32_t metadataCrc32(const QByteArray& bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+std::uint32_t px4Crc32(const QByteArray& bytes) {
+    // zlib inverts before and after; seeding it with the inverted 0 and inverting its result
+    // leaves PX4's plain register.
+    uLong crc = 0xFFFFFFFFul;
     qsizetype at = 0;
     while (at < bytes.size()) {
         const auto chunk = static_cast<uInt>(std::min<qsizetype>(bytes.size() - at, 1 << 30));
         crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + at), chunk);
         at += chunk;
     }
-    return static_cast<std::uint32_t>(crc);
+    return static_cast<std::uint32_t>(crc ^ 0xFFFFFFFFul);
+}
+
+bool matchesCrc(const QByteArray& bytes, std::uint32_t crc, CrcCovers covers) {
+    if (covers == CrcCovers::storedBytes || !isXz(bytes)) return px4Crc32(bytes) == crc;
+    try {
+        return px4Crc32(unxz(bytes)) == crc;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace kestrix

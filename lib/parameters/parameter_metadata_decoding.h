@@ -46,7 +46,18 @@ ParameterMetadata decodeParameterMetadata(const QByteArray& bytes);
 // without a CRC or with CRC 0.
 std::optional<QString> parameterMetadataCacheKey(const ComponentMetadataLocation& location);
 
-// The IEEE CRC-32 (as zlib computes it) that vehicles report for their metadata files.
-std::uint32_t metadataCrc32(const QByteArray& bytes);
+// PX4's CRC-32: the reflected polynomial 0xEDB88320 with initial value 0 and no final
+// inversion (so not zlib's value). PX4 reports it in COMPONENT_METADATA over the decompressed
+// general metadata JSON, and in every "fileCrc" and its FTP CalcFileCRC32 over a file as stored.
+std::uint32_t px4Crc32(const QByteArray& bytes);
+
+// What a reported CRC covers.
+enum class CrcCovers {
+    storedBytes,     // the file as the vehicle stores it (compressed or not)
+    decompressedText // the file after XZ decompression (the general metadata's CRC)
+};
+
+// Whether `bytes` carry `crc` over what it covers; false when they do not decompress.
+bool matchesCrc(const QByteArray& bytes, std::uint32_t crc, CrcCovers covers);
 
 }  // namespace kestrix

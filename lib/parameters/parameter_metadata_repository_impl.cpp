@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QUrl>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -59,9 +60,13 @@ struct Fetched {
     bool matchesCrc = false;
 };
 
-bool matches(const QByteArray& bytes, const ComponentMetadataLocation& location) {
-    return location.fileCrc && *location.fileCrc != 0 &&
-           static_cast<std::int64_t>(metadataCrc32(bytes)) == *location.fileCrc;
+// Whether the bytes carry the location's CRC; worked out on a worker, as it may decompress.
+QCoro::Task<bool> matches(QByteArray bytes, ComponentMetadataLocation location, CrcCovers covers) {
+    if (!location.fileCrc || *location.fileCrc <= 0 || *location.fileCrc > UINT32_MAX) co_return false;
+    const auto crc = static_cast<std::uint32_t>(*location.fileCrc);
+    auto checking = startOnWorker([bytes = std::move(bytes), crc, covers] { return matchesCrc(bytes, crc, covers); });
+    const bool same = co_await awaitWorker(std::move(checking));
+    co_return same;
 }
 
 QCoro::Task<ComponentMetadataModel> componentMetadata(std::shared_ptr<Context> context, VehicleTarget target) {
@@ -159,7 +164,7 @@ QCoro::Task<QByteArray> get(std::shared_ptr<Context> context, VehicleTarget targ
 }
 
 QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget target, ComponentMetadataLocation location,
-                           Progress onProgress) {
+                           CrcCovers covers, Progress onProgress) {
     const std::optional<QString> key = parameterMetadataCacheKey(location);
     if (key) {
         std::optional<QByteArray> cached;
@@ -170,7 +175,11 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget targe
             qCWarning(lcParameterMetadata) << "cache read failed:" << error.what();
         }
         // A cached file that no longer matches its CRC is fetched again.
-        if (cached && matches(*cached, location)) co_return Fetched{*cached, true};
+        if (cached) {
+            auto checking = matches(*cached, location, covers);
+            const bool same = co_await std::move(checking);
+            if (same) co_return Fetched{*cached, true};
+        }
     }
     QByteArray bytes;
     std::optional<MetadataError> primaryFailure;
@@ -186,7 +195,8 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<Context> context, VehicleTarget targe
         auto fallback = get(context, target, *location.uriFallback, onProgress);
         bytes = co_await std::move(fallback);
     }
-    const bool verified = matches(bytes, location);
+    auto checking = matches(bytes, location, covers);
+    const bool verified = co_await std::move(checking);
     // Only a file that matches its CRC is cached: a damaged one must not stand for that CRC.
     if (key && verified) {
         try {
@@ -205,7 +215,8 @@ QCoro::Task<ParameterMetadata> px4Chain(std::shared_ptr<Context> context, Vehicl
     auto asking = componentMetadata(context, target);
     const ComponentMetadataModel answer = co_await std::move(asking);
     const ComponentMetadataLocation general{answer.uri, std::nullopt, static_cast<std::int64_t>(answer.crc)};
-    auto fetching = fetch(context, target, general, Progress());
+    // The vehicle's CRC of its general metadata covers the JSON, not the compressed file.
+    auto fetching = fetch(context, target, general, CrcCovers::decompressedText, Progress());
     const Fetched generalFile = co_await std::move(fetching);
     nlohmann::json generalJson;
     try {
@@ -227,7 +238,7 @@ QCoro::Task<ParameterMetadata> px4Chain(std::shared_ptr<Context> context, Vehicl
         const auto memo = context->byCrc.constFind(*location->fileCrc);
         if (memo != context->byCrc.constEnd()) co_return *memo;
     }
-    auto fetchingFile = fetch(context, target, *location, onProgress);
+    auto fetchingFile = fetch(context, target, *location, CrcCovers::storedBytes, onProgress);
     const Fetched file = co_await std::move(fetchingFile);
     ParameterMetadata metadata;
     try {
@@ -260,9 +271,13 @@ QCoro::Task<ParameterMetadata> arduPilotChain(std::shared_ptr<Context> context, 
     } catch (const ParamPackFormatError& error) {
         co_return descriptions.withWarning(QStringLiteral("飛控的參數預設值無法解讀：") + textOf(error));
     }
-    const auto defaults = pack.defaults();
+    auto defaults = pack.defaults();
     if (!defaults) co_return descriptions.withWarning(QStringLiteral("這個韌體沒有提供參數預設值。"));
-    co_return descriptions.withDefaults(*defaults);
+    // Thousands of descriptions merged with as many defaults: away from the event loop.
+    auto merging = startOnWorker(
+        [descriptions, defaults = std::move(*defaults)] { return descriptions.withDefaults(defaults); });
+    ParameterMetadata merged = co_await awaitWorker(std::move(merging));
+    co_return merged;
 }
 
 // Fills the shared translation table once; a failure leaves it empty for good.
@@ -301,7 +316,9 @@ QCoro::Task<ParameterMetadata> loadTranslated(std::shared_ptr<Context> context, 
     }
     QFuture<ParameterTranslations> loading = translations(*context);
     const ParameterTranslations table = co_await loading;
-    co_return metadata.translated(table);
+    auto translating = startOnWorker([metadata, table] { return metadata.translated(table); });
+    ParameterMetadata translated = co_await awaitWorker(std::move(translating));
+    co_return translated;
 }
 
 }  // namespace

@@ -39,4 +39,8 @@ constexpr bool isIntegerType(ParameterType type) {
 // The member's name, e.g. "uint8".
 const char* parameterTypeName(ParameterType type);
 
+// The lowest and highest value a parameter of this MAVLink type can hold.
+double parameterTypeMinimum(ParameterType type);
+double parameterTypeMaximum(ParameterType type);
+
 }  // namespace kestrix

@@ -1,6 +1,7 @@
 #include "parameters/vehicle_config_hotkey.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 
 namespace kestrix {
@@ -8,6 +9,30 @@ namespace kestrix {
 namespace {
 // The P key's X11 key code (evdev 25 + 8): the physical key, whatever the layout types on it.
 constexpr quint32 kPhysicalP = 33;
+// Whether a question, menu or panel is open over `screen`: a modal window or popup, another
+// dialog window, or a widget of the same window stacked above the screen where it lies (the
+// overlays that darken the window for a question, or a panel dropped from a button).
+bool somethingOpenOver(QWidget* screen) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+    QWidget* window = screen->window();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != window && top->isVisible() && (qobject_cast<QDialog*>(top) || top->windowType() == Qt::Popup)) {
+            return true;
+        }
+    }
+    for (QWidget* child = screen; child != window; child = child->parentWidget()) {
+        QWidget* parent = child->parentWidget();
+        const QRect area(screen->mapTo(parent, QPoint(0, 0)), screen->size());
+        const QObjectList& siblings = parent->children();
+        // Later children are drawn over earlier ones.
+        for (qsizetype i = siblings.indexOf(child) + 1; i < siblings.size(); ++i) {
+            auto* above = qobject_cast<QWidget*>(siblings[i]);
+            if (above && !above->isWindow() && above->isVisible() && above->geometry().intersects(area)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isVehicleConfigHotkey(const QKeyEvent& event) {
@@ -43,7 +68,7 @@ bool VehicleConfigHotkey::onKey(const QKeyEvent& event) {
     if (!isVehicleConfigHotkey(event)) return false;
     if (!_screen || _opening) return false;
     // Only from the main screen with nothing open over it.
-    if (!_screen->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    if (!_screen->isVisible() || somethingOpenOver(_screen)) return false;
     openSelected();
     return true;
 }

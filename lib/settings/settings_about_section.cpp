@@ -45,7 +45,16 @@ SettingsAboutSection::SettingsAboutSection(const QString& currentVersion, std::f
     _spinner->setTextVisible(false);
     _spinner->hide();
     row->addWidget(_spinner);
-    row->addStretch(1);
+    // A greyed button alone would not say why.
+    _unavailable = new QLabel(
+        QStringLiteral("未設定更新伺服器，無法檢查更新：請在偏好設定檔的 [services] 加入 update_feed_url（https 網址）"), this);
+    _unavailable->setObjectName(QStringLiteral("settings-update-unavailable"));
+    _unavailable->setTextFormat(Qt::PlainText);
+    _unavailable->setWordWrap(true);
+    _unavailable->setStyleSheet(QStringLiteral("color: #90A4AE;"));
+    _unavailable->setVisible(!_checkForUpdate);
+    row->addWidget(_unavailable, 1);
+    if (_checkForUpdate) row->addStretch(1);
     column->addLayout(row);
 }
 

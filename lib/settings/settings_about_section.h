@@ -14,7 +14,7 @@ class SettingsAboutSection : public QFrame {
     Q_OBJECT
 
   public:
-    // Without a check action the button stays disabled.
+    // Without a check action the button stays disabled and a line beside it says why.
     SettingsAboutSection(const QString& currentVersion, std::function<void()> checkForUpdate,
                          QWidget* parent = nullptr);
 
@@ -24,12 +24,14 @@ class SettingsAboutSection : public QFrame {
 
     QLabel* versionLabel() const { return _version; }
     QPushButton* checkButton() const { return _check; }
+    QLabel* unavailableLabel() const { return _unavailable; }
 
   private:
     std::function<void()> _checkForUpdate;
     QLabel* _version = nullptr;
     QPushButton* _check = nullptr;
     QProgressBar* _spinner = nullptr;
+    QLabel* _unavailable = nullptr;
 };
 
 }  // namespace kestrix

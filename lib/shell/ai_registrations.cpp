@@ -62,7 +62,7 @@ void registerAiAssistant(QUrl apiBase) {
     sl().registerLazySingleton<SaveAiAssistantSettings>(
         [] { return std::make_shared<SaveAiAssistantSettings>(sl().get<AiAssistantSettingsRepository>()); });
     sl().registerLazySingleton<VerifyAiAssistantSettings>(
-        [] { return std::make_shared<VerifyAiAssistantSettings>(sl().get<ClaudeApiDataSource>()); });
+        [] { return std::make_shared<VerifyAiAssistantSettings>(sl().get<AiTuningRepository>()); });
     sl().registerLazySingleton<DiagnoseVehicleError>(
         [] { return std::make_shared<DiagnoseVehicleError>(sl().get<AiErrorDiagnosisRepository>()); });
     sl().registerFactory<AiErrorDiagnosisCubit>([] {

@@ -66,8 +66,10 @@ void installParametersHotkey(QWidget* screen, std::shared_ptr<TelemetryBloc> tel
         return openVehicleConfigPage(screen, std::move(target), armed, telemetry);
     };
     auto say = [mapPage](const QString& text, std::chrono::milliseconds duration) {
-        // An empty text only clears: the snack bar shows the next one at once anyway.
-        if (mapPage && !text.isEmpty()) mapPage->snackBar()->replaceMessage(text, duration);
+        if (!mapPage) return;
+        // An empty text only takes the message on screen away.
+        if (text.isEmpty()) mapPage->snackBar()->hideCurrent();
+        else mapPage->snackBar()->replaceMessage(text, duration);
     };
     new VehicleConfigHotkey(screen, state, open, say);
 }

@@ -49,7 +49,7 @@ QStringList InstallerHandoff::watchdogArguments(const QString& installerPath, co
 }
 
 QCoro::Task<Result<void>> InstallerHandoff::launch(QString installerPath, qint64 size, QString sha256) {
-    if (!fileMatches(installerPath, size, sha256))
+    if (!co_await fileMatchesOnWorker(installerPath, size, sha256))
         co_return fail(launchFailure(QStringLiteral("the installer no longer matches its digest")));
     const QDir folder = QFileInfo(installerPath).dir();
     const QString ready = folder.filePath(QStringLiteral("watchdog.ready"));

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Hands the program over to its installer: waits for the program to end, checks the installer
 # against its digest once more, runs it silently and starts the program again, installed or not.
+# Then the installer and this script go; after a good install the log and the folder go too,
+# after a failed one the log stays for reading.
 # Arguments (never part of this text): program, program pid, installer, log file, ready file,
 # installer sha256.
 app=$1
@@ -44,4 +46,9 @@ if "$app" > /dev/null 2>&1 & then
     log "$message"
 else
     log "cannot start the app: $app"
+fi
+rm -f -- "$installer" "$0"
+if [ "$code" -eq 0 ]; then
+    rm -f -- "$logfile"
+    rmdir -- "$(dirname -- "$installer")" 2>/dev/null || true
 fi

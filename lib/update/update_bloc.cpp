@@ -1,6 +1,14 @@
 #include "update/update_bloc.h"
 
+#include <qcoro/qcorofuture.h>
+
 namespace kestrix {
+
+struct UpdateBloc::RunningDownload {
+    std::shared_ptr<DownloadCancel> cancel = std::make_shared<DownloadCancel>();
+    bool ended = false;
+    QPromise<void> done;
+};
 
 UpdateBloc::UpdateBloc(std::shared_ptr<UpdateRepository> repository, QString currentVersion)
     : UpdateHolder(UpdateState{.currentVersion = std::move(currentVersion)}), _repository(std::move(repository)) {
@@ -12,12 +20,14 @@ UpdateBloc::UpdateBloc(std::shared_ptr<UpdateRepository> repository, QString cur
 }
 
 UpdateBloc::~UpdateBloc() {
-    if (_cancelDownload) *_cancelDownload = true;
+    // Closed first: the acceptance, woken by the cancel, then touches nothing of this holder.
+    UpdateHolder::close();
+    if (_download) _download->cancel->cancel();
 }
 
 void UpdateBloc::close() {
-    if (_cancelDownload) *_cancelDownload = true;
     UpdateHolder::close();
+    if (_download) _download->cancel->cancel();
 }
 
 bool UpdateBloc::promptOpen() const {
@@ -81,13 +91,15 @@ QCoro::Task<void> UpdateBloc::onAccepted(UpdateAccepted, Emitter<UpdateState> ou
         next.received = 0;
         next.total = info.size;
         next.failure.reset();
+        next.skipFailed = false;
         out(std::move(next));
     }
-    auto cancelled = std::make_shared<bool>(false);
-    _cancelDownload = cancelled;
+    auto running = std::make_shared<RunningDownload>();
+    running->done.start();
+    _download = running;
     auto lastPercent = std::make_shared<qint64>(-1);
-    auto progress = [this, out, lastPercent, cancelled](qint64 received, qint64 total) {
-        if (*cancelled || out.isDone()) return;
+    auto progress = [this, out, lastPercent, running](qint64 received, qint64 total) {
+        if (running->cancel->requested() || out.isDone()) return;
         const qint64 percent = total < 1 ? 0 : received * 100 / total;
         if (percent == *lastPercent) return;
         *lastPercent = percent;
@@ -96,10 +108,15 @@ QCoro::Task<void> UpdateBloc::onAccepted(UpdateAccepted, Emitter<UpdateState> ou
         next.total = total;
         out(std::move(next));
     };
-    const Result<QString> path = co_await _repository->download(info, progress, cancelled);
-    if (_cancelDownload == cancelled) _cancelDownload.reset();
-    // A cancel has already put the offer back.
-    if (*cancelled || out.isDone()) co_return;
+    std::shared_ptr<DownloadCancel> cancel = running->cancel;
+    const Result<QString> path = co_await _repository->download(info, progress, cancel);
+    running->ended = true;
+    running->done.finish();
+    // The holder may be gone by now: nothing of it is touched before this.
+    if (out.isDone()) co_return;
+    if (_download == running) _download.reset();
+    // A cancel puts the offer back itself.
+    if (cancel->requested()) co_return;
     if (!path) {
         out(failedState(path.error()));
         co_return;
@@ -120,9 +137,14 @@ QCoro::Task<void> UpdateBloc::onAccepted(UpdateAccepted, Emitter<UpdateState> ou
     out(std::move(next));
 }
 
-void UpdateBloc::onCancelled(const UpdateDownloadCancelled&, Emitter<UpdateState> out) {
-    if (state().status != UpdateStatus::downloading || !_cancelDownload || *_cancelDownload) return;
-    *_cancelDownload = true;
+QCoro::Task<void> UpdateBloc::onCancelled(UpdateDownloadCancelled, Emitter<UpdateState> out) {
+    if (state().status != UpdateStatus::downloading || !_download || _download->ended) co_return;
+    std::shared_ptr<RunningDownload> running = _download;
+    running->cancel->cancel();
+    // Once the transfer has ended and its partial file is gone, the offer comes back; a new
+    // acceptance is then never dropped as one that still runs.
+    if (!running->ended) co_await running->done.future();
+    if (out.isDone()) co_return;
     UpdateState next = state();
     next.status = UpdateStatus::available;
     next.received = 0;
@@ -144,10 +166,12 @@ QCoro::Task<void> UpdateBloc::onSkipped(UpdateVersionSkipped, Emitter<UpdateStat
     const Result<void> skipped = co_await _repository->skipVersion(state().update->info.version);
     if (out.isDone()) co_return;
     if (!skipped) {
-        // Not remembered: the offer stays and says why, rather than pretending it is skipped.
+        // Not remembered: the offer stays and says why, rather than pretending it is skipped;
+        // the retry then retries the skip, never an install.
         UpdateState next = state();
         next.status = UpdateStatus::failed;
         next.failure = skipped.error();
+        next.skipFailed = true;
         out(std::move(next));
         co_return;
     }

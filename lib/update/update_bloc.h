@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QPromise>
+
 #include "core/bloc.h"
 #include "update/update_state.h"
 
@@ -22,7 +24,7 @@ class UpdateBloc : public UpdateHolder {
   private:
     QCoro::Task<void> onCheck(UpdateCheckRequested event, Emitter<UpdateState> out);
     QCoro::Task<void> onAccepted(UpdateAccepted event, Emitter<UpdateState> out);
-    void onCancelled(const UpdateDownloadCancelled& event, Emitter<UpdateState> out);
+    QCoro::Task<void> onCancelled(UpdateDownloadCancelled event, Emitter<UpdateState> out);
     void onPostponed(const UpdatePostponed& event, Emitter<UpdateState> out);
     QCoro::Task<void> onSkipped(UpdateVersionSkipped event, Emitter<UpdateState> out);
 
@@ -30,9 +32,11 @@ class UpdateBloc : public UpdateHolder {
     UpdateState closedState() const;
     UpdateState failedState(Failure failure) const;
 
+    struct RunningDownload;
+
     std::shared_ptr<UpdateRepository> _repository;
-    // Set while a download runs; the downloader stops at its next chunk.
-    std::shared_ptr<bool> _cancelDownload;
+    // Present while a download is waited for: the cancel hook and when it ended.
+    std::shared_ptr<RunningDownload> _download;
 };
 
 }  // namespace kestrix

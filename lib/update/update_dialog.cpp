@@ -160,6 +160,9 @@ void UpdateDialog::render(const UpdateState& state) {
                          megabytes(state.total) + QStringLiteral(" MB"));
     } else if (handingOver) {
         _status->setText(QStringLiteral("正在啟動安裝程式，程式即將關閉；安裝完成或未完成都會自動重新開啟。"));
+    } else if (state.status == UpdateStatus::failed && state.skipFailed) {
+        _status->setText(QStringLiteral("略過此版本失敗：無法儲存設定，請重試。目前版本仍可繼續使用。"));
+        _status->setStyleSheet(QStringLiteral("color: %1;").arg(kError));
     } else if (state.status == UpdateStatus::failed) {
         _status->setText(updateFailureText(state.failure) + QStringLiteral("。目前版本仍可繼續使用。"));
         _status->setStyleSheet(QStringLiteral("color: %1;").arg(kError));
@@ -181,6 +184,11 @@ void UpdateDialog::render(const UpdateState& state) {
     };
     if (downloading) {
         add(QStringLiteral("取消下載"), UpdateDownloadCancelled{});
+    } else if (state.status == UpdateStatus::failed && state.skipFailed) {
+        // Each button does what it says: the retry is the skip's, installing stays its own.
+        if (state.canDefer()) add(QStringLiteral("稍後下載"), UpdatePostponed{});
+        add(QStringLiteral("立即更新"), UpdateAccepted{});
+        add(QStringLiteral("重試"), UpdateVersionSkipped{}, true);
     } else if (!handingOver) {
         if (!update.required) add(QStringLiteral("略過此版本"), UpdateVersionSkipped{});
         if (state.canDefer())

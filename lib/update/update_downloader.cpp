@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdlib.h>
 
+#include "core/worker_task.h"
 #include "update/version_compare.h"
 
 namespace kestrix {
@@ -29,12 +30,22 @@ bool fileMatches(const QString& path, qint64 size, const QString& sha256) {
     }
 }
 
+QCoro::Task<bool> fileMatchesOnWorker(QString path, qint64 size, QString sha256) {
+    auto work = startOnWorker([path, size, sha256] { return fileMatches(path, size, sha256); });
+    const WorkerOutcome<bool> outcome = co_await work;
+    co_return outcome.value.value_or(false);
+}
+
 QString installerFileName(const QString& version) {
     return QStringLiteral("kestrix_app_setup_") + version + QStringLiteral(".run");
 }
 
 UpdateDownloader::UpdateDownloader(std::shared_ptr<UpdateRemoteDataSource> remote, QString folderTemplate)
     : _remote(std::move(remote)), _folderTemplate(std::move(folderTemplate)) {}
+
+UpdateDownloader::~UpdateDownloader() {
+    if (!_keep && !_folder.isEmpty()) QDir(_folder).removeRecursively();
+}
 
 Result<QString> UpdateDownloader::downloadDirectory() {
     if (!_folder.isEmpty() && QFileInfo(_folder).isDir()) return _folder;
@@ -49,7 +60,7 @@ Result<QString> UpdateDownloader::downloadDirectory() {
 }
 
 QCoro::Task<Result<QString>> UpdateDownloader::download(AppUpdateInfo info, Progress progress,
-                                                        std::shared_ptr<bool> cancelled) {
+                                                        std::shared_ptr<DownloadCancel> cancel) {
     const Result<QString> folder = downloadDirectory();
     if (!folder) co_return fail(folder.error());
     // The version comes from outside: it must not reach past the folder.
@@ -58,7 +69,7 @@ QCoro::Task<Result<QString>> UpdateDownloader::download(AppUpdateInfo info, Prog
                                      UpdateFailureKind::network));
     const QString installer = QDir(*folder).filePath(installerFileName(info.version));
     const QString partial = installer + QStringLiteral(".part");
-    if (fileMatches(installer, info.size, info.sha256)) {
+    if (QFileInfo::exists(installer) && co_await fileMatchesOnWorker(installer, info.size, info.sha256)) {
         progress(info.size, info.size);
         co_return installer;
     }
@@ -69,14 +80,14 @@ QCoro::Task<Result<QString>> UpdateDownloader::download(AppUpdateInfo info, Prog
     try {
         const QUrl url(info.downloadUrl, QUrl::StrictMode);
         if (!url.isValid()) throw UpdateTransportError(QStringLiteral("Bad download address ") + info.downloadUrl);
-        co_await _remote->download(url, partial, info.size, progress, cancelled);
+        co_await _remote->download(url, partial, info.size, progress, cancel);
     } catch (const std::exception& error) {
         co_return fail(updateFailure(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()),
                                      UpdateFailureKind::network));
     }
-    if (*cancelled)
+    if (cancel->requested())
         co_return fail(updateFailure(QStringLiteral("Download cancelled"), UpdateFailureKind::network));
-    if (!fileMatches(partial, info.size, info.sha256))
+    if (!co_await fileMatchesOnWorker(partial, info.size, info.sha256))
         co_return fail(updateFailure(QStringLiteral("Downloaded installer does not match manifest size/sha256"),
                                      UpdateFailureKind::integrity));
     QFile::remove(installer);

@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <coroutine>
+#include <vector>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -18,6 +20,27 @@ namespace {
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// Resumes on the reply's headers or its end (an abort ends it too), whichever comes first.
+class HeadersOrEnd {
+  public:
+    explicit HeadersOrEnd(QPointer<QNetworkReply> reply) : _reply(std::move(reply)) {}
+    bool await_ready() const { return !_reply || !_reply->isRunning(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto resume = [this, waiting] {
+            for (const QMetaObject::Connection& link : _links) QObject::disconnect(link);
+            _links.clear();
+            waiting.resume();
+        };
+        _links.push_back(QObject::connect(_reply.data(), &QNetworkReply::metaDataChanged, resume));
+        _links.push_back(QObject::connect(_reply.data(), &QNetworkReply::finished, resume));
+    }
+    void await_resume() const {}
+
+  private:
+    QPointer<QNetworkReply> _reply;
+    std::vector<QMetaObject::Connection> _links;
 };
 
 }  // namespace
@@ -75,11 +98,22 @@ QCoro::Task<nlohmann::json> UpdateRemoteDataSource::fetchFeed(QUrl address) {
 }
 
 QCoro::Task<void> UpdateRemoteDataSource::download(QUrl address, QString target, qint64 expectedSize,
-                                                   Progress progress, std::shared_ptr<bool> cancelled) {
+                                                   Progress progress, std::shared_ptr<DownloadCancel> cancel) {
+    if (cancel->requested()) co_return;
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, ReplyDeleter> owned(_http->get(request));
     QPointer<QNetworkReply> reply = owned.get();
+    // A cancel aborts the reply, which wakes every wait below; posted, so the waiting
+    // coroutine never resumes inside the caller of cancel().
+    cancel->setAbort([reply] {
+        QMetaObject::invokeMethod(
+            reply.data(), [reply] { if (reply && reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
+    });
+    struct ClearAbort {
+        DownloadCancel& cancel;
+        ~ClearAbort() { cancel.clearAbort(); }
+    } clearAbort{*cancel};
     bool timedOut = false;
     auto abortOnSilence = [reply, &timedOut] {
         if (reply && reply->isRunning()) {
@@ -89,8 +123,9 @@ QCoro::Task<void> UpdateRemoteDataSource::download(QUrl address, QString target,
     };
     TimerHandle timer = _clock.singleShot(_timeout, abortOnSilence);
     if (reply->isRunning() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-        co_await qCoro(reply.data(), &QNetworkReply::metaDataChanged);
+        co_await HeadersOrEnd{reply};
     }
+    if (cancel->requested()) co_return;
     if (timedOut) throw UpdateTransportError(QStringLiteral("No answer in time"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw UpdateTransportError(reply->errorString());
@@ -105,10 +140,10 @@ QCoro::Task<void> UpdateRemoteDataSource::download(QUrl address, QString target,
         throw UpdateTransportError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + file.errorString());
     qint64 received = 0;
     while (true) {
-        if (*cancelled) co_return;
+        if (cancel->requested()) co_return;
         timer = _clock.singleShot(_idleTimeout, abortOnSilence);
         if (reply->bytesAvailable() == 0 && reply->isRunning()) co_await qCoro(reply.data()).waitForReadyRead(-1);
-        if (*cancelled) co_return;
+        if (cancel->requested()) co_return;
         const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty()) {
             received += chunk.size();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/clock.h"
+#include "update/download_cancel.h"
 
 class QNetworkAccessManager;
 
@@ -38,10 +39,10 @@ class UpdateRemoteDataSource {
     // The decoded feed document. Throws UpdateTransportError or UpdateFormatError.
     QCoro::Task<nlohmann::json> fetchFeed(QUrl address);
     // Streams the body into `target` (replacing it), reporting progress. Stops with an
-    // UpdateTransportError as soon as more than `expectedSize` bytes arrive. `cancelled` is
-    // looked at between chunks; a cancelled download ends quietly.
+    // UpdateTransportError as soon as more than `expectedSize` bytes arrive. A cancel aborts the
+    // transfer at once, also while the server is silent; a cancelled download ends quietly.
     QCoro::Task<void> download(QUrl address, QString target, qint64 expectedSize, Progress progress,
-                               std::shared_ptr<bool> cancelled);
+                               std::shared_ptr<DownloadCancel> cancel);
 
   private:
     QUrl _feedBase;

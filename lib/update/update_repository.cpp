@@ -44,8 +44,8 @@ QCoro::Task<Result<std::optional<AppUpdateInfo>>> UpdateRepository::fetchLatest(
 }
 
 QCoro::Task<Result<QString>> UpdateRepository::download(AppUpdateInfo info, UpdateDownloader::Progress progress,
-                                                        std::shared_ptr<bool> cancelled) {
-    return _downloader->download(std::move(info), std::move(progress), std::move(cancelled));
+                                                        std::shared_ptr<DownloadCancel> cancel) {
+    return _downloader->download(std::move(info), std::move(progress), std::move(cancel));
 }
 
 QCoro::Task<Result<void>> UpdateRepository::launchInstaller(AppUpdateInfo info, QString installerPath) {
@@ -53,7 +53,10 @@ QCoro::Task<Result<void>> UpdateRepository::launchInstaller(AppUpdateInfo info, 
     const QString written = co_await writeKeys(_preferencesFile, std::move(record));
     if (!written.isEmpty())
         co_return fail(updateFailure(QStringLiteral("Cannot start installer: ") + written, UpdateFailureKind::launch));
+    std::shared_ptr<UpdateDownloader> downloader = _downloader;
     const Result<void> launched = co_await _handoff->launch(installerPath, info.size, info.sha256);
+    // The watchdog now owns the installer and removes it with its folder.
+    if (launched && downloader) downloader->keepFolder();
     if (!launched) {
         std::vector<Preferences::Change> removal{Preferences::removal(kAttempted)};
         co_await writeKeys(_preferencesFile, std::move(removal));

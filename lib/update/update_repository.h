@@ -33,7 +33,7 @@ class UpdateRepository {
 
     virtual QCoro::Task<Result<std::optional<AppUpdateInfo>>> fetchLatest(bool includeBeta);
     virtual QCoro::Task<Result<QString>> download(AppUpdateInfo info, UpdateDownloader::Progress progress,
-                                                  std::shared_ptr<bool> cancelled);
+                                                  std::shared_ptr<DownloadCancel> cancel);
     // Records the attempt, then hands over; a failed hand-off removes the record again.
     virtual QCoro::Task<Result<void>> launchInstaller(AppUpdateInfo info, QString installerPath);
     virtual QCoro::Task<Result<void>> skipVersion(QString version);

@@ -21,6 +21,8 @@ struct UpdateState {
     std::optional<Failure> failure{};
     bool silent = true;
     bool attemptFailed = false;
+    // The failure is that of "略過此版本": the offer's retry retries the skip.
+    bool skipFailed = false;
 
     bool operator==(const UpdateState&) const = default;
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -270,6 +273,30 @@ TEST_F(AiConversationStore, ListingSkipsWhatCannotBeRead) {
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ((*listed)[0].id, QStringLiteral("good"));
+}
+
+// A conversation with six 2 MB pictures is megabytes of JSON and Base64: writing and reading
+// it back leaves the event loop turning.
+TEST_F(AiConversationStore, BigConversationsAreEncodedAndDecodedOffTheEventLoop) {
+    AiSavedConversation big = conversation(QStringLiteral("big"));
+    std::vector<AiImage> pictures;
+    for (int i = 0; i < 6; ++i) {
+        QByteArray bytes(2 * 1048576, char('a' + i));
+        pictures.push_back(AiImage{QStringLiteral("p%1.png").arg(i), QStringLiteral("image/png"), bytes, 1568, 1176});
+    }
+    big.exchanges = {exchange(QStringLiteral("懸停晃動"), pictures)};
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(1);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(test::finish(repository.save(big)));
+    const Result<AiSavedConversation> loaded = test::finish(repository.load(QStringLiteral("big")));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->exchanges[0].images, pictures);
+    // About one turn per millisecond; a fifth of that when the codec ran on the event loop.
+    EXPECT_GT(turns, took.elapsed() / 2) << turns << " turns in " << took.elapsed() << " ms";
 }
 
 TEST_F(AiConversationStore, WritesAndDeletesRunInIssueOrder) {

@@ -348,6 +348,12 @@ TEST_F(DiagnosisDialogTest, MissingKeyAndServiceFailuresShowTheirTexts) {
     test::pumpFor(20);
     EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&dialog});
     EXPECT_TRUE(dialog.isVisible());
+    // The page closed with a save: the operator, back at the dialog, is told so for 4 s.
+    EXPECT_EQ(dialog.toastText(), QStringLiteral("設定已儲存"));
+    clock.advance(std::chrono::milliseconds(3900));
+    EXPECT_EQ(dialog.toastText(), QStringLiteral("設定已儲存"));
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(dialog.toastText(), QString());
     sl().reset();
 
     settings->settings = AiAssistantSettings{QStringLiteral("k"), AiModelOption::haiku55};

@@ -154,6 +154,11 @@ TEST(AiImageProcessor, HugePictureIsRefusedFromItsHeaderBeforeDecoding) {
     const AiImageException refused = refusal(bomb, QStringLiteral("bomb.png"));
     EXPECT_EQ(refused.kind(), AiAssistantFailureKind::imageTooLarge);
     EXPECT_EQ(refused.message(), QStringLiteral("Picture has too many pixels"));
+    // The operator is told what is wrong with it, not that it stayed too big after scaling.
+    EXPECT_EQ(aiFailureText(aiAssistantFailure(refused.message(), refused.kind())),
+              QStringLiteral("圖片像素太多（超過 5000 萬像素），請縮小後再附上"));
+    EXPECT_EQ(aiFailureText(aiAssistantFailure("Still over 5 MB after scaling", refused.kind())),
+              QStringLiteral("圖片太大，縮小後仍超過 5 MB"));
 }
 
 TEST(AiImageProcessor, RepositoryPreparesOnAWorkerAndReportsFailures) {

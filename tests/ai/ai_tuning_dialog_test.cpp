@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,25 @@ TEST(AiTuningDialog, LayoutsFollowTheWidthAvailable) {
     }
 }
 
+// The dialog keeps its size rules when the window it belongs to is resized.
+TEST(AiTuningDialog, FollowsTheWindowWhenItIsResized) {
+    AiScreenRig rig;
+    rig.settings->settings = AiAssistantSettings{QStringLiteral("sk"), AiModelOption::sonnet55};
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    AiTuningDialog* dialog = showAiTuningDialog(&window, rig.bloc, rig.setup, rig.parameters);
+    test::pumpAi();
+    EXPECT_EQ(dialog->size(), QSize(1280, 810));
+    EXPECT_TRUE(dialog->sideBySide());
+    window.resize(800, 600);
+    test::pumpAi();
+    EXPECT_EQ(dialog->size(), QSize(752, 540));
+    EXPECT_TRUE(dialog->tabbed());
+    EXPECT_TRUE(dialog->compactHeader());
+    dialog->close();
+}
+
 TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     AiScreenRig rig;
     rig.settings->settings = AiAssistantSettings{};
@@ -108,6 +129,9 @@ TEST(AiTuningDialog, WithoutAKeyOnlyTheSettingsAreOffered) {
     test::pumpAi();
     sl().reset();
     EXPECT_EQ(opener->anchors, std::vector<QWidget*>{&shown.dialog});
+    EXPECT_EQ(shown.dialog.noticeText(), QStringLiteral("設定已儲存"));
+    test::pumpFor(30);
+    test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_settings_saved.png");
     EXPECT_EQ(find(&dialog, "ai-no-key"), nullptr);
     EXPECT_TRUE(dialog.composer()->isVisible());
     EXPECT_EQ(find<QComboBox>(&dialog, "ai-dialog-model")->currentText(), QStringLiteral("Claude Opus 5.5（最強）"));
@@ -318,6 +342,41 @@ TEST(AiDialogControls, ThumbnailTooltipAndCompactHeaderAction) {
     EXPECT_EQ(action.toolTip(), QStringLiteral("已保存：說明"));
     action.configure(true, AiIcon::bookmark, QStringLiteral("已保存"), QStringLiteral("說明"), [] {}, QColor(Qt::red));
     EXPECT_EQ(action.shownColor(), QColor(Qt::red));
+}
+
+// A big picture is decoded on a worker: the event loop keeps turning meanwhile, and a thumbnail
+// rebuilt for the same picture shows it at once instead of decoding it again.
+TEST(AiDialogControls, ThumbnailsDecodeAwayFromTheEventLoopAndOnlyOnce) {
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) line[x] = 0xFF000000u | quint32(x * 2654435761u ^ y * 40503u);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG", 100);
+    const AiImage picture{QStringLiteral("big.png"), QStringLiteral("image/png"), png, 6000, 4000};
+
+    QElapsedTimer built;
+    built.start();
+    AiThumbnail first(picture, 64);
+    const qint64 construction = built.elapsed();
+    EXPECT_TRUE(first.decoded().isNull()) << "decoded while being built";
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(1);
+    ASSERT_TRUE(test::pumpUntil([&] { return !first.decoded().isNull(); }));
+    const qint64 decoding = built.elapsed();
+    EXPECT_GT(turns, 3) << "the event loop stood still while decoding";
+    EXPECT_LT(construction, decoding / 4) << construction << " ms to build, " << decoding << " ms to decode";
+    // Decoded at twice the shown size, the shorter edge at 128.
+    EXPECT_EQ(first.decoded().height(), 128);
+
+    AiThumbnail again(picture, 64);
+    EXPECT_FALSE(again.decoded().isNull());
+    EXPECT_EQ(again.decoded(), first.decoded());
 }
 
 // ---- history and rename
@@ -541,7 +600,7 @@ TEST(AiTuningDialog, AQuestionInFlightShowsItsPicturesAndTheThinkingRow) {
     auto thumbs = shown.dialog.conversation()->findChildren<AiThumbnail*>();
     ASSERT_EQ(thumbs.size(), 1);
     EXPECT_EQ(thumbs[0]->width(), 72);
-    EXPECT_FALSE(thumbs[0]->decoded().isNull());
+    EXPECT_TRUE(test::pumpUntil([&] { return !thumbs[0]->decoded().isNull(); }));
     test::pumpFor(30);
     test::saveScreenshot(shown.dialog.grab().toImage(), "ai_tuning_thinking.png");
     find<QPushButton>(thinking, "ai-cancel")->click();

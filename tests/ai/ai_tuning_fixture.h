@@ -57,6 +57,7 @@ class FakeTuningRepository final : public AiTuningRepository {
             co_return fail(aiAssistantFailure(QStringLiteral("Not a picture"), AiAssistantFailureKind::unsupportedImage));
         co_return AiImage{input.name, QStringLiteral("image/png"), input.bytes, 750, 100};
     }
+    QCoro::Task<Result<void>> verify(AiAssistantSettings) override { co_return Result<void>{}; }
 
     std::vector<AiTuningQuestion> asked;
     std::vector<QString> prepared;

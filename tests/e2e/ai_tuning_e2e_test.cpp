@@ -220,7 +220,10 @@ TEST_F(AiTuningEndToEnd, AskApplySaveReopenAndAskOn) {
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return save->text() == QStringLiteral("已保存"); }, 5s));
     const QString id = visit->bloc()->state().saved->id;
-    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("ai_conversations/") + id + QStringLiteral(".aiconv"))));
+    // The button says so at once; the file follows once written on the write thread.
+    EXPECT_TRUE(waitUntil(
+        [&] { return QFile::exists(folder.filePath(QStringLiteral("ai_conversations/") + id + QStringLiteral(".aiconv"))); },
+        5s));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ai-dialog-new")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return visit->bloc()->state().exchanges.empty(); }, 2s));
     EXPECT_EQ(panel, dialog->panel());

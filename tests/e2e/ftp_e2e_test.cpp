@@ -112,7 +112,9 @@ TEST_P(FileTransferEndToEnd, ComponentMetadataNamesAFileTheVehicleServes) {
     ASSERT_FALSE(events.empty());
     ASSERT_TRUE(events.back().data);
     const QByteArray& file = *events.back().data;
-    EXPECT_EQ(answer.crc, sim::ftp_crc32(std::vector<std::uint8_t>(file.begin(), file.end())));
+    // PX4 reports the CRC of the general file's JSON, not of the compressed file it serves.
+    EXPECT_EQ(answer.crc, sim::px4_general_metadata_crc(std::vector<std::uint8_t>(file.begin(), file.end())));
+    EXPECT_NE(answer.crc, sim::px4_crc32(std::vector<std::uint8_t>(file.begin(), file.end())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilots, FileTransferEndToEnd,

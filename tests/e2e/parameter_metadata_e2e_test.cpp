@@ -62,16 +62,25 @@ TEST_F(ParameterMetadataEndToEnd, Px4DescriptionsComeFromTheVehicleAndThenFromTh
     EXPECT_TRUE(metadata->rebootParams().contains(QStringLiteral("MAV_SYS_ID")));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
-    // Both files matched the CRCs the vehicle gave, so both are cached.
+    // Both files matched the CRCs the vehicle gave as PX4 gives them, so both are cached.
+    auto opened = [&rig] { return rig.withVehicle([](sim::Vehicle& v) { return v.ftp_files_opened(); }); };
+    EXPECT_EQ(opened(), 2u);
     EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 2);
 
-    // A new run reads both from the cache: no transfer, so no progress.
+    // The second visit: the general file from the disk, the descriptions from memory.
     progress.clear();
+    const auto remembered = load(*repository, ParameterMetadataKind::px4, link);
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->size(), metadata->size());
+    EXPECT_EQ(opened(), 2u);
+
+    // A new run reads both from the cache: no transfer, so no progress.
     auto again = repositoryOver(rig);
     const auto cached = load(*again, ParameterMetadataKind::px4, link);
     ASSERT_TRUE(cached);
     EXPECT_EQ((*cached)[QStringLiteral("MPC_XY_VEL_MAX")]->shortDesc, QStringLiteral("Maximum horizontal velocity"));
     EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(opened(), 2u);
 }
 
 TEST_F(ParameterMetadataEndToEnd, ArduPilotDescriptionsGetTheDefaultsOfTheVehiclesParameterPack) {

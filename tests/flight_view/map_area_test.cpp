@@ -177,6 +177,26 @@ TEST_F(MapAreaTest, NoVehiclesNoHomeAndNoFollowWithoutALinkButTheMissionIsDrawn)
     EXPECT_LT(pixelDistance(screenOf(vehicle), QPointF(400, 300)), 1e-6);
 }
 
+TEST_F(MapAreaTest, OnlyMarksThatActOnATapShowAPointingHand) {
+    MissionPlanningState planningState;
+    planningState.plan = MissionPlan::empty()
+                             .placeTakeoff({24.79, 121.0})
+                             .addWaypoint({24.795, 121.0})
+                             .placeLanding({24.8, 121.0});
+    planningState.insertBeforeLanding = true;
+    planning->push(planningState);
+    settle();
+    auto* layer = area->findChild<MarkerLayer*>(QStringLiteral("mission-markers"));
+    ASSERT_TRUE(layer);
+    QHash<QString, MapMarker*> byKey;
+    for (MapMarker* marker : layer->markers()) byKey.insert(marker->objectName(), marker);
+    ASSERT_TRUE(byKey.value("mission-takeoff") && byKey.value("mission-insert-waypoint"));
+    // The take-off disc takes a tap only so the map does not get it: the map's own cursor.
+    EXPECT_TRUE(byKey.value("mission-takeoff")->isInteractive());
+    EXPECT_EQ(byKey.value("mission-takeoff")->cursorShape(), std::nullopt);
+    EXPECT_EQ(byKey.value("mission-insert-waypoint")->cursorShape(), Qt::PointingHandCursor);
+}
+
 TEST_F(MapAreaTest, ZoomButtonsStopAt3And21AndWaitForTheMap) {
     MissionPlanningState none;
     MapArea early(planning, clock);

@@ -136,6 +136,32 @@ TEST(MissionSliderField, ADragReportsOnlyOnReleaseAndWritesTheWholeNumber) {
     EXPECT_FALSE(s.field->dragValue().has_value());
 }
 
+TEST(MissionSliderField, AGrooveClickAndTheKeysReportWhereTheThumbGoes) {
+    Shown<MissionSliderField> s(holdOptions());
+    s.field->setValue(100);
+    QSignalSpy changed(s.field, &MissionSliderField::changed);
+    QSlider* slider = s.field->slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 600.0);
+    EXPECT_EQ(s.field->text(), "600");
+    // The model keeps 100 (it may refuse): the thumb goes back to it.
+    EXPECT_NEAR(s.field->thumbValue(), 100.0, 0.1);
+
+    QTest::keyClick(slider, Qt::Key_Home);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 0.0);
+
+    // A click on the groove right of the thumb: a page towards it.
+    const QPoint right(slider->width() - 3, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, right);
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_GT(changed.last().at(0).toDouble(), 100.0);
+    EXPECT_EQ(s.field->text(), s.field->format(changed.last().at(0).toDouble()));
+    EXPECT_FALSE(s.field->dragValue().has_value());
+}
+
 TEST(MissionSpeedField, KeepsOneDecimalCommitsAboveZeroAndReadsKilometresPerHour) {
     Shown<MissionSpeedField> s;
     s.field->setValues(true, 5.0);

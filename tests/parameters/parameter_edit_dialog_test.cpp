@@ -35,6 +35,7 @@ struct Dialog {
 
 TEST(ParameterEditDialogTest, NumberValidationFollowsTypeAndLimits) {
     const ParameterMeta limited = metaOf(R"({"name":"X","min":0,"max":100})");
+    const ParameterMeta wide = metaOf(R"({"name":"X","min":-1000,"max":1000})");
     struct Case {
         QString text;
         std::optional<ParameterType> type;
@@ -52,6 +53,22 @@ TEST(ParameterEditDialogTest, NumberValidationFollowsTypeAndLimits) {
         {"abc", ParameterType::real32, nullptr, false, "請輸入數字"},
         {"", ParameterType::real32, nullptr, false, "請輸入數字"},
         {"nan", ParameterType::real32, nullptr, true, "請輸入數字"},
+        {"1,500", ParameterType::int32, nullptr, false, "請輸入數字"},
+        {"1,5", ParameterType::real32, nullptr, true, "請輸入數字"},
+        // The type's own range holds with and without a description, and with Manual Entry.
+        {"300", ParameterType::int8, nullptr, false, "不可大於 127"},
+        {"300", ParameterType::int8, nullptr, true, "不可大於 127"},
+        {"-129", ParameterType::int8, &limited, true, "不可小於 -128"},
+        {"-1", ParameterType::uint8, nullptr, false, "不可小於 0"},
+        {"-1", ParameterType::uint8, nullptr, true, "不可小於 0"},
+        {"255", ParameterType::uint8, nullptr, true, std::nullopt},
+        {"65536", ParameterType::uint16, nullptr, false, "不可大於 65535"},
+        {"2147483648", ParameterType::int32, nullptr, true, "不可大於 2147483647"},
+        {"-2147483648", ParameterType::int32, nullptr, true, std::nullopt},
+        {"1e39", ParameterType::real32, nullptr, true, "不可大於 3.402823e+38"},
+        // A description's narrower limit speaks first; a wider one leaves it to the type.
+        {"300", ParameterType::int8, &limited, false, "不可大於 100"},
+        {"300", ParameterType::int8, &wide, false, "不可大於 127"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parameterNumberError(c.text, c.type, c.meta, c.manual), c.error) << c.text.toStdString();
@@ -89,7 +106,11 @@ TEST(ParameterEditDialogTest, AnUndefinedEnumerationValueComesFirstAndManualEntr
     d.manual()->setChecked(true);
     EXPECT_FALSE(d.choice()->isVisibleTo(&d.dialog));
     EXPECT_EQ(d.field()->text(), "5");
+    d.type("300");
+    EXPECT_FALSE(d.save()->isEnabled());  // by hand too, an int8 holds no 300
+    EXPECT_EQ(d.dialog.findChild<QLabel*>("parameter-value-error")->text(), "不可大於 127");
     d.type("42");
+    EXPECT_TRUE(d.save()->isEnabled());
     EXPECT_EQ(d.dialog.candidate(), 42.0);  // outside the options, allowed by hand
     d.manual()->setChecked(false);
     EXPECT_EQ(d.choice()->itemText(0), "42（未定義）");
@@ -135,6 +156,18 @@ TEST(ParameterEditDialogTest, Screenshot) {
     d.dialog.show();
     runPostedEvents();
     test::saveScreenshot(d.dialog.grab().toImage(), "parameter_edit_dialog.png");
+
+    // By hand, past what an int8 holds.
+    const ParameterMeta mode = metaOf(
+        R"({"name":"FLTMODE1","shortDesc":"Flight mode 1","values":[{"value":0,"description":"Stabilize"},{"value":5,"description":"Loiter"}]})");
+    Dialog manual({.name = "FLTMODE1", .value = 5, .type = ParameterType::int8, .meta = mode, .pending = std::nullopt,
+                   .lockedReason = std::nullopt});
+    manual.manual()->setChecked(true);
+    manual.type("300");
+    manual.dialog.resize(520, 360);
+    manual.dialog.show();
+    runPostedEvents();
+    test::saveScreenshot(manual.dialog.grab().toImage(), "parameter_edit_dialog_type_limit.png");
 }
 
 }  // namespace

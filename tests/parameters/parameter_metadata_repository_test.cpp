@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "core/decompression.h"
 #include "core/fake_clock.h"
 #include "core/map_transport_error.h"
@@ -17,6 +19,7 @@
 #include "native/task_outcome.h"
 #include "parameters/parameter_metadata_decoding.h"
 #include "parameters/parameter_metadata_repository_impl.h"
+#include "recorded_px4_metadata.h"
 
 namespace kestrix {
 namespace {
@@ -118,7 +121,7 @@ class MetadataRepositoryTest : public ::testing::Test {
     std::vector<double> progress;
     std::shared_ptr<std::optional<Result<ParameterMetadata>>> outcome;
     const QByteArray paramsXz = xz(kParamsJson);
-    const std::int64_t paramsCrc = metadataCrc32(paramsXz);
+    const std::int64_t paramsCrc = px4Crc32(paramsXz);
 };
 
 TEST_F(MetadataRepositoryTest, Px4DescriptionsComeFromTheVehicleTranslatedAndCached) {
@@ -164,13 +167,64 @@ TEST_F(MetadataRepositoryTest, TheCacheKeyNamesTheCrcAndTheSafeLastPartOfTheUri)
               QStringLiteral("px4_ff_b_c_.._2F"));
 }
 
-TEST_F(MetadataRepositoryTest, AGeneralMetadataWithCrcIsCachedWhenItMatches) {
+TEST_F(MetadataRepositoryTest, TheGeneralMetadataIsCachedWhenItsJsonMatchesTheReportedCrc) {
     servePx4(paramsCrc);
-    const QByteArray general = files->files.value(kGeneralPath);
-    files->metadataAnswer->crc = metadataCrc32(general);
+    const QByteArray json = files->files.value(kGeneralPath);
+    files->files.insert(kGeneralPath, xz(json));
+    // A CRC over the compressed file is not what PX4 reports for the general metadata.
+    files->metadataAnswer->crc = px4Crc32(xz(json));
+    ASSERT_TRUE(load());
+    EXPECT_EQ(cacheFiles().size(), 1);
+    files->metadataAnswer->crc = px4Crc32(json);
     ASSERT_TRUE(load());
     EXPECT_TRUE(cacheFiles().contains(
-        QStringLiteral("px4_%1_component_general.json").arg(QString::number(metadataCrc32(general), 16))));
+        QStringLiteral("px4_%1_component_general.json").arg(QString::number(px4Crc32(json), 16))));
+    // Both files now come from the cache and the memo.
+    const auto downloads = files->downloads.size();
+    repository = makeRepository();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(files->downloads.size(), downloads);
+
+    // A cached file damaged on disk is fetched again, not trusted and not failed on forever.
+    const QString key = QStringLiteral("px4_%1_param_meta.json.xz").arg(QString::number(paramsCrc, 16));
+    QFile damaged(cacheDir.filePath(key));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(20);
+    damaged.write("\x00\x01\x02", 3);
+    damaged.close();
+    repository = makeRepository();
+    const auto healed = load();
+    ASSERT_TRUE(healed) << healed.error().message.toStdString();
+    EXPECT_EQ(files->downloads.count(kParamsPath), 2);
+    QFile rewritten(cacheDir.filePath(key));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll(), paramsXz);
+}
+
+TEST(Px4Crc, ReproducesWhatARealVehicleReportedForItsFiles) {
+    const QByteArray general(reinterpret_cast<const char*>(test::kRecordedGeneralXz), sizeof test::kRecordedGeneralXz);
+    const QByteArray actuators(reinterpret_cast<const char*>(test::kRecordedActuatorsXz),
+                               sizeof test::kRecordedActuatorsXz);
+    EXPECT_EQ(px4Crc32(general), test::kRecordedGeneralXzCrc);
+    EXPECT_EQ(px4Crc32(unxz(general)), test::kRecordedGeneralJsonCrc);
+    EXPECT_EQ(px4Crc32(actuators), test::kRecordedActuatorsCrc);
+    EXPECT_EQ(px4Crc32(QByteArray()), 0u);
+
+    EXPECT_TRUE(matchesCrc(general, test::kRecordedGeneralJsonCrc, CrcCovers::decompressedText));
+    EXPECT_FALSE(matchesCrc(general, test::kRecordedGeneralJsonCrc, CrcCovers::storedBytes));
+    EXPECT_TRUE(matchesCrc(actuators, test::kRecordedActuatorsCrc, CrcCovers::storedBytes));
+    // One damaged byte, inside the compressed data or its check: no match, and no exception.
+    for (const qsizetype at : {qsizetype(100), general.size() - 10}) {
+        QByteArray damaged = general;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x40);
+        EXPECT_FALSE(matchesCrc(damaged, test::kRecordedGeneralJsonCrc, CrcCovers::decompressedText)) << at;
+    }
+
+    // The general file names the parameter file with the CRC the vehicle gave for it over FTP.
+    const auto location = parameterMetadataLocation(decodeMetadataJson(general));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->uri, QStringLiteral("mftp://etc/extras/parameters.json.xz"));
+    EXPECT_EQ(location->fileCrc, std::int64_t{test::kRecordedParametersCrc});
 }
 
 TEST_F(MetadataRepositoryTest, AFileThatDoesNotMatchItsCrcIsUsedButNeitherCachedNorRemembered) {

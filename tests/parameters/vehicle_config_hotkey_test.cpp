@@ -114,5 +114,41 @@ TEST_F(HotkeyFixture, NothingWhileADialogIsOpenOverTheScreen) {
     EXPECT_FALSE(hotkey->onKey(key));  // another page is on top
 }
 
+TEST(VehicleConfigHotkeyOverlayTest, NothingWhileAWidgetOfTheWindowLiesOverTheScreen) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* screen = new QWidget(&window);
+    screen->setGeometry(0, 40, 400, 260);
+    auto* bar = new QWidget(&window);  // beside the screen, as an app bar is
+    bar->setGeometry(0, 0, 400, 40);
+    window.show();
+    TelemetryState telemetry;
+    DroneStatus drone;
+    drone.systemId = 1;
+    telemetry.vehicles = SharedMap<int, DroneStatus>({{1, drone}});
+    telemetry.selectedSystemId = 1;
+    int opened = 0;
+    VehicleConfigHotkey hotkey(
+        screen, [&] { return telemetry; },
+        [&](VehicleTarget, bool) -> QCoro::Task<void> {
+            ++opened;
+            co_return;
+        },
+        [](const QString&, std::chrono::milliseconds) {});
+    // A question drawn as a layer over the whole window, not a modal window.
+    auto* layer = new QWidget(&window);
+    layer->setGeometry(window.rect());
+    layer->show();
+    layer->raise();
+    auto key = press(kAll);
+    EXPECT_FALSE(hotkey.onKey(key));
+    layer->lower();  // under the screen it covers nothing
+    EXPECT_TRUE(hotkey.onKey(key));
+    layer->raise();
+    layer->hide();
+    EXPECT_TRUE(hotkey.onKey(key));
+    EXPECT_EQ(opened, 2);
+}
+
 }  // namespace
 }  // namespace kestrix

@@ -34,8 +34,8 @@ struct SettingsAiStoreTest : ::testing::Test {
             std::make_shared<SaveConnectionSettings>(settings), std::make_shared<GetVideoSettings>(settings),
             std::make_shared<SaveVideoSettings>(settings), std::make_shared<GetAiAssistantSettings>(ai),
             std::make_shared<SaveAiAssistantSettings>(ai),
-            std::make_shared<VerifyAiAssistantSettings>(
-                std::make_shared<ClaudeApiDataSource>(QUrl(QStringLiteral("http://127.0.0.1:9")))));
+            std::make_shared<VerifyAiAssistantSettings>(std::make_shared<AiTuningRepositoryImpl>(
+                std::make_shared<ClaudeApiDataSource>(QUrl(QStringLiteral("http://127.0.0.1:9"))), nullptr)));
         bloc->add(SettingsLoaded{});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bloc->state().loading; }));
         ASSERT_TRUE(bloc->state().saveError);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/client/claude_api_data_source.h"
+#include "ai/tuning/ai_tuning_repository.h"
 #include "core/settings_repository.h"
 #include "settings/settings_bloc.h"
 
@@ -64,7 +65,7 @@ inline std::shared_ptr<SettingsBloc> makeSettingsBloc(const std::shared_ptr<Fake
         std::make_shared<GetConnectionSettings>(settings), std::make_shared<SaveConnectionSettings>(settings),
         std::make_shared<GetVideoSettings>(settings), std::make_shared<SaveVideoSettings>(settings),
         std::make_shared<GetAiAssistantSettings>(ai), std::make_shared<SaveAiAssistantSettings>(ai),
-        std::make_shared<VerifyAiAssistantSettings>(client));
+        std::make_shared<VerifyAiAssistantSettings>(std::make_shared<AiTuningRepositoryImpl>(client, nullptr)));
 }
 
 inline void settle() {

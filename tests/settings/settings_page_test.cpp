@@ -37,13 +37,14 @@ struct SettingsPageTest : ::testing::Test {
     std::shared_ptr<test::FakeSettingsStore> store = std::make_shared<test::FakeSettingsStore>();
     std::vector<QString> asked;
     bool answer = false;
+    bool updateFeed = true;
     std::unique_ptr<SettingsPage> page;
 
     void open() {
         SettingsPageContext context;
         context.basemap = std::make_shared<StillBasemap>();
         context.currentVersion = QStringLiteral("0.1.0-beta.7+7");
-        context.checkForUpdate = [] {};
+        if (updateFeed) context.checkForUpdate = [] {};
         context.openEditor = acceptAsTcpBench;
         context.confirmDelete = [this](QWidget*, const QString& name) {
             asked.push_back(name);
@@ -93,6 +94,28 @@ TEST_F(SettingsPageTest, SavesInOrderAndClosesWithTrue) {
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
     EXPECT_TRUE(page->saved());
+}
+
+// Without an update server the check cannot run, and the page says why beside the button.
+TEST_F(SettingsPageTest, WithoutAnUpdateFeedTheCheckSaysWhyItIsOff) {
+    updateFeed = false;
+    open();
+    auto* about = page->findChild<SettingsAboutSection*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->checkButton()->isEnabled());
+    EXPECT_TRUE(about->unavailableLabel()->isVisible());
+    EXPECT_TRUE(about->unavailableLabel()->text().contains(QStringLiteral("update_feed_url")));
+    about->setChecking(false);
+    EXPECT_FALSE(about->checkButton()->isEnabled());
+    page->scrollArea()->ensureWidgetVisible(about);
+    settle();
+    test::saveScreenshot(page->grab().toImage(), "settings_page_no_update_feed.png");
+    page.reset();
+    updateFeed = true;
+    open();
+    about = page->findChild<SettingsAboutSection*>();
+    EXPECT_TRUE(about->checkButton()->isEnabled());
+    EXPECT_FALSE(about->unavailableLabel()->isVisible());
 }
 
 TEST_F(SettingsPageTest, WithoutProfilesAHintSaysHowToAddOne) {

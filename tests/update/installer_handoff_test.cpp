@@ -71,17 +71,30 @@ TEST(InstallerHandoff, TheWatchdogRunsTheVerifiedInstallerAndRestartsTheProgram)
     EXPECT_TRUE(QFile::exists(rig.path("watchdog.ready")));
     // Nothing is installed while the program still runs.
     EXPECT_FALSE(QFile::exists(rig.path("installed")));
-    rig.endProgram();
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("started"); }));
-    ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("version started"); }));
+    EXPECT_TRUE(read(rig.path("watchdog.log")).contains("watchdog started for app pid " + QByteArray::number(rig.pid)));
+    rig.endProgram();
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("restarted")).endsWith("\n"); }));  // written, not only created
     EXPECT_EQ(read(rig.path("installed")), "installed --silent\n");
     EXPECT_EQ(read(rig.path("restarted")), "restarted 0\n");
+    // A good install leaves nothing of the update behind: installer, script, ready file, log.
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return !QFile::exists(rig.installer) && !QFile::exists(rig.path("watchdog.sh")) &&
+               !QFile::exists(rig.path("watchdog.log"));
+    }));
     EXPECT_FALSE(QFile::exists(rig.path("watchdog.ready")));
-    const QByteArray log = read(rig.path("watchdog.log"));
-    EXPECT_TRUE(log.contains("watchdog started for app pid " + QByteArray::number(rig.pid)));
-    EXPECT_TRUE(log.contains("setup exit code 0"));
-    EXPECT_TRUE(log.contains("new version started"));
+}
+
+// The folder of a downloaded installer goes once the watchdog is done with it.
+TEST(InstallerHandoff, AGoodInstallRemovesTheDownloadFolder) {
+    HandoffRig rig;
+    const QString folder = rig.root.filePath(QStringLiteral("norvale_kestrix_update-abc"));
+    QDir().mkpath(folder);
+    const QString installer = write(folder + "/kestrix_app_setup_1.3.0.run", "exit 0\n");
+    InstallerHandoff handoff(rig.app, rig.pid);
+    ASSERT_TRUE(test::finish(handoff.launch(installer, 7, digest("exit 0\n"))));
+    rig.endProgram();
+    EXPECT_TRUE(test::pumpUntil([&] { return !QFileInfo::exists(folder); }));
 }
 
 TEST(InstallerHandoff, AnInstallerChangedOnDiskIsNeverRun) {
@@ -103,6 +116,8 @@ TEST(InstallerHandoff, AnInstallerChangedOnDiskIsNeverRun) {
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("watchdog.log")).contains("version started"); }));
     ASSERT_TRUE(test::pumpUntil([&] { return read(rig.path("restarted")).endsWith("\n"); }));  // written, not only created
     EXPECT_FALSE(QFile::exists(rig.path("installed")));
+    // A failed install keeps its log for reading.
+    ASSERT_TRUE(test::pumpUntil([&] { return !QFile::exists(rig.installer); }));
     const QByteArray log = read(rig.path("watchdog.log"));
     EXPECT_TRUE(log.contains("setup did not start"));
     EXPECT_TRUE(log.contains("installed version started again"));

@@ -24,7 +24,7 @@ struct FakeRepository : UpdateRepository {
     std::optional<Failure> downloadFailure;
     std::optional<Failure> launchFailure;
     bool holdDownload = false;
-    std::shared_ptr<bool> lastCancel;
+    std::shared_ptr<DownloadCancel> lastCancel;
     std::vector<QString> calls;
 
     QCoro::Task<Result<std::optional<AppUpdateInfo>>> fetchLatest(bool beta) override {
@@ -33,11 +33,11 @@ struct FakeRepository : UpdateRepository {
         co_return std::optional<AppUpdateInfo>(latest);
     }
     QCoro::Task<Result<QString>> download(AppUpdateInfo info, UpdateDownloader::Progress progress,
-                                          std::shared_ptr<bool> cancelled) override {
+                                          std::shared_ptr<DownloadCancel> cancel) override {
         calls.push_back("download");
-        lastCancel = cancelled;
+        lastCancel = cancel;
         for (qint64 r = 0; r <= info.size; r += 65536) progress(std::min(r, info.size), info.size);
-        while (holdDownload && !*cancelled) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (holdDownload && !cancel->requested()) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (downloadFailure) co_return fail(*downloadFailure);
         co_return QStringLiteral("/tmp/setup.run");
     }
@@ -72,6 +72,16 @@ struct UpdateBlocTest : ::testing::Test {
     std::vector<UpdateState> seen;
     Subscription sub = bloc->stream().listen([this](const UpdateState& s) { seen.push_back(s); });
     void settle() { test::pumpFor(30); }
+    // An offer of 1.3.0 accepted, its download held until cancelled.
+    void startHeldDownload() {
+        repo->latest = release("1.3.0");
+        repo->holdDownload = true;
+        bloc->add(UpdateCheckRequested{true});
+        settle();
+        bloc->add(UpdateAccepted{});
+        settle();
+        ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    }
 };
 
 TEST_F(UpdateBlocTest, ChecksOffersDownloadsAndHandsOver) {
@@ -120,6 +130,34 @@ TEST_F(UpdateBlocTest, SkipsAreRememberedOrShownWhenTheyFail) {
     EXPECT_EQ(bloc->state().status, UpdateStatus::available);
 }
 
+// After a failed skip the dialog says so, and its retry retries the skip: nothing is downloaded
+// or installed unless "立即更新" is pressed.
+TEST_F(UpdateBlocTest, AFailedSkipIsRetriedAsASkipAndNeverInstalls) {
+    test::DarkTheme theme;
+    repo->latest = release("1.3.0");
+    repo->skipFailure = Failure::unknownNative("Cannot save skipped version: disk full");
+    bloc->add(UpdateCheckRequested{true});
+    settle();
+    UpdateDialog dialog(bloc);
+    dialog.button("略過此版本")->click();
+    settle();
+    ASSERT_TRUE(bloc->state().skipFailed);
+    EXPECT_EQ(dialog.statusLabel()->text(), "略過此版本失敗：無法儲存設定，請重試。目前版本仍可繼續使用。");
+    EXPECT_NE(dialog.button("立即更新"), nullptr);
+    EXPECT_NE(dialog.button("稍後下載"), nullptr);
+    test::saveScreenshot(dialog.grab().toImage(), "update_dialog_skip_failed.png");
+    // Failing again keeps it so; the retry never reaches the download.
+    dialog.button("重試")->click();
+    settle();
+    EXPECT_EQ(bloc->state().status, UpdateStatus::failed);
+    repo->skipFailure.reset();
+    dialog.button("重試")->click();
+    settle();
+    EXPECT_EQ(repo->calls, (std::vector<QString>{"fetch", "skip 1.3.0", "skip 1.3.0", "skip 1.3.0"}));
+    EXPECT_EQ(bloc->state().status, UpdateStatus::idle);
+    EXPECT_EQ(repo->skipped, QStringLiteral("1.3.0"));
+}
+
 TEST_F(UpdateBlocTest, ARequiredUpdateCanBePutOffOnlyAfterAFailedAttempt) {
     AppUpdateInfo info = release("1.3.0");
     info.minSupportedVersion = "1.2.1";
@@ -144,19 +182,24 @@ TEST_F(UpdateBlocTest, ARequiredUpdateCanBePutOffOnlyAfterAFailedAttempt) {
 }
 
 TEST_F(UpdateBlocTest, CancelPutsTheOfferBack) {
-    repo->latest = release("1.3.0");
-    repo->holdDownload = true;
-    bloc->add(UpdateCheckRequested{true});
-    settle();
-    bloc->add(UpdateAccepted{});
-    settle();
-    ASSERT_EQ(bloc->state().status, UpdateStatus::downloading);
+    startHeldDownload();
     bloc->add(UpdateDownloadCancelled{});
     settle();
-    EXPECT_TRUE(*repo->lastCancel);
+    EXPECT_TRUE(repo->lastCancel->requested());
     EXPECT_EQ(bloc->state().status, UpdateStatus::available);
     EXPECT_EQ(bloc->state().total, 0);
     EXPECT_FALSE(bloc->state().attemptFailed);
+}
+
+// The holder may go while its download runs: the download is cancelled and the acceptance,
+// woken by it, touches nothing of the holder.
+TEST_F(UpdateBlocTest, AHolderDestroyedDuringTheDownloadCancelsIt) {
+    startHeldDownload();
+    sub.cancel();
+    bloc.reset();
+    settle();
+    EXPECT_TRUE(repo->lastCancel->requested());
+    EXPECT_EQ(std::count(repo->calls.begin(), repo->calls.end(), QStringLiteral("launch /tmp/setup.run")), 0);
 }
 
 TEST(UpdateTexts, SizesFailuresAndNotes) {

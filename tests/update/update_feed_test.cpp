@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ai/fake_ai_service.h"
 #include "ai/task_runner.h"
@@ -166,7 +168,7 @@ struct UpdateDownloadTest : UpdateFeedTest {
     Result<QString> run(const AppUpdateInfo& info, std::vector<qint64>* seen = nullptr) {
         return test::finish(downloader.download(
             info, [seen](qint64 received, qint64) { if (seen) seen->push_back(received); },
-            std::make_shared<bool>(false)));
+            std::make_shared<DownloadCancel>()));
     }
     QStringList leftOvers() {
         const Result<QString> folder = downloader.downloadDirectory();
@@ -192,6 +194,53 @@ TEST_F(UpdateDownloadTest, AVerifiedInstallerLandsInAPrivateFolderAndIsReused) {
     const Result<QString> again = run(release(body));
     EXPECT_EQ(again, path);
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A large installer already on disk is checked on a worker: the event loop keeps turning while
+// its digest is read.
+TEST_F(UpdateDownloadTest, TheDigestOfALargeInstallerIsReadOffTheEventLoop) {
+    const qint64 size = 64 * 1048576;
+    const QString folder = *downloader.downloadDirectory();
+    QFile installer(QDir(folder).filePath(installerFileName("1.3.0")));
+    ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(installer.resize(size));  // zeros, without writing them
+    installer.close();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray block(1048576, '\0');
+    for (int i = 0; i < 64; ++i) hash.addData(block);
+    AppUpdateInfo info = release({});
+    info.size = size;
+    info.sha256 = QString::fromLatin1(hash.result().toHex());
+
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(1);
+    QElapsedTimer took;
+    took.start();
+    const Result<QString> path = run(info);
+    ASSERT_TRUE(path.has_value()) << path.error().message.toStdString();
+    EXPECT_EQ(server.requests().size(), 0);
+    // Roughly one turn per millisecond while the digest was read, none if it held the loop.
+    EXPECT_GT(turns, took.elapsed() / 4) << turns << " turns in " << took.elapsed() << " ms";
+}
+
+// The private folder lives as long as its downloader, unless its installer was handed over.
+TEST_F(UpdateDownloadTest, TheFolderGoesWithItsDownloaderUnlessHandedOver) {
+    const QByteArray body(1000, 'k');
+    for (const bool handedOver : {false, true}) {
+        server.script({200, body});
+        QString folder;
+        {
+            UpdateDownloader own(remote, root.filePath(QStringLiteral("norvale_kestrix_update-XXXXXX")));
+            const Result<QString> path = test::finish(
+                own.download(release(body), [](qint64, qint64) {}, std::make_shared<DownloadCancel>()));
+            ASSERT_TRUE(path.has_value());
+            folder = QFileInfo(*path).path();
+            if (handedOver) own.keepFolder();
+        }
+        EXPECT_EQ(QFileInfo::exists(folder), handedOver);
+    }
 }
 
 TEST_F(UpdateDownloadTest, AShortLongOrWrongBodyLeavesNothingBehind) {

@@ -223,7 +223,7 @@ TEST(ComponentMetadata, APx4VehicleNamesItsGeneralMetadataFileAndItsCrc) {
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->status, KESTRIX_OK);
         EXPECT_STREQ(answer->uri, kestrix::sim::kGeneralMetadataUri.data());
-        EXPECT_EQ(answer->crc, kestrix::sim::ftp_crc32(file));
+        EXPECT_EQ(answer->crc, kestrix::sim::px4_crc32(file));
         EXPECT_EQ(answer->vehicle.system, 1);
     }
 }

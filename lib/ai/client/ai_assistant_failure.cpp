@@ -78,7 +78,11 @@ QString aiFailureText(const Failure& failure) {
         case AiAssistantFailureKind::storage: return failure.message;
         case AiAssistantFailureKind::unsupportedImage:
             return QStringLiteral("無法讀取這張圖片，請改用 JPEG、PNG、GIF 或 WebP");
-        case AiAssistantFailureKind::imageTooLarge: return QStringLiteral("圖片太大，縮小後仍超過 5 MB");
+        case AiAssistantFailureKind::imageTooLarge:
+            // Refused before any scaling: the size text would be wrong.
+            if (failure.message == QLatin1String(kAiPictureTooManyPixels))
+                return QStringLiteral("圖片像素太多（超過 5000 萬像素），請縮小後再附上");
+            return QStringLiteral("圖片太大，縮小後仍超過 5 MB");
         case AiAssistantFailureKind::tooManyImages: return QStringLiteral("每次最多附 6 張圖片，整段對話最多 20 張");
     }
     return failure.message;

@@ -70,6 +70,9 @@ std::optional<AiAssistantFailureKind> aiFailureKindOf(const Failure& failure);
 // The operator text of any failure: AI failures by kind, others by their own message.
 QString aiFailureText(const Failure& failure);
 
+// The refusal of a picture whose header claims more pixels than are ever decoded.
+inline constexpr const char* kAiPictureTooManyPixels = "Picture has too many pixels";
+
 // "約 US$0.012", or "不到 US$0.001" below a tenth of a cent.
 QString aiCostText(double costUsd);
 

@@ -32,6 +32,7 @@ constexpr QRgb kBackground = 0xFF1B2230;
 constexpr QRgb kSolutionGreen = 0xFF4CAF50;
 constexpr QRgb kLowGrey = 0xFF9E9E9E;
 constexpr auto kToastTime = std::chrono::seconds(2);
+constexpr auto kSavedNoticeTime = std::chrono::seconds(4);
 
 QColor levelColor(MessageLevel level) {
     switch (level) {
@@ -273,12 +274,7 @@ AiErrorDiagnosisDialog::AiErrorDiagnosisDialog(VehicleMessage message, std::shar
     connect(_copyAll, &QPushButton::clicked, this, [this] { copyAll(); });
     connect(_saveImage, &QPushButton::clicked, this, [this] { saveImage(); });
 
-    _toast = new QLabel(this);
-    _toast->setObjectName(QStringLiteral("ai-dialog-toast"));
-    _toast->setTextFormat(Qt::PlainText);
-    _toast->setAlignment(Qt::AlignCenter);
-    _toast->setStyleSheet(QStringLiteral("background:#323A48;color:white;border-radius:4px;padding:8px 16px;"));
-    _toast->hide();
+    _toast = new TransientNotice(_clock, this);
 
     resize(kMaxWidth, kMaxHeight);
     render(_cubit->state());
@@ -293,7 +289,7 @@ AiErrorDiagnosisDialog::~AiErrorDiagnosisDialog() {
 
 QWidget* AiErrorDiagnosisDialog::pictureRegion() const { return _picture; }
 
-QString AiErrorDiagnosisDialog::toastText() const { return _toast->isVisible() ? _toast->text() : QString(); }
+QString AiErrorDiagnosisDialog::toastText() const { return _toast->shownText(); }
 
 void AiErrorDiagnosisDialog::render(const AiErrorDiagnosisState& state) {
     const bool loading = state.status == AiErrorDiagnosisStatus::loading;
@@ -380,17 +376,7 @@ void AiErrorDiagnosisDialog::render(const AiErrorDiagnosisState& state) {
     _pictureLayout->insertWidget(1, _body);
 }
 
-void AiErrorDiagnosisDialog::showToast(const QString& text) {
-    if (!isVisible()) return;
-    _toast->setText(text);
-    _toast->adjustSize();
-    _toast->move((width() - _toast->width()) / 2, height() - _toast->height() - 64);
-    _toast->show();
-    _toast->raise();
-    _toastTimer = _clock.singleShot(kToastTime, [toast = QPointer<QLabel>(_toast)] {
-        if (toast) toast->hide();
-    });
-}
+void AiErrorDiagnosisDialog::showToast(const QString& text) { _toast->showText(text, kToastTime); }
 
 void AiErrorDiagnosisDialog::copyAll() {
     const AiErrorDiagnosisState& state = _cubit->state();
@@ -438,7 +424,10 @@ QCoro::Task<void> AiErrorDiagnosisDialog::saveImage() {
 QCoro::Task<void> AiErrorDiagnosisDialog::openSettings() {
     // The dialog stays open below the page; analysing again reads the settings anew.
     std::shared_ptr<SettingsPageOpener> opener = sl().get<SettingsPageOpener>();
-    co_await opener->open(this);
+    QPointer<AiErrorDiagnosisDialog> self = this;
+    const bool saved = co_await opener->open(this);
+    // The page has closed with its save: said here, where the operator is back.
+    if (saved && self) self->_toast->showText(QStringLiteral("設定已儲存"), kSavedNoticeTime);
 }
 
 AiErrorDiagnosisDialog* showAiErrorDiagnosisDialog(QWidget* parent, const VehicleMessage& message,

@@ -10,6 +10,7 @@
 #include "core/bloc.h"
 #include "core/clock.h"
 #include "core/stream.h"
+#include "core/transient_notice.h"
 #include "telemetry/messages_bloc.h"
 #include "telemetry/telemetry_state.h"
 
@@ -64,8 +65,7 @@ class AiErrorDiagnosisDialog : public QDialog {
     QPushButton* _retry;
     QPushButton* _copyAll;
     QPushButton* _saveImage;
-    QLabel* _toast;
-    TimerHandle _toastTimer;
+    TransientNotice* _toast;
     Subscription _subscription;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -31,15 +31,18 @@ class SaveAiAssistantSettings {
     std::shared_ptr<AiAssistantSettingsRepository> _repository;
 };
 
+class AiTuningRepository;
+
 // Checks that the edited key may use the edited model: missingKey without asking when there
-// is no key, else the service's answer to a look-up of the model.
+// is no key, else the tuning repository's check.
 class VerifyAiAssistantSettings {
   public:
-    explicit VerifyAiAssistantSettings(std::shared_ptr<ClaudeApiDataSource> client) : _client(std::move(client)) {}
+    explicit VerifyAiAssistantSettings(std::shared_ptr<AiTuningRepository> repository)
+        : _repository(std::move(repository)) {}
     QCoro::Task<Result<void>> call(AiAssistantSettings settings) const;
 
   private:
-    std::shared_ptr<ClaudeApiDataSource> _client;
+    std::shared_ptr<AiTuningRepository> _repository;
 };
 
 }  // namespace kestrix

@@ -125,10 +125,14 @@ QCoro::Task<std::optional<QByteArray>> AiConversationDataSource::read(QString id
 }
 
 QCoro::Task<void> AiConversationDataSource::write(QString id, QByteArray text) {
+    return writeFrom(std::move(id), [text] { return text; });
+}
+
+QCoro::Task<void> AiConversationDataSource::writeFrom(QString id, std::function<QByteArray()> produce) {
     const QString path = fileOf(_root(), id);
-    QFuture<std::string> done = QtConcurrent::run(_writes.get(), [path, text]() -> std::string {
+    QFuture<std::string> done = QtConcurrent::run(_writes.get(), [path, produce]() -> std::string {
         try {
-            writeFile(path, text);
+            writeFile(path, produce());
             return {};
         } catch (const std::exception& error) {
             return error.what();

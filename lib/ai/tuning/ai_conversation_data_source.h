@@ -33,6 +33,9 @@ class AiConversationDataSource {
     // that is not UTF-8.
     QCoro::Task<std::optional<QByteArray>> read(QString id);
     QCoro::Task<void> write(QString id, QByteArray text);
+    // The text is made by `produce` on the write thread, in its turn: encoding a conversation
+    // with its pictures stays off the event loop and in the order issued.
+    QCoro::Task<void> writeFrom(QString id, std::function<QByteArray()> produce);
     // Succeeds also when there is no file.
     QCoro::Task<void> remove(QString id);
     // File name stem → first line, for every *.aiconv file that can be read; empty when the

@@ -11,7 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QPointer>
 #include <cmath>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "core/worker_task.h"
 
 namespace kestrix {
 
@@ -35,6 +41,67 @@ QImage decodeForSquare(const QByteArray& bytes, int side) {
         }
     }
     return reader.read();
+}
+
+// Thumbnails decoded lately, so that a conversation rebuilt on every state shows its pictures
+// at once instead of decoding them again. A picture is known by its shared bytes, which the
+// entry keeps alive so their address cannot be taken by another picture. Event loop only.
+class ThumbnailCache {
+  public:
+    struct Entry {
+        QByteArray bytes;
+        int side = 0;
+        bool decoded = false;
+        QImage image;
+        std::vector<QPointer<AiThumbnail>> waiting;
+    };
+
+    Entry* find(const QByteArray& bytes, int side) {
+        for (auto it = _entries.begin(); it != _entries.end(); ++it) {
+            if (it->side == side && it->bytes.constData() == bytes.constData() && it->bytes.size() == bytes.size()) {
+                // Most recently used last.
+                _entries.splice(_entries.end(), _entries, it);
+                return &_entries.back();
+            }
+        }
+        return nullptr;
+    }
+    Entry& add(const QByteArray& bytes, int side) {
+        // Only entries nobody waits for are dropped.
+        if (_entries.size() >= kLimit) {
+            for (auto it = _entries.begin(); it != _entries.end(); ++it) {
+                if (it->decoded) {
+                    _entries.erase(it);
+                    break;
+                }
+            }
+        }
+        _entries.push_back(Entry{bytes, side, false, QImage(), {}});
+        return _entries.back();
+    }
+
+  private:
+    // A conversation holds at most 20 pictures, each shown at two sizes.
+    static constexpr std::size_t kLimit = 40;
+    std::list<Entry> _entries;
+};
+
+ThumbnailCache& thumbnailCache() {
+    static ThumbnailCache cache;
+    return cache;
+}
+
+// Decodes on a worker; every thumbnail still waiting for this picture gets it.
+QCoro::Task<void> decodeThumbnail(QByteArray bytes, int side) {
+    auto work = startOnWorker([bytes, side] { return decodeForSquare(bytes, side); });
+    const WorkerOutcome<QImage> outcome = co_await work;
+    ThumbnailCache::Entry* entry = thumbnailCache().find(bytes, side);
+    if (!entry) co_return;
+    entry->decoded = true;
+    entry->image = outcome.value.value_or(QImage());
+    for (const QPointer<AiThumbnail>& thumbnail : std::exchange(entry->waiting, {})) {
+        if (thumbnail) thumbnail->showDecoded(entry->image);
+    }
 }
 
 }  // namespace
@@ -106,7 +173,25 @@ AiThumbnail::AiThumbnail(AiImage image, int size, QWidget* parent)
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
     setToolTip(aiThumbnailTooltip(_image));
-    _decoded = decodeForSquare(_image.bytes, size * 2);
+    decode();
+}
+
+void AiThumbnail::decode() {
+    const int side = _size * 2;
+    ThumbnailCache::Entry* entry = thumbnailCache().find(_image.bytes, side);
+    if (entry && entry->decoded) {
+        showDecoded(entry->image);
+        return;
+    }
+    const bool start = entry == nullptr;
+    if (!entry) entry = &thumbnailCache().add(_image.bytes, side);
+    entry->waiting.push_back(this);
+    if (start) decodeThumbnail(_image.bytes, side);
+}
+
+void AiThumbnail::showDecoded(const QImage& image) {
+    _decoded = image;
+    update();
 }
 
 void AiThumbnail::paintEvent(QPaintEvent*) {

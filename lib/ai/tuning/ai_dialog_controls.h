@@ -36,21 +36,25 @@ class AiHeaderAction : public QToolButton {
 QString aiThumbnailTooltip(const AiImage& image);
 
 // A prepared picture in a square, cropped to fill it, with rounded corners; decoded at twice
-// the shown size. A click shows the whole picture.
+// the shown size on a worker, once per picture for all thumbnails of it, so a rebuilt strip
+// shows its pictures at once. A click shows the whole picture.
 class AiThumbnail : public QWidget {
     Q_OBJECT
   public:
     AiThumbnail(AiImage image, int size, QWidget* parent = nullptr);
 
     const AiImage& image() const { return _image; }
-    // The picture as decoded for the square, null when it cannot be decoded.
+    // The picture as decoded for the square, null until decoded or when it cannot be.
     const QImage& decoded() const { return _decoded; }
+    void showDecoded(const QImage& image);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void decode();
+
     AiImage _image;
     int _size;
     QImage _decoded;

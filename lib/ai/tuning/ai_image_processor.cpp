@@ -93,7 +93,7 @@ AiImage AiImageProcessor::prepareSync(const QString& name, const QByteArray& byt
 
     // A small file can claim a huge picture; refuse it before its pixels are allocated.
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kPixelLimit)
-        refuse("Picture has too many pixels", AiAssistantFailureKind::imageTooLarge);
+        refuse(kAiPictureTooManyPixels, AiAssistantFailureKind::imageTooLarge);
     reader.setAllocationLimit(static_cast<int>(kPixelLimit * 4 / (1024 * 1024)) + 1);
 
     QImage image = reader.read();

@@ -303,6 +303,7 @@ AiTuningDialog::AiTuningDialog(std::shared_ptr<AiTuningBloc> bloc, std::shared_p
     column->addWidget(_composer);
 
     _dropZone = new AiDropZone(*_bloc, this);
+    _notice = new TransientNotice(systemClock(), this);
 
     resize(1000, 720);
     render(_bloc->state());
@@ -328,6 +329,21 @@ void AiTuningDialog::fitToWindow(QSize window) {
     render(_bloc->state());
 }
 
+void AiTuningDialog::followWindow(QWidget* window) {
+    if (_followed) _followed->removeEventFilter(this);
+    _followed = window;
+    if (!window) return;
+    window->installEventFilter(this);
+    fitToWindow(window->size());
+}
+
+bool AiTuningDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _followed && event->type() == QEvent::Resize) fitToWindow(_followed->size());
+    return QDialog::eventFilter(watched, event);
+}
+
+QString AiTuningDialog::noticeText() const { return _notice->shownText(); }
+
 void AiTuningDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     render(_bloc->state());
@@ -349,6 +365,8 @@ void AiTuningDialog::render(const AiTuningState& state) {
         if (state.focusSerial != _focusSerial) _tabs->setCurrentIndex(1);
     }
     _focusSerial = state.focusSerial;
+    // A body built anew would cover the notice.
+    if (_notice->isVisible()) _notice->raise();
 }
 
 void AiTuningDialog::renderHeader(const AiTuningState& state) {
@@ -476,17 +494,15 @@ QWidget* AiTuningDialog::noKeyView() {
     return view;
 }
 
-namespace {
-
-QCoro::Task<void> openSettingsAndReread(QPointer<QWidget> anchor, std::shared_ptr<AiTuningBloc> bloc) {
+QCoro::Task<void> openSettingsAndReread(QPointer<AiTuningDialog> dialog, std::shared_ptr<AiTuningBloc> bloc) {
     if (!sl().isRegistered<SettingsPageOpener>()) co_return;
     std::shared_ptr<SettingsPageOpener> opener = sl().get<SettingsPageOpener>();
-    co_await opener->open(anchor);
+    const bool saved = co_await opener->open(dialog);
+    // The page has closed with its save: said here, where the operator is back.
+    if (saved && dialog) dialog->_notice->showText(QStringLiteral("設定已儲存"), std::chrono::seconds(4));
     // A key entered there takes effect at once.
     if (!bloc->isClosed()) bloc->add(AiTuningOpened{});
 }
-
-}  // namespace
 
 void AiTuningDialog::openSettings() { openSettingsAndReread(this, _bloc); }
 
@@ -497,7 +513,7 @@ AiTuningDialog* showAiTuningDialog(QWidget* parent, std::shared_ptr<AiTuningBloc
     auto* dialog = new AiTuningDialog(std::move(bloc), std::move(setup), std::move(parameters), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    if (parent) dialog->fitToWindow(parent->window()->size());
+    if (parent) dialog->followWindow(parent->window());
     dialog->show();
     return dialog;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
 #include "ai/tuning/ai_tuning_state.h"
 #include "core/stream.h"
+#include "core/transient_notice.h"
+#include <qcoro/qcorotask.h>
 
 class QComboBox;
 class QFrame;
@@ -60,6 +63,10 @@ class AiTuningDialog : public QDialog {
     // Sizes the dialog for a window of this size: its width clamped to 320…1280 and 24 from each
     // edge, 0.9 of its height; the header is compact below 860.
     void fitToWindow(QSize window);
+    // Sizes the dialog for `window` now and again whenever that window is resized.
+    void followWindow(QWidget* window);
+    // The notice shown at the foot, empty when none.
+    QString noticeText() const;
     bool compactHeader() const { return _compact; }
     bool sideBySide() const { return _layout == Layout::sideBySide; }
     bool tabbed() const { return _layout == Layout::tabbed; }
@@ -72,6 +79,7 @@ class AiTuningDialog : public QDialog {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     enum class Layout { none, loading, noKey, sideBySide, tabbed };
@@ -80,11 +88,14 @@ class AiTuningDialog : public QDialog {
     void chooseLayout(const AiTuningState& state);
     QWidget* noKeyView();
     void openSettings();
+    friend QCoro::Task<void> openSettingsAndReread(QPointer<AiTuningDialog> dialog, std::shared_ptr<AiTuningBloc> bloc);
 
     std::shared_ptr<AiTuningBloc> _bloc;
     std::shared_ptr<VehicleConfigBloc> _setup;
     std::shared_ptr<ParametersBloc> _parameters;
     std::optional<int> _windowWidth;
+    QPointer<QWidget> _followed;
+    TransientNotice* _notice;
     bool _compact = false;
     Layout _layout = Layout::none;
     int _focusSerial = 0;

@@ -47,6 +47,18 @@ QCoro::Task<Result<AiImage>> AiTuningRepositoryImpl::prepareImage(AiImageInput i
     co_return fail(*failure);
 }
 
+QCoro::Task<Result<void>> AiTuningRepositoryImpl::verify(AiAssistantSettings settings) {
+    std::shared_ptr<ClaudeApiDataSource> client = _client;
+    std::optional<Failure> failure;
+    try {
+        co_await client->getModel(settings.apiKey.trimmed(), aiModelId(settings.model));
+    } catch (const ClaudeApiException& e) {
+        failure = e.toFailure();
+    }
+    if (failure) co_return fail(*failure);
+    co_return Result<void>{};
+}
+
 QCoro::Task<Result<AiExchange>> AskTuningAssistant::call(AiTuningQuestion question) const {
     if (question.settings.apiKey.trimmed().isEmpty())
         co_return fail(aiAssistantFailure(QStringLiteral("No API key set"), AiAssistantFailureKind::missingKey));

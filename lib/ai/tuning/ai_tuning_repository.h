@@ -21,6 +21,8 @@ class AiTuningRepository {
     virtual QCoro::Task<Result<AiExchange>> ask(AiTuningQuestion question) = 0;
     // Prepares a picture on a worker; what cannot be sent as an AI failure.
     virtual QCoro::Task<Result<AiImage>> prepareImage(AiImageInput input) = 0;
+    // Asks the service for the chosen model with the settings' key: whether the key may use it.
+    virtual QCoro::Task<Result<void>> verify(AiAssistantSettings settings) = 0;
 };
 
 class AiTuningRepositoryImpl final : public AiTuningRepository {
@@ -28,6 +30,7 @@ class AiTuningRepositoryImpl final : public AiTuningRepository {
     AiTuningRepositoryImpl(std::shared_ptr<ClaudeApiDataSource> client, std::shared_ptr<AiImageProcessor> images);
     QCoro::Task<Result<AiExchange>> ask(AiTuningQuestion question) override;
     QCoro::Task<Result<AiImage>> prepareImage(AiImageInput input) override;
+    QCoro::Task<Result<void>> verify(AiAssistantSettings settings) override;
 
   private:
     std::shared_ptr<ClaudeApiDataSource> _client;

@@ -86,8 +86,4 @@ std::vector<AiParamRow> collectConversationParams(const std::vector<AiTuningAnsw
 // Failsafe, flight-mode and similar names whose change deserves a second look.
 bool isSafetySensitiveParameter(const QString& name);
 
-// The lowest and highest value a parameter of this MAVLink type can hold.
-double parameterTypeMinimum(ParameterType type);
-double parameterTypeMaximum(ParameterType type);
-
 }  // namespace kestrix

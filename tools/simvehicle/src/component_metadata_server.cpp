@@ -34,7 +34,8 @@ bool ComponentMetadataServer::receive(const Frame& f) {
   core_.send(ack);
   if (!offered) return true;
   const auto* general = files_.file(std::string(kGeneralMetadataPath));
-  const std::uint32_t crc = general ? ftp_crc32(*general) : 0;
+  // Over the decompressed JSON, as PX4 reports it; not over the file it serves.
+  const std::uint32_t crc = general ? px4_general_metadata_crc(*general) : 0;
   std::array<char, 100> uri{};
   std::copy_n(kGeneralMetadataUri.begin(), std::min(kGeneralMetadataUri.size(), uri.size()), uri.begin());
   if (message == ComponentMetadata::kId) {

@@ -1,11 +1,13 @@
 #include "ftp_server.h"
 
 #include <algorithm>
+#include <array>
 
 #include "mavlink/enums.h"
 #include "mavlink/messages.h"
 #include "mavlink/wire.h"
 #include "metadata_files.h"
+#include "xz_codec.h"
 
 namespace kestrix::sim {
 
@@ -26,13 +28,25 @@ std::vector<std::uint8_t> ftp_pattern(std::size_t size) {
   return out;
 }
 
-std::uint32_t ftp_crc32(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+std::uint32_t px4_crc32(const std::vector<std::uint8_t>& bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0;
+  for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+  return crc;
+}
+
+std::uint32_t px4_general_metadata_crc(const std::vector<std::uint8_t>& file) {
+  if (!is_xz(file)) return px4_crc32(file);
+  const auto json = xz_decompress(file);
+  return json ? px4_crc32(*json) : 0;
 }
 
 FtpServer::FtpServer(VehicleCore& core) : core_(core) {
@@ -40,12 +54,14 @@ FtpServer::FtpServer(VehicleCore& core) : core_(core) {
   if (core_.config.autopilot == Autopilot::ardupilot) {
     add_file(std::string(kParamPackPath), ardupilot_param_pack(core_.params));
   }
-  auto parameters = px4_parameter_metadata(core_.params);
+  // As PX4 keeps them: compressed, the general file naming the parameter file by a URI
+  // without component and with the CRC of its compressed bytes.
+  auto parameters = xz_compress(px4_parameter_metadata(core_.params));
   const std::string general =
-      R"({"version":1,"metadataTypes":[{"type":1,"uri":"mftp://[;comp=1]/etc/extras/parameters.json","fileCrc":)" +
-      std::to_string(ftp_crc32(parameters)) + "}]}";
+      R"({"version":1,"metadataTypes":[{"type":1,"uri":"mftp://etc/extras/parameters.json.xz","fileCrc":)" +
+      std::to_string(px4_crc32(parameters)) + "}]}";
   add_file(std::string(kParameterMetadataPath), std::move(parameters));
-  add_file(std::string(kGeneralMetadataPath), std::vector<std::uint8_t>(general.begin(), general.end()));
+  add_file(std::string(kGeneralMetadataPath), xz_compress(std::vector<std::uint8_t>(general.begin(), general.end())));
 }
 
 void FtpServer::add_file(std::string path, std::vector<std::uint8_t> content) {
@@ -53,8 +69,16 @@ void FtpServer::add_file(std::string path, std::vector<std::uint8_t> content) {
 }
 
 const std::vector<std::uint8_t>* FtpServer::file(const std::string& path) const {
-  const auto it = files_.find(path);
+  // PX4 takes paths with and without the leading "/" ("etc/extras/…" from the URI).
+  auto it = files_.find(path);
+  if (it == files_.end() && !path.empty() && path.front() != '/') it = files_.find('/' + path);
   return it == files_.end() ? nullptr : &it->second;
+}
+
+std::string FtpServer::path_of(const Packet& request) {
+  std::string path(request.data.begin(), request.data.begin() + request.size);
+  path.erase(std::find(path.begin(), path.end(), '\0'), path.end());
+  return path;
 }
 
 FtpServer::Packet FtpServer::decode(const std::array<std::uint8_t, 251>& p) {
@@ -107,17 +131,24 @@ FtpServer::Packet FtpServer::answer(const Packet& request) {
   Packet reply = reply_to(request, MavFtpOpcode::ACK);
   switch (request.opcode) {
     case MavFtpOpcode::OPENFILERO: {
-      std::string path(request.data.begin(), request.data.begin() + request.size);
-      path.erase(std::find(path.begin(), path.end(), '\0'), path.end());
-      const auto it = files_.find(path);
-      if (it == files_.end()) return nak(request, MavFtpErr::FILENOTFOUND);
+      const auto* content = file(path_of(request));
+      if (!content) return nak(request, MavFtpErr::FILENOTFOUND);
       if (sessions_.size() >= kMaxSessions) return nak(request, MavFtpErr::NOSESSIONSAVAILABLE);
       std::uint8_t session = 0;
       while (sessions_.contains(session)) ++session;
-      sessions_[session] = &it->second;
+      sessions_[session] = content;
+      ++files_opened_;
       reply.session = session;
       reply.size = 4;
-      wire::put(reply.data.data(), static_cast<std::uint32_t>(it->second.size()));
+      wire::put(reply.data.data(), static_cast<std::uint32_t>(content->size()));
+      return reply;
+    }
+    case MavFtpOpcode::CALCFILECRC: {
+      // Over the file as stored, with PX4's CRC.
+      const auto* content = file(path_of(request));
+      if (!content) return nak(request, MavFtpErr::FILENOTFOUND);
+      reply.size = 4;
+      wire::put(reply.data.data(), px4_crc32(*content));
       return reply;
     }
     case MavFtpOpcode::READFILE: {

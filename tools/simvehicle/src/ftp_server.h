@@ -15,8 +15,9 @@
 namespace kestrix::sim {
 
 // The vehicle's MAVLink FTP server over a small virtual file system held in memory: files are
-// looked up by their exact path, so no request reaches the host's files. Read-only: OpenFileRO,
-// ReadFile, BurstReadFile (paced), TerminateSession and ResetSessions.
+// looked up by their exact path (the leading "/" may be left out, as PX4 allows), so no request
+// reaches the host's files. Read-only: OpenFileRO, ReadFile, BurstReadFile (paced),
+// TerminateSession, ResetSessions and CalcFileCRC32 (PX4's CRC).
 class FtpServer {
  public:
   explicit FtpServer(VehicleCore& core);
@@ -29,6 +30,8 @@ class FtpServer {
   void add_file(std::string path, std::vector<std::uint8_t> content);
   const std::vector<std::uint8_t>* file(const std::string& path) const;
   std::size_t open_sessions() const noexcept { return sessions_.size(); }
+  // Files opened for reading so far.
+  std::size_t files_opened() const noexcept { return files_opened_; }
 
  private:
   struct Packet {
@@ -49,6 +52,8 @@ class FtpServer {
   };
 
   static Packet decode(const std::array<std::uint8_t, 251>& payload);
+  // The path a request's data carries.
+  static std::string path_of(const Packet& request);
   void send(const Packet& reply, std::uint8_t to_system, std::uint8_t to_component);
   // A reply's header: the next sequence number, the request's session, opcode and offset.
   static Packet reply_to(const Packet& request, std::uint8_t opcode);
@@ -69,6 +74,7 @@ class FtpServer {
   std::set<std::uint32_t> dropped_;        // offsets already lost once
   SimTime last_advance_{0};
   double budget_ = 0;
+  std::size_t files_opened_ = 0;
 };
 
 }  // namespace kestrix::sim

@@ -7,8 +7,9 @@
 
 namespace kestrix::sim {
 
-// PX4's parameter description file (parameters.json): a default for every parameter of the
-// table and the texts, units, limits and choices of a few that a ground station shows often.
+// PX4's parameter description JSON (compressed, it is parameters.json.xz): a default for every
+// parameter of the table and the texts, units, limits and choices of a few that a ground
+// station shows often.
 std::vector<std::uint8_t> px4_parameter_metadata(const ParamTable& params);
 
 // ArduPilot's packed parameter list with defaults ("@PARAM/param.pck?withdefaults=1"): names

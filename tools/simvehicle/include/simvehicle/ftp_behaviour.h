@@ -31,17 +31,23 @@ struct ComponentMetadataBehaviour {
 // Files every simulated vehicle serves.
 inline constexpr std::string_view kFtpTestFilePath = "/sim/test-1mib.bin";
 inline constexpr std::size_t kFtpTestFileSize = 1024 * 1024;
-inline constexpr std::string_view kGeneralMetadataPath = "/etc/extras/component_general.json";
+// PX4 serves its metadata XZ-compressed and names the general file without a component.
+inline constexpr std::string_view kGeneralMetadataPath = "/etc/extras/component_general.json.xz";
 // The parameter descriptions the general metadata names, with their CRC.
-inline constexpr std::string_view kParameterMetadataPath = "/etc/extras/parameters.json";
+inline constexpr std::string_view kParameterMetadataPath = "/etc/extras/parameters.json.xz";
 // What an ArduPilot vehicle serves as its parameter list with defaults.
 inline constexpr std::string_view kParamPackPath = "@PARAM/param.pck?withdefaults=1";
 // What a PX4 vehicle names as the location of its general metadata.
-inline constexpr std::string_view kGeneralMetadataUri = "mftp://[;comp=1]/etc/extras/component_general.json";
+inline constexpr std::string_view kGeneralMetadataUri = "mftp://etc/extras/component_general.json.xz";
 
 // Deterministic content of `size` bytes (the test file's).
 std::vector<std::uint8_t> ftp_pattern(std::size_t size);
-// The CRC-32 (IEEE, as zlib) that metadata answers give for a file.
-std::uint32_t ftp_crc32(const std::vector<std::uint8_t>& bytes);
+// PX4's CRC-32 (reflected 0xEDB88320, initial value 0, no final inversion; not zlib's). PX4
+// gives it over the file as stored in "fileCrc" and CalcFileCRC32, and over the decompressed
+// JSON of the general metadata in COMPONENT_METADATA.
+std::uint32_t px4_crc32(const std::vector<std::uint8_t>& bytes);
+// The CRC a COMPONENT_METADATA answer gives for a general metadata file: over its content after
+// XZ decompression (the bytes themselves when they are not XZ).
+std::uint32_t px4_general_metadata_crc(const std::vector<std::uint8_t>& file);
 
 }  // namespace kestrix::sim

@@ -89,6 +89,8 @@ class Vehicle {
   void set_ftp_behaviour(const FtpBehaviour& behaviour);
   void add_ftp_file(std::string path, std::vector<std::uint8_t> content);
   std::size_t open_ftp_sessions() const;
+  // Files a ground station opened for reading over FTP so far.
+  std::size_t ftp_files_opened() const;
   void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
   // Departures from a clean sensor calibration (see CalibrationBehaviour).
   void set_calibration_behaviour(const CalibrationBehaviour& behaviour);
