@@ -8,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -41,10 +44,23 @@ void waitVoid(QCoro::Task<void> task) {
     while (!*done) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// A 40 KiB tile, about what a double-resolution satellite JPEG weighs.
-const QByteArray kTile(40 * 1024, '\x5a');
+// A double-resolution satellite-like JPEG (about 13 KiB): the cache keeps only images.
+QByteArray benchTile() {
+    QImage image(512, 512, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(80 + (x / 8 + y / 16) % 60, 90 + int(random.bounded(24)), 60 + (y / 4) % 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 60);
+    return jpeg;
+}
 
 void BM_FreshTileFromDisk(benchmark::State& state) {
+    const QByteArray kTile = benchTile();
+    state.counters["tile_bytes"] = static_cast<double>(kTile.size());
     QTemporaryDir dir;
     auto local = std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")));
     // No service: a request would fail, so every served tile came from disk.
@@ -64,6 +80,7 @@ void BM_FreshTileFromDisk(benchmark::State& state) {
 BENCHMARK(BM_FreshTileFromDisk)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteThatEvicts(benchmark::State& state) {
+    const QByteArray kTile = benchTile();
     QTemporaryDir dir;
     // A bound of 400 tiles: every 40th write or so passes it and frees 10 %.
     auto local = std::make_shared<TileCacheLocalDataSource>(dir.filePath(QStringLiteral("tile_cache")),

@@ -22,6 +22,10 @@ QString tileUnavailableText(const TileKey& key) {
            QStringLiteral(" 不在快取中，且無法下載");
 }
 
+QString tileUndecodableText(const TileKey& key) {
+    return QStringLiteral("TileUnavailableException: ") + key.toString() + QStringLiteral(" does not decode as an image");
+}
+
 CachedTileProvider::CachedTileProvider(std::shared_ptr<const MapTileSource> source,
                                        std::shared_ptr<const GetMapTile> getMapTile, QObject* parent)
     : TileProvider(parent), _source(std::move(source)), _getMapTile(std::move(getMapTile)) {}
@@ -36,6 +40,7 @@ QCoro::Task<void> CachedTileProvider::load(TileId id) {
     std::optional<QByteArray> bytes = co_await resolveTileBytes(_getMapTile, _source, key);
     if (!self) co_return;
     QImage image;
+    const bool hadBytes = bytes.has_value();
     if (bytes) {
         // Decoded off the event loop: a double-resolution tile takes milliseconds.
         auto decode = [data = std::move(*bytes)] { return QImage::fromData(data); };
@@ -44,7 +49,8 @@ QCoro::Task<void> CachedTileProvider::load(TileId id) {
         if (!self) co_return;
     }
     if (image.isNull()) {
-        qCDebug(lcTileImages).noquote() << tileUnavailableText(key);
+        // Bytes that do not decode are not a missing tile: say which it was.
+        qCDebug(lcTileImages).noquote() << (hadBytes ? tileUndecodableText(key) : tileUnavailableText(key));
         emit tileFailed(id);
         co_return;
     }

@@ -39,5 +39,7 @@ class CachedTileProvider : public TileProvider {
 
 // "TileUnavailableException: <key> 不在快取中，且無法下載": why a tile shows no image.
 QString tileUnavailableText(const TileKey& key);
+// The log line for a tile whose bytes were there but do not decode as an image.
+QString tileUndecodableText(const TileKey& key);
 
 }  // namespace kestrix

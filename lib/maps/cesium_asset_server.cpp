@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "maps/cesium_asset_request.h"
+#include "maps/guarded_http_listener.h"
 
 namespace kestrix {
 
@@ -52,7 +53,16 @@ class CesiumHttpServer final : public QAbstractHttpServer {
             responder.write(QHttpServerResponder::StatusCode::NotFound);
             return true;
         }
-        responder.write(*bytes, cesiumContentType(requestPath, *asset));
+        const QByteArray type = cesiumContentType(requestPath, *asset);
+        if (request.method() == QHttpServerRequest::Method::Head) {
+            // The headers a GET would get, without the body.
+            responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+            responder.writeHeader("Content-Type", type);
+            responder.writeHeader("Content-Length", QByteArray::number(bytes->size()));
+            responder.writeBody("", 0);
+            return true;
+        }
+        responder.write(*bytes, type);
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
@@ -73,7 +83,8 @@ std::expected<QUrl, QString> CesiumAssetServer::ensureStarted() {
     if (_port) return pageAddress(*_port);
     QString lastError = QStringLiteral("no port to try");
     for (quint16 port : _ports) {
-        auto listener = std::make_unique<QTcpServer>();
+        // Nothing but small GET and HEAD requests reaches the server.
+        auto listener = std::make_unique<GuardedHttpListener>();
         if (!listener->listen(QHostAddress(QString::fromLatin1(kLoopback)), port)) {
             lastError = listener->errorString();
             qDebug().noquote() << QStringLiteral("[cesium] port %1 unavailable: %2").arg(port).arg(lastError);

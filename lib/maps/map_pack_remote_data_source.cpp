@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "core/reply_size_limit.h"
+
 namespace kestrix {
 
 namespace {
@@ -206,24 +208,18 @@ QCoro::Task<MapPackManifest> MapPackRemoteDataSource::fetchManifest() {
     QPointer<QNetworkReply> reply = _http->get(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    const ReplySizeLimit limit(reply.data(), kMaxManifestBytes);
     bool timedOut = false;
-    bool tooLarge = false;
     TimerHandle timeout = _clock.singleShot(kRequestTimeout, [reply, &timedOut] {
         if (reply && reply->isRunning()) {
             timedOut = true;
             reply->abort();
         }
     });
-    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), [reply, &tooLarge](qint64 got, qint64) {
-        if (got > kMaxManifestBytes && reply) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
     co_await reply.data();
     timeout.cancel();
     if (timedOut) throw MapPackError(withUri(QStringLiteral("Map pack manifest timed out after 15 s"), uri));
-    if (tooLarge) throw MapPackError(withUri(QStringLiteral("Map pack manifest is too large"), uri));
+    if (limit.exceeded()) throw MapPackError(withUri(QStringLiteral("Map pack manifest is too large"), uri));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw MapPackError(withUri(QStringLiteral("Map pack manifest failed: ") + reply->errorString(), uri));

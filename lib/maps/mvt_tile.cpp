@@ -8,17 +8,28 @@ namespace {
 
 const MvtValue kNoValue{};
 
+using protozero::pbf_wire_type;
+
+// A field is read only as the wire type its reader expects: the protobuf reader's accessors
+// assume it (and assert on it in a debug build).
+protozero::pbf_reader& as(protozero::pbf_reader& reader, pbf_wire_type type) {
+    if (!reader.has_wire_type(type)) throw MvtFormatError("damaged vector tile: field of the wrong wire type");
+    return reader;
+}
+constexpr pbf_wire_type kBytes = pbf_wire_type::length_delimited;
+constexpr pbf_wire_type kVarint = pbf_wire_type::varint;
+
 MvtValue decodeValue(protozero::pbf_reader value) {
     MvtValue result;
     while (value.next()) {
         switch (value.tag()) {
-            case 1: result = value.get_string(); break;
-            case 2: result = double(value.get_float()); break;
-            case 3: result = value.get_double(); break;
-            case 4: result = value.get_int64(); break;
-            case 5: result = std::int64_t(value.get_uint64()); break;
-            case 6: result = value.get_sint64(); break;
-            case 7: result = value.get_bool(); break;
+            case 1: result = as(value, kBytes).get_string(); break;
+            case 2: result = double(as(value, pbf_wire_type::fixed32).get_float()); break;
+            case 3: result = as(value, pbf_wire_type::fixed64).get_double(); break;
+            case 4: result = as(value, kVarint).get_int64(); break;
+            case 5: result = std::int64_t(as(value, kVarint).get_uint64()); break;
+            case 6: result = as(value, kVarint).get_sint64(); break;
+            case 7: result = as(value, kVarint).get_bool(); break;
             default: value.skip();
         }
     }
@@ -77,20 +88,20 @@ MvtTile decodeMvtTile(std::string_view bytes) {
         protozero::pbf_reader reader(bytes.data(), bytes.size());
         while (reader.next(3)) {
             MvtLayer& layer = tile.layers.emplace_back();
-            protozero::pbf_reader body = reader.get_message();
+            protozero::pbf_reader body = as(reader, kBytes).get_message();
             // Features refer to keys and values by index, so keep their raw bytes until the
             // whole layer is read.
             std::vector<protozero::data_view> rawFeatures;
             while (body.next()) {
                 switch (body.tag()) {
-                    case 1: layer.name = body.get_string(); break;
+                    case 1: layer.name = as(body, kBytes).get_string(); break;
                     case 2:
                         if (++features > MvtTile::kMaxFeatures) throw MvtFormatError("tile has too many features");
-                        rawFeatures.push_back(body.get_view());
+                        rawFeatures.push_back(as(body, kBytes).get_view());
                         break;
-                    case 3: layer.keys.push_back(body.get_string()); break;
-                    case 4: layer.values.push_back(decodeValue(body.get_message())); break;
-                    case 5: layer.extent = body.get_uint32(); break;
+                    case 3: layer.keys.push_back(as(body, kBytes).get_string()); break;
+                    case 4: layer.values.push_back(decodeValue(as(body, kBytes).get_message())); break;
+                    case 5: layer.extent = as(body, kVarint).get_uint32(); break;
                     default: body.skip();
                 }
             }
@@ -102,7 +113,7 @@ MvtTile decodeMvtTile(std::string_view bytes) {
                 while (f.next()) {
                     switch (f.tag()) {
                         case 2: {
-                            auto tags = f.get_packed_uint32();
+                            auto tags = as(f, kBytes).get_packed_uint32();
                             for (auto it = tags.begin(); it != tags.end();) {
                                 const std::uint32_t key = *it++;
                                 if (it == tags.end()) throw MvtFormatError("feature tags are not in pairs");
@@ -114,11 +125,11 @@ MvtTile decodeMvtTile(std::string_view bytes) {
                             break;
                         }
                         case 3: {
-                            const std::uint32_t type = f.get_enum();
+                            const std::uint32_t type = as(f, kVarint).get_enum();
                             feature.type = type <= 3 ? MvtGeometryType(type) : MvtGeometryType::unknown;
                             break;
                         }
-                        case 4: decodeGeometry(feature, f.get_packed_uint32(), points); break;
+                        case 4: decodeGeometry(feature, as(f, kBytes).get_packed_uint32(), points); break;
                         default: f.skip();
                     }
                 }

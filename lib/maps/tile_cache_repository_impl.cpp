@@ -2,6 +2,9 @@
 
 #include <QLoggingCategory>
 #include <exception>
+#include <optional>
+
+#include "maps/tile_image_check.h"
 
 namespace kestrix {
 
@@ -20,19 +23,30 @@ QCoro::Task<Result<TileBytes>> TileCacheRepositoryImpl::getTile(std::shared_ptr<
     } catch (const std::exception& error) {
         qCDebug(lcTileCache) << "Reading" << key.toString() << "from the cache failed:" << error.what();
     }
+    // Bytes that are no image (left by an older version) are no copy worth keeping.
+    if (cached && !tileBytesLookLikeImage(cached->bytes)) {
+        qCDebug(lcTileCache) << "Cached" << key.toString() << "is not an image";
+        cached.reset();
+    }
     // A modification time in the future counts as fresh.
     if (cached && cached->modified.secsTo(_now()) < _maxAge.count()) {
         co_return TileBytes{cached->bytes};
     }
 
     QByteArray bytes;
+    std::optional<QString> failure;
     try {
         bytes = co_await _remote->fetch(source->tileUri(key));
     } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A 200 answer that is no image (a captive portal's page, a cut-off body) is a failed
+    // download: it must not replace a good copy nor count as fresh.
+    if (!failure && !co_await tileBytesDecode(bytes)) failure = QStringLiteral("Tile response is not an image");
+    if (failure) {
         // A stale tile beats no tile.
         if (cached) co_return TileBytes{cached->bytes};
-        co_return fail(Failure::tile(key.toString() + QStringLiteral(" 不在快取中，且無法下載：") +
-                                     QString::fromUtf8(error.what())));
+        co_return fail(Failure::tile(key.toString() + QStringLiteral(" 不在快取中，且無法下載：") + *failure));
     }
     try {
         co_await _local->write(key, bytes);

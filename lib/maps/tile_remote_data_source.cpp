@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "core/reply_size_limit.h"
+#include "core/secret_transport.h"
 #include "maps/map_tile_source.h"
 
 namespace kestrix {
@@ -43,6 +45,8 @@ struct TileRemoteDataSource::Attempt {
     QByteArray body;
     // Set when none did: a time-out or a network error.
     QString networkError;
+    // Set when the body passed the bound and the transfer was stopped.
+    bool tooLarge = false;
 };
 
 TileRemoteDataSource::TileRemoteDataSource(Clock& clock, QString userAgent)
@@ -61,6 +65,7 @@ QCoro::Task<TileRemoteDataSource::Attempt> TileRemoteDataSource::get(QUrl uri) {
     request.setHeader(QNetworkRequest::UserAgentHeader, _userAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = _http->get(request);
+    const ReplySizeLimit limit(reply.data(), kMaxTileBytes);
     bool timedOut = false;
     TimerHandle timeout = _clock.singleShot(kRequestTimeout, [reply, &timedOut] {
         if (reply && reply->isRunning()) {
@@ -74,7 +79,9 @@ QCoro::Task<TileRemoteDataSource::Attempt> TileRemoteDataSource::get(QUrl uri) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
+    if (limit.exceeded()) {
+        attempt.tooLarge = true;
+    } else if (timedOut) {
         attempt.networkError =
             QStringLiteral("Tile request timed out after %1 s").arg(kRequestTimeout.count());
     } else if (status.isValid()) {
@@ -91,9 +98,15 @@ QCoro::Task<QByteArray> TileRemoteDataSource::fetch(QUrl uri) {
         // No service configured: nothing to ask, and nothing worth retrying.
         throw TileFetchError("Tile service is not configured");
     }
+    // The access token never travels in the clear.
+    if (uri.hasQuery() && !mayCarrySecret(uri))
+        fail(QStringLiteral("Refusing to send the access token over ") + uri.scheme() + QStringLiteral(": https is required"),
+             uri);
     for (int attempt = 0;; ++attempt) {
         const bool last = attempt == kAttempts - 1;
         const Attempt answer = co_await get(uri);
+        // Another attempt would get the same oversized body.
+        if (answer.tooLarge) fail(QStringLiteral("Tile response is larger than %1 bytes").arg(kMaxTileBytes), uri);
         if (!answer.networkError.isEmpty()) {
             if (last) fail(answer.networkError, uri);
             co_await _clock.sleep(kRetryDelays[attempt]);

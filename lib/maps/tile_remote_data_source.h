@@ -27,6 +27,8 @@ class TileFetchError : public std::runtime_error {
 class TileRemoteDataSource {
   public:
     static constexpr std::chrono::seconds kRequestTimeout{15};
+    // The largest tile body read; a larger one is stopped while it arrives.
+    static constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
     explicit TileRemoteDataSource(Clock& clock = systemClock(), QString userAgent = defaultUserAgent());
     ~TileRemoteDataSource();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/decompression.h"
+#include "core/json_limits.h"
 
 namespace kestrix {
 
@@ -287,6 +288,7 @@ ParameterMetadata parameterMetadataFromJson(const json& root, ParameterMetadataS
 
 ParameterTranslations decodeParameterTranslations(const QByteArray& bytes) {
     const QByteArray text = gunzip(bytes);
+    requireJsonNestingWithin(std::string_view(text.constData(), std::size_t(text.size())));
     const json root = json::parse(text.begin(), text.end());
     const auto strings = root.is_object() ? root.find("strings") : root.end();
     if (!root.is_object() || strings == root.end() || !strings->is_object()) {

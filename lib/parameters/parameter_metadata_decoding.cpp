@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/decompression.h"
+#include "core/json_limits.h"
 
 namespace kestrix {
 
@@ -12,8 +13,15 @@ namespace {
 
 using nlohmann::json;
 
+// Documents from the vehicle or a server are checked for nesting before a tree is built.
+json parsed(const QByteArray& text) {
+    if (!jsonNestingWithin(std::string_view(text.constData(), std::size_t(text.size()))))
+        throw MetadataFormatError(JsonTooDeepError().what());
+    return json::parse(text.begin(), text.end());
+}
+
 ParameterMetadata fromText(const QByteArray& text, ParameterMetadataSource source) {
-    const json root = json::parse(text.begin(), text.end());
+    const json root = parsed(text);
     if (!root.is_object()) throw MetadataFormatError("parameter metadata is not a JSON object");
     return parameterMetadataFromJson(root, source);
 }
@@ -27,7 +35,7 @@ bool isXz(const QByteArray& bytes) {
 
 json decodeMetadataJson(const QByteArray& bytes) {
     const QByteArray text = isXz(bytes) ? unxz(bytes) : bytes;
-    return json::parse(text.begin(), text.end());
+    return parsed(text);
 }
 
 std::optional<ComponentMetadataLocation> parameterMetadataLocation(const json& root) {

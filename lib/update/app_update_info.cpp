@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "core/json_limits.h"
 #include "update/update_format_error.h"
 #include "update/version_compare.h"
 
@@ -17,9 +18,10 @@ using nlohmann::json;
 
 QString text(const json& value) { return QString::fromStdString(value.get<std::string>()); }
 
-// A JSON value as it reads in a message: a text as it is, anything else as JSON.
+// A feed value as it reads in a message, cut short: a text as it is, anything else as JSON.
+QString shown(const QString& value) { return QString::fromStdString(jsonExcerpt(value.toStdString())); }
 QString shown(const json& value) {
-    return value.is_string() ? text(value) : QString::fromStdString(value.dump());
+    return value.is_string() ? shown(text(value)) : QString::fromStdString(jsonExcerptOf(value));
 }
 
 const json* member(const json& object, const char* key) {
@@ -81,8 +83,8 @@ std::optional<AppUpdateInfo> appUpdateInfoFromFeed(const json& document, const Q
     const QString gotChannel = requireString(document, "channel");
     const QString gotPlatform = requireString(document, "platform");
     if (gotChannel != channel || gotPlatform != platform)
-        fail(QStringLiteral("Asked for ") + channel + u'/' + platform + QStringLiteral(", got ") + gotChannel + u'/' +
-             gotPlatform);
+        fail(QStringLiteral("Asked for ") + channel + u'/' + platform + QStringLiteral(", got ") + shown(gotChannel) + u'/' +
+             shown(gotPlatform));
     const json* latest = member(document, "latest");
     if (!latest || latest->is_null()) return std::nullopt;
     if (!latest->is_object()) fail(QStringLiteral("Field \"latest\" is not an object"));
@@ -94,7 +96,7 @@ std::optional<AppUpdateInfo> appUpdateInfoFromFeed(const json& document, const Q
     info.channel = channel;
     info.version = requireString(*latest, "version");
     if (!isValidVersion(info.version))
-        fail(QStringLiteral("Field \"version\" is not a SemVer version: ") + info.version);
+        fail(QStringLiteral("Field \"version\" is not a SemVer version: ") + shown(info.version));
     info.buildNumber = asInt64(requireInt(*latest, "build_number"));
     if (const json* minimum = member(*latest, "min_supported_version"); minimum && !minimum->is_null()) {
         if (!minimum->is_string() || !isValidVersion(text(*minimum)))
@@ -109,7 +111,7 @@ std::optional<AppUpdateInfo> appUpdateInfoFromFeed(const json& document, const Q
     const bool trusted = url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
                          scheme == feedUrl.scheme().toLower() && !url.host().isEmpty() &&
                          url.host() == feedUrl.host();
-    if (!trusted) fail(QStringLiteral("Untrusted download url: ") + info.downloadUrl);
+    if (!trusted) fail(QStringLiteral("Untrusted download url: ") + shown(info.downloadUrl));
     info.sha256 = requireString(*download, "sha256").toLower();
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     if (!hex.match(info.sha256).hasMatch()) fail(QStringLiteral("sha256 is not 64 hex characters"));

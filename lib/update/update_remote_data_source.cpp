@@ -10,6 +10,8 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
+#include "core/reply_size_limit.h"
+#include "update/update_feed_decoding.h"
 #include "update/update_format_error.h"
 
 namespace kestrix {
@@ -72,6 +74,7 @@ QCoro::Task<nlohmann::json> UpdateRemoteDataSource::fetchFeed(QUrl address) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, ReplyDeleter> owned(_http->get(request));
     QPointer<QNetworkReply> reply = owned.get();
+    const ReplySizeLimit limit(reply.data(), kMaxUpdateFeedBytes);
     bool timedOut = false;
     TimerHandle timer = _clock.singleShot(_timeout, [reply, &timedOut] {
         if (reply && reply->isRunning()) {
@@ -82,21 +85,16 @@ QCoro::Task<nlohmann::json> UpdateRemoteDataSource::fetchFeed(QUrl address) {
     if (reply->isRunning()) co_await reply.data();
     timer.cancel();
     if (timedOut) throw UpdateTransportError(QStringLiteral("Feed request timed out: ") + address.toString());
+    if (limit.exceeded())
+        throw UpdateFormatError(QStringLiteral("Feed is larger than %1 bytes").arg(kMaxUpdateFeedBytes));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw UpdateTransportError(reply->errorString());
+    // A body cut short by the connection is a transport failure, not a bad feed.
+    if (!status.isValid() || isTransportFailure(reply->error())) throw UpdateTransportError(reply->errorString());
     if (status.toInt() != 200)
         throw UpdateTransportError(QStringLiteral("Feed request returned %1, uri=%2")
                                        .arg(status.toInt())
                                        .arg(address.toString()));
-    const QByteArray body = reply->readAll();
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(body.constBegin(), body.constEnd());
-    } catch (const nlohmann::json::exception& error) {
-        throw UpdateFormatError(QString::fromUtf8(error.what()));
-    }
-    if (!document.is_object()) throw UpdateFormatError(QStringLiteral("Feed is not a JSON object"));
-    co_return document;
+    co_return decodeUpdateFeedBody(reply->readAll());
 }
 
 QCoro::Task<void> UpdateRemoteDataSource::download(QUrl address, QString target, qint64 expectedSize,

@@ -18,6 +18,7 @@ int nalType(const QByteArray& startCodedUnit) {
 }
 
 std::vector<QByteArray> RtpH264Depacketizer::push(const QByteArray& packet) {
+    droppedUnit = false;
     if (packet.size() < kRtpHeaderSize || rtpVersion(packet) != 2) {
         return {};
     }
@@ -86,6 +87,12 @@ std::vector<QByteArray> RtpH264Depacketizer::push(const QByteArray& packet) {
             _inFragment = true;
         }
         if (!_inFragment) {
+            return {};
+        }
+        if (_fragment.size() + (length - 2) > kMaxUnitBytes) {
+            // A fragment run with no end (or an absurd unit): drop it rather than grow.
+            dropFragment();
+            droppedUnit = true;
             return {};
         }
         _fragment.append(payload + 2, length - 2);

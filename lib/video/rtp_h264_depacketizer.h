@@ -20,6 +20,9 @@ int nalType(const QByteArray& startCodedUnit);
 // the packet came from another source.
 class RtpH264Depacketizer {
   public:
+    // The largest NAL unit assembled from fragments; a longer one is dropped whole.
+    static constexpr qsizetype kMaxUnitBytes = 4 * 1024 * 1024;
+
     std::vector<QByteArray> push(const QByteArray& packet);
     // Forgets the source and the sequence and drops a partial fragment; keeps the parameter sets.
     void unlock();
@@ -29,6 +32,8 @@ class RtpH264Depacketizer {
     std::uint32_t timestamp = 0;
     bool marker = false;
     bool foreignSsrc = false;
+    // Set by the push whose fragment made a unit too long to keep; the unit is gone.
+    bool droppedUnit = false;
 
   private:
     QByteArray unit(const char* data, qsizetype size);

@@ -58,8 +58,8 @@ void RtpH264RelayCore::end() {
     _reorder.reset();
     _player = nullptr;
     _acceptUntil.reset();
-    _pending.clear();
-    _pendingTimestamp.reset();
+    dropPending();
+    _droppedTimestamp.reset();
 }
 
 void RtpH264RelayCore::onDatagram(const QByteArray& datagram) {
@@ -89,8 +89,8 @@ void RtpH264RelayCore::onRtp(const QByteArray& packet) {
         qCInfo(lcVideoRelay) << "switching to a new RTP source";
         _depacketizer.unlock();
         _reorder.reset();
-        _pending.clear();
-        _pendingTimestamp.reset();
+        dropPending();
+        _droppedTimestamp.reset();
         _lastFlushedTimestamp.reset();
         _needKeyFrame = true;
         clearOutbox();
@@ -103,12 +103,41 @@ void RtpH264RelayCore::onRtp(const QByteArray& packet) {
     if (!_pending.empty() && _pendingTimestamp != timestamp) {
         flush();
     }
+    if (_depacketizer.droppedUnit) {
+        // Part of this access unit is gone: the rest of it is worthless.
+        dropAccessUnit(timestamp);
+        return;
+    }
+    if (_droppedTimestamp) {
+        if (*_droppedTimestamp == timestamp) return;
+        _droppedTimestamp.reset();
+    }
     _pendingTimestamp = timestamp;
     for (QByteArray& unit : units) {
         // The muxer writes its own delimiter.
-        if (nalType(unit) != kDelimiter) _pending.push_back(std::move(unit));
+        if (nalType(unit) == kDelimiter) continue;
+        _pendingBytes += unit.size();
+        _pending.push_back(std::move(unit));
+    }
+    if (_pendingBytes > _options.maxBacklogBytes) {
+        dropAccessUnit(timestamp);
+        return;
     }
     if (_depacketizer.marker) flush();
+}
+
+void RtpH264RelayCore::dropAccessUnit(std::uint32_t timestamp) {
+    qCWarning(lcVideoRelay) << "access unit too large: dropped until the next key frame";
+    dropPending();
+    _droppedTimestamp = timestamp;
+    _lastFlushedTimestamp = timestamp;
+    _needKeyFrame = true;
+}
+
+void RtpH264RelayCore::dropPending() {
+    _pending.clear();
+    _pendingBytes = 0;
+    _pendingTimestamp.reset();
 }
 
 bool RtpH264RelayCore::isStale(std::uint32_t timestamp) {
@@ -124,6 +153,7 @@ bool RtpH264RelayCore::isStale(std::uint32_t timestamp) {
 void RtpH264RelayCore::flush() {
     if (_pending.empty() || !_pendingTimestamp) return;
     std::vector<QByteArray> units = std::exchange(_pending, {});
+    _pendingBytes = 0;
     const std::uint32_t timestamp = *_pendingTimestamp;
     _lastFlushedTimestamp = timestamp;
     if (_player == nullptr) {
@@ -200,6 +230,8 @@ void RtpH264RelayCore::playerLost(Player* player) {
     if (player == nullptr || player != _player) return;
     _player = nullptr;
     _askedAt = now();
+    // The screen reopens its player on its own: let that one in too.
+    _acceptUntil = _askedAt + _options.playerGrace;
 }
 
 void RtpH264RelayCore::clearOutbox() {

@@ -37,8 +37,9 @@ class RtpH264RelayCore {
     struct Options {
         Time playerGrace = std::chrono::seconds(3);
         Time playoutDelay = std::chrono::milliseconds(100);
-        // Beyond this much unsent to the player, or queued in the outbox, the queue is dropped
-        // and the stream resumes at the next key frame.
+        // Beyond this much unsent to the player, queued in the outbox or gathered for one
+        // access unit, the queue or the unit is dropped and the stream resumes at the next key
+        // frame.
         std::int64_t maxBacklogBytes = 4 * 1024 * 1024;
     };
 
@@ -51,13 +52,15 @@ class RtpH264RelayCore {
 
     void onDatagram(const QByteArray& datagram);
 
-    // A player connection is taken only while one is being opened: for one grace after begin()
-    // or after a player-wanted signal, until a player connects.
+    // A player connection is taken only while one is being opened: for one grace after begin(),
+    // after a player-wanted signal or after the player is lost, until a player connects.
     bool mayAcceptPlayer() const;
     // The player replaces any other; it gets nothing until the next key frame.
     void playerConnected(Player* player);
     void playerLost(Player* player);
     Player* player() const { return _player; }
+    // Bytes held for the frame being assembled and in the outbox.
+    std::int64_t heldBytes() const { return _pendingBytes + _outboxBytes; }
 
     // Microseconds on the relay's clock since construction.
     Time now() const;
@@ -78,6 +81,8 @@ class RtpH264RelayCore {
     void askForPlayer();
     void clearOutbox();
     void dropToKeyFrame();
+    void dropPending();
+    void dropAccessUnit(std::uint32_t timestamp);
     TimerHandle startTimer(Time delay, std::function<void()> callback);
 
     Clock& _clock;
@@ -96,7 +101,10 @@ class RtpH264RelayCore {
     RtpH264Depacketizer _depacketizer;
     MpegTsH264Muxer _muxer;
     std::vector<QByteArray> _pending;
+    std::int64_t _pendingBytes = 0;
     std::optional<std::uint32_t> _pendingTimestamp;
+    // The time stamp of an access unit dropped for its size: its later units go too.
+    std::optional<std::uint32_t> _droppedTimestamp;
     std::optional<std::uint32_t> _lastFlushedTimestamp;
     bool _needKeyFrame = true;
     FramePacer _pacer;

@@ -1,6 +1,7 @@
 #include "video/rtp_h264_relay_worker.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -19,6 +20,22 @@ class RtpH264RelayWorker::PlayerSocket final : public RtpH264RelayCore::Player {
     QTcpSocket* _socket;
 };
 
+namespace {
+
+// Where the video socket listens: on the one interface the listen address names when it is an
+// address of this machine, so that "127.0.0.1" keeps the port off the network; on every
+// interface for "0.0.0.0", a multicast group or any other host.
+QHostAddress receiveAddress(const QString& host) {
+    const QHostAddress address(host);
+    if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol || address.isMulticast() ||
+        address == QHostAddress(QHostAddress::AnyIPv4))
+        return QHostAddress(QHostAddress::AnyIPv4);
+    if (address.isLoopback() || QNetworkInterface::allAddresses().contains(address)) return address;
+    return QHostAddress(QHostAddress::AnyIPv4);
+}
+
+}  // namespace
+
 RtpH264RelayWorker::RtpH264RelayWorker(RtpH264RelayCore::Options options, std::function<void()> onPlayerWanted)
     : _core(systemClock(), options, std::move(onPlayerWanted)) {}
 
@@ -28,7 +45,7 @@ std::expected<quint16, QString> RtpH264RelayWorker::start(const QString& host, q
     stop();
     _core.begin();
     _udp = new QUdpSocket(this);
-    if (!_udp->bind(QHostAddress::AnyIPv4, port)) {
+    if (!_udp->bind(receiveAddress(host), port)) {
         const QString error = _udp->errorString();
         stop();
         return std::unexpected(error);

@@ -113,7 +113,7 @@ TEST(AiConversationCodec, PictureDataRules) {
 TEST(AiConversationCodec, FaultsAndLenientReading) {
     const QByteArray text = encodeAiSavedConversation(conversation());
     const QByteArray body = text.mid(text.indexOf('\n'));
-    const auto withHeader = [&](const char* header) { return QByteArray(header) + body; };
+    const auto withHeader = [&](const QByteArray& header) { return header + body; };
     EXPECT_EQ(formatError("{\"version\":1}"), QStringLiteral("missing body"));
     EXPECT_EQ(formatError(withHeader(R"({"version":2,"id":"a"})")), QStringLiteral("unsupported version 2"));
     EXPECT_EQ(formatError(withHeader(R"({"id":"a"})")), QStringLiteral("unsupported version null"));
@@ -150,6 +150,17 @@ TEST(AiConversationCodec, FaultsAndLenientReading) {
     values.set(QStringLiteral("BAD"), std::numeric_limits<double>::quiet_NaN());
     c.context.parameters = ParameterSet(values, {}, 3, 3, ParameterSyncStatus::complete);
     EXPECT_FALSE(decodeAiSavedConversation(encodeAiSavedConversation(c)).context.parameters.has(QStringLiteral("BAD")));
+
+    // Nesting past the bound is refused before a tree is built; quoted values are cut short.
+    EXPECT_EQ(formatError(withHeader(QByteArray(200'000, '[') + QByteArray(200'000, ']'))),
+              QStringLiteral("JSON nested deeper than 64 levels"));
+    EXPECT_EQ(formatError(text.left(text.indexOf('\n') + 1) + QByteArray(100, '{') + "\n"),
+              QStringLiteral("JSON nested deeper than 64 levels"));
+    const QString cut = formatError(withHeader(QByteArray("[\"") + QByteArray(1'000'000, 'x') + "\"]"));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("expected an object, got [\"xxx"))) << cut.left(80).toStdString();
+    EXPECT_LT(cut.size(), 300);
+    const QString unterminated = formatError(withHeader(QByteArray("\"") + QByteArray(1'000'000, 'x')));
+    EXPECT_LT(unterminated.size(), 300);
 
     // A header without cost and model lists with 0 and the default model.
     const AiSavedConversationSummary bare = decodeAiSavedConversationHeader(
@@ -255,6 +266,8 @@ TEST_F(AiConversationStore, ListingSkipsWhatCannotBeRead) {
     put(QStringLiteral("tmp.aiconv.tmp"), encodeAiSavedConversation(conversation(QStringLiteral("tmp"))));
     put(QStringLiteral("empty.aiconv"), {});
     put(QStringLiteral("latin.aiconv"), "{\"version\":1,\"id\":\"latin\",\"title\":\"\xE9\"}\n{}\n");
+    // A header nested far past what the reader's recursion survives.
+    put(QStringLiteral("deep.aiconv"), QByteArray(200'000, '[') + QByteArray(200'000, ']') + "\n{}\n");
     QDir(root).mkdir(QStringLiteral("folder.aiconv"));
     const auto listed = test::finish(repository.list());
     ASSERT_TRUE(listed);

@@ -8,6 +8,7 @@
 #include "ai/client/claude_api_data_source.h"
 #include "core/fake_clock.h"
 #include "fake_ai_service.h"
+#include "hostile_http_server.h"
 #include "task_runner.h"
 
 namespace kestrix {
@@ -110,6 +111,58 @@ TEST_F(ClaudeClientTest, RefusedConnectionIsANetworkFailure) {
     EXPECT_EQ(e->kind(), AiAssistantFailureKind::network);
     EXPECT_FALSE(e->message().isEmpty());
     EXPECT_FALSE(e->statusCode());
+}
+
+// Runs one message request against the base address and gives what it threw.
+std::optional<ClaudeApiException> failureOf(const QUrl& base, Clock& clock) {
+    ClaudeApiDataSource client(base, clock);
+    auto out = test::start(client.createMessage(QStringLiteral("sk-secret"), ordered_json::object()));
+    EXPECT_TRUE(test::pumpUntil([&] { return out->done; }));
+    return thrown(out->error);
+}
+
+TEST_F(ClaudeClientTest, HostileRepliesAreBoundedAndACutReplyIsANetworkFailure) {
+    struct Case {
+        test::HostileHttpServer::Answer answer;
+        AiAssistantFailureKind kind;
+        QString messageStart;
+    };
+    const Case cases[] = {
+        // An endless body, announced as a terabyte or not announced at all.
+        {{test::HostileHttpServer::headFor(200, 1099511627776), true}, AiAssistantFailureKind::badResponse,
+         "Reply is larger than 8388608 bytes"},
+        {{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true}, AiAssistantFailureKind::badResponse,
+         "Reply is larger than 8388608 bytes"},
+        // The connection drops half-way through the body.
+        {{test::HostileHttpServer::headFor(200, 1000) + R"({"content":[{"ty)"}, AiAssistantFailureKind::network, ""},
+        // Nested far past what the reader's recursion survives.
+        {{test::HostileHttpServer::headFor(200, 400'000) + QByteArray(200'000, '[') + QByteArray(200'000, ']')},
+         AiAssistantFailureKind::badResponse, "Reply is not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.head.left(60).toStdString());
+        test::HostileHttpServer hostile(c.answer);
+        const auto e = failureOf(hostile.base(), clock);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->kind(), c.kind);
+        EXPECT_TRUE(e->message().startsWith(c.messageStart)) << e->message().toStdString();
+        EXPECT_LT(hostile.streamed(), 64 * 1024 * 1024);
+    }
+}
+
+TEST_F(ClaudeClientTest, TheKeyIsSentOnlyOverHttpsOrToThisMachine) {
+    // Plain http to another host: refused before anything is sent.
+    const auto e = failureOf(QUrl(QStringLiteral("http://ai.example:1")), clock);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind(), AiAssistantFailureKind::network);
+    EXPECT_EQ(e->message(), QStringLiteral("Refusing to send the API key over http to ai.example: https is required"));
+    EXPECT_FALSE(e->message().contains(QStringLiteral("sk-secret")));
+    // Loopback (a local proxy) is allowed.
+    service.script({200, R"({"content":[]})"});
+    ClaudeApiDataSource local(service.base(), clock);
+    test::finish(local.createMessage(QStringLiteral("sk-secret"), ordered_json::object()));
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests()[0].header("x-api-key"), QByteArray("sk-secret"));
 }
 
 struct StatusCase {
@@ -219,6 +272,15 @@ TEST(AiJsonReply, RefusalTruncationAndNonObjectAnswersThrow) {
             EXPECT_FALSE(e.statusCode());
             EXPECT_EQ(aiFailureText(e.toFailure()), c.text);
         }
+    }
+    // An answer nested far past what the reader's recursion survives is refused unparsed.
+    const std::string deep = R"({"content":[{"type":"text","text":")" + std::string(200'000, '[') + R"("}]})";
+    try {
+        decodeAiJsonReply(ordered_json::parse(deep));
+        ADD_FAILURE() << "no exception";
+    } catch (const ClaudeApiException& e) {
+        EXPECT_EQ(e.kind(), AiAssistantFailureKind::badResponse);
+        EXPECT_EQ(e.message(), QStringLiteral("Answer is not JSON: JSON nested deeper than 64 levels"));
     }
 }
 

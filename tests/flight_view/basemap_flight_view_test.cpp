@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QDateTime>
+#include <QFileInfo>
+#include <functional>
+#include <map>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -64,13 +68,19 @@ struct BasemapPage {
     PageOverFakes fakes;
 
     // With `streetPack`, a made-up city around Taipei is installed as the offline street map.
-    // The globe can be chosen only where the test gives the page a globe scene.
-    explicit BasemapPage(bool streetPack = false, MapScene3D* globe = nullptr, EmbeddedViewBuilder* view = nullptr)
+    // The globe can be chosen only where the test gives the page a globe scene. `cacheSeed` is a
+    // folder whose tile cache is copied in, and `reply` the server's answers, both in place before
+    // the first tile is asked for.
+    explicit BasemapPage(bool streetPack = false, MapScene3D* globe = nullptr, EmbeddedViewBuilder* view = nullptr,
+                         const QString& cacheSeed = {},
+                         std::function<test::TestTileServer::Reply(const QString&)> reply = {})
         : basemap(std::make_shared<BasemapBloc>(
               std::make_shared<DownloadOfflineStreetMap>(repository), std::make_shared<GetSelectedBasemap>(repository),
               std::make_shared<OpenOfflineStreetMap>(repository), std::make_shared<SelectBasemap>(repository),
               globe ? std::nullopt : std::optional(Globe3dIssue::unsupportedPlatform))) {
         if (streetPack) installStreetPack();
+        if (!cacheSeed.isEmpty()) copyTree(cacheSeed, dir.path());
+        if (reply) server.reply = std::move(reply);
         if (globe) {
             fakes.page.mapArea()->setGlobe(globe, view);
             // The globe is the operator's saved choice, read before the map is made.
@@ -98,6 +108,29 @@ struct BasemapPage {
         const std::string bytes = writer.build();
         file.write(bytes.data(), qint64(bytes.size()));
     }
+    // A connected vehicle flying over Taipei: the map centres on it.
+    void showVehicleOverTaipei() {
+        DroneStatus vehicle = flyingVehicle(1);
+        vehicle.position->latitude = 25.03398;
+        vehicle.position->longitude = 121.56446;
+        LinkState link;
+        link.phase = LinkPhase::connected;
+        fakes.link->push(link);
+        fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+    }
+    static void copyTree(const QString& from, const QString& to) {
+        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString copy = QDir(to).filePath(QDir(from).relativeFilePath(path));
+            QDir().mkpath(QFileInfo(copy).path());
+            QFile::copy(path, copy);
+            // Keep the download time, which decides whether a tile is fresh.
+            QFile file(copy);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(QFileInfo(path).lastModified(), QFileDevice::FileModificationTime);
+        }
+    }
     int cachedFiles() const {
         int count = 0;
         QDirIterator it(dir.filePath(QStringLiteral("tile_cache")), {QStringLiteral("*.tile")}, QDir::Files,
@@ -113,13 +146,7 @@ struct BasemapPage {
 TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesThem) {
     DarkTheme theme;
     BasemapPage page;
-    DroneStatus vehicle = flyingVehicle(1);
-    vehicle.position->latitude = 25.03398;
-    vehicle.position->longitude = 121.56446;
-    LinkState link;
-    link.phase = LinkPhase::connected;
-    page.fakes.link->push(link);
-    page.fakes.telemetry->push(stateWith({{1, vehicle}}, 1));
+    page.showVehicleOverTaipei();
 
     ASSERT_NE(page.layer(), nullptr);
     MapView* view = page.fakes.page.mapView();
@@ -146,6 +173,49 @@ TEST(BasemapFlightView, TheMainScreenDrawsSatelliteTilesFromTheServerAndCachesTh
     test::saveScreenshot(menu->grab().toImage(), "basemap_menu.png");
     EXPECT_TRUE(page.fakes.page.basemapMenuButton()->row(BasemapKind::satelliteOnline)->isMarked());
     menu->close();
+}
+
+TEST(BasemapFlightView, BehindACaptivePortalTheStaleTilesStayOnScreen) {
+    DarkTheme theme;
+    // A first run fills the cache; thirteen hours later every tile is due to be fetched again.
+    QTemporaryDir cache;
+    {
+        BasemapPage first;
+        first.showVehicleOverTaipei();
+        MapView* view = first.fakes.page.mapView();
+        ASSERT_TRUE(test::spinUntil([&] { return first.layer()->coversView(view->viewport()); }, 10s));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return first.cachedFiles() == static_cast<int>(first.server.requests.size()); }));
+        BasemapPage::copyTree(first.dir.path(), cache.path());
+    }
+    std::map<QString, QByteArray> before;
+    QDirIterator it(cache.filePath(QStringLiteral("tile_cache")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-13 * 3600), QFileDevice::FileModificationTime);
+        before[QDir(cache.path()).relativeFilePath(file.fileName())] = file.readAll();
+    }
+    ASSERT_FALSE(before.empty());
+    // The next run sits behind a captive portal that answers every address with its page.
+    BasemapPage second(false, nullptr, nullptr, cache.path(), [](const QString&) {
+        return test::TestTileServer::Reply{200, QByteArray("<html><body>請先登入旅館 Wi-Fi</body></html>")};
+    });
+    second.showVehicleOverTaipei();
+    MapView* view = second.fakes.page.mapView();
+    ASSERT_TRUE(test::spinUntil([&] { return second.layer()->coversView(view->viewport()); }, 10s));
+    EXPECT_GT(second.server.requests.size(), 0u);
+    QApplication::processEvents();
+    const QImage shot = second.fakes.page.grab().toImage();
+    test::saveScreenshot(shot, "flight_view_satellite_behind_portal.png");
+    const QPoint centre = view->mapTo(&second.fakes.page, QPoint(view->width() / 4, view->height() / 4));
+    EXPECT_NE(shot.pixelColor(centre), QColor::fromRgb(0xE0, 0xE0, 0xE0));
+    // The good copies are still on disk, untouched.
+    for (const auto& [path, bytes] : before) {
+        QFile file(second.dir.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << path.toStdString();
+    }
 }
 
 TEST(BasemapFlightView, TheMainScreenDrawsTheOfflineStreetMapFromThePack) {

@@ -167,3 +167,103 @@ TEST(CesiumAssetServerTest, DefaultsToTheThreeGlobePorts) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// A hostile local client: sends `head` and then, when `bodyBytes` is set, that many zeros as
+// fast as the server takes them. Returns the answer's status line and how much was sent before
+// the server closed the connection.
+struct Hostile {
+    QByteArray statusLine;
+    qint64 sent = 0;
+    bool closedByServer = false;
+};
+
+Hostile sendHostile(quint16 port, const QByteArray& head, qint64 bodyBytes = 0) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(3000));
+    Hostile result;
+    QByteArray answer;
+    constexpr qint64 kChunk = 256 * 1024;
+    auto feed = [&] {
+        while (socket.state() == QAbstractSocket::ConnectedState && result.sent < bodyBytes &&
+               socket.bytesToWrite() < kChunk) {
+            socket.write(QByteArray(kChunk, '\0'));
+            result.sent += kChunk;
+        }
+    };
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, feed);
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { answer += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
+        result.closedByServer = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&] {
+        result.closedByServer = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    socket.write(head);
+    feed();
+    loop.exec();
+    answer += socket.readAll();
+    result.statusLine = answer.left(answer.indexOf("\r\n"));
+    return result;
+}
+
+TEST(CesiumAssetServerTest, RefusesOtherMethodsBodiesAndLongHeadsAndClosesAtOnce) {
+    auto ports = holdFreePorts(1);
+    const quint16 port = ports[0]->serverPort();
+    ports.clear();
+    CesiumAssetServer server({port}, fakeAssets);
+    ASSERT_TRUE(server.ensureStarted());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+
+    // A web page may POST 400 MB to the loopback port: refused from its head, not buffered.
+    const Hostile post =
+        sendHostile(port, "POST /assets/cesium/index.html HTTP/1.1\r\n" + host + "Content-Length: 400000000\r\n\r\n",
+                    400'000'000);
+    // The client still sending may see the connection reset before it reads the answer.
+    EXPECT_TRUE(post.statusLine.isEmpty() || post.statusLine == "HTTP/1.1 405 Method Not Allowed") << post.statusLine.toStdString();
+    EXPECT_TRUE(post.closedByServer);
+    EXPECT_LT(post.sent, 64 * 1024 * 1024);
+
+    struct Case {
+        QByteArray head;
+        QByteArray status;
+    };
+    const Case cases[] = {
+        {"PUT / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        {"GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", "HTTP/1.1 413 Content Too Large"},
+        {"GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 413 Content Too Large"},
+        {"GET / HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(64 * 1024, 'a'), "HTTP/1.1 431 Request Header Fields Too Large"},
+    };
+    for (const Case& c : cases) {
+        const Hostile answer = sendHostile(port, c.head);
+        EXPECT_EQ(answer.statusLine, c.status) << c.head.left(40).toStdString();
+        EXPECT_TRUE(answer.closedByServer);
+    }
+
+    // Ordinary requests still work, two on one kept-alive connection, and HEAD too.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write("GET / HTTP/1.1\r\n" + host + "\r\nHEAD /assets/cesium/app.js HTTP/1.1\r\n" + host + "\r\n");
+    QByteArray data;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        data += socket.readAll();
+        if (data.count("HTTP/1.1 200") == 2 && data.contains("<html>root</html>")) loop.quit();
+    });
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(data.count("HTTP/1.1 200"), 2) << data.toStdString();
+    EXPECT_FALSE(data.contains("var a;"));
+    EXPECT_EQ(server.ensureStarted().has_value(), true);
+}
+
+}  // namespace
+}  // namespace kestrix

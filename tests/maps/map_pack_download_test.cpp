@@ -14,6 +14,7 @@
 #include "maps/map_pack_failure_kind.h"
 #include "maps/map_pack_remote_data_source.h"
 #include "maps/pmtiles_vector_tile_archive.h"
+#include "hostile_http_server.h"
 #include "pmtiles_test_writer.h"
 #include "test_tile_server.h"
 
@@ -253,6 +254,15 @@ TEST(MapPackDownload, ManifestRulesAndAnUnconfiguredServer) {
             EXPECT_EQ(std::string(error.what()), c.error);
         }
     }
+
+    // An endless manifest is stopped at its bound.
+    test::HostileHttpServer endless({test::HostileHttpServer::headFor(200, 1099511627776), true});
+    DownloadRig hostile(endless.base().toString());
+    const std::vector<MapPackDownloadProgress> refused = hostile.run();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(std::get<MapPackDownloadFailed>(refused[0]).failure.message.contains(
+        QStringLiteral("Map pack manifest is too large")));
+    EXPECT_LT(endless.streamed(), 64 * 1024 * 1024);
 
     DownloadRig rig{QString()};
     std::vector<MapPackDownloadProgress> items = rig.run();

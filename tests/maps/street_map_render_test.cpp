@@ -51,7 +51,10 @@ TEST(MvtTile, DecodesLayersPropertiesAndGeometryAndRefusesDamage) {
     ASSERT_NE(at, std::string::npos);
     badTag[at + 3] = 7;
     for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), badTag, std::string("\x1a\x05\x12\x03\x22\x01\x0b", 7),
-                                       std::string("\x1a\xff\xff\xff\xff\x0f", 6)}) {
+                                       std::string("\x1a\xff\xff\xff\xff\x0f", 6),
+                                       // Fields of the wrong wire type: a layer as a number, a
+                                       // layer name as a number.
+                                       std::string("\x18\x05", 2), std::string("\x1a\x02\x08\x01", 4)}) {
         EXPECT_THROW(decodeMvtTile(damaged), MvtFormatError);
     }
 }

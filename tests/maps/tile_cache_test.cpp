@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "maps/tile_cache_local_data_source.h"
 #include "maps/tile_cache_repository_impl.h"
 #include "maps/tile_remote_data_source.h"
+#include "hostile_http_server.h"
 #include "test_tile_server.h"
 
 namespace kestrix {
@@ -126,6 +128,75 @@ TEST_F(TileCacheTest, ATwelveHourOldTileIsFetchedAgainAndShownStaleWhileTheServe
     ASSERT_TRUE(spinUntil([&] { return pending->has_value(); }));
     ASSERT_TRUE(pending->value().has_value());
     EXPECT_EQ(pending->value()->bytes, onDisk);
+}
+
+TEST_F(TileCacheTest, ABodyThatIsNoImageNeitherReplacesTheCopyNorCountsAsFresh) {
+    ASSERT_TRUE(get(key)->has_value());
+    const QByteArray good = [&] {
+        QFile file(tileFile(key));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    ageTile(key, 13h);
+    // A captive portal answers every address with its own page.
+    server.reply = [](const QString&) {
+        return TestTileServer::Reply{200, QByteArray("<html><body>Sign in to the hotel Wi-Fi</body></html>")};
+    };
+    const auto stale = get(key);
+    ASSERT_TRUE(stale && stale->has_value());
+    EXPECT_EQ((*stale)->bytes, good);
+    QFile file(tileFile(key));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), good);
+    file.close();
+    // Still stale: the next look asks again rather than trusting the page for 12 h.
+    ASSERT_TRUE(get(key)->has_value());
+    EXPECT_EQ(server.requests.size(), 3u);
+
+    // With no copy, the failure says what came back.
+    const TileKey other{key.sourceId, 17, 1, 1};
+    const auto missing = get(other);
+    ASSERT_TRUE(missing && !missing->has_value());
+    EXPECT_EQ(missing->error().message.toStdString(),
+              "TileKey(mapbox-satellite-streets-v12/17/1/1) 不在快取中，且無法下載：Tile response is not an image");
+    EXPECT_FALSE(QFile::exists(tileFile(other)));
+
+    // A page stored by an older version is no copy: fetched again once the service is back.
+    QDir().mkpath(QFileInfo(tileFile(other)).path());
+    QFile junk(tileFile(other));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("<html>portal</html>");
+    junk.close();
+    server.reply = [](const QString&) { return TestTileServer::Reply{200, test::generatedTilePng(17, 1, 1)}; };
+    const auto healed = get(other);
+    ASSERT_TRUE(healed && healed->has_value());
+    EXPECT_FALSE(QImage::fromData((*healed)->bytes).isNull());
+}
+
+TEST_F(TileCacheTest, AnEndlessBodyIsStoppedAtTheBoundWithoutRetrying) {
+    for (const QByteArray& head : {test::HostileHttpServer::headFor(200, 1099511627776, "image/png"),
+                                   QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")}) {
+        test::HostileHttpServer hostile({head, true});
+        auto endless = std::make_shared<XyzTileSource>(
+            source->id(), hostile.base().toString() + QStringLiteral("/{z}/{x}/{y}?access_token=secret"), 19);
+        const auto result = await(repository->getTile(endless, key));
+        ASSERT_TRUE(result && !result->has_value());
+        EXPECT_TRUE(result->error().message.endsWith(QStringLiteral("Tile response is larger than 4194304 bytes, uri = ") +
+                                                     hostile.base().toString() + QStringLiteral("/17/109845/56113")))
+            << result->error().message.toStdString();
+        EXPECT_EQ(hostile.requests(), 1);
+        EXPECT_LT(hostile.streamed(), 64 * 1024 * 1024);
+    }
+}
+
+TEST_F(TileCacheTest, TheTokenGoesOnlyOverHttpsOrToThisMachine) {
+    auto plain = std::make_shared<XyzTileSource>(
+        source->id(), QStringLiteral("http://tiles.example/{z}/{x}/{y}?access_token=secret-token-123"), 19);
+    const auto result = await(repository->getTile(plain, key));
+    ASSERT_TRUE(result && !result->has_value());
+    EXPECT_EQ(result->error().message.toStdString(),
+              "TileKey(mapbox-satellite-streets-v12/17/109845/56113) 不在快取中，且無法下載：Refusing to send the "
+              "access token over http: https is required, uri = http://tiles.example/17/109845/56113");
 }
 
 TEST_F(TileCacheTest, A503IsTriedThreeTimesOneAndTwoSecondsApartAndItsTextCarriesNoToken) {
@@ -317,6 +388,24 @@ TEST_F(TileCacheTest, TheProviderAnswersDecodedImagesAndFailsUndecodableOnes) {
     EXPECT_EQ(
         tileUnavailableText(failedKey).toStdString(),
         "TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/7) 不在快取中，且無法下載");
+
+    // Cached bytes that begin like a PNG but are cut short are logged as undecodable, not as
+    // missing from the cache.
+    static std::vector<QString> logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("maps.tile_images.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.push_back(text); });
+    const TileKey cut{source->id(), 4, 13, 8};
+    awaitVoid(local->write(cut, test::generatedTilePng(4, 13, 8).left(300)));
+    provider.requestTile(TileId{4, 13, 8});
+    ASSERT_TRUE(spinUntil([&] { return failed.size() == 2; }));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        QStringLiteral("TileUnavailableException: TileKey(mapbox-satellite-streets-v12/4/13/8) does not "
+                                       "decode as an image")),
+              logged.end());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/decompression.h"
 #include "parameters/parameter_metadata.h"
+#include "parameters/parameter_metadata_decoding.h"
 
 namespace kestrix {
 namespace {
@@ -211,6 +212,21 @@ TEST(ParameterTranslationsAsset, KeepsNonEmptyStringsAndRejectsOtherShapes) {
     }
     EXPECT_THROW(decodeParameterTranslations(QByteArray("not gzip")), std::exception);
     EXPECT_THROW(decodeParameterTranslations(gzip("{\"strings\":{\"a\":\"\xff\"}}")), std::exception);
+}
+
+TEST(ParameterMetadataJson, DocumentsNestedPastTheBoundAreRefusedUnparsed) {
+    // From the vehicle or a server, nested far past what the reader's recursion survives.
+    const QByteArray deep = QByteArray(300'000, '[') + QByteArray(300'000, ']');
+    for (const bool asset : {false, true}) {
+        try {
+            asset ? decodeParameterMetadata(gzip(deep)) : decodeVehicleParameterMetadata(deep);
+            ADD_FAILURE() << "no error";
+        } catch (const MetadataFormatError& error) {
+            EXPECT_STREQ(error.what(), "JSON nested deeper than 64 levels");
+        }
+    }
+    EXPECT_THROW(parameterMetadataLocation(decodeMetadataJson(xz(deep))), MetadataFormatError);
+    EXPECT_THROW(decodeParameterTranslations(gzip(deep)), std::runtime_error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "ai/fake_ai_service.h"
 #include "ai/task_runner.h"
+#include "hostile_http_server.h"
 #include "update/fetch_latest_release.h"
 #include "update/update_downloader.h"
 
@@ -106,6 +107,38 @@ TEST_F(UpdateFeedTest, EachBrokenRuleHasItsMessage) {
     EXPECT_EQ(missing.error().detail, int(UpdateFailureKind::network));
     server.script({200, "[1]"});
     EXPECT_EQ(check().error().message, QStringLiteral("Invalid update feed: Feed is not a JSON object"));
+}
+
+TEST_F(UpdateFeedTest, AHostileFeedIsRefusedWithoutGrowingOrCrashing) {
+    // Nested far past what the reader's recursion survives: refused before any tree is built.
+    server.script({200, QByteArray(30'000, '[') + QByteArray(30'000, ']')});
+    EXPECT_EQ(check().error().message, QStringLiteral("Invalid update feed: JSON nested deeper than 64 levels"));
+    // A value quoted in a message is cut short.
+    json longChannel = feed();
+    longChannel["channel"] = std::string(50'000, 'b');
+    serve(longChannel);
+    const auto cut = check();
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_LT(cut.error().message.size(), 300);
+
+    // An endless body, announced as a terabyte or not announced at all, is stopped at 64 KiB.
+    for (const QByteArray& head : {test::HostileHttpServer::headFor(200, 1099511627776),
+                                   QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")}) {
+        test::HostileHttpServer hostile({head, true});
+        UpdateRemoteDataSource endless(QUrl(hostile.base().toString() + QStringLiteral("/feed")));
+        const auto result = test::finish(fetchLatestRelease(endless, false));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message, QStringLiteral("Invalid update feed: Feed is larger than 65536 bytes"));
+        EXPECT_LT(hostile.streamed(), 64 * 1024 * 1024);
+    }
+    // A body cut short by the connection is a network failure, not a bad feed.
+    test::HostileHttpServer dropping({test::HostileHttpServer::headFor(200, 1000) + R"({"schema":1,"chan)"});
+    UpdateRemoteDataSource cutRemote(QUrl(dropping.base().toString() + QStringLiteral("/feed")));
+    const auto result = test::finish(fetchLatestRelease(cutRemote, false));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().message.startsWith(QStringLiteral("Update feed unreachable: ")))
+        << result.error().message.toStdString();
+    EXPECT_EQ(result.error().detail, int(UpdateFailureKind::network));
 }
 
 TEST_F(UpdateFeedTest, ABetaBuildGetsTheHigherOfBothChannels) {

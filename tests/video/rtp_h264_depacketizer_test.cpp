@@ -80,6 +80,28 @@ TEST(RtpH264DepacketizerTest, FuAReassembly) {
     EXPECT_EQ(unit[0], hexBytes({0, 0, 0, 1, 0x45, 0xAA}));
 }
 
+TEST(RtpH264DepacketizerTest, AFragmentRunWithNoEndIsDroppedAtTheBound) {
+    RtpH264Depacketizer depacketizer;
+    const auto start = fuA(nal(5, 2800), 1400)[0];
+    QByteArray middle = start;
+    middle[1] = static_cast<char>(middle[1] & 0x1F);  // neither start nor end
+    std::uint16_t sequence = 0;
+    depacketizer.push(rtpPacket(sequence++, 0, start));
+    int dropped = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        depacketizer.push(rtpPacket(sequence++, 0, middle));
+        dropped += depacketizer.droppedUnit ? 1 : 0;
+    }
+    // Dropped once, at the bound; the continuations after it have no start and are ignored.
+    EXPECT_EQ(dropped, 1);
+    // A whole unit afterwards comes through.
+    const QByteArray idr = nal(5, 20, 0x33);
+    Units out;
+    for (const QByteArray& fragment : fuA(idr, 8)) out = depacketizer.push(rtpPacket(sequence++, 0, fragment));
+    EXPECT_EQ(out, Units{startCoded(idr)});
+    EXPECT_FALSE(depacketizer.droppedUnit);
+}
+
 TEST(RtpH264DepacketizerTest, StapAAndParameterSets) {
     const QByteArray sps = nal(7, 6), pps = nal(8, 3);
     RtpH264Depacketizer depacketizer;

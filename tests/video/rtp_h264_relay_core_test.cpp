@@ -108,7 +108,14 @@ TEST_F(RelayCoreTest, PlayersConnectOnlyWhileOneIsBeingOpened) {
     FakePlayer first;
     connect(first);
     EXPECT_FALSE(core.mayAcceptPlayer());
+    // The screen reopens its player on its own after losing one: that one may connect too.
     core.playerLost(&first);
+    EXPECT_TRUE(core.mayAcceptPlayer());
+    clock.advance(2s);
+    FakePlayer reopened;
+    connect(reopened);
+    core.playerLost(&reopened);
+    clock.advance(3s);
     EXPECT_FALSE(core.mayAcceptPlayer());
     core.end();
     EXPECT_FALSE(core.mayAcceptPlayer());
@@ -178,6 +185,28 @@ TEST_F(RelayCoreTest, StalledPlayerDropsToTheNextKeyFrame) {
     frame(9000, {nal(5, 20)});
     clock.advance(200ms);
     EXPECT_EQ(frames(player), (std::vector<Types>{{9, 5}, {9, 5}}));
+}
+
+TEST_F(RelayCoreTest, AnEndlessAccessUnitIsDroppedAndTheStreamResumesAtTheNextKeyFrame) {
+    FakePlayer player;
+    connect(player);
+    frame(0, {kSps, kPps, nal(5, 20)});
+    clock.advance(100ms);
+    // A hostile sender: slices of one time stamp that never end, as single units and as one
+    // fragmented unit with no end fragment.
+    for (int i = 0; i < 10'000; ++i) {
+        core.onDatagram(rtpPacket(sequence++, 3000, nal(1, 1400)));
+        ASSERT_LE(core.heldBytes(), 4 * 1024 * 1024 + 2000);
+    }
+    const QByteArray huge = nal(5, 6 * 1024 * 1024);
+    const auto fragments = fuA(huge, 1400);
+    for (std::size_t i = 0; i + 1 < fragments.size(); ++i) core.onDatagram(rtpPacket(sequence++, 6000, fragments[i]));
+    EXPECT_LE(core.heldBytes(), 4 * 1024 * 1024 + 2000);
+    frame(9000, {nal(1, 20)});  // depends on what was dropped
+    frame(12000, {nal(5, 20)});
+    clock.advance(300ms);
+    EXPECT_EQ(frames(player), (std::vector<Types>{{9, 7, 8, 5}, {9, 7, 8, 5}}));
+    EXPECT_EQ(core.heldBytes(), 0);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 #include <qcoro/qcorotask.h>
 
+#include "rtp_test_packets.h"
 #include "ts_reader.h"
 #include "video/rtp_h264_relay.h"
 
@@ -42,22 +44,35 @@ bool waitUntil(F done, int ms) {
     return done();
 }
 
+// A relay on a free UDP port and one player connected to it, collecting what it is sent.
+struct RelayWithPlayer {
+    RtpH264Relay relay;
+    quint16 udpPort = freeUdpPort();
+    std::expected<quint16, QString> tcpPort;
+    QTcpSocket player;
+    QByteArray capture;
+
+    explicit RelayWithPlayer(const QString& host) : tcpPort(QCoro::waitFor(relay.start(host, udpPort))) {
+        if (!tcpPort) return;
+        QObject::connect(&player, &QTcpSocket::readyRead, [this] { capture.append(player.readAll()); });
+        player.connectToHost(QHostAddress::LocalHost, *tcpPort);
+        player.waitForConnected(2000);
+    }
+    bool ready() const { return tcpPort && player.state() == QAbstractSocket::ConnectedState; }
+};
+
 TEST(RtpH264RelayE2eTest, FfmpegStreamBecomesAProgramThatFfprobeReads) {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed (scripts/install-deps)";
     ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is needed (scripts/install-deps)";
 
-    RtpH264Relay relay;
-    const quint16 udpPort = freeUdpPort();
-    const auto tcpPort = QCoro::waitFor(relay.start(QStringLiteral("0.0.0.0"), udpPort));
-    ASSERT_TRUE(tcpPort.has_value()) << tcpPort.error().toStdString();
-
-    QTcpSocket player;
-    QByteArray capture;
-    QObject::connect(&player, &QTcpSocket::readyRead, [&] { capture.append(player.readAll()); });
-    player.connectToHost(QHostAddress::LocalHost, *tcpPort);
-    ASSERT_TRUE(player.waitForConnected(2000));
+    RelayWithPlayer rig(QStringLiteral("0.0.0.0"));
+    ASSERT_TRUE(rig.ready()) << (rig.tcpPort ? "" : rig.tcpPort.error().toStdString());
+    RtpH264Relay& relay = rig.relay;
+    const quint16 udpPort = rig.udpPort;
+    const auto& tcpPort = rig.tcpPort;
+    QByteArray& capture = rig.capture;
 
     // Nobody asked for a second player: it is turned away.
     QTcpSocket intruder;
@@ -121,6 +136,94 @@ TEST(RtpH264RelayE2eTest, BusyUdpPortIsReported) {
     const auto result = QCoro::waitFor(relay.start(QStringLiteral("0.0.0.0"), holder.localPort()));
     ASSERT_FALSE(result.has_value());
     EXPECT_FALSE(result.error().isEmpty());
+}
+
+// Resident memory of this process in KiB.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+TEST(RtpH264RelayE2eTest, AHostileSenderCannotGrowMemoryAndTheNextKeyFramePlays) {
+    RelayWithPlayer rig(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(rig.ready()) << (rig.tcpPort ? "" : rig.tcpPort.error().toStdString());
+    const quint16 udpPort = rig.udpPort;
+    QByteArray& capture = rig.capture;
+
+    // 60 000 slices of one time stamp and never a marker: 84 MB for one access unit.
+    QUdpSocket sender;
+    std::uint16_t sequence = 0;
+    const long before = residentKiB();
+    for (int i = 0; i < 60'000; ++i) {
+        sender.writeDatagram(testing::rtpPacket(sequence++, 3000, testing::nal(1, 1400)), QHostAddress::LocalHost,
+                             udpPort);
+        if (i % 500 == 0) waitUntil([] { return false; }, 1);  // let the relay's thread keep up
+    }
+    waitUntil([] { return false; }, 200);
+    EXPECT_LT(residentKiB() - before, 48 * 1024);
+    // Then a real key frame: it is what the player gets.
+    for (const QByteArray& unit : {testing::nal(7, 6), testing::nal(8, 3), testing::nal(5, 200)})
+        sender.writeDatagram(testing::rtpPacket(sequence++, 6000, unit, unit[0] == char(0x65)), QHostAddress::LocalHost,
+                             udpPort);
+    ASSERT_TRUE(waitUntil([&] { return !videoAccessUnits(capture).empty(); }, 3000));
+    EXPECT_EQ(nalTypes(videoAccessUnits(capture).front()), (std::vector<int>{9, 7, 8, 5}));
+    EXPECT_LT(capture.size(), 64 * 1024);
+    QCoro::waitFor(rig.relay.stop());
+}
+
+TEST(RtpH264RelayE2eTest, AfterThePlayerIsLostTheScreensOwnReopenIsLetIn) {
+    RelayWithPlayer rig(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(rig.ready());
+    rig.player.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return rig.player.state() == QAbstractSocket::UnconnectedState; }, 2000));
+    waitUntil([] { return false; }, 500);  // the relay's thread sees the player go
+
+    // The panel opens its player again on its own, without a player-wanted signal.
+    QTcpSocket reopened;
+    QByteArray capture;
+    bool closed = false;
+    QObject::connect(&reopened, &QTcpSocket::readyRead, [&] { capture.append(reopened.readAll()); });
+    QObject::connect(&reopened, &QTcpSocket::disconnected, [&] { closed = true; });
+    reopened.connectToHost(QHostAddress::LocalHost, *rig.tcpPort);
+    ASSERT_TRUE(reopened.waitForConnected(2000));
+    // Key frames every 100 ms: the relay takes the connection on its own thread, and frames
+    // before that go nowhere.
+    QUdpSocket sender;
+    std::uint16_t sequence = 0;
+    std::uint32_t timestamp = 0;
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        timestamp += 9000;
+        for (const QByteArray& unit : {testing::nal(7, 6), testing::nal(8, 3), testing::nal(5, 200)})
+            sender.writeDatagram(testing::rtpPacket(sequence++, timestamp, unit, unit[0] == char(0x65)),
+                                 QHostAddress::LocalHost, rig.udpPort);
+    });
+    frames.start(100);
+    ASSERT_TRUE(waitUntil([&] { return closed || !videoAccessUnits(capture).empty(); }, 3000));
+    EXPECT_FALSE(closed) << "the reopened player was turned away";
+    QCoro::waitFor(rig.relay.stop());
+}
+
+TEST(RtpH264RelayE2eTest, ALoopbackListenAddressKeepsThePortOffTheNetwork) {
+    QHostAddress outside;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) outside = address;
+    if (outside.isNull()) GTEST_SKIP() << "no network interface besides loopback";
+    const quint16 udpPort = freeUdpPort();
+    for (const bool loopbackOnly : {true, false}) {
+        RtpH264Relay relay;
+        const auto started =
+            QCoro::waitFor(relay.start(loopbackOnly ? QStringLiteral("127.0.0.1") : QStringLiteral("0.0.0.0"), udpPort));
+        ASSERT_TRUE(started.has_value()) << started.error().toStdString();
+        // The same port on the outside interface is free only when the relay listens on loopback.
+        QUdpSocket other;
+        EXPECT_EQ(other.bind(outside, udpPort), loopbackOnly) << other.errorString().toStdString();
+        other.close();
+        QCoro::waitFor(relay.stop());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ai/client/ai_json_reply.h"
 
 #include "ai/client/ai_assistant_failure.h"
+#include "core/json_limits.h"
 
 namespace kestrix {
 
@@ -35,10 +36,12 @@ ordered_json decodeAiJsonReply(const ordered_json& reply) {
     }
     ordered_json answer;
     try {
+        requireJsonNestingWithin(text);
         answer = ordered_json::parse(text);
-    } catch (const ordered_json::parse_error& error) {
-        throw ClaudeApiException(QStringLiteral("Answer is not JSON: ") + QString::fromUtf8(error.what()),
-                                 AiAssistantFailureKind::badResponse);
+    } catch (const std::exception& error) {
+        throw ClaudeApiException(
+            QStringLiteral("Answer is not JSON: ") + QString::fromUtf8(jsonExcerpt(error.what(), kErrorTextChars)),
+            AiAssistantFailureKind::badResponse);
     }
     if (!answer.is_object())
         throw ClaudeApiException(QStringLiteral("Answer is not a JSON object"), AiAssistantFailureKind::badResponse);

@@ -12,57 +12,12 @@
 
 #include "ai/client/ai_assistant_failure.h"
 #include "core/preferences.h"
+#include "core/reply_size_limit.h"
+#include "core/secret_transport.h"
 
 namespace kestrix {
 
 using nlohmann::ordered_json;
-
-namespace {
-
-std::optional<std::chrono::milliseconds> retryAfterOf(const QByteArray& header) {
-    bool ok = false;
-    const qlonglong seconds = QString::fromLatin1(header).trimmed().toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return std::chrono::seconds(seconds);
-}
-
-AiAssistantFailureKind kindOfStatus(int status) {
-    switch (status) {
-        case 400:
-        case 413: return AiAssistantFailureKind::badRequest;
-        case 401: return AiAssistantFailureKind::unauthorized;
-        case 403: return AiAssistantFailureKind::forbidden;
-        case 404: return AiAssistantFailureKind::modelNotFound;
-        case 429: return AiAssistantFailureKind::rateLimited;
-        default: return status >= 500 ? AiAssistantFailureKind::overloaded : AiAssistantFailureKind::badResponse;
-    }
-}
-
-}  // namespace
-
-ordered_json decodeClaudeReply(int status, const QByteArray& body, const QByteArray& retryAfter) {
-    // Malformed UTF-8 is replaced rather than refused.
-    const std::string text = QString::fromUtf8(body).toStdString();
-    ordered_json value = text.empty() ? ordered_json() : ordered_json::parse(text, nullptr, false);
-    if (value.is_discarded()) value = ordered_json();
-    if (status < 200 || status > 299) {
-        QString message = QStringLiteral("HTTP %1").arg(status);
-        if (value.is_object()) {
-            const auto error = value.find("error");
-            if (error != value.end() && error->is_object()) {
-                const auto inner = error->find("message");
-                if (inner != error->end() && inner->is_string())
-                    message = QString::fromStdString(inner->get<std::string>());
-            }
-        }
-        throw ClaudeApiException(message, kindOfStatus(status), status,
-                                 retryAfter.isNull() ? std::nullopt : retryAfterOf(retryAfter));
-    }
-    if (!value.is_object())
-        throw ClaudeApiException(QStringLiteral("Reply is not a JSON object"), AiAssistantFailureKind::badResponse,
-                                 status);
-    return value;
-}
 
 ClaudeApiDataSource::ClaudeApiDataSource(QUrl baseUri, Clock& clock, std::chrono::milliseconds messageTimeout,
                                          std::chrono::milliseconds verifyTimeout)
@@ -76,6 +31,11 @@ ClaudeApiDataSource::~ClaudeApiDataSource() = default;
 
 QNetworkRequest ClaudeApiDataSource::request(const QString& path, const QString& apiKey,
                                              const QStringList& betas) const {
+    // The key never travels in the clear.
+    if (!mayCarrySecret(_baseUri))
+        throw ClaudeApiException(QStringLiteral("Refusing to send the API key over ") + _baseUri.scheme() +
+                                     QStringLiteral(" to ") + _baseUri.host() + QStringLiteral(": https is required"),
+                                 AiAssistantFailureKind::network);
     // An absolute path replaces any path of the base address.
     QNetworkRequest request(_baseUri.resolved(QUrl::fromEncoded(path.toUtf8())));
     request.setRawHeader("x-api-key", apiKey.toUtf8());
@@ -92,6 +52,7 @@ QCoro::Task<ClaudeApiDataSource::Reply> ClaudeApiDataSource::exchange(QNetworkRe
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(started, [](QNetworkReply* r) {
         r->deleteLater();
     });
+    const ReplySizeLimit limit(started, kMaxReplyBytes);
     bool timedOut = false;
     TimerHandle timer = _clock.singleShot(timeout, [reply, &timedOut] {
         if (reply && reply->isRunning()) {
@@ -103,8 +64,11 @@ QCoro::Task<ClaudeApiDataSource::Reply> ClaudeApiDataSource::exchange(QNetworkRe
     timer.cancel();
     if (timedOut)
         throw ClaudeApiException(QStringLiteral("No reply in time"), AiAssistantFailureKind::network);
+    if (limit.exceeded())
+        throw ClaudeApiException(QStringLiteral("Reply is larger than %1 bytes").arg(kMaxReplyBytes),
+                                 AiAssistantFailureKind::badResponse);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid() || isTransportFailure(reply->error()))
         throw ClaudeApiException(reply->errorString(), AiAssistantFailureKind::network);
     Reply result;
     result.status = status.toInt();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "ai/client/claude_reply_decoding.h"
 #include "core/clock.h"
 
 class QNetworkAccessManager;
@@ -24,6 +25,8 @@ class ClaudeApiDataSource {
     static constexpr std::chrono::milliseconds kMessageTimeout = std::chrono::seconds(180);
     static constexpr std::chrono::milliseconds kVerifyTimeout = std::chrono::seconds(20);
     static constexpr const char* kApiVersion = "2026-10-21";
+    // The largest reply body read; a larger one is stopped while it arrives.
+    static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
     // baseUri: scheme, host and port of the service; a path in it is ignored.
     explicit ClaudeApiDataSource(QUrl baseUri, Clock& clock = systemClock(),
@@ -56,10 +59,6 @@ class ClaudeApiDataSource {
     std::chrono::milliseconds _verifyTimeout;
     std::unique_ptr<QNetworkAccessManager> _http;
 };
-
-// Decodes one HTTP reply of the service: the object of a 2xx reply, else the exception that
-// its status and body call for. Exposed for tests.
-nlohmann::ordered_json decodeClaudeReply(int status, const QByteArray& body, const QByteArray& retryAfter);
 
 // The service's base address: the preference services/ai_api_base, else the vendor's public one.
 inline constexpr const char* kAiApiBaseKey = "services/ai_api_base";

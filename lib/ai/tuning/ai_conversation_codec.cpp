@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_limits.h"
 #include "parameters/parameter_type.h"
 
 namespace kestrix {
@@ -17,7 +18,8 @@ constexpr int kVersion = 1;
 
 [[noreturn]] void refuse(const QString& message) { throw AiConversationFormatException(message); }
 
-QString textOf(const ordered_json& value) { return QString::fromStdString(value.dump()); }
+// Values quoted in error texts are cut short: a file may hold megabytes in one value.
+QString textOf(const ordered_json& value) { return QString::fromStdString(jsonExcerptOf(value)); }
 
 ordered_json optionalText(const std::optional<QString>& text) {
     return text ? ordered_json(text->toStdString()) : ordered_json();
@@ -30,11 +32,11 @@ QString str(const ordered_json& object, const char* key) {
 long long integer(const ordered_json& object, const char* key) {
     const ordered_json& value = object.at(key);
     if (!value.is_number_integer())
-        throw std::runtime_error(std::string("\"") + key + "\" is not an integer: " + value.dump());
+        throw std::runtime_error(std::string("\"") + key + "\" is not an integer: " + jsonExcerptOf(value));
     return value.get<long long>();
 }
 double number(const ordered_json& value) {
-    if (!value.is_number()) throw std::runtime_error("not a number: " + value.dump());
+    if (!value.is_number()) throw std::runtime_error("not a number: " + jsonExcerptOf(value));
     return value.get<double>();
 }
 std::optional<QString> optionalStr(const ordered_json& object, const char* key) {
@@ -48,7 +50,7 @@ const ordered_json& object(const ordered_json& value) {
 }
 const ordered_json& array(const ordered_json& parent, const char* key) {
     const ordered_json& value = parent.at(key);
-    if (!value.is_array()) throw std::runtime_error(std::string("\"") + key + "\" is not an array: " + value.dump());
+    if (!value.is_array()) throw std::runtime_error(std::string("\"") + key + "\" is not an array: " + jsonExcerptOf(value));
     return value;
 }
 const ordered_json& present(const ordered_json& parent, const char* key) {
@@ -60,7 +62,7 @@ const ordered_json& present(const ordered_json& parent, const char* key) {
 QDateTime timeOf(const ordered_json& header, const char* key) {
     const QString text = str(header, key);
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) throw std::runtime_error("not a date-time: " + text.toStdString());
+    if (!time.isValid()) throw std::runtime_error("not a date-time: " + jsonExcerpt(text.toStdString()));
     return time;
 }
 
@@ -228,7 +230,7 @@ AiTuningAnswer readAnswer(const ordered_json& value) {
         object(item);
         const QString riskName = str(item, "risk");
         const std::optional<AiRisk> risk = aiRiskFromName(riskName);
-        if (!risk) throw std::runtime_error("unknown risk: " + riskName.toStdString());
+        if (!risk) throw std::runtime_error("unknown risk: " + jsonExcerpt(riskName.toStdString()));
         out.suggestions.push_back(AiParamSuggestion{str(item, "param"), number(item.at("suggested_value")),
                                                     str(item, "function"), str(item, "reason"), *risk});
     }
@@ -274,6 +276,7 @@ AiExchange readExchange(const ordered_json& value) {
 
 // The header object with a supported version.
 ordered_json readHeader(const std::string& line) {
+    requireJsonNestingWithin(line);
     ordered_json header = object(ordered_json::parse(line));
     const auto version = header.find("version");
     if (version == header.end() || !version->is_number_integer() || version->get<long long>() > kVersion)
@@ -289,7 +292,8 @@ auto guarded(F read) {
     } catch (const AiConversationFormatException&) {
         throw;
     } catch (const std::exception& error) {
-        throw AiConversationFormatException(QString::fromUtf8(error.what()));
+        // The parser's text may quote a long token of the file.
+        throw AiConversationFormatException(QString::fromUtf8(jsonExcerpt(error.what(), kErrorTextChars)));
     }
 }
 
@@ -321,7 +325,9 @@ AiSavedConversation decodeAiSavedConversation(const QByteArray& text) {
         const qsizetype end = text.indexOf('\n');
         if (end < 0) refuse(QStringLiteral("missing body"));
         const ordered_json header = readHeader(text.left(end).toStdString());
-        const ordered_json body = object(ordered_json::parse(text.mid(end + 1).toStdString()));
+        const std::string bodyText = text.mid(end + 1).toStdString();
+        requireJsonNestingWithin(bodyText);
+        const ordered_json body = object(ordered_json::parse(bodyText));
         AiSavedConversation conversation;
         conversation.id = str(header, "id");
         conversation.title = str(header, "title");
