@@ -326,6 +326,9 @@ void MapPage::onTelemetry(const TelemetryState& state) {
 }
 
 void MapPage::onLink(const LinkState& state) {
+    // Links closed by a new connection run or given up by the serial probe: their vehicles
+    // make way at once for the same vehicles heard on the new links.
+    for (const int linkId : closedLinkIds(_linkState, state)) _telemetry->add(TelemetryLinkClosed{linkId});
     _linkState = state;
     updateMapArea();
     _strip->setLink(state);

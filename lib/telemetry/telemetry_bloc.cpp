@@ -74,6 +74,7 @@ TelemetryBloc::TelemetryBloc(std::shared_ptr<GetTelemetryStream> getTelemetryStr
     on<TelemetryFlightModeReceived>(&TelemetryBloc::onFlightModeReceived);
     on<TelemetryMissionRunAckReceived>(&TelemetryBloc::onMissionRunAckReceived);
     on<TelemetryFreshnessTicked>(&TelemetryBloc::onFreshnessTicked);
+    on<TelemetryLinkClosed>(&TelemetryBloc::onLinkClosed);
 }
 
 TelemetryBloc::~TelemetryBloc() { unsubscribe(); }
@@ -226,7 +227,8 @@ QCoro::Task<void> TelemetryBloc::onMissionRunRequested(TelemetryMissionRunReques
 
 bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& tabled, int linkId) {
     const int n = tabled.systemId;
-    if (state.freshnessOf(n) != VehicleFreshness::offline) {
+    const bool linkClosed = _closedLinks.contains(tabled.linkId);
+    if (!linkClosed && state.freshnessOf(n) != VehicleFreshness::offline) {
         if (_loggedClashes.insert({linkId, n}).second) {
             qCWarning(lcTelemetryVehicles).nospace()
                 << "system id " << n << " heard on link " << linkId
@@ -236,8 +238,8 @@ bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& 
         return true;
     }
     qCInfo(lcTelemetryVehicles).nospace()
-        << "vehicle " << n << " on link " << tabled.linkId << " is offline; the vehicle on link " << linkId
-        << " takes its place";
+        << "vehicle " << n << " on link " << tabled.linkId << (linkClosed ? " was closed" : " is offline")
+        << "; the vehicle on link " << linkId << " takes its place";
     std::erase_if(_loggedClashes, [n](const auto& clash) { return clash.second == n; });
     return false;
 }
@@ -246,6 +248,7 @@ void TelemetryBloc::onReceived(const TelemetryReceived& event, Emitter<Telemetry
     const TelemetryState& current = emitter.state();
     DroneStatus status = event.status;
     const int n = status.systemId;
+    _closedLinks.erase(status.linkId);
     const DroneStatus* previous = current.vehicles.find(n);
     const bool takeover = previous && previous->linkId != status.linkId;
     if (takeover && ignoreClash(current, *previous, status.linkId)) return;
@@ -254,6 +257,14 @@ void TelemetryBloc::onReceived(const TelemetryReceived& event, Emitter<Telemetry
     if (previous && !takeover && status.flightMode == kNoFlightMode) {
         status = status.copyWith(previous->autopilot, previous->availableModes, previous->flightMode);
     }
+    if (takeover && status.flightMode == kNoFlightMode) {
+        const auto held = _heldModeReports.find({status.linkId, n});
+        if (held != _heldModeReports.end()) {
+            const FlightModeUpdate& report = held->second;
+            status = status.copyWith(report.autopilot, report.availableModes, report.flightMode);
+        }
+    }
+    if (takeover) std::erase_if(_heldModeReports, [n](const auto& entry) { return entry.first.second == n; });
     const bool changed = !previous || takeover || previous->timestamp != status.timestamp;
 
     TelemetryState next = current;
@@ -282,9 +293,18 @@ void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& even
     const TelemetryState& current = emitter.state();
     const FlightModeUpdate& update = event.update;
     const int n = update.systemId;
+    _closedLinks.erase(update.linkId);
     const DroneStatus* existing = current.vehicles.find(n);
     const bool takeover = existing && existing->linkId != update.linkId;
-    if (takeover && ignoreClash(current, *existing, update.linkId)) return;
+    if (takeover && ignoreClash(current, *existing, update.linkId)) {
+        FlightModeUpdate held = update;
+        const auto known = _heldModeReports.find({update.linkId, n});
+        if (held.availableModes.empty() && known != _heldModeReports.end())
+            held.availableModes = known->second.availableModes;
+        _heldModeReports.insert_or_assign({update.linkId, n}, std::move(held));
+        return;
+    }
+    if (takeover) std::erase_if(_heldModeReports, [n](const auto& entry) { return entry.first.second == n; });
 
     const DroneStatus base = existing && !takeover ? *existing : placeholderFor(update);
     std::vector<FlightModeChoice> modes =
@@ -405,6 +425,11 @@ void TelemetryBloc::onFreshnessTicked(const TelemetryFreshnessTicked&, Emitter<T
                                      QStringLiteral("timeout"), n, nextSerial());
         emitter(next);
     }
+}
+
+void TelemetryBloc::onLinkClosed(const TelemetryLinkClosed& event, Emitter<TelemetryState>) {
+    _closedLinks.insert(event.linkId);
+    std::erase_if(_heldModeReports, [&event](const auto& entry) { return entry.first.first == event.linkId; });
 }
 
 }  // namespace kestrix
