@@ -483,7 +483,10 @@ void MapArea::rebuildVehicles() {
 
 int MapArea::shownVehicleCount() const { return static_cast<int>(_vehicles->markers().size()); }
 
-bool MapArea::showsMission() const { return !_missionMarkers->markers().isEmpty(); }
+bool MapArea::showsMission() const {
+    return std::any_of(_missionKeys.begin(), _missionKeys.end(),
+                       [](const QString& key) { return key.startsWith(QLatin1String("mission-")); });
+}
 
 void MapArea::refreshHistory() {
     // The selected vehicle's own track is drawn in its selected colour and on top.
@@ -492,8 +495,15 @@ void MapArea::refreshHistory() {
     _historyLines->setPolylines(historyPolylines(_historyTracks, _telemetry.selectedSystemId));
 }
 
+void MapArea::setShowPlan(bool show) {
+    if (show == _showPlan) return;
+    _showPlan = show;
+    rebuildMission();
+}
+
 void MapArea::rebuildMission() {
-    const MissionPlan& plan = _planningState.plan;
+    static const MissionPlan kNoPlan = MissionPlan::empty();
+    const MissionPlan& plan = _showPlan ? _planningState.plan : kNoPlan;
     std::optional<GeoCoordinate> home;
     if (_showVehicles) {
         if (const DroneStatus* selected = _telemetry.selected(); selected && selected->home) {
