@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,10 @@ class DroneFleetPanel : public QWidget {
     QVBoxLayout* _columnLayout;
     QList<DroneCard*> _cards;
     // What each card was last built from, so a state that changes one vehicle rebuilds one card.
+    // The status is the table's own entry: an unchanged vehicle is the same entry, so telling
+    // changed vehicles apart costs a pointer comparison each.
     struct CardInputs {
-        DroneStatus status;
+        std::shared_ptr<const DroneStatus> status;
         bool selected = false;
         VehicleFreshness freshness = VehicleFreshness::online;
         bool operator==(const CardInputs&) const = default;

@@ -107,6 +107,13 @@ MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWid
 
 void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flightModeLabel) {
     const DroneStatus* vehicle = state.selected();
+    // Other vehicles' updates change nothing here: the fields are formatted only when the
+    // selected vehicle's entry or what the strip shows of the fleet changed.
+    StripInputs inputs{vehicle ? state.vehicles.shared(vehicle->systemId) : nullptr, state.vehicles.size() > 1,
+                       state.modeChangeInProgress, flightModeLabel,
+                       vehicle ? state.freshnessOf(vehicle->systemId) : VehicleFreshness::online};
+    if (inputs == _shown) return;
+    _shown = std::move(inputs);
 
     _vehicleNumber->setVisible(state.vehicles.size() > 1 && vehicle);
     if (vehicle) {

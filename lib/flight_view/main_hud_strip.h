@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "flight_view/hud_bar.h"
 #include "link/link_state.h"
@@ -45,6 +47,17 @@ class MainHudStrip : public HudBar {
     bool readingsStale() const { return _readingsStale; }
 
   private:
+    // What the vehicle fields were last made from; the status is the table's own entry.
+    struct StripInputs {
+        std::shared_ptr<const DroneStatus> vehicle;
+        bool several = false;
+        bool modeChangeInProgress = false;
+        QString flightModeLabel;
+        VehicleFreshness freshness = VehicleFreshness::online;
+        bool operator==(const StripInputs&) const = default;
+    };
+    std::optional<StripInputs> _shown;
+
     int _linkWidth;
     HudLinkStatus* _linkStatus;
     HudLinkHealth* _linkHealth;

@@ -157,7 +157,8 @@ class MapArea : public QWidget {
     void updateInteractions();
 
     void onPlanning(const MissionPlanningState& state);
-    void rebuildVehicles();
+    // With the state before, only the markers of changed vehicles are set again.
+    void rebuildVehicles(const TelemetryState* previous = nullptr);
     void refreshHistory();
     void rebuildMission();
     void rebuildGuides();
