@@ -18,6 +18,8 @@ constexpr microseconds kStaleAfter{3'000'000};
 constexpr microseconds kOfflineAfter{6'000'000};
 constexpr microseconds kAckTimeout{8'000'000};
 constexpr Clock::Duration kTickInterval{1000};
+// Records of a closed link that were already on their way arrive within this.
+constexpr Clock::Duration kLateRecords{1000};
 
 // The text a core reports with its busy status while a vehicle's earlier command still waits.
 const QString kStillWaitingForAck = QStringLiteral("still waiting for COMMAND_ACK");
@@ -227,7 +229,7 @@ QCoro::Task<void> TelemetryBloc::onMissionRunRequested(TelemetryMissionRunReques
 
 bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& tabled, int linkId) {
     const int n = tabled.systemId;
-    const bool linkClosed = _closedLinks.contains(tabled.linkId);
+    const bool linkClosed = _released.contains(n);
     if (!linkClosed && state.freshnessOf(n) != VehicleFreshness::offline) {
         if (_loggedClashes.insert({linkId, n}).second) {
             qCWarning(lcTelemetryVehicles).nospace()
@@ -248,10 +250,10 @@ void TelemetryBloc::onReceived(const TelemetryReceived& event, Emitter<Telemetry
     const TelemetryState& current = emitter.state();
     DroneStatus status = event.status;
     const int n = status.systemId;
-    _closedLinks.erase(status.linkId);
     const DroneStatus* previous = current.vehicles.find(n);
     const bool takeover = previous && previous->linkId != status.linkId;
     if (takeover && ignoreClash(current, *previous, status.linkId)) return;
+    keepOrEndRelease(n, takeover);
 
     // Telemetry carries no mode information: the last flight-mode report stays in force.
     if (previous && !takeover && status.flightMode == kNoFlightMode) {
@@ -293,7 +295,6 @@ void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& even
     const TelemetryState& current = emitter.state();
     const FlightModeUpdate& update = event.update;
     const int n = update.systemId;
-    _closedLinks.erase(update.linkId);
     const DroneStatus* existing = current.vehicles.find(n);
     const bool takeover = existing && existing->linkId != update.linkId;
     if (takeover && ignoreClash(current, *existing, update.linkId)) {
@@ -305,6 +306,7 @@ void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& even
         return;
     }
     if (takeover) std::erase_if(_heldModeReports, [n](const auto& entry) { return entry.first.second == n; });
+    keepOrEndRelease(n, takeover);
 
     const DroneStatus base = existing && !takeover ? *existing : placeholderFor(update);
     std::vector<FlightModeChoice> modes =
@@ -427,9 +429,16 @@ void TelemetryBloc::onFreshnessTicked(const TelemetryFreshnessTicked&, Emitter<T
     }
 }
 
-void TelemetryBloc::onLinkClosed(const TelemetryLinkClosed& event, Emitter<TelemetryState>) {
-    _closedLinks.insert(event.linkId);
+void TelemetryBloc::onLinkClosed(const TelemetryLinkClosed& event, Emitter<TelemetryState> emitter) {
+    for (const auto& [n, status] : emitter.state().vehicles)
+        if (status.linkId == event.linkId) _released.insert_or_assign(n, _clock.now());
     std::erase_if(_heldModeReports, [&event](const auto& entry) { return entry.first.first == event.linkId; });
+}
+
+void TelemetryBloc::keepOrEndRelease(int systemId, bool takeover) {
+    const auto released = _released.find(systemId);
+    if (released == _released.end()) return;
+    if (takeover || _clock.now() - released->second > kLateRecords) _released.erase(released);
 }
 
 }  // namespace kestrix

@@ -62,6 +62,9 @@ class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
     // offline or its link closed and the newcomer takes its place.
     bool ignoreClash(const TelemetryState& state, const DroneStatus& tabled, int linkId);
     void unsubscribe();
+    // A record of the vehicle was taken: a takeover or a record a while after its link closed
+    // ends its release.
+    void keepOrEndRelease(int systemId, bool takeover);
 
     std::shared_ptr<GetTelemetryStream> _getTelemetryStream;
     std::shared_ptr<GetFlightModeStream> _getFlightModeStream;
@@ -76,8 +79,10 @@ class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
     std::set<int> _reportedTimeouts;
     // (link id, system id) of ignored clashing vehicles already logged.
     std::set<std::pair<int, int>> _loggedClashes;
-    // Links the application closed; a record from one of them again means it was reopened.
-    std::set<int> _closedLinks;
+    // Vehicles whose link the application closed, with the time it did: the same system id on
+    // another link takes their place at once. Records of the closed link still on their way are
+    // no sign of life; one heard a second later is (the core may give the id to a new link).
+    std::map<int, Clock::TimePoint> _released;
     // By (link id, system id): the last flight-mode report of an ignored clashing vehicle. The
     // core reports a mode only on a change, so it is kept for the day that vehicle takes over.
     std::map<std::pair<int, int>, FlightModeUpdate> _heldModeReports;

@@ -551,6 +551,8 @@ TEST_F(TelemetryBlocTest, AfterItsLinkClosedTheVehicleOnTheNewLinkTakesOverAtOnc
     add(TelemetryFlightModeReceived{{2, 0, QStringLiteral("HOLD"), AutopilotKind::px4, {kLoiter}}});
 
     add(TelemetryLinkClosed{0});
+    // A record of the closed link that was still on its way is no sign of life.
+    hear(1, 150, 0);
     // Vehicle 1: the mode report comes first; vehicle 2: telemetry first, the report after.
     add(TelemetryFlightModeReceived{{1, 2, QStringLiteral("RTL"), AutopilotKind::arduPilot, {kLoiter, kAuto}}});
     hear(1, 200, 2);
@@ -575,8 +577,9 @@ TEST_F(TelemetryBlocTest, AfterItsLinkClosedTheVehicleOnTheNewLinkTakesOverAtOnc
     ASSERT_EQ(repository->missionRuns.size(), 1u);
     EXPECT_EQ(repository->missionRuns[0].linkId, 2);
 
-    // A link id the core hands out again counts as open once it is heard.
+    // A link id the core hands out again: heard a while after the closing, its vehicle is live.
     add(TelemetryLinkClosed{2});
+    advanceSeconds(2);
     hear(1, 300, 2);
     hear(1, 310, 5);
     EXPECT_EQ(state().vehicles.find(1)->linkId, 2);
