@@ -18,6 +18,7 @@
 #include "flight_view/map_page.h"
 #include "link/link_bloc.h"
 #include "mission/mission_planning_event.h"
+#include "bench_data_source.h"
 #include "native/mavlink_data_source.h"
 #include "qt_benchmark_main.h"
 #include "telemetry/telemetry_bloc.h"
@@ -32,24 +33,6 @@ constexpr int kVehicles = 50;
 constexpr int kRateHz = 5;
 constexpr int kProbeMs = 5;
 constexpr int kRunMs = 5000;
-
-class BenchDataSource final : public MavlinkDataSource {
-  public:
-    StreamController<VehicleTelemetry> telemetry{StreamOptions{.broadcast = true, .sync = true}};
-    StreamController<FlightModeReport> flightModes{StreamOptions{.broadcast = true, .sync = true}};
-    StreamController<CommandAck> acks{StreamOptions{.broadcast = true, .sync = true}};
-
-    QCoro::Task<int> connect(LinkKind, QString, int, int) override { co_return 0; }
-    QCoro::Task<void> disconnect(int) override { co_return; }
-    Stream<LinkStatus> linkStatusStream() override { return {}; }
-    Stream<VehicleTelemetry> telemetryStream() override { return telemetry.stream(); }
-    Stream<FlightModeReport> flightModeStream() override { return flightModes.stream(); }
-    QCoro::Task<void> setFlightMode(int, FlightModeOption, int) override { co_return; }
-    QCoro::Task<void> sendMissionRun(MissionRunCommand, int, int, double, double, double, double) override {
-        co_return;
-    }
-    Stream<CommandAck> missionRunAckStream() override { return acks.stream(); }
-};
 
 // Links and planning as they stand during a flight: one UDP link connected, no plan.
 class StillLink final : public Bloc<LinkState, LinkEvent> {
@@ -109,12 +92,7 @@ VehicleTelemetry recordOf(int systemId, double seconds, std::int64_t timestamp) 
 }
 
 FlightModeReport modesOf(int systemId) {
-    FlightModeReport report{{VehicleId{1, systemId, 1}, AutopilotType::px4, QStringLiteral("MISSION")}, {}};
-    const char* names[] = {"MANUAL", "POSCTL", "HOLD", "MISSION", "RTL", "LAND"};
-    std::uint32_t mode = 1;
-    for (const char* name : names)
-        report.availableModes.append(FlightModeOption{mode++, QString::fromLatin1(name)});
-    return report;
+    return px4ModeReport(systemId, {"MANUAL", "POSCTL", "HOLD", "MISSION", "RTL", "LAND"});
 }
 
 void BM_FiftyVehiclesAtFiveHertzOnTheMainScreen(benchmark::State& state) {
