@@ -108,11 +108,13 @@ QSize DroneFleetPanel::sizeHint() const {
 }
 
 void DroneFleetPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(kPage, 0.55));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    // Repainted under every card that changes: the backdrop is drawn once per size.
+    _backdrop.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(kPage, 0.55));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    });
 }
 
 void DroneFleetPanel::resizeEvent(QResizeEvent*) {

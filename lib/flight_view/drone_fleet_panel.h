@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flight_view/drone_card_model.h"
+#include "flight_view/paint_cache.h"
 #include "telemetry/drone_status.h"
 #include "telemetry/shared_map.h"
 #include "telemetry/vehicle_freshness.h"
@@ -74,6 +75,7 @@ class DroneFleetPanel : public QWidget {
         bool operator==(const CardInputs&) const = default;
     };
     std::vector<std::optional<CardInputs>> _cardInputs;
+    PaintCache _backdrop;
 };
 
 }  // namespace kestrix
