@@ -7,12 +7,14 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <iterator>
 #include <QTest>
 
 #include "core/settings_header.h"
 #include "flight_view/command_bar.h"
+#include "flight_view/hud_bar.h"
 #include "flight_view/hud_flight_mode_selector.h"
 #include "flight_view/main_hud_strip.h"
 #include "flight_view/map_area.h"
@@ -39,6 +41,8 @@ using namespace std::chrono_literals;
 
 class FleetApp : public ProgramRig {
   public:
+    // A full HD screen, on which the strip shows every item whole.
+    FleetApp() : ProgramRig(QSize(1920, 1080)) {}
     ~FleetApp() { simulator.stop(); }
 
     // The vehicles are up, placed and identified with their modes.
@@ -169,6 +173,11 @@ TEST(FleetFlight, ASettingsSaveLeavesBothVehiclesTheirModesReadinessAndArming) {
     EXPECT_TRUE(app.armThroughCommandBar(1));
     ASSERT_TRUE(app.chooseModeOnStrip(2, QStringLiteral("POSCTL")));
     EXPECT_TRUE(app.armThroughCommandBar(2));
+    // Armed, with the vehicle number and two links: the strip's last item is whole on screen.
+    QWidget* last = app.page->strip()->items().last();
+    EXPECT_EQ(app.page->strip()->scrollBar()->maximum(), 0);
+    EXPECT_LE(last->mapTo(app.page->strip(), QPoint(last->width(), 0)).x(), app.page->strip()->width());
+    app.screenshot(QStringLiteral("fleet-armed-1920"));
 }
 
 TEST(FleetFlight, AReconnaissanceFromAutoOnTheGroundSwitchesModeArmsAndFliesWhatTheMapShows) {
