@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/fake_clock.h"
+#include "bench_data_source.h"
 #include "native/mavlink_data_source.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
@@ -25,24 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr int kVehicles = 50;
 constexpr int kSlices = 20;  // 1 ms turns of the event loop in one 20 ms period (50 Hz)
-
-class BenchDataSource final : public MavlinkDataSource {
-  public:
-    StreamController<VehicleTelemetry> telemetry{StreamOptions{.broadcast = true, .sync = true}};
-    StreamController<FlightModeReport> flightModes{StreamOptions{.broadcast = true, .sync = true}};
-    StreamController<CommandAck> acks{StreamOptions{.broadcast = true, .sync = true}};
-
-    QCoro::Task<int> connect(LinkKind, QString, int, int) override { co_return 0; }
-    QCoro::Task<void> disconnect(int) override { co_return; }
-    Stream<LinkStatus> linkStatusStream() override { return {}; }
-    Stream<VehicleTelemetry> telemetryStream() override { return telemetry.stream(); }
-    Stream<FlightModeReport> flightModeStream() override { return flightModes.stream(); }
-    QCoro::Task<void> setFlightMode(int, FlightModeOption, int) override { co_return; }
-    QCoro::Task<void> sendMissionRun(MissionRunCommand, int, int, double, double, double, double) override {
-        co_return;
-    }
-    Stream<CommandAck> missionRunAckStream() override { return acks.stream(); }
-};
 
 // A full record: every value valid, RC channels, GPS and battery.
 VehicleTelemetry recordOf(int systemId, std::int64_t timestamp) {
@@ -76,13 +59,8 @@ VehicleTelemetry recordOf(int systemId, std::int64_t timestamp) {
 }
 
 FlightModeReport modesOf(int systemId) {
-    FlightModeReport report{{VehicleId{1, systemId, 1}, AutopilotType::px4, QStringLiteral("MISSION")}, {}};
-    const char* names[] = {"MANUAL", "STABILIZED", "ACRO", "ALTCTL", "POSCTL", "OFFBOARD", "TAKEOFF",
-                           "HOLD",   "MISSION",    "RTL",  "LAND",   "FOLLOW", "PRECLAND", "ORBIT"};
-    std::uint32_t mode = 1;
-    for (const char* name : names)
-        report.availableModes.append(FlightModeOption{mode++, QString::fromLatin1(name)});
-    return report;
+    return px4ModeReport(systemId, {"MANUAL", "STABILIZED", "ACRO", "ALTCTL", "POSCTL", "OFFBOARD", "TAKEOFF",
+                                    "HOLD", "MISSION", "RTL", "LAND", "FOLLOW", "PRECLAND", "ORBIT"});
 }
 
 void BM_FiftyVehiclesAtFiftyHertz(benchmark::State& state) {

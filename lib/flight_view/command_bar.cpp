@@ -45,6 +45,7 @@ void CommandBarButton::setLook(const QString& label, bool enabled) {
     _enabled = enabled;
     if (!enabled) _pressed = false;
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _drawing.invalidate();
     update();
 }
 
@@ -56,8 +57,23 @@ void CommandBarButton::tap() {
 
 QSize CommandBarButton::sizeHint() const { return {FlightCommandBar::kWidth, kButtonHeight}; }
 
+void CommandBarButton::enterEvent(QEnterEvent* event) {
+    _drawing.invalidate();
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CommandBarButton::leaveEvent(QEvent* event) {
+    _drawing.invalidate();
+    update();
+    QWidget::leaveEvent(event);
+}
+
 void CommandBarButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    _drawing.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void CommandBarButton::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
     if (_enabled && (underMouse() || _pressed)) {
@@ -76,12 +92,14 @@ void CommandBarButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (!_enabled || event->button() != Qt::LeftButton) return;
     _pressed = true;
+    _drawing.invalidate();
     update();
 }
 
 void CommandBarButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const bool wasPressed = std::exchange(_pressed, false);
+    _drawing.invalidate();
     update();
     if (wasPressed && rect().contains(event->position().toPoint())) tap();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "flight_view/flight_command_rules.h"
+#include "flight_view/paint_cache.h"
 
 namespace kestrix {
 
@@ -47,6 +48,8 @@ class CommandBarButton : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -55,6 +58,8 @@ class CommandBarButton : public QWidget {
     QString _label;
     bool _enabled = false;
     bool _pressed = false;
+    void draw(QPainter& painter);
+    PaintCache _drawing;
 };
 
 // The flight command bar: a column 88 wide on a dark translucent panel with a thin accent

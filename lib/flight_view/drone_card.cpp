@@ -68,6 +68,7 @@ void DroneCard::setModel(DroneCardModel model) {
                           model.failsafeTags != _model.failsafeTags;
     _model = std::move(model);
     if (relayout) updateGeometry();
+    _drawing.invalidate();
     update();
 }
 
@@ -99,7 +100,10 @@ int DroneCard::heightForWidth(int width) const {
 QSize DroneCard::sizeHint() const { return {188, heightForWidth(188)}; }
 
 void DroneCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    _drawing.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void DroneCard::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = _model.borderWidth / 2;
     painter.setPen(QPen(_model.accent, _model.borderWidth));
@@ -170,6 +174,7 @@ void DroneCard::mousePressEvent(QMouseEvent* event) {
         return;
     }
     _pressed = true;
+    _drawing.invalidate();
     update();
     event->accept();
 }
@@ -177,6 +182,7 @@ void DroneCard::mousePressEvent(QMouseEvent* event) {
 void DroneCard::mouseReleaseEvent(QMouseEvent* event) {
     if (!_pressed) return;
     _pressed = false;
+    _drawing.invalidate();
     update();
     if (rect().contains(event->position().toPoint()) && _onTap) {
         auto onTap = _onTap;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "flight_view/drone_card_model.h"
+#include "flight_view/paint_cache.h"
 
 namespace kestrix {
 
@@ -29,6 +30,8 @@ class DroneCard : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void draw(QPainter& painter);
+
     // Lays the failsafe tags out in lines within the width; the rectangles are relative to the
     // first line's top-left corner.
     std::vector<QRectF> tagRects(double width) const;
@@ -36,6 +39,7 @@ class DroneCard : public QWidget {
     DroneCardModel _model;
     std::function<void(int)> _onTap;
     bool _pressed = false;
+    PaintCache _drawing;
 };
 
 }  // namespace kestrix

@@ -79,19 +79,22 @@ void DroneFleetPanel::rebuild() {
     }
     _cardInputs.resize(static_cast<std::size_t>(wanted));
     std::size_t i = 0;
+    bool changed = false;
     // The table is ordered by system id, which is the order of the cards.
     for (const auto& [systemId, status] : _vehicles) {
         if (i >= _cardInputs.size()) break;
         const VehicleFreshness* freshness = _freshness.find(systemId);
-        CardInputs inputs{status, _selected == systemId, freshness ? *freshness : VehicleFreshness::online};
+        CardInputs inputs{_vehicles.shared(systemId), _selected == systemId,
+                          freshness ? *freshness : VehicleFreshness::online};
         if (_cardInputs[i] != inputs) {
             _cards[static_cast<qsizetype>(i)]->setModel(
-                droneCardModel(inputs.status, inputs.selected, inputs.freshness, _readinessOf));
+                droneCardModel(status, inputs.selected, inputs.freshness, _readinessOf));
             _cardInputs[i] = std::move(inputs);
+            changed = true;
         }
         ++i;
     }
-    if (shown != isVisible() || shown) updateGeometry();
+    if (shown != isVisible() || (shown && changed)) updateGeometry();
     setVisible(shown);
 }
 
@@ -105,11 +108,13 @@ QSize DroneFleetPanel::sizeHint() const {
 }
 
 void DroneFleetPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(kPage, 0.55));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    // Repainted under every card that changes: the backdrop is drawn once per size.
+    _backdrop.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(kPage, 0.55));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    });
 }
 
 void DroneFleetPanel::resizeEvent(QResizeEvent*) {

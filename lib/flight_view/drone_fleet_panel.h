@@ -3,10 +3,12 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "flight_view/drone_card_model.h"
+#include "flight_view/paint_cache.h"
 #include "telemetry/drone_status.h"
 #include "telemetry/shared_map.h"
 #include "telemetry/vehicle_freshness.h"
@@ -64,13 +66,16 @@ class DroneFleetPanel : public QWidget {
     QVBoxLayout* _columnLayout;
     QList<DroneCard*> _cards;
     // What each card was last built from, so a state that changes one vehicle rebuilds one card.
+    // The status is the table's own entry: an unchanged vehicle is the same entry, so telling
+    // changed vehicles apart costs a pointer comparison each.
     struct CardInputs {
-        DroneStatus status;
+        std::shared_ptr<const DroneStatus> status;
         bool selected = false;
         VehicleFreshness freshness = VehicleFreshness::online;
         bool operator==(const CardInputs&) const = default;
     };
     std::vector<std::optional<CardInputs>> _cardInputs;
+    PaintCache _backdrop;
 };
 
 }  // namespace kestrix

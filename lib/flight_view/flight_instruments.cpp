@@ -41,7 +41,7 @@ void AirspeedIndicator::setSpeeds(std::optional<double> airspeed, std::optional<
         setReadout({{toFixed(*_speed * 3.6, 1) + QStringLiteral(" km/h"), color(kWhite), 16},
                     {toFixed(*_speed, 1) + QStringLiteral(" m/s"), color(kWhite), 16}});
     }
-    update();
+    contentChanged();
 }
 
 void AirspeedIndicator::paintContent(QPainter& painter, QSizeF size) {
@@ -60,7 +60,7 @@ void AltitudeIndicator::setAltitude(std::optional<double> altitude) {
     if (altitude == _altitude) return;
     _altitude = altitude;
     setReadout({_altitude ? ReadoutLine{wholeMetres(*_altitude), color(kWhite), 16} : missing(16)});
-    update();
+    contentChanged();
 }
 
 void AltitudeIndicator::paintContent(QPainter& painter, QSizeF size) {
@@ -89,7 +89,7 @@ void AttitudeIndicator::setAttitude(std::optional<double> roll, std::optional<do
     } else {
         setReadout({missing(12)});
     }
-    update();
+    contentChanged();
 }
 
 void AttitudeIndicator::paintContent(QPainter& painter, QSizeF size) {
@@ -106,7 +106,7 @@ void HeadingIndicator::setHeading(std::optional<double> heading) {
     if (heading == _heading) return;
     _heading = heading;
     setReadout({_heading ? ReadoutLine{formatHeadingDegrees(*_heading), color(kYellow), 18} : missing(18)});
-    update();
+    contentChanged();
 }
 
 void HeadingIndicator::paintContent(QPainter& painter, QSizeF size) {
@@ -121,7 +121,7 @@ void TurnCoordinatorIndicator::setRoll(std::optional<double> roll) {
     roll = finiteOrNone(roll);
     if (roll == _roll) return;
     _roll = roll;
-    update();
+    contentChanged();
 }
 
 void TurnCoordinatorIndicator::paintContent(QPainter& painter, QSizeF size) {
@@ -154,7 +154,7 @@ void VerticalSpeedIndicator::setClimb(std::optional<double> climb) {
     _climb = climb;
     setReadout({_climb ? ReadoutLine{formatSigned(*_climb) + QStringLiteral(" m/s"), color(kWhite), 16}
                        : missing(16)});
-    update();
+    contentChanged();
 }
 
 void VerticalSpeedIndicator::paintContent(QPainter& painter, QSizeF size) {

@@ -37,6 +37,9 @@ struct FlightViewBookkeeping {
     std::map<int, ReconMission> recons;
     // The reconnaissance upload whose result is awaited.
     std::optional<std::pair<int, ReconMission>> reconUpload;
+    // Vehicles whose mission a reconnaissance upload replaced and that took no plan since: the
+    // plan on the screen is not theirs.
+    std::set<int> reconReplacedPlan;
 
     // The plan has a route, or the vehicle (when given) has a reconnaissance mission.
     bool hasMissionRoute(std::optional<int> systemId, const MissionPlan& plan) const {

@@ -27,7 +27,7 @@ class HudDivider : public QWidget {
   public:
     explicit HudDivider(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedWidth(9);
+        setFixedWidth(HudBar::dividerWidth());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
 
@@ -35,7 +35,7 @@ class HudDivider : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const double h = height() * 0.56;
-        painter.fillRect(QRectF(4, (height() - h) / 2, 1, h), withOpacity(kCyan, 0.22));
+        painter.fillRect(QRectF(2, (height() - h) / 2, 1, h), withOpacity(kCyan, 0.22));
     }
 };
 
@@ -84,7 +84,7 @@ HudBar::HudBar(QWidget* parent) : QWidget(parent) {
     _row->setAutoFillBackground(false);
     _row->installEventFilter(this);
     _rowLayout = new QHBoxLayout(_row);
-    _rowLayout->setContentsMargins(8, 0, 8, 0);
+    _rowLayout->setContentsMargins(rowMargin(), 0, rowMargin(), 0);
     _rowLayout->setSpacing(0);
     _rowLayout->addStretch(1);
     _scrollArea->setWidget(_row);

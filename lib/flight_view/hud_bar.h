@@ -23,6 +23,10 @@ class HudBar : public QWidget {
     // Appends an item; the strip takes it over. A hidden item takes no space and has no
     // divider, so callers show and hide items as their conditions change.
     void addItem(QWidget* item);
+    // The thin line before every item but the first, with its margins.
+    static constexpr int dividerWidth() { return 5; }
+    // The room the row keeps free at each end.
+    static constexpr int rowMargin() { return 8; }
     QList<QWidget*> items() const { return _items; }
     // The dividers now shown (for checks and tests).
     int shownDividerCount() const;

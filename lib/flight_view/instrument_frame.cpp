@@ -38,19 +38,27 @@ QString InstrumentFrame::readoutText() const {
 void InstrumentFrame::setCaption(const QString& caption) {
     if (caption == _caption) return;
     _caption = caption;
-    update();
+    contentChanged();
 }
 
 void InstrumentFrame::setReadout(std::vector<ReadoutLine> lines) {
     if (lines == _readout) return;
     _readout = std::move(lines);
-    update();
+    contentChanged();
 }
 
 QFont InstrumentFrame::readoutFont(int size) { return hudValueFont(size); }
 
+void InstrumentFrame::contentChanged() {
+    _drawing.invalidate();
+    update();
+}
+
 void InstrumentFrame::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    _drawing.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void InstrumentFrame::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(withOpacity(kCyan, 0.55), 1));
     painter.setBrush(withOpacity(kPage, 0.82));

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "flight_view/paint_cache.h"
+
 namespace kestrix {
 
 // One line of an instrument readout.
@@ -36,6 +38,8 @@ class InstrumentFrame : public QWidget {
     const std::vector<ReadoutLine>& readout() const { return _readout; }
 
     void paintEvent(QPaintEvent* event) override;
+    // The instrument shows something else: drawn again at the next paint.
+    void contentChanged();
     // Draws the instrument into its content rectangle (origin at its top-left corner).
     virtual void paintContent(QPainter& painter, QSizeF size) = 0;
 
@@ -50,7 +54,10 @@ class InstrumentFrame : public QWidget {
     static QFont readoutFont(int size);
 
   private:
+    void draw(QPainter& painter);
+
     QString _caption;
+    PaintCache _drawing;
     std::vector<ReadoutLine> _readout;
 };
 

@@ -63,19 +63,24 @@ HudFieldContent emptyField(Field field) {
     return fields[field];
 }
 
-// One width for every link state, at least the search's 180, so that the items to the right of
-// the chip stay where they are.
-int linkChipWidth() {
+// One width for every state of the links open now, at least the search's 180, so that the items
+// to the right of the chip stay where they are while the links do; only as wide as those links'
+// texts need, so that the strip fits a full HD screen.
+int linkChipWidth(const QList<LinkKind>& openKinds) {
     int widest = 180;
-    for (const QString& text : linkHudLongestTexts()) widest = std::max(widest, HudLinkStatus::widthToShow(text));
+    for (const QString& text : linkHudLongestTexts(openKinds))
+        widest = std::max(widest, HudLinkStatus::widthToShow(text));
     return widest;
 }
+
+// Fields give up at most this share of their width for the strip to fit its window.
+constexpr double kLeastFieldScale = 0.8;
 
 }  // namespace
 
 MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWidget* parent)
     : HudBar(parent),
-      _linkWidth(linkChipWidth()),
+      _linkWidth(linkChipWidth({})),
       _linkStatus(new HudLinkStatus({QStringLiteral("未啟用連線"), color(kMuted), _linkWidth})),
       _linkHealth(new HudLinkHealth),
       _vehicleNumber(new HudBadge({QStringLiteral("機號"), QString(), Qt::white, 72})),
@@ -107,6 +112,13 @@ MainHudStrip::MainHudStrip(OnFlightMode onFlightMode, QWidget* armingBadge, QWid
 
 void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flightModeLabel) {
     const DroneStatus* vehicle = state.selected();
+    // Other vehicles' updates change nothing here: the fields are formatted only when the
+    // selected vehicle's entry or what the strip shows of the fleet changed.
+    StripInputs inputs{vehicle ? state.vehicles.shared(vehicle->systemId) : nullptr, state.vehicles.size() > 1,
+                       state.modeChangeInProgress, flightModeLabel,
+                       vehicle ? state.freshnessOf(vehicle->systemId) : VehicleFreshness::online};
+    if (inputs == _shown) return;
+    _shown = std::move(inputs);
 
     _vehicleNumber->setVisible(state.vehicles.size() > 1 && vehicle);
     if (vehicle) {
@@ -184,11 +196,44 @@ void MainHudStrip::setTelemetry(const TelemetryState& state, const QString& flig
             field->setContent(content);
         }
     }
+    fitFields();
+}
+
+void MainHudStrip::resizeEvent(QResizeEvent* event) {
+    HudBar::resizeEvent(event);
+    fitFields();
+}
+
+void MainHudStrip::fitFields() {
+    // What the items other than the fields take, dividers included.
+    int others = 0;
+    int shown = 0;
+    for (QWidget* item : items()) {
+        if (item->isHidden()) continue;
+        ++shown;
+        if (!_fields.contains(item)) others += std::max(item->width(), item->sizeHint().width());
+    }
+    others += std::max(0, shown - 1) * dividerWidth() + 2 * rowMargin();
+    int natural = 0;
+    for (int f = 0; f < fieldCount; ++f) natural += emptyField(Field(f)).width;
+    const double room = static_cast<double>(width() - others);
+    const double scale = std::clamp(room / natural, kLeastFieldScale, 1.0);
+    for (int f = 0; f < fieldCount; ++f) {
+        HudFieldContent content = _fields[f]->content();
+        const int fitted = static_cast<int>(std::floor(emptyField(Field(f)).width * scale));
+        if (content.width == fitted) continue;
+        content.width = fitted;
+        _fields[f]->setContent(content);
+    }
 }
 
 void MainHudStrip::setLink(const LinkState& state) {
     const LinkHudStyle style = linkHudStyle(state);
+    const int chipWidth = linkChipWidth(state.openKinds);
+    const bool chipResized = chipWidth != _linkWidth;
+    _linkWidth = chipWidth;
     _linkStatus->setContent({style.text, style.color, _linkWidth});
+    if (chipResized) fitFields();
     const auto latency = worstLatencyReading(state);
     _linkHealth->setReadings(
         state.worstPacketLossRate(),

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "flight_view/hud_bar.h"
 #include "link/link_state.h"
@@ -44,7 +46,25 @@ class MainHudStrip : public HudBar {
     // The selected vehicle has fallen silent: its last readings are drawn as no longer live.
     bool readingsStale() const { return _readingsStale; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // Narrows the fields (their values scale down to fit) as far as the strip needs to fit its
+    // width, but never below four fifths of their width; beyond that the row scrolls.
+    void fitFields();
+
+    // What the vehicle fields were last made from; the status is the table's own entry.
+    struct StripInputs {
+        std::shared_ptr<const DroneStatus> vehicle;
+        bool several = false;
+        bool modeChangeInProgress = false;
+        QString flightModeLabel;
+        VehicleFreshness freshness = VehicleFreshness::online;
+        bool operator==(const StripInputs&) const = default;
+    };
+    std::optional<StripInputs> _shown;
+
     int _linkWidth;
     HudLinkStatus* _linkStatus;
     HudLinkHealth* _linkHealth;

@@ -118,8 +118,8 @@ void MapArea::setTelemetry(const TelemetryState& state) {
         const DroneStatus* b = state.selected();
         return (a ? a->home : std::nullopt) != (b ? b->home : std::nullopt);
     }();
-    _telemetry = state;
-    rebuildVehicles();
+    const TelemetryState previous = std::exchange(_telemetry, state);
+    rebuildVehicles(&previous);
     if (homeChanged) rebuildMission();
     // The target discs carry vehicle numbers only while several vehicles are known.
     if ((_telemetry.vehicles.size() > 1) != _reconSeveral) rebuildRecon();
@@ -453,12 +453,18 @@ void MapArea::tapLanding(const QPointF& globalPosition) {
 // ---------------------------------------------------------------------------------------------
 // Layers
 
-void MapArea::rebuildVehicles() {
-    std::vector<DroneStatus> order =
-        _showVehicles ? vehicleMarkerOrder(_telemetry) : std::vector<DroneStatus>{};
+void MapArea::rebuildVehicles(const TelemetryState* previous) {
+    const std::vector<const DroneStatus*> order =
+        _showVehicles ? vehicleMarkerOrder(_telemetry) : std::vector<const DroneStatus*>{};
     std::vector<int> ids;
     ids.reserve(order.size());
-    for (const DroneStatus& status : order) ids.push_back(status.systemId);
+    for (const DroneStatus* status : order) ids.push_back(status->systemId);
+    // Only the vehicles whose entry changed need their marker set again, unless the order, the
+    // selection, the freshness or the labels changed.
+    const bool everyMarker = !previous || ids != _vehicleOrder ||
+                             previous->selectedSystemId != _telemetry.selectedSystemId ||
+                             !previous->freshness.sameAs(_telemetry.freshness) ||
+                             (previous->vehicles.size() > 1) != (_telemetry.vehicles.size() > 1);
     if (ids != _vehicleOrder) {
         // The drawing order changed (a vehicle came or went, or the selection moved): lay the
         // layer out again, keeping the marker objects.
@@ -488,20 +494,24 @@ void MapArea::rebuildVehicles() {
         _vehicleOrder = std::move(ids);
     }
     const bool several = _telemetry.vehicles.size() > 1;
-    for (const DroneStatus& status : order) {
-        VehicleMapMarker* marker = _vehicleMarkers[status.systemId];
+    for (const DroneStatus* status : order) {
+        const int id = status->systemId;
+        if (!everyMarker && _telemetry.vehicles.sameEntry(previous->vehicles, id)) continue;
+        VehicleMapMarker* marker = _vehicleMarkers[id];
         if (!marker) continue;
-        const bool selected = _telemetry.selectedSystemId == status.systemId;
-        marker->setLook(
-            vehicleMarkerLook(status, _telemetry.freshnessOf(status.systemId), selected, several));
-        marker->setCoordinate(GeoCoordinate{status.position->latitude, status.position->longitude});
+        const bool selected = _telemetry.selectedSystemId == id;
+        marker->setLook(vehicleMarkerLook(*status, _telemetry.freshnessOf(id), selected, several));
+        marker->setCoordinate(GeoCoordinate{status->position->latitude, status->position->longitude});
     }
     refreshHistory();
 }
 
 int MapArea::shownVehicleCount() const { return static_cast<int>(_vehicles->markers().size()); }
 
-bool MapArea::showsMission() const { return !_missionMarkers->markers().isEmpty(); }
+bool MapArea::showsMission() const {
+    return std::any_of(_missionKeys.begin(), _missionKeys.end(),
+                       [](const QString& key) { return key.startsWith(QLatin1String("mission-")); });
+}
 
 void MapArea::refreshHistory() {
     // The selected vehicle's own track is drawn in its selected colour and on top.
@@ -510,8 +520,15 @@ void MapArea::refreshHistory() {
     _historyLines->setPolylines(historyPolylines(_historyTracks, _telemetry.selectedSystemId));
 }
 
+void MapArea::setShowPlan(bool show) {
+    if (show == _showPlan) return;
+    _showPlan = show;
+    rebuildMission();
+}
+
 void MapArea::rebuildMission() {
-    const MissionPlan& plan = _planningState.plan;
+    static const MissionPlan kNoPlan = MissionPlan::empty();
+    const MissionPlan& plan = _showPlan ? _planningState.plan : kNoPlan;
     std::optional<GeoCoordinate> home;
     if (_showVehicles) {
         if (const DroneStatus* selected = _telemetry.selected(); selected && selected->home) {

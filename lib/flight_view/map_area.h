@@ -80,6 +80,8 @@ class MapArea : public QWidget {
     // False while no link is up (or down after being up): no vehicles, no home, no follow.
     void setShowVehicles(bool show);
     void setFollowSelected(bool follow);
+    // False: the plan of the planning state is not drawn (the selected vehicle holds another).
+    void setShowPlan(bool show);
     // The zoom buttons are shown only on the main view.
     void setMapIsMain(bool main);
     // The globe shown in place of the 2D map while the base map is the 3D globe.
@@ -108,6 +110,7 @@ class MapArea : public QWidget {
     MapTapFilter& tapFilter() { return _tapFilter; }
     // What the map draws now, for tests.
     int shownVehicleCount() const;
+    // The plan's take-off, waypoints or landing are drawn.
     bool showsMission() const;
     const std::vector<ReconOverlay>& reconOverlays() const { return _reconOverlays; }
 
@@ -145,7 +148,8 @@ class MapArea : public QWidget {
     void updateInteractions();
 
     void onPlanning(const MissionPlanningState& state);
-    void rebuildVehicles();
+    // With the state before, only the markers of changed vehicles are set again.
+    void rebuildVehicles(const TelemetryState* previous = nullptr);
     void refreshHistory();
     void rebuildMission();
     void rebuildGuides();
@@ -169,6 +173,7 @@ class MapArea : public QWidget {
     TelemetryState _telemetry;
     bool _showVehicles = false;
     bool _followSelected = true;
+    bool _showPlan = true;
     double _controlsInset = 8.0;
     double _shownInset = 8.0;
     int _controlsBottomClearance = 0;

@@ -196,6 +196,22 @@ MapPage::MapPage(std::shared_ptr<TelemetryHolder> telemetry, std::shared_ptr<Lin
         return askReconSettings(this, systemId, std::move(onStandoff));
     };
     reconHooks.sendTelemetry = [this](TelemetryEvent event) { _telemetry->add(std::move(event)); };
+    reconHooks.clock = &_clock;
+    reconHooks.lastMessageId = [this] {
+        int newest = 0;
+        if (_messages)
+            for (const VehicleMessage& message : _messages->state().messages) newest = std::max(newest, message.id);
+        return newest;
+    };
+    reconHooks.armingReason = [this](int systemId, int afterMessageId) -> std::optional<QString> {
+        if (!_messages) return std::nullopt;
+        const std::vector<VehicleMessage> problems =
+            armingProblemMessages(_messages->state().messages, localTimeOf(_clock.wallNow()), systemId);
+        const VehicleMessage* newest = nullptr;
+        for (const VehicleMessage& message : problems)
+            if (message.id > afterMessageId && (!newest || message.id > newest->id)) newest = &message;
+        return newest ? std::optional<QString>(newest->text) : std::nullopt;
+    };
     reconHooks.guideMenuPointIs = [this](int systemId, const GeoCoordinate& point) {
         return _guidedFlight->guideMenuPointIs(systemId, point);
     };
@@ -326,6 +342,9 @@ void MapPage::onTelemetry(const TelemetryState& state) {
 }
 
 void MapPage::onLink(const LinkState& state) {
+    // Links closed by a new connection run or given up by the serial probe: their vehicles
+    // make way at once for the same vehicles heard on the new links.
+    for (const int linkId : closedLinkIds(_linkState, state)) _telemetry->add(TelemetryLinkClosed{linkId});
     _linkState = state;
     updateMapArea();
     _strip->setLink(state);
@@ -340,6 +359,10 @@ void MapPage::onPlanning(const MissionPlanningState& state) {
     if (state.transferSerial != previous.transferSerial && state.transferRecon) {
         _reconRunControl->onReconUploaded(state.transferAccepted);
     }
+    // A vehicle that took, gave or cleared a plan since its reconnaissance holds that plan.
+    const std::size_t replaced = _bookkeeping.reconReplacedPlan.size();
+    std::erase_if(_bookkeeping.reconReplacedPlan, [&state](int id) { return state.vehiclePlans.contains(id); });
+    if (replaced != _bookkeeping.reconReplacedPlan.size()) updateMapArea();
 }
 
 void MapPage::refreshMissionRunViews() {
@@ -363,6 +386,10 @@ void MapPage::updateMapArea() {
     _mapArea->setShowVehicles(_linkState.phase == LinkPhase::connected ||
                               _linkState.phase == LinkPhase::disconnected);
     _mapArea->setFollowSelected(_menu != LogoMenu::missionPlanning);
+    // Outside planning the map shows the mission the selected vehicle holds: not the plan on
+    // the screen once a reconnaissance replaced it on the vehicle.
+    _mapArea->setShowPlan(_menu == LogoMenu::missionPlanning || !selected ||
+                          !_bookkeeping.reconReplacedPlan.contains(*selected));
     _mapArea->setControlsInset(_menu == LogoMenu::none ? 8.0 : 180.0);
     _mapArea->setTelemetry(_telemetryState);
 }

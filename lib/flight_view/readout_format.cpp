@@ -95,7 +95,10 @@ QString climbReadout(std::optional<double> rate) {
 QString fixedReadout(std::optional<double> value, int decimals, QStringView suffix) {
     const auto finite = finiteOrNone(value);
     if (!finite) return kNoValue;
-    return toFixed(*finite, decimals) + suffix.toString();
+    QString text = toFixed(*finite, decimals);
+    // A vehicle standing at home reads 0.0 m, not -0.0 m.
+    if (text.startsWith(u'-') && text.toDouble() == 0.0) text.remove(0, 1);
+    return text + suffix.toString();
 }
 
 }  // namespace kestrix

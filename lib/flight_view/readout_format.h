@@ -31,7 +31,7 @@ QString airspeedReadout(std::optional<double> speed);
 QString climbReadout(std::optional<double> rate);
 
 // The value with this many decimals followed by the suffix, or "—" when missing or not
-// finite.
+// finite; a value that reads as zero has no "-".
 QString fixedReadout(std::optional<double> value, int decimals, QStringView suffix);
 
 }  // namespace kestrix

@@ -13,6 +13,10 @@ namespace kestrix {
 namespace {
 
 constexpr double kInitialStandoffM = 100.0;
+// As long as the run records wait for a mode to show.
+constexpr Clock::Duration kModeSwitchWait{5000};
+// The autopilots send their reason right after the refusal.
+constexpr Clock::Duration kReasonWait{1000};
 
 GeoCoordinate coordinateOf(const GeoPosition& position) { return {position.latitude, position.longitude}; }
 
@@ -32,6 +36,23 @@ std::optional<int> reconResumeIndex(const std::vector<GeoCoordinate>& racetrack,
         }
     }
     return static_cast<int>((nearest + 1) % racetrack.size());
+}
+
+std::optional<FlightModeChoice> reconArmingMode(const DroneStatus& vehicle) {
+    static const QStringList kArduPilotNotArmable{
+        "AUTO", "RTL", "LAND", "CIRCLE", "BRAKE", "AUTOTUNE", "SMART_RTL", "FOLLOW", "FLIP", "AUTO_RTL", "QRTL", "QLAND"};
+    static const QStringList kPx4NotArmable{"RTL", "LAND", "PRECLAND", "TERMINATION"};
+    QString wanted;
+    if (vehicle.autopilot == AutopilotKind::arduPilot && kArduPilotNotArmable.contains(vehicle.flightMode)) {
+        wanted = QStringLiteral("GUIDED");
+    } else if (vehicle.autopilot == AutopilotKind::px4 && kPx4NotArmable.contains(vehicle.flightMode)) {
+        wanted = QStringLiteral("HOLD");
+    } else {
+        return std::nullopt;
+    }
+    for (const FlightModeChoice& mode : vehicle.availableModes)
+        if (mode.name == wanted) return mode;
+    return std::nullopt;
 }
 
 ReconRunControl::ReconRunControl(FlightViewBookkeeping& books, MissionRunControl& runs, Hooks hooks)
@@ -149,6 +170,8 @@ void ReconRunControl::onReconUploaded(bool accepted) {
     _hooks.rebuild();
     const QString number = QString::number(id);
 
+    // The vehicle now holds the racetrack in place of whatever mission it had.
+    if (accepted) _books.reconReplacedPlan.insert(id);
     if (mission.startIndex) {
         if (!accepted) {
             _hooks.snack(QStringLiteral("#") + number +
@@ -179,23 +202,52 @@ void ReconRunControl::onReconUploaded(bool accepted) {
     _hooks.rebuild();
     if (!status.armed && _hooks.sendTelemetry) {
         // The autopilots take a mission start on the ground as a mode change only: the run
-        // arms first, as its dialog says, and starts once the vehicle reports itself armed.
-        _armingFor = id;
-        _hooks.sendTelemetry(TelemetryMissionRunRequested{MissionRunCommand::arm, status.linkId, id});
+        // arms first, as its dialog says, in a mode the autopilot arms in, and starts once the
+        // vehicle reports itself armed.
+        _arming = ArmingStep{id, std::nullopt, _hooks.lastMessageId ? _hooks.lastMessageId() : 0};
+        if (const std::optional<FlightModeChoice> mode = reconArmingMode(status)) {
+            _arming->modeSwitch = mode->name;
+            _hooks.sendTelemetry(TelemetryFlightModeRequested{*mode, status.linkId, id});
+            if (_hooks.clock) {
+                std::weak_ptr<int> alive = _alive;
+                _armingTimer = _hooks.clock->singleShot(kModeSwitchWait, [this, alive, id] {
+                    if (!alive.expired()) onModeSwitchExpired(id);
+                });
+            }
+            return;
+        }
+        sendArm(status);
         return;
     }
     const MissionVehicleRun run = _books.runOf(id);
     _runs.sendRun(status, run);
 }
 
+void ReconRunControl::sendArm(const DroneStatus& vehicle) {
+    _armingTimer.cancel();
+    _hooks.sendTelemetry(TelemetryMissionRunRequested{MissionRunCommand::arm, vehicle.linkId, vehicle.systemId});
+}
+
+void ReconRunControl::onModeSwitchExpired(int systemId) {
+    if (!_arming || _arming->systemId != systemId || !_arming->modeSwitch) return;
+    giveUpArming(QStringLiteral("#") + QString::number(systemId) + QStringLiteral(" 號機未切換到 ") +
+                 *_arming->modeSwitch + QStringLiteral(" 模式，偵察未開始"));
+}
+
 void ReconRunControl::sync(const TelemetryState& state) {
-    if (_armingFor) {
-        const int id = *_armingFor;
+    if (_arming) {
+        const int id = _arming->systemId;
         const DroneStatus* vehicle = state.vehicles.find(id);
         if (!vehicle || !_books.recons.contains(id)) {
             giveUpArming(QStringLiteral("#") + QString::number(id) + QStringLiteral(" 號機狀態已改變，偵察未開始"));
+        } else if (_arming->modeSwitch) {
+            if (vehicle->flightMode == *_arming->modeSwitch && !commandAwaitingAck(state, id)) {
+                _arming->modeSwitch.reset();
+                const DroneStatus status = *vehicle;
+                sendArm(status);
+            }
         } else if (vehicle->armed && !commandAwaitingAck(state, id)) {
-            _armingFor.reset();
+            _arming.reset();
             const DroneStatus status = *vehicle;
             const MissionVehicleRun run = _books.runOf(id);
             if (run.phase == MissionRunPhase::start && !run.pendingCommand) {
@@ -207,28 +259,46 @@ void ReconRunControl::sync(const TelemetryState& state) {
 }
 
 void ReconRunControl::onCommandFailure(const Failure& failure) {
-    if (!_armingFor) return;
+    if (!_arming) return;
     const bool names = failure.kind == FailureKind::CommandDispatch ||
                        failure.kind == FailureKind::CommandTargetMismatch ||
                        failure.kind == FailureKind::CommandRejected;
-    if (names && failure.systemId != *_armingFor) return;
-    giveUpArming(QStringLiteral("#") + QString::number(*_armingFor) + QStringLiteral(" 號機未解鎖，偵察未開始"));
+    if (names && failure.systemId != _arming->systemId) return;
+    const ArmingStep step = *_arming;
+    giveUpArming(QString());
+    tellRefusal(step.systemId, step.messageMark, true);
+}
+
+void ReconRunControl::tellRefusal(int systemId, int messageMark, bool waitForReason) {
+    const std::optional<QString> reason =
+        _hooks.armingReason ? _hooks.armingReason(systemId, messageMark) : std::nullopt;
+    if (!reason && waitForReason && _hooks.clock && _hooks.armingReason) {
+        std::weak_ptr<int> alive = _alive;
+        _reasonTimer = _hooks.clock->singleShot(kReasonWait, [this, alive, systemId, messageMark] {
+            if (!alive.expired()) tellRefusal(systemId, messageMark, false);
+        });
+        return;
+    }
+    QString text = QStringLiteral("#") + QString::number(systemId) + QStringLiteral(" 號機未解鎖，偵察未開始");
+    if (reason) text += QStringLiteral("：") + *reason;
+    _hooks.snack(text);
 }
 
 void ReconRunControl::giveUpArming(const QString& why) {
-    const int id = *_armingFor;
-    _armingFor.reset();
+    const int id = _arming->systemId;
+    _arming.reset();
+    _armingTimer.cancel();
     _books.recons.erase(id);
     std::erase(_order, id);
     _hooks.rebuild();
-    _hooks.snack(why);
+    if (!why.isEmpty()) _hooks.snack(why);
 }
 
 void ReconRunControl::dropFinishedRecons(const TelemetryState& state) {
     bool dropped = false;
     const std::map<int, ReconMission> snapshot = _books.recons;
     for (const auto& [id, mission] : snapshot) {
-        if (_armingFor == id) continue;  // not started yet
+        if (_arming && _arming->systemId == id) continue;  // not started yet
         const DroneStatus* vehicle = state.vehicles.find(id);
         const MissionVehicleRun& run = _books.runOf(id);
         if ((vehicle && vehicle->armed) || run.phase != MissionRunPhase::start || run.pendingCommand)

@@ -30,14 +30,17 @@ VehicleMarkerLook vehicleMarkerLook(const DroneStatus& status, VehicleFreshness 
     return look;
 }
 
-std::vector<DroneStatus> vehicleMarkerOrder(const TelemetryState& state) {
-    std::vector<DroneStatus> order = state.positioned();
+std::vector<const DroneStatus*> vehicleMarkerOrder(const TelemetryState& state) {
+    std::vector<const DroneStatus*> order;
+    order.reserve(state.vehicles.size());
+    for (const auto& [systemId, status] : state.vehicles)
+        if (status.position) order.push_back(&status);
     const std::optional<int> selected = state.selectedSystemId;
-    std::stable_sort(order.begin(), order.end(), [selected](const DroneStatus& a, const DroneStatus& b) {
-        const bool aLast = selected && a.systemId == *selected;
-        const bool bLast = selected && b.systemId == *selected;
+    std::stable_sort(order.begin(), order.end(), [selected](const DroneStatus* a, const DroneStatus* b) {
+        const bool aLast = selected && a->systemId == *selected;
+        const bool bLast = selected && b->systemId == *selected;
         if (aLast != bLast) return bLast;
-        return a.systemId < b.systemId;
+        return a->systemId < b->systemId;
     });
     return order;
 }
@@ -59,6 +62,8 @@ VehicleMapMarker::VehicleMapMarker(int systemId, QObject* parent)
     setObjectName(QStringLiteral("vehicle-marker-%1").arg(systemId));
     setInteractive(true);
     setCursorShape(Qt::PointingHandCursor);
+    // Drawn once per look: a repaint of the map blits fifty arrows instead of stroking them.
+    setCached(true);
 }
 
 void VehicleMapMarker::setLook(const VehicleMarkerLook& look) {

@@ -32,7 +32,7 @@ VehicleMarkerLook vehicleMarkerLook(const DroneStatus& status, VehicleFreshness 
                                     bool severalVehicles);
 
 // The positioned vehicles in drawing order: by system id, the selected one last (on top).
-std::vector<DroneStatus> vehicleMarkerOrder(const TelemetryState& state);
+std::vector<const DroneStatus*> vehicleMarkerOrder(const TelemetryState& state);
 
 // The arrow of a w x h box, pointing up, with a notch at the rear.
 QPainterPath aircraftArrowPath(const QSizeF& size);

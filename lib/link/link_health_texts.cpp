@@ -159,10 +159,12 @@ LinkHudStyle linkHudStyle(const LinkState& state) {
     return {QStringLiteral("—"), greyBlue};
 }
 
-QStringList linkHudLongestTexts() {
+QStringList linkHudLongestTexts() { return linkHudLongestTexts({LinkKind::serial, LinkKind::udp, LinkKind::tcp}); }
+
+QStringList linkHudLongestTexts(const QList<LinkKind>& openKinds) {
     LinkState all;
-    all.kind = LinkKind::serial;
-    all.openKinds = {LinkKind::serial, LinkKind::udp, LinkKind::tcp};
+    all.kind = openKinds.isEmpty() ? LinkKind::serial : openKinds.first();
+    all.openKinds = openKinds;
     all.openCount = 99;
     QStringList texts;
     for (const LinkPhase phase : {LinkPhase::idle, LinkPhase::connecting, LinkPhase::listening, LinkPhase::connected,

@@ -60,8 +60,10 @@ struct LinkHudStyle {
 };
 // The link chip of the head-up strip.
 LinkHudStyle linkHudStyle(const LinkState& state);
-// The longest chip text of each form (every kind open, two-digit counts): the chip keeps a width
-// that holds all of them, so the strip does not shift when the link state changes.
+// The longest chip text of each form with the given kinds open (two-digit counts): the chip keeps
+// a width that holds all of them, so the strip does not shift while the links stay the same.
+QStringList linkHudLongestTexts(const QList<LinkKind>& openKinds);
+// The same with every kind open.
 QStringList linkHudLongestTexts();
 // One line per open link (after a line for the serial search while it runs), joined by line
 // feeds; empty with nothing to tell.

@@ -110,4 +110,17 @@ LinkState recomputeFromLinks(const LinkState& state, QList<LinkSnapshot> links) 
     return next;
 }
 
+std::vector<int> closedLinkIds(const LinkState& before, const LinkState& after) {
+    const auto liveIn = [](const LinkState& state, int linkId) {
+        return std::any_of(state.links.begin(), state.links.end(), [linkId](const LinkSnapshot& snapshot) {
+            return !snapshot.released && snapshot.linkId == linkId;
+        });
+    };
+    std::vector<int> closed;
+    for (const LinkSnapshot& snapshot : before.links) {
+        if (!snapshot.released && !liveIn(after, snapshot.linkId)) closed.push_back(snapshot.linkId);
+    }
+    return closed;
+}
+
 }  // namespace kestrix

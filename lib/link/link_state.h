@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "core/failure.h"
 #include "link/link_connection.h"
@@ -83,5 +84,9 @@ std::optional<LinkState> applyLinkStatus(const LinkState& state, const LinkStatu
 // phase, counts and kinds recomputed, the summary about the first connected link, else the
 // last one. The enabled count and the serial fields are kept.
 LinkState recomputeFromLinks(const LinkState& state, QList<LinkSnapshot> links);
+
+// The links live in `before` (held, not released) that are no longer live in `after`: closed
+// by a new run or given up by the serial probe.
+std::vector<int> closedLinkIds(const LinkState& before, const LinkState& after);
 
 }  // namespace kestrix

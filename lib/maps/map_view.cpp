@@ -69,7 +69,7 @@ void MapView::applyCamera(const MapCamera& camera, bool byGesture) {
     }
     m_camera = next;
     relayout();
-    update();
+    redraw();
     emit cameraChanged(m_camera, byGesture);
 }
 
@@ -125,16 +125,16 @@ void MapView::insertLayer(qsizetype index, MapLayer* layer) {
         return;
     }
     m_layers.insert(std::clamp<qsizetype>(index, 0, m_layers.size()), layer);
-    connect(layer, &MapLayer::repaintNeeded, this, qOverload<>(&QWidget::update));
+    connect(layer, &MapLayer::repaintNeeded, this, &MapView::onLayerChanged);
     connect(layer, &QObject::destroyed, this, [this] {
         m_layers.removeAll(nullptr);
-        update();
+        redraw();
     });
     layer->attach(this);
     if (!size().isEmpty()) {
         layer->updateViewport(viewport());
     }
-    update();
+    redraw();
 }
 
 void MapView::removeLayer(MapLayer* layer) {
@@ -143,7 +143,7 @@ void MapView::removeLayer(MapLayer* layer) {
     }
     disconnect(layer, nullptr, this, nullptr);
     layer->attach(nullptr);
-    update();
+    redraw();
 }
 
 QList<MapLayer*> MapView::layers() const {
@@ -158,7 +158,7 @@ QList<MapLayer*> MapView::layers() const {
 
 void MapView::setBackgroundColor(const QColor& color) {
     m_background = color;
-    update();
+    redraw();
 }
 
 void MapView::setAttribution(const QString& text) {
@@ -166,7 +166,7 @@ void MapView::setAttribution(const QString& text) {
         return;
     }
     m_attribution = text;
-    update();
+    redraw();
 }
 
 void MapView::setInteractions(MapInteractions interactions) { m_interactions = interactions; }
@@ -249,9 +249,49 @@ void MapView::paintAttribution(QPainter& painter) {
     painter.restore();
 }
 
-void MapView::paintEvent(QPaintEvent*) {
+void MapView::redraw() {
+    m_frameStale = true;
+    update();
+}
+
+void MapView::onLayerChanged() {
+    constexpr qint64 kFrameMs = 50;
+    m_frameStale = true;
+    if (m_frameTimer == nullptr) {
+        m_frameTimer = new QTimer(this);
+        m_frameTimer->setSingleShot(true);
+        connect(m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    }
+    if (m_frameTimer->isActive()) {
+        return;
+    }
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        update();
+    } else {
+        m_frameTimer->start(static_cast<int>(kFrameMs - since));
+    }
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_frameStale || m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr || !(m_frameCamera == m_camera) ||
+        size() != m_layoutSize) {
+        if (m_frame.size() != pixels) {
+            // The map is opaque: a frame without alpha is copied, not blended, onto the screen.
+            m_frame = QImage(pixels, QImage::Format_RGB32);
+        }
+        m_frame.setDevicePixelRatio(dpr);
+        QPainter frame(&m_frame);
+        paintMap(frame);
+        m_frameStale = false;
+        m_frameCamera = m_camera;
+        m_sinceFrame.restart();
+    }
     QPainter painter(this);
-    paintMap(painter);
+    const QRect dirty = event->rect();
+    painter.drawImage(dirty, m_frame, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toRect());
 }
 
 void MapView::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,9 @@
 #include "mission/geo_coordinate.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -116,6 +119,11 @@ private:
     void applyCamera(const MapCamera& camera, bool byGesture);
     void relayout();
     void paintAttribution(QPainter& painter);
+    // The map's content changed: drawn again at once.
+    void redraw();
+    // A layer changed: drawn again at most once a frame, so that many small changes (fleets of
+    // moving vehicles) make one drawing.
+    void onLayerChanged();
 
     MapCamera m_camera;
     double m_minZoom = 0.0;
@@ -129,6 +137,13 @@ private:
     bool m_ready = false;
     QSize m_layoutSize;
     std::unique_ptr<MapPointerHandler> m_pointer;
+    // The last drawing of the map, shown again as it is when only something over the map is
+    // repainted; stale once the content changed.
+    QImage m_frame;
+    bool m_frameStale = true;
+    MapCamera m_frameCamera;
+    QElapsedTimer m_sinceFrame;
+    QTimer* m_frameTimer = nullptr;
 };
 
 }  // namespace kestrix

@@ -18,6 +18,8 @@ constexpr microseconds kStaleAfter{3'000'000};
 constexpr microseconds kOfflineAfter{6'000'000};
 constexpr microseconds kAckTimeout{8'000'000};
 constexpr Clock::Duration kTickInterval{1000};
+// Records of a closed link that were already on their way arrive within this.
+constexpr Clock::Duration kLateRecords{1000};
 
 // The text a core reports with its busy status while a vehicle's earlier command still waits.
 const QString kStillWaitingForAck = QStringLiteral("still waiting for COMMAND_ACK");
@@ -74,6 +76,7 @@ TelemetryBloc::TelemetryBloc(std::shared_ptr<GetTelemetryStream> getTelemetryStr
     on<TelemetryFlightModeReceived>(&TelemetryBloc::onFlightModeReceived);
     on<TelemetryMissionRunAckReceived>(&TelemetryBloc::onMissionRunAckReceived);
     on<TelemetryFreshnessTicked>(&TelemetryBloc::onFreshnessTicked);
+    on<TelemetryLinkClosed>(&TelemetryBloc::onLinkClosed);
 }
 
 TelemetryBloc::~TelemetryBloc() { unsubscribe(); }
@@ -226,7 +229,8 @@ QCoro::Task<void> TelemetryBloc::onMissionRunRequested(TelemetryMissionRunReques
 
 bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& tabled, int linkId) {
     const int n = tabled.systemId;
-    if (state.freshnessOf(n) != VehicleFreshness::offline) {
+    const bool linkClosed = _released.contains(n);
+    if (!linkClosed && state.freshnessOf(n) != VehicleFreshness::offline) {
         if (_loggedClashes.insert({linkId, n}).second) {
             qCWarning(lcTelemetryVehicles).nospace()
                 << "system id " << n << " heard on link " << linkId
@@ -236,8 +240,8 @@ bool TelemetryBloc::ignoreClash(const TelemetryState& state, const DroneStatus& 
         return true;
     }
     qCInfo(lcTelemetryVehicles).nospace()
-        << "vehicle " << n << " on link " << tabled.linkId << " is offline; the vehicle on link " << linkId
-        << " takes its place";
+        << "vehicle " << n << " on link " << tabled.linkId << (linkClosed ? " was closed" : " is offline")
+        << "; the vehicle on link " << linkId << " takes its place";
     std::erase_if(_loggedClashes, [n](const auto& clash) { return clash.second == n; });
     return false;
 }
@@ -249,11 +253,20 @@ void TelemetryBloc::onReceived(const TelemetryReceived& event, Emitter<Telemetry
     const DroneStatus* previous = current.vehicles.find(n);
     const bool takeover = previous && previous->linkId != status.linkId;
     if (takeover && ignoreClash(current, *previous, status.linkId)) return;
+    keepOrEndRelease(n, takeover);
 
     // Telemetry carries no mode information: the last flight-mode report stays in force.
     if (previous && !takeover && status.flightMode == kNoFlightMode) {
         status = status.copyWith(previous->autopilot, previous->availableModes, previous->flightMode);
     }
+    if (takeover && status.flightMode == kNoFlightMode) {
+        const auto held = _heldModeReports.find({status.linkId, n});
+        if (held != _heldModeReports.end()) {
+            const FlightModeUpdate& report = held->second;
+            status = status.copyWith(report.autopilot, report.availableModes, report.flightMode);
+        }
+    }
+    if (takeover) std::erase_if(_heldModeReports, [n](const auto& entry) { return entry.first.second == n; });
     const bool changed = !previous || takeover || previous->timestamp != status.timestamp;
 
     TelemetryState next = current;
@@ -284,7 +297,16 @@ void TelemetryBloc::onFlightModeReceived(const TelemetryFlightModeReceived& even
     const int n = update.systemId;
     const DroneStatus* existing = current.vehicles.find(n);
     const bool takeover = existing && existing->linkId != update.linkId;
-    if (takeover && ignoreClash(current, *existing, update.linkId)) return;
+    if (takeover && ignoreClash(current, *existing, update.linkId)) {
+        FlightModeUpdate held = update;
+        const auto known = _heldModeReports.find({update.linkId, n});
+        if (held.availableModes.empty() && known != _heldModeReports.end())
+            held.availableModes = known->second.availableModes;
+        _heldModeReports.insert_or_assign({update.linkId, n}, std::move(held));
+        return;
+    }
+    if (takeover) std::erase_if(_heldModeReports, [n](const auto& entry) { return entry.first.second == n; });
+    keepOrEndRelease(n, takeover);
 
     const DroneStatus base = existing && !takeover ? *existing : placeholderFor(update);
     std::vector<FlightModeChoice> modes =
@@ -405,6 +427,18 @@ void TelemetryBloc::onFreshnessTicked(const TelemetryFreshnessTicked&, Emitter<T
                                      QStringLiteral("timeout"), n, nextSerial());
         emitter(next);
     }
+}
+
+void TelemetryBloc::onLinkClosed(const TelemetryLinkClosed& event, Emitter<TelemetryState> emitter) {
+    for (const auto& [n, status] : emitter.state().vehicles)
+        if (status.linkId == event.linkId) _released.insert_or_assign(n, _clock.now());
+    std::erase_if(_heldModeReports, [&event](const auto& entry) { return entry.first.first == event.linkId; });
+}
+
+void TelemetryBloc::keepOrEndRelease(int systemId, bool takeover) {
+    const auto released = _released.find(systemId);
+    if (released == _released.end()) return;
+    if (takeover || _clock.now() - released->second > kLateRecords) _released.erase(released);
 }
 
 }  // namespace kestrix

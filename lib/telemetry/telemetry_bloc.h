@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -23,8 +24,8 @@ namespace kestrix {
 //
 // Two vehicles with one system id on different links: the one first heard keeps the entry
 // while it is online or stale, the other's records and acknowledgements are ignored; once the
-// first is offline the other takes its place. Commands go to the link of the tabled vehicle
-// only.
+// first is offline, or its link was closed, the other takes its place with its own last
+// flight-mode report. Commands go to the link of the tabled vehicle only.
 class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
   public:
     TelemetryBloc(std::shared_ptr<GetTelemetryStream> getTelemetryStream,
@@ -52,14 +53,18 @@ class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
     void onMissionRunAckReceived(const TelemetryMissionRunAckReceived& event,
                                  Emitter<TelemetryState> emitter);
     void onFreshnessTicked(const TelemetryFreshnessTicked& event, Emitter<TelemetryState> emitter);
+    void onLinkClosed(const TelemetryLinkClosed& event, Emitter<TelemetryState> emitter);
 
     int nextSerial() { return ++_serial; }
     Failure targetMismatch(int linkId, int systemId, bool deferred);
     // A record of (linkId, systemId) while the table holds that system id from another link:
     // true when it must be ignored (logged once per clash), false when the tabled vehicle is
-    // offline and the newcomer takes its place.
+    // offline or its link closed and the newcomer takes its place.
     bool ignoreClash(const TelemetryState& state, const DroneStatus& tabled, int linkId);
     void unsubscribe();
+    // A record of the vehicle was taken: a takeover or a record a while after its link closed
+    // ends its release.
+    void keepOrEndRelease(int systemId, bool takeover);
 
     std::shared_ptr<GetTelemetryStream> _getTelemetryStream;
     std::shared_ptr<GetFlightModeStream> _getFlightModeStream;
@@ -74,6 +79,13 @@ class TelemetryBloc final : public Bloc<TelemetryState, TelemetryEvent> {
     std::set<int> _reportedTimeouts;
     // (link id, system id) of ignored clashing vehicles already logged.
     std::set<std::pair<int, int>> _loggedClashes;
+    // Vehicles whose link the application closed, with the time it did: the same system id on
+    // another link takes their place at once. Records of the closed link still on their way are
+    // no sign of life; one heard a second later is (the core may give the id to a new link).
+    std::map<int, Clock::TimePoint> _released;
+    // By (link id, system id): the last flight-mode report of an ignored clashing vehicle. The
+    // core reports a mode only on a change, so it is kept for the day that vehicle takes over.
+    std::map<std::pair<int, int>, FlightModeUpdate> _heldModeReports;
 
     // Last: they call back into this holder, so they go first.
     Subscription _ackSubscription;

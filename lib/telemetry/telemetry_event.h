@@ -48,6 +48,14 @@ struct TelemetryMissionRunRequested {
     bool operator==(const TelemetryMissionRunRequested&) const = default;
 };
 
+// The application closed a link: the vehicles heard on it are gone, so the same system id on
+// another link takes their place at once instead of after they fall offline.
+struct TelemetryLinkClosed {
+    int linkId = 0;
+
+    bool operator==(const TelemetryLinkClosed&) const = default;
+};
+
 // The holder's own events, from its subscriptions and its tick.
 struct TelemetryReceived {
     DroneStatus status;
@@ -80,6 +88,7 @@ struct TelemetryFreshnessTicked {
 using TelemetryEvent =
     std::variant<TelemetrySubscriptionRequested, TelemetryVehicleSelected, TelemetryFlightModeRequested,
                  TelemetryMissionRunRequested, TelemetryReceived, TelemetryFailed,
-                 TelemetryFlightModeReceived, TelemetryMissionRunAckReceived, TelemetryFreshnessTicked>;
+                 TelemetryFlightModeReceived, TelemetryMissionRunAckReceived, TelemetryFreshnessTicked,
+                 TelemetryLinkClosed>;
 
 }  // namespace kestrix

@@ -307,18 +307,54 @@ TEST(MainHudStripTest, AtTheDefaultWidthTheRowScrollsToShowEveryItemWhole) {
     test::saveScreenshot(strip.grab().toImage(), "hud_strip_1280_end.png");
 }
 
+// At 1920 px, with two links, the vehicle number and the arming badge, every item of an armed
+// vehicle is whole on screen without scrolling.
+TEST(MainHudStripTest, AtFullHdEveryItemIsWholeWithBadgesAndTwoLinks) {
+    test::DarkTheme theme;
+    MainHudStrip strip([](const FlightModeChoice&) {},
+                       new HudBadge({QStringLiteral("狀態"), QStringLiteral("已解鎖"), color(kPinkRed), 88}));
+    strip.resize(1920, HudBar::kHeight);
+    strip.show();
+    LinkState link;
+    link.phase = LinkPhase::connected;
+    link.kind = LinkKind::udp;
+    link.openKinds = {LinkKind::udp, LinkKind::tcp};
+    link.connectedKinds = {LinkKind::udp, LinkKind::tcp};
+    link.openCount = 2;
+    link.connectedCount = 2;
+    strip.setLink(link);
+    DroneStatus armed = flyingVehicle(1);
+    armed.armed = true;
+    strip.setTelemetry(stateWith({{1, armed}, {2, flyingVehicle(2)}}, 1), "MISSION");
+    QApplication::processEvents();
+
+    EXPECT_EQ(strip.scrollBar()->maximum(), 0);
+    for (QWidget* item : strip.items()) {
+        if (item->isHidden()) continue;
+        const int right = item->mapTo(&strip, QPoint(item->width(), 0)).x();
+        EXPECT_LE(right, strip.width()) << item->metaObject()->className() << " " << item->width();
+    }
+    test::saveScreenshot(strip.grab().toImage(), "hud_strip_1920_armed_badges.png");
+    test::saveScreenshot(strip.grab(QRect(960, 0, 960, 100)).toImage().scaled(1920, 200),
+                         "hud_strip_1920_right_half_x2.png");
+}
+
+// While the same links are open the chip keeps one width, whatever their state.
 TEST(MainHudStripTest, LinkChipKeepsOneWidthSoTheItemsBesideItNeverMove) {
     test::DarkTheme theme;
     MainHudStrip strip([](const FlightModeChoice&) {});
     strip.resize(1280, 100);
     strip.show();
+    const QList<LinkKind> all{LinkKind::serial, LinkKind::udp, LinkKind::tcp};
     LinkState idle;
-    LinkState scanning;
-    scanning.phase = LinkPhase::listening;
+    idle.phase = LinkPhase::listening;
+    idle.openKinds = all;
+    idle.openCount = 3;
+    LinkState scanning = idle;
     scanning.serialScanning = true;
     LinkState lost;
     lost.phase = LinkPhase::disconnected;
-    lost.openKinds = {LinkKind::serial, LinkKind::udp, LinkKind::tcp};
+    lost.openKinds = all;
     lost.openCount = 3;
     LinkState partial = lost;
     partial.phase = LinkPhase::connected;

@@ -62,7 +62,7 @@ TEST(VehicleMarkerOrder, TheSelectedVehicleIsDrawnLast) {
     const TelemetryState state =
         stateWith({{1, flyingVehicle(1)}, {2, flyingVehicle(2)}, {4, flyingVehicle(4)}, {5, grounded}}, 2);
     std::vector<int> ids;
-    for (const DroneStatus& status : vehicleMarkerOrder(state)) ids.push_back(status.systemId);
+    for (const DroneStatus* status : vehicleMarkerOrder(state)) ids.push_back(status->systemId);
     EXPECT_EQ(ids, (std::vector<int>{1, 4, 2}));
 }
 

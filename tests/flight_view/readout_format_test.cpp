@@ -43,6 +43,10 @@ TEST(ReadoutFormatTest, SignedValuesDropTheMinusOfZeroAndMarkPositives) {
     EXPECT_EQ(airspeedReadout(12.345), "12.3 m/s");
     EXPECT_EQ(airspeedReadout(kNaN), "—");
     EXPECT_EQ(airspeedReadout(std::nullopt), "—");
+    // On the ground a reading a hair below zero is no negative value.
+    EXPECT_EQ(fixedReadout(-0.04, 1, u" m"), "0.0 m");
+    EXPECT_EQ(fixedReadout(-0.0, 1, u" m"), "0.0 m");
+    EXPECT_EQ(fixedReadout(-0.06, 1, u" m"), "-0.1 m");
 }
 
 TEST(ReadoutFormatTest, FixedPointRoundsTiesAwayFromZero) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -73,7 +74,27 @@ class ReconRunTest : public ::testing::Test {
             co_await DialogGate::Wait{&dialog};
             co_return dialog.answer;
         };
+        baseHooks = hooks;
         recons = std::make_unique<ReconRunControl>(books, *runs, std::move(hooks));
+    }
+
+    // The control as the main screen builds it: it arms a vehicle on the ground itself, timed
+    // by the test's clock, with the vehicle's reasons from `reasons` (by system id).
+    void armingOnTheGround() {
+        ReconRunControl::Hooks hooks = baseHooks;
+        hooks.sendTelemetry = [this](TelemetryEvent event) { sent.push_back(std::move(event)); };
+        hooks.clock = &clock;
+        hooks.lastMessageId = [this] { return messageId; };
+        hooks.armingReason = [this](int systemId, int after) -> std::optional<QString> {
+            const auto found = reasons.find(systemId);
+            if (found == reasons.end() || found->second.first <= after) return std::nullopt;
+            return found->second.second;
+        };
+        recons = std::make_unique<ReconRunControl>(books, *runs, std::move(hooks));
+    }
+
+    void setVehicle(const DroneStatus& vehicle) {
+        telemetry.vehicles = telemetry.vehicles.with(vehicle.systemId, vehicle);
     }
 
     void placeGuide(int systemId, GeoCoordinate point) { books.guides.put(systemId, VehicleGuide{point}); }
@@ -94,6 +115,9 @@ class ReconRunTest : public ::testing::Test {
     static constexpr ReconSettings kSettings{30.0, 10.0, 40.0, 100.0};
 
     FakeClock clock;
+    ReconRunControl::Hooks baseHooks;
+    int messageId = 7;
+    std::map<int, std::pair<int, QString>> reasons;
     FlightViewBookkeeping books;
     TelemetryState telemetry;
     MissionPlanningState planning;
@@ -196,6 +220,88 @@ TEST_F(ReconRunTest, TheRunStartsOnlyAfterTheVehicleAcceptedTheUpload) {
     EXPECT_FALSE(overlays[0].preview);
     EXPECT_EQ(overlays[0].outline, reconRacetrackOutline({24.0, 121.0}, kTarget, 100.0));
     EXPECT_TRUE(recons->reconAllowed(*telemetry.vehicles.find(2)));
+}
+
+DroneStatus arduCopterIn(const QString& mode) {
+    DroneStatus vehicle = groundVehicle(1);
+    vehicle.autopilot = AutopilotKind::arduPilot;
+    vehicle.flightMode = mode;
+    vehicle.availableModes = {{"STABILIZE", 0}, {"AUTO", 3}, {"GUIDED", 4}, {"LOITER", 5}, {"RTL", 6}};
+    return vehicle;
+}
+
+TEST(ReconArmingMode, OnlyModesTheAutopilotCannotArmInAreLeftFirst) {
+    EXPECT_EQ(reconArmingMode(arduCopterIn(QStringLiteral("AUTO"))), (FlightModeChoice{"GUIDED", 4}));
+    EXPECT_EQ(reconArmingMode(arduCopterIn(QStringLiteral("RTL"))), (FlightModeChoice{"GUIDED", 4}));
+    EXPECT_EQ(reconArmingMode(arduCopterIn(QStringLiteral("LOITER"))), std::nullopt);
+    DroneStatus px4 = groundVehicle(1);
+    EXPECT_EQ(reconArmingMode(px4), std::nullopt);  // HOLD
+    px4.flightMode = QStringLiteral("RTL");
+    EXPECT_EQ(reconArmingMode(px4), (FlightModeChoice{"HOLD", 3}));
+    DroneStatus noGuided = arduCopterIn(QStringLiteral("AUTO"));
+    noGuided.availableModes = {{"AUTO", 3}};
+    EXPECT_EQ(reconArmingMode(noGuided), std::nullopt);
+}
+
+// A landed ArduCopter left in AUTO: GUIDED first, the arming once GUIDED shows, the start once
+// armed.
+TEST_F(ReconRunTest, FromAModeTheVehicleCannotArmInTheRunSwitchesArmsThenStarts) {
+    armingOnTheGround();
+    setVehicle(arduCopterIn(QStringLiteral("AUTO")));
+    startRun(kSettings);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<TelemetryFlightModeRequested>(sent[0]).mode, (FlightModeChoice{"GUIDED", 4}));
+    EXPECT_EQ(recons->armingModeSwitch(), QStringLiteral("GUIDED"));
+
+    recons->sync(telemetry);
+    EXPECT_EQ(sent.size(), 1u);  // still AUTO
+    setVehicle(arduCopterIn(QStringLiteral("GUIDED")));
+    recons->sync(telemetry);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::get<TelemetryMissionRunRequested>(sent[1]).command, MissionRunCommand::arm);
+    clock.advance(std::chrono::seconds(6));  // the mode wait is over once the mode showed
+    EXPECT_TRUE(snacks.empty());
+
+    DroneStatus armed = arduCopterIn(QStringLiteral("GUIDED"));
+    armed.armed = true;
+    setVehicle(armed);
+    recons->sync(telemetry);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(std::get<TelemetryMissionRunRequested>(sent[2]).command, MissionRunCommand::start);
+    EXPECT_FALSE(recons->armingFor());
+}
+
+TEST_F(ReconRunTest, AModeThatNeverShowsOrARefusedArmingEndsTheRunWithTheVehiclesReason) {
+    armingOnTheGround();
+    setVehicle(arduCopterIn(QStringLiteral("AUTO")));
+    startRun(kSettings);
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("#1 號機未切換到 GUIDED 模式，偵察未開始")});
+    EXPECT_TRUE(books.recons.empty());
+
+    // In LOITER it arms at once; the vehicle refuses and its reason comes just after.
+    snacks.clear();
+    sent.clear();
+    reasons[1] = {5, QStringLiteral("PreArm: an older text")};
+    setVehicle(arduCopterIn(QStringLiteral("LOITER")));
+    startRun(kSettings);
+    ASSERT_EQ(sent.size(), 1u);
+    recons->onCommandFailure(Failure::commandRejected(QStringLiteral("vehicle 1 rejected arm: failed"),
+                                                      QStringLiteral("failed"), 1, 1));
+    EXPECT_TRUE(books.recons.empty());
+    EXPECT_TRUE(snacks.empty());
+    reasons[1] = {8, QStringLiteral("Arm: Mode requires mission")};
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("#1 號機未解鎖，偵察未開始：Arm: Mode requires mission")});
+
+    // Without a reason in time, the plain text.
+    snacks.clear();
+    reasons.clear();
+    startRun(kSettings);
+    recons->onCommandFailure(Failure::commandRejected(QStringLiteral("vehicle 1 rejected arm: failed"),
+                                                      QStringLiteral("failed"), 1, 2));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("#1 號機未解鎖，偵察未開始")});
 }
 
 TEST_F(ReconRunTest, ARefusedOrOutdatedUploadStartsNothing) {

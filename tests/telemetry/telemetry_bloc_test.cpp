@@ -525,7 +525,9 @@ TEST_F(TelemetryBlocTest, ASecondVehicleWithTheSameSystemIdWaitsUntilTheFirstIsO
     const DroneStatus* taken = state().vehicles.find(1);
     EXPECT_EQ(taken->linkId, 2);
     EXPECT_EQ(taken->timestamp, 700);
-    EXPECT_EQ(taken->flightMode, kNoFlightMode);  // the first vehicle's modes are not its modes
+    // Its own last report, not the first vehicle's modes.
+    EXPECT_EQ(taken->flightMode, QStringLiteral("RTL"));
+    EXPECT_EQ(taken->autopilot, AutopilotKind::arduPilot);
     EXPECT_TRUE(taken->availableModes.empty());
     EXPECT_EQ(state().freshnessOf(1), VehicleFreshness::online);
     EXPECT_EQ(state().selectedSystemId, 1);
@@ -537,6 +539,50 @@ TEST_F(TelemetryBlocTest, ASecondVehicleWithTheSameSystemIdWaitsUntilTheFirstIsO
     request(MissionRunCommand::arm, 1, 2);
     ASSERT_EQ(repository->missionRuns.size(), 2u);
     EXPECT_EQ(repository->missionRuns[1].linkId, 2);
+}
+
+// A reconnection gives the same vehicles new link ids; the core reports their modes once, on
+// the first heartbeat of the new link. They keep mode, modes and commands at once.
+TEST_F(TelemetryBlocTest, AfterItsLinkClosedTheVehicleOnTheNewLinkTakesOverAtOnceWithItsModes) {
+    subscribe();
+    hear(1, 100, 0);
+    add(TelemetryFlightModeReceived{{1, 0, QStringLiteral("RTL"), AutopilotKind::arduPilot, {kLoiter, kAuto}}});
+    hear(2, 100, 0);
+    add(TelemetryFlightModeReceived{{2, 0, QStringLiteral("HOLD"), AutopilotKind::px4, {kLoiter}}});
+
+    add(TelemetryLinkClosed{0});
+    // A record of the closed link that was still on its way is no sign of life.
+    hear(1, 150, 0);
+    // Vehicle 1: the mode report comes first; vehicle 2: telemetry first, the report after.
+    add(TelemetryFlightModeReceived{{1, 2, QStringLiteral("RTL"), AutopilotKind::arduPilot, {kLoiter, kAuto}}});
+    hear(1, 200, 2);
+    hear(2, 200, 2);
+    add(TelemetryFlightModeReceived{{2, 2, QStringLiteral("HOLD"), AutopilotKind::px4, {kLoiter}}});
+
+    for (int id : {1, 2}) {
+        const DroneStatus* v = state().vehicles.find(id);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->linkId, 2) << id;
+        EXPECT_EQ(v->timestamp, 200) << id;
+        EXPECT_NE(v->flightMode, kNoFlightMode) << id;
+        EXPECT_FALSE(v->availableModes.empty()) << id;
+    }
+    EXPECT_EQ(state().vehicles.find(1)->availableModes, (std::vector<FlightModeChoice>{kLoiter, kAuto}));
+
+    // Mode changes and commands go to the new link.
+    add(TelemetryFlightModeRequested{kLoiter, 2, 1});
+    ASSERT_EQ(repository->modeChanges.size(), 1u);
+    EXPECT_EQ(repository->modeChanges[0].linkId, 2);
+    request(MissionRunCommand::arm, 1, 2);
+    ASSERT_EQ(repository->missionRuns.size(), 1u);
+    EXPECT_EQ(repository->missionRuns[0].linkId, 2);
+
+    // A link id the core hands out again: heard a while after the closing, its vehicle is live.
+    add(TelemetryLinkClosed{2});
+    advanceSeconds(2);
+    hear(1, 300, 2);
+    hear(1, 310, 5);
+    EXPECT_EQ(state().vehicles.find(1)->linkId, 2);
 }
 
 TEST_F(TelemetryBlocTest, UnchangedMapsKeepTheirIdentity) {

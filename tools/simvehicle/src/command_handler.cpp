@@ -87,6 +87,14 @@ void CommandHandler::handle(const Command& c) {
       ack(c, answer.result, answer.progress);
       return;
     }
+    if (c.id == MavCmd::COMPONENT_ARM_DISARM && c.param[0] >= 0.5f && c.param[1] != kForceArm) {
+      // As ArduCopter does: the failure first, then its reason as a critical status text.
+      if (const auto refusal = flight_.arming_refusal()) {
+        ack(c, MavResult::FAILED);
+        flight_.announce(MavSeverity::CRITICAL, *refusal);
+        return;
+      }
+    }
     ack(c, execute(c));
     return;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "arming_refusal.h"
 #include "mavlink/enums.h"
 #include "mavlink/px4_modes.h"
 
@@ -206,6 +207,16 @@ std::uint8_t FlightModel::arm(bool /*force*/) {
   landing_ = false;
   say(MavSeverity::INFO, core_.config.autopilot == Autopilot::px4 ? "Armed by external command" : "Arming motors");
   return MavResult::ACCEPTED;
+}
+
+std::optional<std::string> FlightModel::arming_refusal() const {
+  const VehicleConfig& config = core_.config;
+  if (armed_ || !config.realistic || config.autopilot != Autopilot::ardupilot || config.kind != VehicleKind::copter)
+    return std::nullopt;
+  const ModeInfo* mode = modes_.find(custom_mode_);
+  const std::size_t size = missions_.mission_size();
+  const std::size_t first = missions_.first_mission_item();
+  return ardu_copter_arming_refusal(mode ? mode->name : "", size > first ? size - first : 0);
 }
 
 std::uint8_t FlightModel::disarm(bool force) {

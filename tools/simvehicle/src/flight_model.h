@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "flight_modes.h"
@@ -51,6 +52,11 @@ class FlightModel {
   double throttle() const noexcept;
 
   std::uint8_t arm(bool force);
+  // A realistic ArduCopter's refusal to arm in its current mode, as its status text; none when
+  // it would arm (or is armed).
+  std::optional<std::string> arming_refusal() const;
+  // A status text of the vehicle's own.
+  void announce(std::uint8_t severity, const std::string& text) { say(severity, text); }
   std::uint8_t disarm(bool force);
   // Switches to a mode of this vehicle's table; false for a number it does not have.
   bool set_mode(std::uint32_t custom_mode);
