@@ -277,7 +277,12 @@ TEST_F(VehicleConfigPageTest, SafetyReturnPowerAndArmingChecksOpenFromTheSidebar
     pump();
     page->setArmed(true);
     pump();
-    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1-locked"});
+    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1"});
+    for (auto* button : section()->findChildren<QPushButton*>()) {
+        if (button->text() == "Calculate") {
+            EXPECT_FALSE(button->isEnabled());
+        }
+    }
 }
 
 // The ArduCopter tuning row opens one panel per section with content; a sub-item narrows it.

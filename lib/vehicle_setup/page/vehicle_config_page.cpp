@@ -14,6 +14,7 @@
 #include "vehicle_setup/page/calibration_lock.h"
 #include "vehicle_setup/page/sensor_calibration_relay.h"
 #include "vehicle_setup/flight_modes/flight_modes_view.h"
+#include "vehicle_setup/page/restart_watch.h"
 #include "vehicle_setup/page/setup_parameters_source.h"
 #include "vehicle_setup/radio/radio_view.h"
 #include "vehicle_setup/page/download_strip.h"
@@ -128,6 +129,7 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, Ma
 
 VehicleConfigPage::~VehicleConfigPage() {
     _subscription = {};
+    _restartWatch.reset();
     delete _sectionView;
     _sensorRelay.reset();
     delete _lock;
@@ -189,6 +191,7 @@ void VehicleConfigPage::leave() {
 
 void VehicleConfigPage::setLiveTelemetry(LiveTelemetry telemetry) {
     _liveTelemetry = std::move(telemetry);
+    _restartWatch = std::make_unique<RestartWatch>(*_bloc, *_liveTelemetry);
     render(_bloc->state());
 }
 
@@ -284,9 +287,11 @@ SectionContent safetyContent(VehicleConfigBloc* bloc, const VehicleConfigState& 
     }
     content.emptyText = QStringLiteral("這架載具沒有回報 Safety 相關參數。");
     for (const auto& focus : blocks) {
-        content.blocks.append({safetyKey(focus), [bloc, focus, config](QWidget* parent) -> QWidget* {
+        content.blocks.append({safetyKey(focus),
+                               [bloc, focus, config](QWidget* parent) -> QWidget* {
                                    return new SafetySectionPanel(bloc, focus, config, parent);
-                               }});
+                               },
+                               PanelModel(config)});
     }
     if (state.safetyFocus) content.focus = safetyKey(*state.safetyFocus);
     return content;
@@ -298,9 +303,11 @@ SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     content.description = rtlPageDescription(config);
     auto key = [](SafetySection section) { return QStringLiteral("rtl-%1").arg(int(section)); };
     for (SafetySection section : config.sections()) {
-        content.blocks.append({key(section), [bloc, section, config](QWidget* parent) -> QWidget* {
+        content.blocks.append({key(section),
+                               [bloc, section, config](QWidget* parent) -> QWidget* {
                                    return new RtlSectionPanel(bloc, section, config, parent);
-                               }});
+                               },
+                               PanelModel(config)});
     }
     if (state.safetyFocus) content.focus = key(state.safetyFocus->section);
     return content;
@@ -333,18 +340,18 @@ SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& s
                               ? QStringLiteral("Configure battery source, cell voltages, and power module calibration.")
                               : QStringLiteral("Configure battery monitoring and capacity parameters.");
     content.emptyText = QStringLiteral("這架載具沒有回報電池相關參數。");
-    // The panel takes whether it may edit when made, so a lock change makes it anew.
+    // The calculator buttons take whether the page may edit.
     const bool canEdit = state.canEdit();
-    auto key = [canEdit](int instance) {
-        return QStringLiteral("power-%1").arg(instance) + (canEdit ? QString() : QStringLiteral("-locked"));
-    };
+    auto key = [](int instance) { return QStringLiteral("power-%1").arg(instance); };
     for (int instance : config.sections()) {
         content.blocks.append(
-            {key(instance), [bloc, instance, config, canEdit, calculate](QWidget* parent) -> QWidget* {
+            {key(instance),
+             [bloc, instance, config, canEdit, calculate](QWidget* parent) -> QWidget* {
                  auto* panel = new PowerSectionPanel(bloc, instance, config, canEdit, parent);
                  QObject::connect(panel, &PowerSectionPanel::calculateRequested, panel, calculate);
                  return panel;
-             }});
+             },
+             PanelModel(std::make_pair(config, canEdit))});
     }
     if (state.powerFocus) content.focus = key(*state.powerFocus);
     return content;
@@ -405,7 +412,14 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
                                             (isActuatorsSection(*_shownSection) && isActuatorsSection(section)));
     _shownSection = section;
     if (sameView) return;
-    delete _sectionView;
+    if (_sectionView) {
+        // A dialog of the old view may still be running inside one of its handlers; the view
+        // goes once that has returned.
+        _middle->removeWidget(_sectionView);
+        _sectionView->hide();
+        _sectionView->setObjectName(QString());
+        _sectionView->deleteLater();
+    }
     VehicleConfigBloc* bloc = _bloc.get();
     if (isSafetySection(section)) {
         _sectionView = new SetupSectionView(

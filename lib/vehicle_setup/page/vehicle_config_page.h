@@ -26,6 +26,7 @@ class SensorCalibrationBloc;
 class SensorCalibrationRelay;
 class SetupParametersSource;
 class PendingChangesBar;
+class RestartWatch;
 class SetupSidebar;
 class VehicleConfigBloc;
 
@@ -109,6 +110,7 @@ class VehicleConfigPage : public QWidget {
     std::shared_ptr<SensorCalibrationBloc> _sensorCalibration;
     std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
     std::optional<LiveTelemetry> _liveTelemetry;
+    std::unique_ptr<RestartWatch> _restartWatch;
     std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
     CalibrationLock* _lock;
     std::shared_ptr<ActuatorTestRepository> _actuatorTests;

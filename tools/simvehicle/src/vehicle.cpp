@@ -14,6 +14,7 @@
 #include "mavlink/messages.h"
 #include "mission_server.h"
 #include "param_server.h"
+#include "restart_behaviour.h"
 #include "status_text.h"
 #include "telemetry.h"
 #include "telemetry_streams.h"
@@ -46,7 +47,11 @@ constexpr SimDuration kMaxStep = std::chrono::milliseconds(50);
 
 struct Vehicle::Impl {
   Impl(VehicleConfig config, Output output)
-      : core(config, load_params(config), std::move(output)),
+      : core(config, load_params(config),
+             [this, out = std::move(output)](std::span<const std::uint8_t> frame) {
+               if (!restart.muted()) out(frame);
+             }),
+        restart(core),
         status(core),
         missions(core, MissionServer::Events{[this] { flight.mission_replaced(); },
                                              [this](std::uint16_t seq) { flight.set_mission_current(seq); },
@@ -68,6 +73,7 @@ struct Vehicle::Impl {
     if (core.config.realistic && core.config.autopilot == Autopilot::ardupilot) {
       missions.set_behaviour(MissionBehaviour::ardupilot());
     }
+    commands.set_on_reboot([this] { restart.begin(); });
   }
 
   void item_reached(std::uint16_t seq) {
@@ -101,6 +107,7 @@ struct Vehicle::Impl {
 
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
+    if (restart.deaf()) return;
     ++received_counts[f.msgid];
     commands.record(f);
     if (calibrations.receive(f)) return;
@@ -135,6 +142,7 @@ struct Vehicle::Impl {
     }
     missions.advance();
     commands.advance();
+    restart.advance();
     streams.advance();
     events.advance();
     calibrations.advance();
@@ -142,6 +150,7 @@ struct Vehicle::Impl {
   }
 
   VehicleCore core;
+  RestartBehaviour restart;
   StatusTextSender status;
   MissionServer missions;
   FlightModel flight;
@@ -161,6 +170,7 @@ Vehicle::~Vehicle() = default;
 
 void Vehicle::receive(const Frame& frame) { impl_->receive(frame); }
 void Vehicle::advance(SimTime now) { impl_->advance(now); }
+void Vehicle::set_connection_drop(std::function<void()> drop) { impl_->restart.set_drop_connections(std::move(drop)); }
 
 VehicleSnapshot Vehicle::snapshot() const {
   const FlightModel& f = impl_->flight;
@@ -227,6 +237,7 @@ std::size_t Vehicle::open_ftp_sessions() const { return impl_->ftp.open_sessions
 void Vehicle::set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour) {
   impl_->metadata.set_behaviour(behaviour);
 }
+void Vehicle::set_param(std::string_view name, double value) { impl_->core.params.set(name, value); }
 void Vehicle::set_param_range(std::string_view name, double min, double max) { impl_->params.set_range(name, min, max); }
 
 std::vector<ReceivedCommand> Vehicle::received_commands() const { return impl_->commands.received(); }
