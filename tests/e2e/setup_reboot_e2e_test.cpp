@@ -4,6 +4,7 @@
 // again and shows what the vehicle holds after the reboot.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/fake_clock.h"
@@ -45,7 +46,17 @@ TEST_P(SetupRebootEndToEnd, ThePageReadsTheParametersAgainOnceTheVehicleIsBack) 
         std::make_shared<GetTelemetryStream>(repository), std::make_shared<GetFlightModeStream>(repository),
         std::make_shared<SetFlightMode>(repository), std::make_shared<SendMissionRun>(repository),
         std::make_shared<GetMissionRunAckStream>(repository), clock);
+    telemetry->add(TelemetrySubscriptionRequested{});
 
+    // The telemetry's own waits fall due on its clock as the event loop runs.
+    auto until = [&clock](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return waitUntil(
+            [&] {
+                clock.flush();
+                return done();
+            },
+            limit);
+    };
     std::shared_ptr<VehicleConfigBloc> bloc = vehicleConfigOverRig(rig, target);
     VehicleConfigBloc* setup = bloc.get();
     auto page = std::make_unique<VehicleConfigPage>(std::move(bloc));
@@ -72,18 +83,17 @@ TEST_P(SetupRebootEndToEnd, ThePageReadsTheParametersAgainOnceTheVehicleIsBack) 
     });
     if (px4) {
         // Silent: on the telemetry's own clock the vehicle turns stale.
-        ASSERT_TRUE(waitUntil([&] { return telemetry->state().vehicles.find(1) != nullptr; }, 2s));
-        waitUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(until([&] { return telemetry->state().vehicles.find(1) != nullptr; }, 2s));
+        until([] { return false; }, 300ms);
         clock.advance(3500ms);
-        ASSERT_TRUE(waitUntil([&] { return telemetry->state().freshnessOf(1) != VehicleFreshness::online; }, 2s));
+        ASSERT_TRUE(until([&] { return telemetry->state().freshnessOf(1) != VehicleFreshness::online; }, 2s));
     } else {
-        ASSERT_TRUE(waitUntil([&] { return sawBoot; }, 5s));
+        ASSERT_TRUE(until([&] { return sawBoot; }, 5s));
         // Still starting up: nothing is read yet.
         EXPECT_EQ(setup->state().status, VehicleConfigStatus::ready);
     }
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(until(
         [&] {
-            clock.flush();
             return setup->state().status == VehicleConfigStatus::ready && setup->state().params[name] == before + 1;
         },
         30s));
