@@ -97,6 +97,7 @@ TEST_F(SensorsPageTest, ArduPilotSensorsHaveNoSubItemsAndTheRunLocksThePage) {
     pump();
     EXPECT_TRUE(page->calibrationLocked());
     EXPECT_TRUE(page->bloc()->state().calibrating);
+    test::saveScreenshot(page->grab().toImage(), "sensors_page_ardupilot_locked.png");
     // The vehicle goes silent: the run ends here and lets go of the page.
     page->setVehicleOffline(true);
     pump();

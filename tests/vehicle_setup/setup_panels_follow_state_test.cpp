@@ -203,6 +203,7 @@ TEST_F(SetupPanelsFollowStateTest, APendingYawBehaviourBringsUpItsNote) {
         if (f->field().name == "WP_YAW_BEHAVIOR" && f->isVisibleTo(page)) yaw = f;
     ASSERT_NE(yaw, nullptr);
     EXPECT_EQ(yaw->combo()->currentData().toLongLong(), 2);
+    test::saveScreenshot(page->grab().toImage(), "rtl_yaw_note.png");
 }
 
 TEST_F(SetupPanelsFollowStateTest, Px4ReturnChoiceCollisionBoxAndBatteryMaxFollowTheirEdits) {
