@@ -34,9 +34,6 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
-#include "tuning/ardupilot/ardu_tuning_advanced_view.h"
-#include "tuning/ardupilot/ardu_tuning_section_panel.h"
-#include "tuning/px4/pid_tuning_view.h"
 #include "vehicle_setup/sensors/sensors_section_panel.h"
 
 namespace kestrix {
@@ -151,11 +148,11 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::power:
         case S::armingChecks:
         case S::logging:
-        case S::esc:
-        case S::tuning: return true;
+        case S::esc: return true;
+        case S::tuning: return bool(_tuningViews.sectionPanel);
         case S::parameters: return bool(_makeParameters);
-        case S::pidTuning:
-        case S::tuningAdvanced: return _tuningServices.has_value();
+        case S::pidTuning: return bool(_tuningViews.pidTuning);
+        case S::tuningAdvanced: return bool(_tuningViews.advanced);
         case S::actuators:
         case S::frame:
         case S::motors: return bool(_actuatorTests);
@@ -195,8 +192,8 @@ void VehicleConfigPage::setLiveTelemetry(LiveTelemetry telemetry) {
     render(_bloc->state());
 }
 
-void VehicleConfigPage::setTuningServices(TuningServices services) {
-    _tuningServices = std::move(services);
+void VehicleConfigPage::setTuningViews(SetupTuningViews views) {
+    _tuningViews = std::move(views);
     render(_bloc->state());
 }
 
@@ -388,15 +385,17 @@ SectionContent escContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     return content;
 }
 
-SectionContent tuningContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+using MakeTuningPanel = std::function<QWidget*(VehicleConfigBloc*, ArduTuningSection, QWidget*)>;
+
+SectionContent tuningContent(VehicleConfigBloc* bloc, const VehicleConfigState& state, const MakeTuningPanel& make) {
     SectionContent content = frame(state);
     content.armedText = kTuningArmedNoticeText;
     content.description = QStringLiteral("設定飛行性能與控制器參數。");
     content.emptyText = QStringLiteral("這架載具沒有回報調參相關參數；目前只支援 ArduCopter。");
     auto key = [](ArduTuningSection section) { return QStringLiteral("tuning-%1").arg(int(section)); };
     for (ArduTuningSection section : arduTuningOf(state).sections()) {
-        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
-                                   return new ArduTuningSectionPanel(bloc, section, parent);
+        content.blocks.append({key(section), [bloc, section, make](QWidget* parent) -> QWidget* {
+                                   return make(bloc, section, parent);
                                }});
     }
     if (state.tuningFocus) content.focus = key(*state.tuningFocus);
@@ -452,13 +451,17 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
-    } else if (section == VehicleConfigSection::tuning) {
+    } else if (section == VehicleConfigSection::tuning && _tuningViews.sectionPanel) {
         _sectionView = new SetupSectionView(
-            bloc, [bloc](const VehicleConfigState& state) { return tuningContent(bloc, state); }, this);
-    } else if (section == VehicleConfigSection::tuningAdvanced && _tuningServices) {
-        _sectionView = new ArduTuningAdvancedView(bloc, *_tuningServices, this);
-    } else if (section == VehicleConfigSection::pidTuning && _tuningServices) {
-        _sectionView = new PidTuningView(bloc, *_tuningServices, this);
+            bloc,
+            [bloc, make = _tuningViews.sectionPanel](const VehicleConfigState& state) {
+                return tuningContent(bloc, state, make);
+            },
+            this);
+    } else if (section == VehicleConfigSection::tuningAdvanced && _tuningViews.advanced) {
+        _sectionView = _tuningViews.advanced(bloc, this);
+    } else if (section == VehicleConfigSection::pidTuning && _tuningViews.pidTuning) {
+        _sectionView = _tuningViews.pidTuning(bloc, this);
     } else if (section == VehicleConfigSection::flightModes && _liveTelemetry) {
         // ArduPilot names its channel options in the parameter descriptions.
         ParametersBloc* parameters =
