@@ -15,6 +15,7 @@
 #include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
 
@@ -22,8 +23,8 @@ namespace {
 
 constexpr int kLeftWidth = 300;
 constexpr int kDiagramSide = 190;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kAmber = 0xFFFFB300;
+using setup_colors::kRed;
+using setup_colors::kAmber;
 
 // Numbers and test orders: the motor test is bound to them.
 QString motorKey(const std::vector<MotorGeometry>& motors) {

@@ -20,10 +20,10 @@ namespace kestrix {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF00E04B;
-constexpr QRgb kAmber = 0xFFFFB300;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kGrey = 0xFF9A9A9A;
+using setup_colors::kGreen;
+using setup_colors::kAmber;
+using setup_colors::kRed;
+using setup_colors::kGrey;
 
 // The cards' check boxes are drawn larger than the panels' ones.
 constexpr double kCheckScale = 1.1;

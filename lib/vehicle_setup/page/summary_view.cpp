@@ -18,7 +18,7 @@ namespace {
 constexpr int kCardWidth = 254;
 constexpr int kCardMinHeight = 220;
 constexpr int kGap = 12;
-constexpr QRgb kComplete = 0xFF00E04B;
+constexpr QRgb kComplete = setup_colors::kGreen;
 
 // The filled set-up dot at the right end of a card header.
 class SetupDot : public QWidget {
