@@ -17,8 +17,19 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()};
 }
 
+void ElidedLabel::setFullText(const QString& text) {
+    if (text == _full) return;
+    _full = text;
+    setToolTip(text);
+    fit();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
+    fit();
+}
+
+void ElidedLabel::fit() {
     const QFontMetrics metrics = fontMetrics();
     if (_lines == 1 || metrics.horizontalAdvance(_full) <= width()) {
         setText(metrics.elidedText(_full, Qt::ElideRight, width()));

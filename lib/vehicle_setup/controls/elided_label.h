@@ -14,12 +14,15 @@ class ElidedLabel : public QLabel {
                          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, QWidget* parent = nullptr);
 
     const QString& fullText() const { return _full; }
+    void setFullText(const QString& text);
     QSize minimumSizeHint() const override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void fit();
+
     QString _full;
     int _lines;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "vehicle_setup/controls/elided_label.h"
 #include "vehicle_setup/core/field_scope.h"
 
 namespace kestrix {
@@ -60,6 +61,10 @@ void takeOver(QWidget* shown, QWidget* fresh) {
     if (explicitlyHidden(shown) != explicitlyHidden(fresh)) shown->setVisible(!explicitlyHidden(fresh));
     if (auto* field = qobject_cast<FieldScope*>(shown)) {
         field->adopt(*static_cast<FieldScope*>(fresh));
+        return;
+    }
+    if (auto* label = qobject_cast<ElidedLabel*>(shown)) {
+        label->setFullText(static_cast<ElidedLabel*>(fresh)->fullText());
         return;
     }
     if (auto* label = qobject_cast<QLabel*>(shown)) {

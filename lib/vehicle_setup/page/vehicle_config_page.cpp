@@ -361,9 +361,13 @@ SectionContent loggingContent(VehicleConfigBloc* bloc, const VehicleConfigState&
     content.emptyText = QStringLiteral("這架載具沒有回報記錄檔相關參數。");
     auto key = [](LoggingSection section) { return QStringLiteral("logging-") + loggingSectionName(section); };
     for (LoggingSection section : config.sections()) {
-        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
-                                   return new LoggingSectionPanel(bloc, section, parent);
-                               }});
+        const std::optional<LoggingBlock> block = config.block(section);
+        if (!block) continue;
+        content.blocks.append({key(section),
+                               [bloc, block = *block](QWidget* parent) -> QWidget* {
+                                   return new LoggingSectionPanel(bloc, block, parent);
+                               },
+                               PanelModel(*block)});
     }
     if (state.loggingFocus && config.block(*state.loggingFocus)) content.focus = key(*state.loggingFocus);
     return content;
