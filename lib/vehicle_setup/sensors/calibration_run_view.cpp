@@ -78,7 +78,9 @@ QWidget* messageLog(const std::vector<CalibrationMessage>& messages) {
     }
     // The range is only known once the log is laid out: stay at the newest message whenever it grows.
     QScrollBar* bar = log->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
+    // Queued: the text edit settles its own position after the range changes.
+    QObject::connect(
+        bar, &QScrollBar::rangeChanged, bar, [bar] { bar->setValue(bar->maximum()); }, Qt::QueuedConnection);
     log->setHtml(html);
     bar->setValue(bar->maximum());
     return log;
