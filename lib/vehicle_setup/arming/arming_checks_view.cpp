@@ -284,7 +284,6 @@ void ArmingChecksView::rebuild() {
     auto* inner = new QWidget;
     inner->setMaximumWidth(820);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     column->setSpacing(8);
     if (s.armed) {
