@@ -62,6 +62,7 @@ VehicleState VehicleState::fromNative(const KestrixVehicleState& record) {
     state.flightMode = flightModeFromAbi(record.flight_mode);
     state.armed = record.armed != 0;
     state.failsafeFlags = record.failsafe_flags;
+    state.systemStatus = record.system_status;
     if (state.has(airspeedBit)) {
         state.airspeed = finiteOrAbsent(record.airspeed_mps);
     }

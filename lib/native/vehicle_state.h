@@ -66,6 +66,8 @@ struct VehicleState {
     BatteryInfo battery;
     FlightMode flightMode = FlightMode::unknown;
     bool armed = false;
+    // MAV_STATE of the last heartbeat; 0 before the first one.
+    int systemStatus = 0;
     std::uint32_t failsafeFlags = 0;
     std::optional<double> airspeed;
     std::optional<double> climbRate;

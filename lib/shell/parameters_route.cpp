@@ -13,6 +13,7 @@
 #include "parameters/vehicle_config_hotkey.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_use_cases.h"
+#include "tuning/setup_tuning_views_factory.h"
 #include "tuning/telemetry/tuning_telemetry_repository.h"
 #include "vehicle_setup/actuators/actuator_test_repository.h"
 #include "vehicle_setup/page/vehicle_config_page.h"
@@ -35,8 +36,10 @@ QCoro::Task<void> openVehicleConfigPage(QWidget* anchor, VehicleTarget target, b
     page->setCalibrationHolders(sl().get<SensorCalibrationBloc>(target), sl().get<RadioCalibrationCubit>(target));
     page->setLiveTelemetry({[telemetry] { return telemetry->state(); }, telemetry->stream()});
     // Tuning telemetry exists only with the native core.
+    std::optional<TuningServices> tuning;
     if (sl().isRegistered<TuningTelemetryRepository>())
-        page->setTuningServices({sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry});
+        tuning = TuningServices{sl().get<TuningTelemetryRepository>(), sl().get<SetFlightMode>(), telemetry};
+    page->setTuningViews(setupTuningViews(std::move(tuning)));
     if (sl().isRegistered<ActuatorTestRepository>()) page->setActuatorTests(sl().get<ActuatorTestRepository>());
     // The AI conversation lasts as long as this visit: it goes with the page.
     if (sl().isRegistered<AiTuningBloc>()) {

@@ -100,6 +100,8 @@ struct DroneStatus {
     AutopilotKind autopilot = AutopilotKind::unknown;
     std::vector<FlightModeChoice> availableModes{};
     bool armed = false;
+    // Still starting up: the heartbeat says MAV_STATE_BOOT.
+    bool booting = false;
     std::uint32_t failsafeFlags = 0;  // 0: no failsafe active
 
     // A copy with exactly the flight-mode information replaced.

@@ -80,6 +80,7 @@ DroneStatus droneStatusFromNative(const VehicleTelemetry& telemetry) {
     status.systemId = s.vehicle.system;
     status.linkId = s.vehicle.link;
     status.timestamp = s.timestamp;
+    status.booting = s.systemStatus == 1;
     if (s.has(VehicleState::positionBit) && std::isfinite(s.latitude) && std::isfinite(s.longitude) &&
         std::isfinite(s.altitude)) {
         status.position = GeoPosition{s.latitude, s.longitude, s.altitude};

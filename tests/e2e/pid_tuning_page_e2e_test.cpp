@@ -19,6 +19,7 @@
 #include "screenshot_support.h"
 #include "telemetry/telemetry_bloc.h"
 #include "telemetry/telemetry_repository_impl.h"
+#include "tuning/setup_tuning_views_factory.h"
 #include "tuning/autotune/autotune_cubit.h"
 #include "tuning/chart/tuning_chart.h"
 #include "tuning/controls/tuning_controls.h"
@@ -84,8 +85,8 @@ class PidTuningPageEndToEnd : public ::testing::Test {
         std::shared_ptr<VehicleConfigBloc> bloc = vehicleConfigOverRig(*rig, target);
         setup = bloc.get();
         page = std::make_unique<VehicleConfigPage>(std::move(bloc));
-        page->setTuningServices({tuningRepository, std::make_shared<SetFlightMode>(telemetryRepository), telemetry,
-                                 &autotuneClock});
+        page->setTuningViews(setupTuningViews(TuningServices{
+            tuningRepository, std::make_shared<SetFlightMode>(telemetryRepository), telemetry, &autotuneClock}));
         page->resize(1280, 800);
         page->show();
         ASSERT_TRUE(waitUntil([&] { return setup->state().status == VehicleConfigStatus::ready; }, 30s));

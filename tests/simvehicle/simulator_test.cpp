@@ -147,6 +147,52 @@ TEST(Simulator, TcpServerServesOneClientAfterAnother) {
   }
 }
 
+// A realistic ArduPilot closes the connection of its ground station when it reboots and takes
+// the next one once it is back.
+TEST(Simulator, ARebootingArduPilotClosesItsTcpConnection) {
+  LinkConfig link;
+  link.kind = LinkConfig::Kind::tcp_server;
+  link.port = 0;
+  Simulator sim(manual());
+  VehicleConfig config = vehicle(1, Autopilot::ardupilot);
+  config.realistic = true;
+  sim.add_vehicle(config, link);
+  sim.start();
+  asio::io_context io;
+  const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"), sim.local_port(0));
+  asio::ip::tcp::socket client(io);
+  client.connect(server);
+  sim.advance(20ms);
+  sim.advance(1000ms);
+  Parser parser;
+  drain(client.native_handle(), 200ms, parser);
+  CommandLong reboot;
+  reboot.command = MavCmd::PREFLIGHT_REBOOT_SHUTDOWN;
+  reboot.param1 = 1;
+  reboot.target_system = 1;
+  reboot.target_component = 1;
+  FrameEncoder gcs(255, 190);
+  const auto bytes = gcs.encode(reboot);
+  asio::write(client, asio::buffer(bytes.data(), bytes.size()));
+  sim.advance(20ms);
+  EXPECT_EQ(count(drain(client.native_handle(), 200ms, parser), CommandAck::kId), 1u);
+  sim.advance(300ms);
+  // The vehicle hung up: the connection reads its end.
+  pollfd p{client.native_handle(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  std::array<std::uint8_t, 256> buffer;
+  asio::error_code ec;
+  while (!ec) client.read_some(asio::buffer(buffer), ec);
+  EXPECT_EQ(ec, asio::error::eof);
+  // Back after its boot: a new connection hears its boot heartbeats.
+  asio::ip::tcp::socket again(io);
+  again.connect(server);
+  sim.advance(20ms);
+  sim.advance(1500ms);
+  Parser fresh;
+  EXPECT_GE(count(drain(again.native_handle(), 200ms, fresh), Heartbeat::kId), 1u);
+}
+
 TEST(Simulator, PseudoTerminalActsAsASerialPort) {
   LinkConfig link;
   link.kind = LinkConfig::Kind::pty;

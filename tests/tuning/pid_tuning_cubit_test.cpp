@@ -81,6 +81,20 @@ TEST_F(PidTuningCubitTest, RecordsBecomeSamplesInDegreesAndForeignLinksAreDroppe
     EXPECT_FALSE(samples[1].setpoint.has_value());
 }
 
+TEST_F(PidTuningCubitTest, AVehicleThatRestartsStartsAFreshChart) {
+    auto cubit = make();
+    send(attitude(50'000'000, 0.1));
+    send(attitude(51'000'000, 0.2));
+    ASSERT_EQ(cubit->state().samples.size(), 2);
+    // The vehicle rebooted: its clock starts again near zero.
+    send(attitude(300'000, 0.3));
+    send(attitude(800'000, 0.4));
+    const TuningSamples& samples = cubit->state().samples;
+    ASSERT_EQ(samples.size(), 2);
+    EXPECT_DOUBLE_EQ(samples[0].time, 0.0);
+    EXPECT_DOUBLE_EQ(samples[1].time, 0.5);
+}
+
 TEST(TuningChartPointTest, ConvertsEachControllerAndAxis) {
     ControllerState record;
     record.attitude = {0.1, 0.2, -std::numbers::pi / 2, 0.4, 0.5, 0.6};

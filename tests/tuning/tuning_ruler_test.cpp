@@ -87,6 +87,17 @@ TEST(TuningRulerScale, OutOfRangeTicksAndLabelsAreDim) {
     EXPECT_FALSE(scale.ticks.first().inRange);
 }
 
+TEST(TuningRulerScale, AGainThatCannotGoBelowZeroHasNoNegativeLabels) {
+    // MOT_SPIN_ARM: 0 to 0.2 in steps of 0.01, a label every 5 steps.
+    const TuningGain spin{QStringLiteral("MOT_SPIN_ARM"), QStringLiteral("Spin when armed"), TuningHint::rateOverall,
+                          0, 0.2, 0.01, 2, 5};
+    const auto scale = tuningRulerScale(spin, 0.0, 0, 400);
+    ASSERT_FALSE(scale.labels.isEmpty());
+    for (const auto& label : scale.labels) EXPECT_GE(label.value, 0.0) << label.text.toStdString();
+    // The ticks below zero are still drawn, dim.
+    EXPECT_FALSE(scale.ticks.first().inRange);
+}
+
 class TuningRulerTest : public ::testing::Test {
   protected:
     std::vector<double> picks;

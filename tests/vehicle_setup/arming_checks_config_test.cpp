@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "vehicle_setup/arming/arming_checks_config.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
 
@@ -56,8 +58,13 @@ TEST(ArmingChecksConfig, UntickingGpsLockFromAllKeepsEveryOtherCheckOn) {
     const long long v = static_cast<long long>(value);
     EXPECT_EQ(v & 1, 0);
     EXPECT_EQ(v & (1 << 3), 0);
-    // Airspeed is not listed for a copter and still stays on.
-    EXPECT_EQ(v, maskOfBits({1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    // Airspeed is not listed for a copter and still stays on, and so does every bit a later
+    // firmware may add: every bit of the 32-bit mask but "all" and GPS lock.
+    EXPECT_EQ(v, static_cast<long long>(static_cast<std::int32_t>(~(1U | (1U << 3)))));
+    EXPECT_EQ(v & maskOfBits({1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 30}),
+              maskOfBits({1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 30}));
+    // Sent as a 32-bit float, the value arrives unchanged.
+    EXPECT_EQ(static_cast<double>(static_cast<float>(value)), value);
 
     ArduPilotArmingChecksConfig after = copter;
     after.field.value = value;

@@ -53,7 +53,8 @@ TEST_F(ArmingChecksViewTest, ArduCopterUntickAndDisableAll) {
     ASSERT_TRUE(gps);
     QTest::mouseClick(gps, Qt::LeftButton, {}, QPoint(8, gps->height() / 2));
     pump();
-    EXPECT_EQ(bloc->state().pending.value(CHECK), 1048566.0);
+    // Every bit but "all" and GPS lock: checks a later firmware adds stay on too.
+    EXPECT_EQ(bloc->state().pending.value(CHECK), -10.0);
     EXPECT_TRUE(repo->writes.empty());
     EXPECT_EQ(summary(), QStringLiteral("已啟用 17 / 18 項，1 項停用"));
     saveScreenshot(view->grab().toImage(), "arming_checks_arducopter_pending.png");
@@ -66,7 +67,7 @@ TEST_F(ArmingChecksViewTest, ArduCopterUntickAndDisableAll) {
     button("全部停用")->click();
     pump();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(bloc->state().pending.value(CHECK), 1048566.0);
+    EXPECT_EQ(bloc->state().pending.value(CHECK), -10.0);
     view->confirmDisableAll = [&](QWidget*) { return true; };
     button("全部停用")->click();
     pump();

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -137,6 +139,19 @@ TEST_F(CalibrationViewsTest, ButtonsByPhase) {
     EXPECT_EQ(phaseText(*failed), "飛控沒有接受校正指令。");
     EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("calibration-action-failure"))->text(),
               "目前的核心版本不支援感測器校正，或飛控沒有這項校正。");
+}
+
+// The failure text sends the pilot to the messages below: the log shows the newest one.
+TEST_F(CalibrationViewsTest, TheMessageLogShowsTheNewestMessage) {
+    std::vector<CalibrationMessage> messages;
+    for (int i = 0; i < 30; ++i) messages.push_back({QStringLiteral("message %1").arg(i), i == 29 ? 3 : 6});
+    auto failed = progressOf(CalibrationType::accel, CalibrationPhase::failed);
+    auto view = show(failed, messages);
+    auto* log = view->findChild<QTextEdit*>(QStringLiteral("calibration-log"));
+    ASSERT_NE(log, nullptr);
+    QScrollBar* bar = log->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(CalibrationViewsTest, CompassRows) {

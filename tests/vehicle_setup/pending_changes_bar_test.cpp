@@ -176,7 +176,8 @@ TEST_F(PendingChangesBarTest, AFailedImmediateWriteIsShownWithNothingPending) {
     pump();
     repo->reject(Failure::link(QStringLiteral("not connected")));
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->failureLine()->text(), QStringLiteral(" 連線中斷，已停止；這一項與之後的 0 項都沒有寫入。"));
+    // No pending edit was stopped: the line names the parameter whose write failed.
+    EXPECT_EQ(bar->failureLine()->text(), A + QStringLiteral(" 連線中斷，這一項沒有寫入。"));
     EXPECT_FALSE(bar->applyButton()->isVisible());
 }
 

@@ -207,8 +207,9 @@ TEST_F(PowerCalculatorEdit, AppliedResultIsOnlyAPendingEdit) {
     EXPECT_EQ(bloc->state().pending.value(QStringLiteral("BAT1_V_DIV")), 10.605);
     EXPECT_EQ(bloc->state().params[QStringLiteral("BAT1_V_DIV")], 10.1);
     EXPECT_TRUE(repo->writes.empty());
-    const PowerValue* after =
-        valueRow(powerOf(bloc->state()).batteries.at(0), QStringLiteral("Voltage divider"));
+    // Kept: the row points into the configuration.
+    const PowerConfig edited = powerOf(bloc->state());
+    const PowerValue* after = valueRow(edited.batteries.at(0), QStringLiteral("Voltage divider"));
     EXPECT_EQ(after->field.value, 10.605);
     EXPECT_EQ(fieldMark(bloc->state(), QStringLiteral("BAT1_V_DIV")), FieldMark::pending);
     // The divider takes effect after a reboot.

@@ -97,6 +97,24 @@ TEST(Px4ActuatorOutputs, FunctionChoicesFollowTheCountsAndKeepTheCurrentValue) {
     EXPECT_EQ(labels(*channels[1].field(OutputColumn::function)).back(), "Function 777");
 }
 
+// A corrupt or out-of-range count is laid out no further than the drop-downs offer; the count
+// field keeps the vehicle's value, shown as a number.
+TEST(Px4ActuatorGeometry, RotorAndSurfaceCountsAreBoundedByTheirChoices) {
+    const auto config = buildPx4Actuators(
+        params({{"CA_AIRFRAME", 2}, {"CA_ROTOR_COUNT", 1e6}, {"CA_SV_CS_COUNT", 2147483520.0}, {"PWM_MAIN_FUNC1", 101}}));
+    const auto& g = config.geometry;
+    EXPECT_EQ(g.motors.size(), 12u);
+    EXPECT_EQ(g.surfaces.size(), 8u);
+    ASSERT_TRUE(g.motorCount);
+    EXPECT_EQ(g.motorCount->value, 1e6);
+    EXPECT_EQ(g.motorCount->choices.size(), 13u);
+    const auto functions = labels(*config.groups[0].subgroups[0].channels[0].field(OutputColumn::function));
+    EXPECT_EQ(std::count_if(functions.begin(), functions.end(), [](const QString& t) { return t.startsWith("Motor"); }),
+              12);
+    // Below zero counts as none.
+    EXPECT_TRUE(buildPx4Actuators(params({{"CA_AIRFRAME", 0}, {"CA_ROTOR_COUNT", -5}})).geometry.motors.empty());
+}
+
 TEST(Px4ActuatorOutputs, TimersSimulationLayoutAndEnableGates) {
     const auto config = buildPx4Actuators(params({{"PWM_MAIN_FUNC1", 101}, {"PWM_MAIN_FUNC2", 102},
                                                   {"PWM_MAIN_TIM0", 0}, {"PWM_MAIN_TIM1", -2}, {"PWM_MAIN_TIM2", 400},

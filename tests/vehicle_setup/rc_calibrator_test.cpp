@@ -144,8 +144,11 @@ TEST(RcCalibrator, Mode2RunWalksElevenStepsWithPromptsAndEndsInEdits) {
               "校正完成，結果已加入下方的待套用修改（共 12 項），確認後滑動套用才會寫入飛控。通道對應有改變時，請重新開機飛控。");
     EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {0, 0}),
               "校正完成，數值和飛控目前的設定相同，沒有需要寫入的參數。");
-    EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {12, 0}),
+    EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {12, 0, true}),
               "校正完成，但飛機已解鎖，校正結果沒有加入待套用修改。請上鎖後重新校正。");
+    // Disarmed, the edits were discarded since: no word of arming.
+    EXPECT_EQ(rcCalibrationPrompt(cal.step(), 2, false, cal.message(), {12, 0, false}),
+              "校正完成，但校正結果已從待套用修改中放棄，沒有寫入飛控。需要時請重新校正。");
     // A finished run ignores everything.
     tx.hold(1, 1500);
     cal.next();

@@ -13,6 +13,7 @@
 #include "parameters/parameters_bloc.h"
 #include "parameters/parameters_view.h"
 #include "screenshot_support.h"
+#include "tuning/setup_tuning_views_factory.h"
 #include "vehicle_setup/arming/arming_checks_view.h"
 #include "vehicle_setup/page/calibration_lock.h"
 #include "vehicle_setup/page/download_strip.h"
@@ -277,12 +278,18 @@ TEST_F(VehicleConfigPageTest, SafetyReturnPowerAndArmingChecksOpenFromTheSidebar
     pump();
     page->setArmed(true);
     pump();
-    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1-locked"});
+    EXPECT_EQ(section()->shownKeys(), QStringList{"power-1"});
+    for (auto* button : section()->findChildren<QPushButton*>()) {
+        if (button->text() == "Calculate") {
+            EXPECT_FALSE(button->isEnabled());
+        }
+    }
 }
 
 // The ArduCopter tuning row opens one panel per section with content; a sub-item narrows it.
 TEST_F(VehicleConfigPageTest, ArduCopterTuningOpensItsSectionPanels) {
     open(AutopilotKind::arduPilot);
+    page->setTuningViews(setupTuningViews(std::nullopt));
     deliver(setOf({{"FS_THR_ENABLE", 1}, {"ATC_ANG_RLL_P", 4.5}, {"ATC_RAT_RLL_P", 0.135}, {"MOT_SPIN_ARM", 0.1},
                    {"MOT_SPIN_MIN", 0.15}, {"AUTOTUNE_AXES", 7}, {"TUNE", 0}},
                   7, 7, ParameterSyncStatus::complete));

@@ -34,7 +34,9 @@ Vehicle:
   --home LAT,LON,ALT       home position, default 24.0,121.0,50
   --realistic              behave like the real autopilot where it is less kind to a ground
                            station (ArduPilot: its mission upload's answers and time-outs;
-                           both: --extra-streams)
+                           both: --extra-streams, and a reboot that takes the vehicle away:
+                           ArduPilot closes TCP, then boots with BOOT heartbeats; PX4 is
+                           silent for 4 s)
   --extra-streams          also stream what a real autopilot streams beyond a ground
                            station's needs, and messages of a newer MAVLink dialect
 

@@ -357,7 +357,7 @@ typedef struct KestrixVehicleState {
     uint8_t armed;
     uint8_t rc_signal;          /* 0..254, 255 = absent */
     uint8_t rc_channel_count;
-    uint8_t padding1;
+    uint8_t system_status;      /* MAV_STATE of the last heartbeat (1 boot, 3 standby); 0 = none */
     uint32_t failsafe_flags;    /* KESTRIX_FAILSAFE_* */
     float airspeed_mps;
     float climb_rate_mps;       /* positive up */

@@ -39,6 +39,7 @@ TelemetryAssembler::TelemetryAssembler(KestrixVehicleId id, Duration minInterval
 void TelemetryAssembler::onHeartbeat(const Vehicle& vehicle, std::int32_t standardMode) {
     _state.armed = vehicle.armed() ? 1 : 0;
     _state.flight_mode = standardMode;
+    _state.system_status = vehicle.systemStatus;
     _statusFlags = 0;
     if (vehicle.systemStatus == mav::MavState::CRITICAL) {
         _statusFlags |= KESTRIX_FAILSAFE_CRITICAL;

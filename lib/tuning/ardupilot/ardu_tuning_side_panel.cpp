@@ -48,7 +48,11 @@ void ArduTuningSidePanel::renderTuning(const PidTuningState& state) {
 }
 
 void ArduTuningSidePanel::rebuild(const PidTuningState& state) {
-    delete _content;
+    // A tap on one of the old axis labels may have led here: they go once that tap is over.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
     _gains.clear();
     _content = new QWidget(_column->parentWidget());
     auto* column = new QVBoxLayout(_content);

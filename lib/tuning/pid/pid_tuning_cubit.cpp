@@ -37,10 +37,13 @@ void PidTuningCubit::onRecord(const ControllerState& record) {
     if (record.group != tuningResponseGroup(current.controller)) return;
     const auto point = tuningChartPoint(record, current.controller, current.axis());
     if (!point) return;
+    PidTuningState next = current;
+    // The vehicle restarted (its clock ran backwards): the old samples belong to another run.
+    if (_lastUs && record.timeUs < *_lastUs) resetChart(next);
+    _lastUs = record.timeUs;
     if (!_startUs) _startUs = record.timeUs;
     const double time = static_cast<double>(record.timeUs - *_startUs) / 1'000'000.0;
     _window.append({time, point->response, point->setpoint});
-    PidTuningState next = current;
     next.samples = _window.snapshot();
     next.feedFailure.reset();
     emitState(std::move(next));
@@ -113,6 +116,7 @@ QCoro::Task<void> PidTuningCubit::sendMode(FlightModeChoice mode, QString name) 
 
 void PidTuningCubit::resetChart(PidTuningState& next) {
     _startUs.reset();
+    _lastUs.reset();
     _window.clear();
     next.samples = {};
 }

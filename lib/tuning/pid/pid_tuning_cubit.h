@@ -52,6 +52,7 @@ class PidTuningCubit final : public Cubit<PidTuningState> {
     std::optional<Subscription> _records;
     std::optional<ControllerStream> _selectedStream;
     std::optional<std::int64_t> _startUs;
+    std::optional<std::int64_t> _lastUs;
     TuningSampleWindow _window{kHistorySeconds};
     // Cleared when the holder is gone, for mode changes still under way.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -10,15 +10,16 @@
 #include "tuning/pid/pid_tuning_cubit.h"
 #include "tuning/px4/tuning_confirm_dialog.h"
 #include "tuning/px4/tuning_page_text.h"
+#include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF1E9BE9;
-constexpr QRgb kLight = 0xFFE6E6E6;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kAmber = 0xFFFFB300;
+using setup_colors::kBlue;
+using setup_colors::kLight;
+using setup_colors::kRed;
+using setup_colors::kAmber;
 constexpr int kBox = 16;
 
 QRgb modeStatusColor(TuningModeStatus status) {

@@ -11,16 +11,17 @@
 #include "tuning/px4/tuning_confirm_dialog.h"
 #include "tuning/px4/tuning_page_text.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
 
 namespace {
 
-constexpr QRgb kGreyText = 0xFF9A9A9A;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kGreen = 0xFF00E04B;
-constexpr QRgb kLight = 0xFFE6E6E6;
-constexpr QRgb kAmber = 0xFFFFB300;
+constexpr QRgb kGreyText = setup_colors::kGrey;
+using setup_colors::kRed;
+using setup_colors::kGreen;
+using setup_colors::kLight;
+using setup_colors::kAmber;
 
 bool refreshAllowed(const VehicleConfigState& s) {
     return s.status != VehicleConfigStatus::loading && s.pending.isEmpty() && !s.applying && !s.calibrating;

@@ -50,7 +50,9 @@ TuningRulerScale tuningRulerScale(const TuningGain& gain, double value, double d
         const bool major = ((i % c) + c) % c == 0;
         const bool inRange = gain.accepts(tickValue);
         scale.ticks.append({inRange, major, x});
-        if (major && std::abs(x - half) >= kTuningRulerLabelClearance) {
+        // A gain that cannot go below zero gets no negative labels: they only look like choices.
+        const bool meaningless = tickValue < 0 && gain.min >= 0;
+        if (major && !meaningless && std::abs(x - half) >= kTuningRulerLabelClearance) {
             const QString text = QString::number(tickValue, 'f', decimals);
             scale.labels.append({x, text, text.toDouble(), inRange});
         }

@@ -1,4 +1,5 @@
 #include "vehicle_setup/actuators/actuator_config_builder.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include "vehicle_setup/actuators/ardupilot_actuator_builder.h"
 #include "vehicle_setup/actuators/px4_actuator_builder.h"
@@ -7,7 +8,7 @@ namespace kestrix {
 
 ActuatorConfig buildActuatorConfig(AutopilotKind kind, const ParameterSet& parameters) {
     const bool arduPilot =
-        kind == AutopilotKind::arduPilot || (kind == AutopilotKind::unknown && parameters.has("SYSID_THISMAV"));
+        usesArduPilotRules(kind, parameters);
     return arduPilot ? buildArduPilotActuators(parameters) : buildPx4Actuators(parameters);
 }
 

@@ -16,6 +16,7 @@
 #include "vehicle_setup/controls/section_frame.h"
 #include "vehicle_setup/controls/setup_notice.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/core/setup_colors.h"
 
 namespace kestrix {
 
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int kLeftWidth = 300;
 constexpr int kDiagramSide = 190;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kAmber = 0xFFFFB300;
+using setup_colors::kRed;
+using setup_colors::kAmber;
 const QString kArmedTestText = QStringLiteral("載具已解鎖，參數無法修改，也無法測試馬達。上鎖後即可操作。");
 const QString kSelfArmedTestText =
     QStringLiteral("ArduPilot 馬達測試進行中，飛控暫時回報為解鎖；停止測試後會自動上鎖。");

@@ -123,6 +123,16 @@ Choices counts(int upTo) {
     return out;
 }
 
+// The drop-downs offer at most this many rotors and control surfaces.
+constexpr int kMaxRotors = 12;
+constexpr int kMaxSurfaces = 8;
+
+// A count as far as the drop-down offers it: a corrupt or out-of-range value must not make the
+// builder lay out millions of motors.
+long long boundedCount(const ParameterSet& p, const char* name, int upTo) {
+    return std::clamp<long long>(p.integer(QString::fromLatin1(name)).value_or(0), 0, upTo);
+}
+
 EditableField field(const ParameterSet& p, const QString& name, FieldKind kind) {
     EditableField f;
     f.name = name;
@@ -243,7 +253,7 @@ ActuatorGeometry geometry(const ParameterSet& p) {
     const bool hasSurfaces = g.kind == GeometryKind::fixedWing || g.kind == GeometryKind::standardVtol;
     const bool rotorFieldsEditable = g.kind != GeometryKind::fixedWing;
     if (hasRotors) {
-        const long long rotors = p.integer("CA_ROTOR_COUNT").value_or(0);
+        const long long rotors = boundedCount(p, "CA_ROTOR_COUNT", kMaxRotors);
         for (long long i = 0; i < rotors; ++i) {
             const QString px = QStringLiteral("CA_ROTOR%1_PX").arg(i);
             const QString py = QStringLiteral("CA_ROTOR%1_PY").arg(i);
@@ -267,17 +277,17 @@ ActuatorGeometry geometry(const ParameterSet& p) {
         }
         if (p.has("CA_ROTOR_COUNT")) {
             auto f = field(p, "CA_ROTOR_COUNT", FieldKind::choice);
-            f.choices = counts(12);
+            f.choices = counts(kMaxRotors);
             g.motorCount = f;
         }
     }
     if (hasSurfaces) {
         if (p.has("CA_SV_CS_COUNT")) {
             auto f = field(p, "CA_SV_CS_COUNT", FieldKind::choice);
-            f.choices = counts(8);
+            f.choices = counts(kMaxSurfaces);
             g.surfaceCount = f;
         }
-        const long long surfaces = p.integer("CA_SV_CS_COUNT").value_or(0);
+        const long long surfaces = boundedCount(p, "CA_SV_CS_COUNT", kMaxSurfaces);
         for (long long i = 0; i < surfaces; ++i) {
             auto f = field(p, QStringLiteral("CA_SV_CS%1_TYPE").arg(i), FieldKind::choice);
             f.label = QStringLiteral("Servo %1").arg(i + 1);
@@ -291,8 +301,8 @@ ActuatorGeometry geometry(const ParameterSet& p) {
 }  // namespace
 
 ActuatorConfig buildPx4Actuators(const ParameterSet& parameters) {
-    const long long rotors = parameters.integer("CA_ROTOR_COUNT").value_or(0);
-    const long long surfaces = parameters.integer("CA_SV_CS_COUNT").value_or(0);
+    const long long rotors = boundedCount(parameters, "CA_ROTOR_COUNT", kMaxRotors);
+    const long long surfaces = boundedCount(parameters, "CA_SV_CS_COUNT", kMaxSurfaces);
     const Choices functions = functionChoices(rotors, surfaces);
     ActuatorConfig config;
     config.geometry = geometry(parameters);

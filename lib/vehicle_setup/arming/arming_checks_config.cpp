@@ -1,4 +1,7 @@
 #include "vehicle_setup/arming/arming_checks_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
+
+#include <cstdint>
 
 #include <algorithm>
 #include <cmath>
@@ -231,11 +234,8 @@ const std::vector<Px4TextRow>& px4TextRows() {
 long long maskOf(int bit) { return bit >= 0 && bit <= 63 ? (1LL << bit) : 0; }
 
 // Every check the autopilot defines, whether or not this vehicle lists it.
-long long everyCheckBit() {
-    long long bits = 0;
-    for (const auto& row : arduCheckRows()) bits |= maskOf(row.bit);
-    return bits;
-}
+// Every bit of the 32-bit mask but bit 0 ("all"), as the autopilot stores it: -2.
+constexpr long long kEveryBitButAll = static_cast<std::int32_t>(~1U);
 
 constexpr int kAirspeedBit = 9;
 constexpr int kVisualOdometryBit = 18;
@@ -324,8 +324,9 @@ bool ArduPilotArmingChecksConfig::isEnabled(int bit) const { return isEnabledAt(
 double ArduPilotArmingChecksConfig::valueFor(int bit, bool enabled) const {
     const long long m = maskOf(bit);
     if (mask == ArmingCheckMask::skip) return static_cast<double>(enabled ? (raw() & ~m) : (raw() | m));
-    // "All" also covers checks this vehicle does not list; spelling it out keeps them on.
-    long long result = bitSet() ? everyCheckBit() : (raw() & ~1LL);
+    // "All" also covers checks this vehicle does not list, now or in a later firmware: spelling
+    // it out as every bit but bit 0 keeps them on.
+    long long result = bitSet() ? kEveryBitButAll : (raw() & ~1LL);
     result = enabled ? (result | m) : (result & ~m);
     const long long shown = shownBits();
     if ((result & shown) == shown) result = 1;
@@ -375,8 +376,7 @@ bool Px4ArmingChecksConfig::atDefaults() const {
 
 ArmingChecksConfig buildArmingChecksConfig(AutopilotKind kind, const ParameterSet& params,
                                            std::optional<int> mavType) {
-    if (kind == AutopilotKind::px4 ||
-        (kind == AutopilotKind::unknown && !params.has(QStringLiteral("SYSID_THISMAV"))))
+    if (!usesArduPilotRules(kind, params))
         return px4Config(params, mavType);
     if (params.has(QStringLiteral("FS_LEAK_ENABLE"))) return UnsupportedArmingChecksConfig{};
     ArduPilotArmingChecksConfig config;

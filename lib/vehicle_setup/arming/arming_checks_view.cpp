@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "vehicle_setup/controls/config_number_field.h"
+#include "vehicle_setup/controls/panel_refresh.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
 #include "vehicle_setup/controls/setup_icons.h"
 #include "vehicle_setup/core/setup_colors.h"
@@ -18,10 +20,13 @@ namespace kestrix {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF00E04B;
-constexpr QRgb kAmber = 0xFFFFB300;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kGrey = 0xFF9A9A9A;
+using setup_colors::kGreen;
+using setup_colors::kAmber;
+using setup_colors::kRed;
+using setup_colors::kGrey;
+
+// The cards' check boxes are drawn larger than the panels' ones.
+constexpr double kCheckScale = 1.1;
 
 QString hex(QRgb c) { return QColor(c).name(); }
 
@@ -207,8 +212,7 @@ QWidget* statusBarWidget(QRgb color, bool allActive, const QString& summary, con
 QMessageBox* disableAllChecksDialog(QWidget* parent) {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(QStringLiteral("確定停用全部解鎖前檢查？"));
-    box->setText(QStringLiteral("確定停用全部解鎖前檢查？"));
-    box->setInformativeText(QStringLiteral(
+    box->setText(QStringLiteral(
         "停用後，即使感測器異常、GPS 未定位、供電異常或電量不足，飛控也可能允許解鎖，可能導致載具失控或墜機。"
         "\n\n建議只在測試台上暫時使用，測試完畢請恢復。變更會先列在下方待套用清單，按「套用」後才會寫入飛控"
         "。"));
@@ -223,8 +227,10 @@ QMessageBox* disableAllChecksDialog(QWidget* parent) {
 
 ArmingChecksView::ArmingChecksView(VehicleConfigBloc* bloc, QWidget* parent) : QWidget(parent), _bloc(bloc) {
     confirmDisableAll = [](QWidget* parent) {
-        QMessageBox* box = disableAllChecksDialog(parent);
+        // The view, and the box with it, may go while the question is open.
+        QPointer<QMessageBox> box = disableAllChecksDialog(parent);
         box->exec();
+        if (!box) return false;
         const bool yes =
             box->clickedButton() && box->clickedButton()->objectName() == QStringLiteral("disableAll");
         box->deleteLater();
@@ -232,8 +238,27 @@ ArmingChecksView::ArmingChecksView(VehicleConfigBloc* bloc, QWidget* parent) : Q
     };
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    _loading = new QLabel(QStringLiteral("正在讀取參數…"), this);
+    _loading->setAlignment(Qt::AlignCenter);
+    _layout->addWidget(_loading);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("armingScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _column = new QWidget;
+    auto* column = new QVBoxLayout(_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    _scroll->setWidget(_column);
+    _layout->addWidget(_scroll);
     follow();
     _subscription = _bloc->stream().listen([this](const VehicleConfigState&) { follow(); });
+}
+
+bool ArmingChecksView::askDisableAll() {
+    QPointer<ArmingChecksView> self(this);
+    const auto confirm = confirmDisableAll;
+    const bool yes = confirm(this);
+    return self && yes && _shown;
 }
 
 void ArmingChecksView::follow() {
@@ -252,22 +277,10 @@ void ArmingChecksView::follow() {
 }
 
 void ArmingChecksView::rebuild() {
-    if (_content) {
-        _layout->removeWidget(_content);
-        _content->hide();
-        _content->deleteLater();
-    }
     const Shown& s = *_shown;
-    if (s.loading) {
-        auto* text = new QLabel(QStringLiteral("正在讀取參數…"));
-        text->setAlignment(Qt::AlignCenter);
-        _content = text;
-        _layout->addWidget(_content);
-        return;
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    _loading->setVisible(s.loading);
+    _scroll->setVisible(!s.loading);
+    if (s.loading) return;
     auto* inner = new QWidget;
     inner->setMaximumWidth(820);
     auto* column = new QVBoxLayout(inner);
@@ -304,9 +317,13 @@ void ArmingChecksView::rebuild() {
         none->setStyleSheet(QStringLiteral("color:%1;").arg(hex(kGrey)));
         column->addWidget(none);
     }
-    scroll->setWidget(inner);
-    _content = scroll;
-    _layout->addWidget(_content);
+    // One scroll area for the whole visit: a tick keeps the list where the operator left it.
+    if (_content) {
+        _content = refreshPanel(_content, inner);
+    } else {
+        _content = inner;
+        _column->layout()->addWidget(inner);
+    }
 }
 
 QWidget* ArmingChecksView::arduCards(const ArduPilotArmingChecksConfig& config, QWidget* parent) {
@@ -326,12 +343,15 @@ QWidget* ArmingChecksView::arduCards(const ArduPilotArmingChecksConfig& config, 
                              : QStringLiteral("對應參數 ARMING_CHECK（設定要執行的檢查，1 = 全部）");
     auto* allOn = actionButton(QStringLiteral("全部啟用"), SetupIcon::doneAll, editable && !config.allEnabled(), false);
     auto* allOff = actionButton(QStringLiteral("全部停用"), SetupIcon::removeModerator, editable && !config.allDisabled(), true);
-    const QString name = config.field.name;
-    connect(allOn, &QPushButton::clicked, this, [this, name, v = config.allOnValue()] {
-        _bloc->add(VehicleConfigParameterEdited{name, v});
+    // The buttons outlive the configuration they were built from: they read the latest one.
+    connect(allOn, &QPushButton::clicked, this, [this] {
+        if (const auto* c = std::get_if<ArduPilotArmingChecksConfig>(&_shown->config))
+            _bloc->add(VehicleConfigParameterEdited{c->field.name, c->allOnValue()});
     });
-    connect(allOff, &QPushButton::clicked, this, [this, name, v = config.allOffValue()] {
-        if (confirmDisableAll(this)) _bloc->add(VehicleConfigParameterEdited{name, v});
+    connect(allOff, &QPushButton::clicked, this, [this] {
+        if (!askDisableAll()) return;
+        if (const auto* c = std::get_if<ArduPilotArmingChecksConfig>(&_shown->config))
+            _bloc->add(VehicleConfigParameterEdited{c->field.name, c->allOffValue()});
     });
     column->addWidget(statusBarWidget(color, config.allEnabled(), summary, hint, {allOn, allOff}));
     for (const auto& check : config.checks) {
@@ -342,7 +362,7 @@ QWidget* ArmingChecksView::arduCards(const ArduPilotArmingChecksConfig& config, 
         c.level = on ? ArmingCheckLevel::enforce : ArmingCheckLevel::off;
         c.pending = on != config.isEnabledAt(s.vehicleValue, check.bit);
         auto* main = new ConfigLimitCheck(_bloc, config.field, c.text.title, config.valueFor(check.bit, true),
-                                          config.valueFor(check.bit, false), on);
+                                          config.valueFor(check.bit, false), on, kCheckScale);
         main->setObjectName(QStringLiteral("check-%1").arg(check.bit));
         c.main = main;
         column->addWidget(card(c));
@@ -367,14 +387,18 @@ QWidget* ArmingChecksView::px4Cards(const Px4ArmingChecksConfig& config, QWidget
             : QStringLiteral("每一項各由一個參數控制，參數名稱標示在項目名稱旁。");
     auto* restore = actionButton(QStringLiteral("恢復預設"), SetupIcon::settingsBackupRestore, s.canEdit && !config.atDefaults(), false);
     auto* allOff = actionButton(QStringLiteral("全部停用"), SetupIcon::removeModerator, s.canEdit && !config.allOff(), true);
-    connect(restore, &QPushButton::clicked, this, [this, config] {
-        for (const auto& check : config.checks)
+    connect(restore, &QPushButton::clicked, this, [this] {
+        const auto* config = std::get_if<Px4ArmingChecksConfig>(&_shown->config);
+        if (!config) return;
+        for (const auto& check : config->checks)
             if (check.field.value && roundedInteger(*check.field.value) != roundedInteger(check.byDefault))
                 _bloc->add(VehicleConfigParameterEdited{check.field.name, check.byDefault});
     });
-    connect(allOff, &QPushButton::clicked, this, [this, config] {
-        if (!confirmDisableAll(this)) return;
-        for (const auto& check : config.checks)
+    connect(allOff, &QPushButton::clicked, this, [this] {
+        if (!askDisableAll()) return;
+        const auto* config = std::get_if<Px4ArmingChecksConfig>(&_shown->config);
+        if (!config) return;
+        for (const auto& check : config->checks)
             if (check.field.value && *check.field.value != check.off)
                 _bloc->add(VehicleConfigParameterEdited{check.field.name, check.off});
     });
@@ -387,7 +411,7 @@ QWidget* ArmingChecksView::px4Cards(const Px4ArmingChecksConfig& config, QWidget
         c.pending = s.pending.contains(check.field.name);
         if (!check.warn) {
             c.main = new ConfigLimitCheck(_bloc, check.field, c.text.title, check.enforce, check.off,
-                                          c.level != ArmingCheckLevel::off);
+                                          c.level != ArmingCheckLevel::off, kCheckScale);
             if (check.threshold && c.level == ArmingCheckLevel::enforce) {
                 auto* row = new QWidget;
                 auto* h = new QHBoxLayout(row);

@@ -6,8 +6,10 @@
 #include "core/stream.h"
 #include "vehicle_setup/arming/arming_checks_config.h"
 
-class QVBoxLayout;
+class QLabel;
 class QMessageBox;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace kestrix {
 
@@ -29,12 +31,17 @@ class ArmingChecksView : public QWidget {
   private:
     void follow();
     void rebuild();
+    // Asks confirmDisableAll; false also when the view went meanwhile.
+    bool askDisableAll();
     QWidget* statusBar(QWidget* parent);
     QWidget* arduCards(const ArduPilotArmingChecksConfig& config, QWidget* parent);
     QWidget* px4Cards(const Px4ArmingChecksConfig& config, QWidget* parent);
 
     VehicleConfigBloc* _bloc;
     QVBoxLayout* _layout;
+    QLabel* _loading;
+    QScrollArea* _scroll;
+    QWidget* _column;
     QWidget* _content = nullptr;
     // What the content was built from.
     struct Shown {

@@ -22,11 +22,25 @@ ConfigChoiceField::ConfigChoiceField(VehicleConfigBloc* bloc, EditableField fiel
     start();
 }
 
+void ConfigChoiceField::takeOver(const FieldScope& fresh) {
+    _combo->setFixedWidth(static_cast<const ConfigChoiceField&>(fresh)._combo->maximumWidth());
+}
+
 void ConfigChoiceField::refresh() {
     _refreshing = true;
     const auto& f = field();
-    _combo->clear();
-    for (const auto& [key, label] : f.choices) _combo->addItem(label, QVariant::fromValue(key));
+    // The list is only refilled when the choices change, so an open list stays open.
+    bool same = _combo->count() == static_cast<int>(f.choices.size());
+    int row = 0;
+    for (const auto& [key, label] : f.choices) {
+        if (!same) break;
+        same = _combo->itemData(row).toLongLong() == key && _combo->itemText(row) == label;
+        ++row;
+    }
+    if (!same) {
+        _combo->clear();
+        for (const auto& [key, label] : f.choices) _combo->addItem(label, QVariant::fromValue(key));
+    }
     const std::optional<long long> current = f.value ? std::optional(roundedInteger(*f.value)) : std::nullopt;
     const int index = current ? _combo->findData(QVariant::fromValue(*current)) : -1;
     _combo->setCurrentIndex(index);

@@ -18,6 +18,7 @@ class ConfigChoiceField : public FieldScope {
 
   protected:
     void refresh() override;
+    void takeOver(const FieldScope& fresh) override;
 
   private:
     void picked(int index);

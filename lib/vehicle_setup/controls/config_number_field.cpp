@@ -50,11 +50,19 @@ QString ConfigNumberField::shownText() const {
     return formatFieldValue(field(), *field().value * field().scale);
 }
 
+void ConfigNumberField::takeOver(const FieldScope& fresh) {
+    _box->setFixedWidth(static_cast<const ConfigNumberField&>(fresh)._box->maximumWidth());
+}
+
 void ConfigNumberField::refresh() {
     // Only a new field value replaces the text; a mark or gate change keeps what the box shows.
+    // A number being typed stays while the box has the focus; a committed one gives way.
     if (shownText() != _shownFor) {
         _shownFor = shownText();
-        if (!_box->hasFocus()) _box->setText(_shownFor);
+        if (!_box->hasFocus() || !_box->isModified()) {
+            _box->setText(_shownFor);
+            _invalid = false;
+        }
     }
     _unit->setText(field().unit.value_or(QString()));
     _unit->setVisible(field().unit.has_value());

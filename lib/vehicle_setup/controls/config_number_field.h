@@ -23,6 +23,7 @@ class ConfigNumberField : public FieldScope {
 
   protected:
     void refresh() override;
+    void takeOver(const FieldScope& fresh) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

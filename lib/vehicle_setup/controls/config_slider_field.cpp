@@ -20,15 +20,35 @@ ConfigSliderField::ConfigSliderField(VehicleConfigBloc* bloc, EditableField fiel
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _slider = new QSlider(Qt::Horizontal, this);
-    _slider->setRange(0, _ticks);
-    _low = new QLabel(QString::number(lowest, 'f', 1), this);
-    _high = new QLabel(QString::number(highest, 'f', 1), this);
+    _low = new QLabel(this);
+    _high = new QLabel(this);
+    setRange(lowest, highest, _ticks);
     layout->addWidget(_slider, 0, 0, 1, 2);
     layout->addWidget(_low, 1, 0, Qt::AlignLeft);
     layout->addWidget(_high, 1, 1, Qt::AlignRight);
     connect(_slider, &QSlider::sliderMoved, this, [this](int tick) { _dragging = positionOf(tick); });
     connect(_slider, &QSlider::sliderReleased, this, [this] { dragEndedAt(positionOf(_slider->value())); });
+    // A click on the groove, a wheel turn or a key moves the handle too: that is an edit as well,
+    // or, when it rounds to the value shown, the handle goes back.
+    connect(_slider, &QSlider::valueChanged, this, [this](int tick) {
+        if (!_slider->isSliderDown()) dragEndedAt(positionOf(tick));
+    });
     start();
+}
+
+void ConfigSliderField::setRange(double lowest, double highest, int ticks) {
+    _lowest = lowest;
+    _highest = highest;
+    _ticks = ticks;
+    const QSignalBlocker quiet(_slider);
+    _slider->setRange(0, _ticks);
+    _low->setText(QString::number(lowest, 'f', 1));
+    _high->setText(QString::number(highest, 'f', 1));
+}
+
+void ConfigSliderField::takeOver(const FieldScope& fresh) {
+    const auto& f = static_cast<const ConfigSliderField&>(fresh);
+    setRange(f._lowest, f._highest, f._ticks);
 }
 
 double ConfigSliderField::positionOf(int tick) const { return _lowest + (_highest - _lowest) * tick / _ticks; }

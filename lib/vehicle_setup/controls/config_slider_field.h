@@ -26,10 +26,12 @@ class ConfigSliderField : public FieldScope {
 
   protected:
     void refresh() override;
+    void takeOver(const FieldScope& fresh) override;
 
   private:
     double positionOf(int tick) const;
     int tickOf(double position) const;
+    void setRange(double lowest, double highest, int ticks);
 
     double _lowest;
     double _highest;

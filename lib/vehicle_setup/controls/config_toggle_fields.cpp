@@ -70,6 +70,16 @@ ConfigLimitCheck::ConfigLimitCheck(VehicleConfigBloc* bloc, EditableField field,
     start();
 }
 
+void ConfigLimitCheck::takeOver(const FieldScope& fresh) {
+    const auto& f = static_cast<const ConfigLimitCheck&>(fresh);
+    _label = f._label;
+    _on = f._on;
+    _off = f._off;
+    _checked = f._checked;
+    _scale = f._scale;
+    updateGeometry();
+}
+
 bool ConfigLimitCheck::isChecked() const { return _checked.value_or(field().value.value_or(0.0) > 0); }
 
 QSize ConfigLimitCheck::sizeHint() const {
@@ -101,6 +111,15 @@ ConfigRadioOption::ConfigRadioOption(VehicleConfigBloc* bloc, EditableField fiel
       _scale(scale) {
     setCursor(Qt::PointingHandCursor);
     start();
+}
+
+void ConfigRadioOption::takeOver(const FieldScope& fresh) {
+    const auto& f = static_cast<const ConfigRadioOption&>(fresh);
+    _label = f._label;
+    _value = f._value;
+    _selected = f._selected;
+    _scale = f._scale;
+    updateGeometry();
 }
 
 QSize ConfigRadioOption::sizeHint() const {
@@ -140,6 +159,13 @@ ConfigSwitchField::ConfigSwitchField(VehicleConfigBloc* bloc, EditableField fiel
     setFixedSize(48, 28);
     setCursor(Qt::PointingHandCursor);
     start();
+}
+
+void ConfigSwitchField::takeOver(const FieldScope& fresh) {
+    const auto& f = static_cast<const ConfigSwitchField&>(fresh);
+    _on = f._on;
+    _onValue = f._onValue;
+    _offValue = f._offValue;
 }
 
 void ConfigSwitchField::paintEvent(QPaintEvent*) {

@@ -29,10 +29,12 @@ class ConfigLimitCheck : public FieldScope {
     ConfigLimitCheck(VehicleConfigBloc* bloc, EditableField field, QString label, double onValue, double offValue,
                      std::optional<bool> checked = std::nullopt, double scale = 1.0, QWidget* parent = nullptr);
     bool isChecked() const;
+    const QString& label() const { return _label; }
     QSize sizeHint() const override;
 
   protected:
     void refresh() override { update(); }
+    void takeOver(const FieldScope& fresh) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -51,10 +53,13 @@ class ConfigRadioOption : public FieldScope {
   public:
     ConfigRadioOption(VehicleConfigBloc* bloc, EditableField field, QString label, double value, bool selected,
                       double scale = 1.0, QWidget* parent = nullptr);
+    const QString& label() const { return _label; }
+    bool isSelected() const { return _selected; }
     QSize sizeHint() const override;
 
   protected:
     void refresh() override { update(); }
+    void takeOver(const FieldScope& fresh) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -77,6 +82,7 @@ class ConfigSwitchField : public FieldScope {
 
   protected:
     void refresh() override { update(); }
+    void takeOver(const FieldScope& fresh) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -78,8 +78,22 @@ void PendingChangesBar::render(const VehicleConfigState& state) {
     _count->setText(QStringLiteral("有 %1 項參數變更尚未套用").arg(n));
     _failure->setVisible(state.writeFailure.has_value());
     if (state.writeFailure) {
-        _failure->setText(failedName.value_or(QString()) + QStringLiteral(" ") + writeFailureText(*state.writeFailure) +
-                          QStringLiteral("，已停止；這一項與之後的 %1 項都沒有寫入。").arg(failedName ? n - 1 : n));
+        // A failed immediate write is no pending edit: it names its parameter and stops nothing else.
+        std::optional<QString> immediate;
+        if (!failedName) {
+            for (const auto& [name, status] : state.writes)
+                if (status == ParameterWriteStatus::failed && !state.pending.contains(name) &&
+                    state.writeFailures.value(name) == *state.writeFailure) {
+                    immediate = name;
+                    break;
+                }
+        }
+        _failure->setText(immediate ? *immediate + QStringLiteral(" ") + writeFailureText(*state.writeFailure) +
+                                          QStringLiteral("，這一項沒有寫入。")
+                                    : failedName.value_or(QString()) + QStringLiteral(" ") +
+                                          writeFailureText(*state.writeFailure) +
+                                          QStringLiteral("，已停止；這一項與之後的 %1 項都沒有寫入。")
+                                              .arg(failedName ? n - 1 : n));
     }
     _reboot->setVisible(state.rebootPending);
     _reboot->setText(

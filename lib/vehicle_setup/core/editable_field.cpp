@@ -51,4 +51,11 @@ QString formatFieldValue(const EditableField& field, double x) {
     return QString::number(roundedInteger(x));
 }
 
+void offerCurrentChoice(std::vector<std::pair<long long, QString>>& choices, std::optional<long long> current) {
+    if (!current) return;
+    for (const auto& entry : choices)
+        if (entry.first == *current) return;
+    choices.emplace_back(*current, QString::number(*current));
+}
+
 }  // namespace kestrix

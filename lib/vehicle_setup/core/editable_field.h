@@ -46,4 +46,8 @@ QString formatFieldValue(const EditableField& field, double x);
 // Rounds halves away from zero to a 64-bit integer.
 long long roundedInteger(double value);
 
+// A current value the choices lack is offered last, under its own digits, so the drop-down can
+// show it and give it back.
+void offerCurrentChoice(std::vector<std::pair<long long, QString>>& choices, std::optional<long long> current);
+
 }  // namespace kestrix

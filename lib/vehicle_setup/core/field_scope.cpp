@@ -32,6 +32,14 @@ void FieldScope::setField(EditableField field) {
     refresh();
 }
 
+void FieldScope::adopt(const FieldScope& fresh) {
+    _field = fresh._field;
+    _enabled = fresh._enabled;
+    setToolTip(_field.name);
+    takeOver(fresh);
+    refresh();
+}
+
 void FieldScope::edit(double value) { _bloc->add(VehicleConfigParameterEdited{_field.name, value}); }
 
 QString FieldScope::borderStyle(bool invalid) const {

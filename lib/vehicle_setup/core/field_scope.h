@@ -21,6 +21,9 @@ class FieldScope : public QWidget {
     const EditableField& field() const { return _field; }
     // A rebuild with the field as the builder sees it now.
     void setField(EditableField field);
+    // Takes over everything `fresh`, a control of the same kind built from a newer
+    // configuration, was built with, and redraws.
+    void adopt(const FieldScope& fresh);
     FieldMark mark() const { return _mark; }
     bool effectiveEnabled() const { return _enabled && _canEdit && _field.value.has_value(); }
 
@@ -33,6 +36,8 @@ class FieldScope : public QWidget {
     QString borderStyle(bool invalid = false) const;
     // Call once the derived control is built.
     void start();
+    // Copies what a control of the same kind keeps beside the field.
+    virtual void takeOver(const FieldScope& fresh) { (void)fresh; }
 
   private:
     VehicleConfigBloc* _bloc;

@@ -6,11 +6,20 @@
 
 namespace kestrix::setup_colors {
 
-// Fixed colours of the setup page.
-inline constexpr QRgb kPending = 0xFFFFB300;
-inline constexpr QRgb kWriting = 0xFF1E9BE9;
-inline constexpr QRgb kFailed = 0xFFE53935;
-inline constexpr QRgb kMuted = 0xFF9A9A9A;
+// Fixed colours of the setup and tuning pages, by meaning: done or healthy, waiting or pending,
+// failed or dangerous, progress and buttons, secondary text, normal text.
+inline constexpr QRgb kGreen = 0xFF00E04B;
+inline constexpr QRgb kAmber = 0xFFFFB300;
+inline constexpr QRgb kRed = 0xFFE53935;
+inline constexpr QRgb kBlue = 0xFF1E9BE9;
+inline constexpr QRgb kGrey = 0xFF9A9A9A;
+inline constexpr QRgb kLight = 0xFFE6E6E6;
+
+// The marks of a field.
+inline constexpr QRgb kPending = kAmber;
+inline constexpr QRgb kWriting = kBlue;
+inline constexpr QRgb kFailed = kRed;
+inline constexpr QRgb kMuted = kGrey;
 
 // The border colour of a mark; invalid for none.
 inline QColor markColor(FieldMark mark) {

@@ -100,6 +100,7 @@ VehicleConfigBloc::VehicleConfigBloc(VehicleTarget target, bool armed, std::shar
     on<VehicleConfigRebooted>([](const VehicleConfigRebooted&, Emitter<VehicleConfigState> emitter) {
         auto s = emitter.state();
         s.rebootPending = false;
+        s.awaitingRestart = true;
         emitter(std::move(s));
     });
 }
@@ -124,6 +125,7 @@ QCoro::Task<void> VehicleConfigBloc::onDownload(Emitter<VehicleConfigState> emit
     start.writeFailures.clear();
     start.failure.reset();
     start.writeFailure.reset();
+    start.awaitingRestart = false;
     emitter(std::move(start));
 
     auto sync = _sync;

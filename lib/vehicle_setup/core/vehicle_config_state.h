@@ -48,6 +48,8 @@ struct VehicleConfigState {
     QHash<QString, Failure> writeFailures;
     bool armed = false;
     bool rebootPending = false;
+    // The vehicle accepted a reboot: its parameters are read again once it is back.
+    bool awaitingRestart = false;
     bool calibrating = false;
     QSet<QString> metadataRebootParams;
     // Per parameter the values its confirmed writes replaced, oldest first; never empty lists.

@@ -1,4 +1,5 @@
 #include "vehicle_setup/esc/esc_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include "vehicle_setup/actuators/ardupilot_frame_tables.h"
 
@@ -25,7 +26,7 @@ EditableField choiceField(const ParameterSet& p, const QString& name, const QStr
 }
 
 bool isArduPilot(AutopilotKind kind, const ParameterSet& p) {
-    return kind == AutopilotKind::arduPilot || (kind == AutopilotKind::unknown && p.has("SYSID_THISMAV"));
+    return usesArduPilotRules(kind, p);
 }
 
 }  // namespace
@@ -83,11 +84,7 @@ EscConfig buildEscConfig(AutopilotKind kind, const ParameterSet& p) {
     }
 
     NamedValues types = arduPilotPwmTypes();
-    if (auto current = p.integer(prefix + "PWM_TYPE")) {
-        bool known = false;
-        for (const auto& entry : types) known = known || entry.first == *current;
-        if (!known) types.emplace_back(*current, QString::number(*current));
-    }
+    offerCurrentChoice(types, p.integer(prefix + "PWM_TYPE"));
     config.outputType = choiceField(p, prefix + "PWM_TYPE", QStringLiteral("Output type"), std::move(types), true);
 
     struct Row {

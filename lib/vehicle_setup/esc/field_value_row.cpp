@@ -2,38 +2,18 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/core/field_scope.h"
+#include "vehicle_setup/controls/elided_label.h"
 
 namespace kestrix {
 
-namespace {
-
-class ElidedLabel : public QLabel {
-  public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        const QRect box = contentsRect();
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
-
-}  // namespace
-
 QString fieldLabel(const EditableField& field) { return field.label.value_or(field.name); }
 
-QLabel* makeElidedLabel(const QString& text, QWidget* parent) { return new ElidedLabel(text, parent); }
+QLabel* makeElidedLabel(const QString& text, QWidget* parent) {
+    return new ElidedLabel(text, 1, Qt::AlignLeft | Qt::AlignVCenter, parent);
+}
 
 FieldValueRow::FieldValueRow(VehicleConfigBloc* bloc, const EditableField& field, int numberWidth, int choiceWidth,
                              QWidget* parent)

@@ -22,7 +22,7 @@ namespace kestrix {
 namespace {
 
 constexpr QRgb kActive = 0xFFFFE600;
-constexpr QRgb kAmber = 0xFFFFB300;
+using setup_colors::kAmber;
 constexpr int kHighSwitch = 1800;  // µs: an option switch above this is on
 
 QLabel* greyText(const QString& text, QWidget* parent) {

@@ -1,4 +1,5 @@
 #include "vehicle_setup/logging/logging_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 namespace kestrix {
 
@@ -76,11 +77,7 @@ void addChoice(std::vector<EditableField>& out, const ParameterSet& p, const QSt
     f.value = p[name];
     f.kind = FieldKind::choice;
     f.label = label;
-    if (auto current = p.integer(name)) {
-        bool known = false;
-        for (const auto& entry : choices) known = known || entry.first == *current;
-        if (!known) choices.emplace_back(*current, QString::number(*current));
-    }
+    offerCurrentChoice(choices, p.integer(name));
     f.choices = std::move(choices);
     out.push_back(std::move(f));
 }
@@ -119,7 +116,7 @@ QSet<QString> LoggingConfig::rebootParams() const {
 
 LoggingConfig buildLoggingConfig(AutopilotKind kind, const ParameterSet& p) {
     LoggingConfig config;
-    const bool arduPilot = kind == AutopilotKind::arduPilot || (kind == AutopilotKind::unknown && p.has("SYSID_THISMAV"));
+    const bool arduPilot = usesArduPilotRules(kind, p);
     if (!arduPilot) return config;
 
     LoggingBlock storage{LoggingSection::storage, bits(p, "LOG_BACKEND_TYPE", kBackends, true), {}};

@@ -41,7 +41,10 @@ void SetupSectionView::render(const SectionContent& content) {
     const QStringList shown = focused ? QStringList{*content.focus} : keys;
     const auto built = std::make_tuple(content.armed, true, content.armedText, content.description,
                                        keys.isEmpty() ? content.emptyText : std::nullopt, shown);
-    if (_built == built) return;
+    if (_built == built) {
+        refreshPanels(content);
+        return;
+    }
     _built = built;
 
     // Panels whose block stays are kept with their own state; the others go.
@@ -54,6 +57,7 @@ void SetupSectionView::render(const SectionContent& content) {
             ++it;
         } else {
             delete it.value();
+            _models.remove(it.key());
             it = _panels.erase(it);
         }
     }
@@ -74,12 +78,25 @@ void SetupSectionView::render(const SectionContent& content) {
         if (!panel) {
             panel = block.make(_column);
             _panels.insert(block.key, panel);
+            _models.insert(block.key, block.model);
         }
         panel->setContentsMargins(8, 0, 0, 0);
         _layout->addWidget(panel);
     }
     _layout->addStretch(1);
     _shown = shown;
+    refreshPanels(content);
+}
+
+void SetupSectionView::refreshPanels(const SectionContent& content) {
+    for (const auto& block : content.blocks) {
+        QWidget* panel = _panels.value(block.key);
+        if (!panel || block.model.empty() || _models.value(block.key) == block.model) continue;
+        _models.insert(block.key, block.model);
+        QWidget* now = refreshPanel(panel, block.make(nullptr));
+        now->setContentsMargins(8, 0, 0, 0);
+        _panels.insert(block.key, now);
+    }
 }
 
 }  // namespace kestrix

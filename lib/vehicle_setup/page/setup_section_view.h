@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/stream.h"
+#include "vehicle_setup/controls/panel_refresh.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -23,10 +24,13 @@ inline const QString kEscArmedNoticeText = QStringLiteral("載具已解鎖，參
 inline const QString kTuningArmedNoticeText =
     QStringLiteral("載具已解鎖，參數無法修改。上鎖後即可操作；飛行中調整增益請用「Tuning - Advanced」。");
 
-// One block of a section and how to build its panel; the key keeps the panel while the block stays.
+// One block of a section and how to build its panel; the key keeps the panel while the block
+// stays. A panel is a view of its model: when the model changes the panel is made anew from it
+// and refreshed in place (a panel without a model follows the state itself).
 struct SectionBlock {
     QString key;
     std::function<QWidget*(QWidget* parent)> make;
+    PanelModel model = {};
 };
 
 // What a section view shows for a setup state.
@@ -58,12 +62,15 @@ class SetupSectionView : public QWidget {
 
   private:
     void render(const SectionContent& content);
+    // Brings every shown panel whose model changed to its latest configuration.
+    void refreshPanels(const SectionContent& content);
 
     Content _content;
     QLabel* _loading;
     QWidget* _column;
     QVBoxLayout* _layout;
     QHash<QString, QWidget*> _panels;
+    QHash<QString, PanelModel> _models;
     QStringList _shown;
     // What the column was last built from.
     std::optional<std::tuple<bool, bool, QString, QString, std::optional<QString>, QStringList>> _built;

@@ -1,4 +1,5 @@
 #include "vehicle_setup/page/setup_sidebar.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,7 @@ const QString kLocked = QStringLiteral("校正進行中，請先完成或取消"
 }  // namespace
 
 bool sidebarIsArduPilot(const VehicleConfigState& state) {
-    if (state.target.autopilot == AutopilotKind::arduPilot) return true;
-    return state.target.autopilot == AutopilotKind::unknown && state.params.has("SYSID_THISMAV");
+    return usesArduPilotRules(state.target.autopilot, state.params);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/summary/summary_text.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
+#include "vehicle_setup/controls/elided_label.h"
 
 namespace kestrix {
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kCardWidth = 254;
 constexpr int kCardMinHeight = 220;
 constexpr int kGap = 12;
-constexpr QRgb kComplete = 0xFF00E04B;
+constexpr QRgb kComplete = setup_colors::kGreen;
 
 // The filled set-up dot at the right end of a card header.
 class SetupDot : public QWidget {
@@ -43,48 +44,6 @@ class SetupDot : public QWidget {
     SetupIndicator _indicator;
 };
 
-// A label that elides its text to its width over at most `lines` lines.
-class ElidedLabel : public QLabel {
-  public:
-    ElidedLabel(const QString& text, int lines, Qt::Alignment align, QWidget* parent)
-        : QLabel(parent), _full(text), _lines(lines) {
-        setAlignment(align | Qt::AlignTop);
-        setWordWrap(lines > 1);
-        setToolTip(text);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumHeight(fontMetrics().height() * lines);
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        const QFontMetrics metrics = fontMetrics();
-        if (_lines == 1) {
-            setText(metrics.elidedText(_full, Qt::ElideRight, width()));
-            setMinimumHeight(metrics.height());
-            return;
-        }
-        // Two lines: the first takes what fits at a word boundary, the second is elided.
-        if (metrics.horizontalAdvance(_full) <= width()) {
-            setText(_full);
-            setMinimumHeight(metrics.height());
-            return;
-        }
-        int cut = _full.size();
-        while (cut > 0 && metrics.horizontalAdvance(_full.left(cut)) > width()) --cut;
-        const int space = _full.lastIndexOf(' ', cut);
-        if (space > 0) cut = space;
-        setText(_full.left(cut).trimmed() + '\n' +
-                metrics.elidedText(_full.mid(cut).trimmed(), Qt::ElideRight, width()));
-        setMinimumHeight(metrics.height() * 2);
-    }
-
-  private:
-    QString _full;
-    int _lines;
-};
-
 // A label/value row: the label keeps its natural width up to 62 % of the row.
 class SummaryRowView : public QWidget {
   public:
@@ -105,9 +64,9 @@ QWidget* rowView(const SummaryRow& row, QWidget* parent) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(row.indented ? 6 : 0, 3, 0, 3);
     layout->setSpacing(8);
-    auto* label = new ElidedLabel(rowLabel(row), 1, Qt::AlignLeft, widget);
+    auto* label = new ElidedLabel(rowLabel(row), 1, Qt::AlignLeft | Qt::AlignTop, widget);
     label->setObjectName("summaryLabel");
-    auto* value = new ElidedLabel(valueText(row.value), 2, Qt::AlignRight, widget);
+    auto* value = new ElidedLabel(valueText(row.value), 2, Qt::AlignRight | Qt::AlignTop, widget);
     value->setObjectName("summaryValue");
     // The label takes at most 62 % of the row, the value the rest.
     widget->label = label;

@@ -16,6 +16,7 @@
 #include "vehicle_setup/page/calibration_lock.h"
 #include "vehicle_setup/page/sensor_calibration_relay.h"
 #include "vehicle_setup/flight_modes/flight_modes_view.h"
+#include "vehicle_setup/page/restart_watch.h"
 #include "vehicle_setup/page/setup_parameters_source.h"
 #include "vehicle_setup/radio/radio_view.h"
 #include "vehicle_setup/page/download_strip.h"
@@ -35,9 +36,6 @@
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/radio/radio_calibration_cubit.h"
 #include "vehicle_setup/sensors/sensor_calibration_bloc.h"
-#include "tuning/ardupilot/ardu_tuning_advanced_view.h"
-#include "tuning/ardupilot/ardu_tuning_section_panel.h"
-#include "tuning/px4/pid_tuning_view.h"
 #include "vehicle_setup/sensors/sensors_section_panel.h"
 
 namespace kestrix {
@@ -130,6 +128,7 @@ VehicleConfigPage::VehicleConfigPage(std::shared_ptr<VehicleConfigBloc> bloc, Ma
 
 VehicleConfigPage::~VehicleConfigPage() {
     _subscription = {};
+    _restartWatch.reset();
     delete _sectionView;
     _sensorRelay.reset();
     delete _lock;
@@ -151,11 +150,11 @@ bool VehicleConfigPage::hosts(VehicleConfigSection section) const {
         case S::power:
         case S::armingChecks:
         case S::logging:
-        case S::esc:
-        case S::tuning: return true;
+        case S::esc: return true;
+        case S::tuning: return bool(_tuningViews.sectionPanel);
         case S::parameters: return bool(_makeParameters);
-        case S::pidTuning:
-        case S::tuningAdvanced: return _tuningServices.has_value();
+        case S::pidTuning: return bool(_tuningViews.pidTuning);
+        case S::tuningAdvanced: return bool(_tuningViews.advanced);
         case S::actuators:
         case S::frame:
         case S::motors: return bool(_actuatorTests);
@@ -191,11 +190,12 @@ void VehicleConfigPage::leave() {
 
 void VehicleConfigPage::setLiveTelemetry(LiveTelemetry telemetry) {
     _liveTelemetry = std::move(telemetry);
+    _restartWatch = std::make_unique<RestartWatch>(*_bloc, *_liveTelemetry);
     render(_bloc->state());
 }
 
-void VehicleConfigPage::setTuningServices(TuningServices services) {
-    _tuningServices = std::move(services);
+void VehicleConfigPage::setTuningViews(SetupTuningViews views) {
+    _tuningViews = std::move(views);
     render(_bloc->state());
 }
 
@@ -286,9 +286,11 @@ SectionContent safetyContent(VehicleConfigBloc* bloc, const VehicleConfigState& 
     }
     content.emptyText = QStringLiteral("這架載具沒有回報 Safety 相關參數。");
     for (const auto& focus : blocks) {
-        content.blocks.append({safetyKey(focus), [bloc, focus, config](QWidget* parent) -> QWidget* {
+        content.blocks.append({safetyKey(focus),
+                               [bloc, focus, config](QWidget* parent) -> QWidget* {
                                    return new SafetySectionPanel(bloc, focus, config, parent);
-                               }});
+                               },
+                               PanelModel(config)});
     }
     if (state.safetyFocus) content.focus = safetyKey(*state.safetyFocus);
     return content;
@@ -300,9 +302,11 @@ SectionContent rtlContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     content.description = rtlPageDescription(config);
     auto key = [](SafetySection section) { return QStringLiteral("rtl-%1").arg(int(section)); };
     for (SafetySection section : config.sections()) {
-        content.blocks.append({key(section), [bloc, section, config](QWidget* parent) -> QWidget* {
+        content.blocks.append({key(section),
+                               [bloc, section, config](QWidget* parent) -> QWidget* {
                                    return new RtlSectionPanel(bloc, section, config, parent);
-                               }});
+                               },
+                               PanelModel(config)});
     }
     if (state.safetyFocus) content.focus = key(state.safetyFocus->section);
     return content;
@@ -337,18 +341,18 @@ SectionContent powerContent(VehicleConfigBloc* bloc, const VehicleConfigState& s
                               ? QStringLiteral("Configure battery source, cell voltages, and power module calibration.")
                               : QStringLiteral("Configure battery monitoring and capacity parameters.");
     content.emptyText = QStringLiteral("這架載具沒有回報電池相關參數。");
-    // The panel takes whether it may edit when made, so a lock change makes it anew.
+    // The calculator buttons take whether the page may edit.
     const bool canEdit = state.canEdit();
-    auto key = [canEdit](int instance) {
-        return QStringLiteral("power-%1").arg(instance) + (canEdit ? QString() : QStringLiteral("-locked"));
-    };
+    auto key = [](int instance) { return QStringLiteral("power-%1").arg(instance); };
     for (int instance : config.sections()) {
         content.blocks.append(
-            {key(instance), [bloc, instance, config, canEdit, calculate](QWidget* parent) -> QWidget* {
+            {key(instance),
+             [bloc, instance, config, canEdit, calculate](QWidget* parent) -> QWidget* {
                  auto* panel = new PowerSectionPanel(bloc, instance, config, canEdit, parent);
                  QObject::connect(panel, &PowerSectionPanel::calculateRequested, panel, calculate);
                  return panel;
-             }});
+             },
+             PanelModel(std::make_pair(config, canEdit))});
     }
     if (state.powerFocus) content.focus = key(*state.powerFocus);
     return content;
@@ -361,9 +365,13 @@ SectionContent loggingContent(VehicleConfigBloc* bloc, const VehicleConfigState&
     content.emptyText = QStringLiteral("這架載具沒有回報記錄檔相關參數。");
     auto key = [](LoggingSection section) { return QStringLiteral("logging-") + loggingSectionName(section); };
     for (LoggingSection section : config.sections()) {
-        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
-                                   return new LoggingSectionPanel(bloc, section, parent);
-                               }});
+        const std::optional<LoggingBlock> block = config.block(section);
+        if (!block) continue;
+        content.blocks.append({key(section),
+                               [bloc, block = *block](QWidget* parent) -> QWidget* {
+                                   return new LoggingSectionPanel(bloc, block, parent);
+                               },
+                               PanelModel(*block)});
     }
     if (state.loggingFocus && config.block(*state.loggingFocus)) content.focus = key(*state.loggingFocus);
     return content;
@@ -385,15 +393,17 @@ SectionContent escContent(VehicleConfigBloc* bloc, const VehicleConfigState& sta
     return content;
 }
 
-SectionContent tuningContent(VehicleConfigBloc* bloc, const VehicleConfigState& state) {
+using MakeTuningPanel = std::function<QWidget*(VehicleConfigBloc*, ArduTuningSection, QWidget*)>;
+
+SectionContent tuningContent(VehicleConfigBloc* bloc, const VehicleConfigState& state, const MakeTuningPanel& make) {
     SectionContent content = frame(state);
     content.armedText = kTuningArmedNoticeText;
     content.description = QStringLiteral("設定飛行性能與控制器參數。");
     content.emptyText = QStringLiteral("這架載具沒有回報調參相關參數；目前只支援 ArduCopter。");
     auto key = [](ArduTuningSection section) { return QStringLiteral("tuning-%1").arg(int(section)); };
     for (ArduTuningSection section : arduTuningOf(state).sections()) {
-        content.blocks.append({key(section), [bloc, section](QWidget* parent) -> QWidget* {
-                                   return new ArduTuningSectionPanel(bloc, section, parent);
+        content.blocks.append({key(section), [bloc, section, make](QWidget* parent) -> QWidget* {
+                                   return make(bloc, section, parent);
                                }});
     }
     if (state.tuningFocus) content.focus = key(*state.tuningFocus);
@@ -409,7 +419,14 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
                                             (isActuatorsSection(*_shownSection) && isActuatorsSection(section)));
     _shownSection = section;
     if (sameView) return;
-    delete _sectionView;
+    if (_sectionView) {
+        // A dialog of the old view may still be running inside one of its handlers; the view
+        // goes once that has returned.
+        _middle->removeWidget(_sectionView);
+        _sectionView->hide();
+        _sectionView->setObjectName(QString());
+        _sectionView->deleteLater();
+    }
     VehicleConfigBloc* bloc = _bloc.get();
     if (isSafetySection(section)) {
         _sectionView = new SetupSectionView(
@@ -447,13 +464,17 @@ void VehicleConfigPage::showSection(VehicleConfigSection section) {
         _sectionView = new ArmingChecksView(bloc, this);
     } else if (section == VehicleConfigSection::summary) {
         _sectionView = new SummaryView(_bloc.get(), _zoom, this);
-    } else if (section == VehicleConfigSection::tuning) {
+    } else if (section == VehicleConfigSection::tuning && _tuningViews.sectionPanel) {
         _sectionView = new SetupSectionView(
-            bloc, [bloc](const VehicleConfigState& state) { return tuningContent(bloc, state); }, this);
-    } else if (section == VehicleConfigSection::tuningAdvanced && _tuningServices) {
-        _sectionView = new ArduTuningAdvancedView(bloc, *_tuningServices, this);
-    } else if (section == VehicleConfigSection::pidTuning && _tuningServices) {
-        _sectionView = new PidTuningView(bloc, *_tuningServices, this);
+            bloc,
+            [bloc, make = _tuningViews.sectionPanel](const VehicleConfigState& state) {
+                return tuningContent(bloc, state, make);
+            },
+            this);
+    } else if (section == VehicleConfigSection::tuningAdvanced && _tuningViews.advanced) {
+        _sectionView = _tuningViews.advanced(bloc, this);
+    } else if (section == VehicleConfigSection::pidTuning && _tuningViews.pidTuning) {
+        _sectionView = _tuningViews.pidTuning(bloc, this);
     } else if (section == VehicleConfigSection::flightModes && _liveTelemetry) {
         // ArduPilot names its channel options in the parameter descriptions.
         ParametersBloc* parameters =

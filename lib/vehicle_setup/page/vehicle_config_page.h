@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/stream.h"
-#include "tuning/pid/tuning_services.h"
 #include "vehicle_setup/core/vehicle_config_state.h"
+#include "vehicle_setup/page/setup_tuning_views.h"
 #include "vehicle_setup/radio/live_telemetry.h"
 
 class QLabel;
@@ -27,6 +27,7 @@ class SensorCalibrationBloc;
 class SensorCalibrationRelay;
 class SetupParametersSource;
 class PendingChangesBar;
+class RestartWatch;
 class SetupSidebar;
 class VehicleConfigBloc;
 
@@ -71,7 +72,7 @@ class VehicleConfigPage : public QWidget {
     // What the tuning sections make their state holders with; without it they cannot be opened.
     // The vehicle table, for the sections that show live RC (flight modes, radio).
     void setLiveTelemetry(LiveTelemetry telemetry);
-    void setTuningServices(TuningServices services);
+    void setTuningViews(SetupTuningViews views);
     // The motor tests of the actuators, frame and motors sections; without it they cannot be opened.
     void setActuatorTests(std::shared_ptr<ActuatorTestRepository> repository);
     // Opens the AI tuning assistant over the parameters section with this visit's holders;
@@ -112,6 +113,7 @@ class VehicleConfigPage : public QWidget {
     std::shared_ptr<SensorCalibrationBloc> _sensorCalibration;
     std::shared_ptr<RadioCalibrationCubit> _radioCalibration;
     std::optional<LiveTelemetry> _liveTelemetry;
+    std::unique_ptr<RestartWatch> _restartWatch;
     std::unique_ptr<SensorCalibrationRelay> _sensorRelay;
     CalibrationLock* _lock;
     std::shared_ptr<ActuatorTestRepository> _actuatorTests;
@@ -129,7 +131,7 @@ class VehicleConfigPage : public QWidget {
     PendingChangesBar* _bar;
     double _zoom = 0;
     bool _armed = false;
-    std::optional<TuningServices> _tuningServices;
+    SetupTuningViews _tuningViews;
     Subscription _subscription;
 };
 

@@ -1,4 +1,5 @@
 #include "vehicle_setup/power/power_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,11 +83,7 @@ EditableField choice(const ParameterSet& params, const QString& name, const Choi
     field.decimals = 0;
     field.reboot = reboot;
     field.choices = options;
-    if (const auto value = params.integer(name)) {
-        const bool known =
-            std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == *value; });
-        if (!known) field.choices.emplace_back(*value, QString::number(*value));
-    }
+    offerCurrentChoice(field.choices, params.integer(name));
     return field;
 }
 
@@ -290,8 +287,7 @@ const BatterySettings* PowerConfig::battery(int instance) const {
 }
 
 PowerConfig buildPowerConfig(AutopilotKind kind, const ParameterSet& params) {
-    if (kind == AutopilotKind::arduPilot ||
-        (kind == AutopilotKind::unknown && params.has(QStringLiteral("SYSID_THISMAV"))))
+    if (usesArduPilotRules(kind, params))
         return arduConfig(params);
     return px4Config(params);
 }

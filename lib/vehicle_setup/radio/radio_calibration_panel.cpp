@@ -93,7 +93,8 @@ void RadioCalibrationPanel::render() {
         if (number) _stepLine->setText(QStringLiteral("步驟 %1 / %2").arg(*number).arg(kRcCalStepCount));
         RcCalibrationOutcome outcome;
         if (radio.result) {
-            outcome = rcCalibrationOutcome(*radio.result, setup.params, setup.target.autopilot, setup.pending);
+            outcome = rcCalibrationOutcome(*radio.result, setup.params, setup.target.autopilot, setup.pending,
+                                           setup.armed);
         }
         _promptText->setText(
             rcCalibrationPrompt(step, radio.stickMode, radio.centeredThrottle, radio.message, outcome));

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFlashThreshold = 20;  // µs; smaller jitter never lights a row
 constexpr int kFadeMs = 1500;
-constexpr QRgb kAmber = 0xFFFFB300;
+using setup_colors::kAmber;
 
 QFont smaller(const QFont& font, double factor) {
     QFont f = font;

@@ -14,8 +14,10 @@ QString stickPrompt(const QString& title, const QString& stick, const QString& m
 }  // namespace
 
 RcCalibrationOutcome rcCalibrationOutcome(const RcCalibrationResult& result, const ParameterSet& parameters,
-                                          AutopilotKind kind, const OrderedMap<double>& pending) {
+                                          AutopilotKind kind, const OrderedMap<double>& pending,
+                                          bool armed) {
     RcCalibrationOutcome outcome;
+    outcome.armed = armed;
     for (const auto& [name, value] : radioCalibrationEdits(result, parameters, kind)) {
         ++outcome.proposedEdits;
         if (pending.value(name) == value) ++outcome.pendingEdits;
@@ -54,8 +56,12 @@ QString rcCalibrationPrompt(std::optional<RcCalStep> step, int stickMode, bool c
             }
             // The setup page drops edits while the vehicle is armed; say so rather than
             // claiming the vehicle already matches.
-            if (outcome.proposedEdits > 0) {
+            if (outcome.proposedEdits > 0 && outcome.armed) {
                 return QStringLiteral("校正完成，但飛機已解鎖，校正結果沒有加入待套用修改。請上鎖後重新校正。");
+            }
+            // Discarded from the pending changes since.
+            if (outcome.proposedEdits > 0) {
+                return QStringLiteral("校正完成，但校正結果已從待套用修改中放棄，沒有寫入飛控。需要時請重新校正。");
             }
             return QStringLiteral("校正完成，數值和飛控目前的設定相同，沒有需要寫入的參數。");
         case RcCalStep::failed: return message.value_or(QStringLiteral("校正失敗，請重新校正。"));

@@ -83,11 +83,6 @@ const Table pShort = {{0, t("CIRCLE（已在 AUTO、GUIDED、LOITER 時不變更
 const Table pLong = {{0, t("繼續")},       {1, t("RTL")},  {2, t("滑翔")},
                      {3, t("開啟降落傘")}, {4, t("Auto")}, {5, t("AUTOLAND")}};
 const Table pVtol = {{-1, t("僅警告")}, {0, t("QLand")}, {1, t("QRTL")}};
-const Table rtlAutoland = {{0, t("停用")},
-                           {1, t("飛回 Home 後依 DO_LAND_START 任務點降落")},
-                           {2, t("直接執行 DO_LAND_START 降落程序")},
-                           {3, t("僅用於重飛（Go Around）")},
-                           {4, t("直接執行 DO_RETURN_PATH_START 降落程序")}};
 const Table fenceAutoenable = {{0, t("不自動啟用")},
                                {1, t("起飛時自動啟用")},
                                {2, t("起飛時自動啟用，降落時停用最低高度")},
@@ -410,7 +405,7 @@ class ArduBlocks {
                 SafetyLabel{t("0 = 使用航點盤旋半徑（WP_LOITER_RAD），負值 = 逆時針盤旋"), false, false});
         }
         add(block.controls, optional(t("RTL 後自動降落"), QStringLiteral("RTL_AUTOLAND"),
-                                     safetyChoice(_p, QStringLiteral("RTL_AUTOLAND"), rtlAutoland)));
+                                     safetyChoice(_p, QStringLiteral("RTL_AUTOLAND"), rtlAutolandChoices())));
         return block;
     }
 
@@ -481,6 +476,15 @@ class ArduBlocks {
 };
 
 }  // namespace
+
+const std::vector<std::pair<long long, QString>>& rtlAutolandChoices() {
+    static const Table table = {{0, t("停用")},
+                                {1, t("飛回 Home 後依 DO_LAND_START 任務點降落")},
+                                {2, t("直接執行 DO_LAND_START 降落程序")},
+                                {3, t("僅用於重飛（Go Around）")},
+                                {4, t("直接執行 DO_RETURN_PATH_START 降落程序")}};
+    return table;
+}
 
 ArduPilotSafetyConfig arduPilotSafetyBlocks(ArduPilotVehicle vehicle, const ParameterSet& params) {
     return ArduBlocks(vehicle, params).build();

@@ -1,4 +1,6 @@
 #include "vehicle_setup/safety/rtl_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
+#include "vehicle_setup/safety/ardu_safety_blocks.h"
 
 namespace kestrix {
 
@@ -31,11 +33,6 @@ const Table qRtlMode = {{0, t("停用（以固定翼方式 RTL 盤旋）")},
                         {1, t("接近 Home 時切換為 QRTL 垂直降落")},
                         {2, t("VTOL 進場：盤旋下降後迎風轉換並 QRTL")},
                         {3, t("一律直接 QRTL")}};
-const Table rtlAutoland = {{0, t("停用")},
-                           {1, t("飛回 Home 後依 DO_LAND_START 任務點降落")},
-                           {2, t("直接執行 DO_LAND_START 降落程序")},
-                           {3, t("僅用於重飛（Go Around）")},
-                           {4, t("直接執行 DO_RETURN_PATH_START 降落程序")}};
 
 using Row = std::optional<SafetyControl>;
 
@@ -271,7 +268,7 @@ std::vector<SafetyBlock> arduPlane(const Rows& r) {
         Builder b{SafetySection::rtlArrival, {}};
         b.add(r.value(t("盤旋半徑"), n("RTL_RADIUS"), r.number(n("RTL_RADIUS"), -32767, 32767, 0, 1, m)));
         if (r.has(n("RTL_RADIUS"))) b.note(t("0 = 使用 WP_LOITER_RAD；負值 = 逆時針盤旋。"), true);
-        b.add(r.choice(t("RTL 後自動降落"), n("RTL_AUTOLAND"), rtlAutoland));
+        b.add(r.choice(t("RTL 後自動降落"), n("RTL_AUTOLAND"), rtlAutolandChoices()));
         b.add(r.choice(t("VTOL 返航方式"), n("Q_RTL_MODE"), qRtlMode));
         b.add(r.value(t("QRTL 返航高度"), n("Q_RTL_ALT"), r.number(n("Q_RTL_ALT"), 1, 200, 0, 1, m)));
         blocks.push_back(b.done());
@@ -321,8 +318,7 @@ const SafetyBlock* RtlConfig::block(SafetySection section) const {
 
 RtlConfig buildRtlConfig(AutopilotKind kind, const ParameterSet& params) {
     const Rows rows(params);
-    const bool arduPilot = kind == AutopilotKind::arduPilot ||
-                           (kind == AutopilotKind::unknown && params.has(QStringLiteral("SYSID_THISMAV")));
+    const bool arduPilot = usesArduPilotRules(kind, params);
     if (arduPilot) {
         if (params.has(QStringLiteral("FS_LEAK_ENABLE"))) return {};
         if (params.has(QStringLiteral("MODE1"))) return config(RtlFirmware::arduRover, arduRover(rows));

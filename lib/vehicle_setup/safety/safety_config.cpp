@@ -1,4 +1,5 @@
 #include "vehicle_setup/safety/safety_config.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include <algorithm>
 
@@ -183,8 +184,7 @@ std::vector<SafetySection> safetySections(const SafetyConfig& config) {
 }
 
 SafetyConfig buildSafetyConfig(AutopilotKind kind, const ParameterSet& params) {
-    const bool arduPilot = kind == AutopilotKind::arduPilot ||
-                           (kind == AutopilotKind::unknown && params.has(QStringLiteral("SYSID_THISMAV")));
+    const bool arduPilot = usesArduPilotRules(kind, params);
     if (!arduPilot) return px4Safety(params);
     if (params.has(QStringLiteral("FS_LEAK_ENABLE"))) return UnsupportedSafetyConfig{};
     if (params.has(QStringLiteral("MODE1"))) return arduPilotSafetyBlocks(ArduPilotVehicle::rover, params);
@@ -220,10 +220,7 @@ EditableField safetyChoice(const ParameterSet& params, const QString& name, cons
     field.value = params[name];
     field.kind = FieldKind::choice;
     field.choices = table;
-    if (const auto value = params.integer(name)) {
-        if (std::none_of(table.begin(), table.end(), [&](const auto& e) { return e.first == *value; }))
-            field.choices.emplace_back(*value, QString::number(*value));
-    }
+    offerCurrentChoice(field.choices, params.integer(name));
     return field;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -15,6 +16,20 @@
 namespace kestrix {
 
 namespace {
+
+// A wrapped note that asks for the height its lines take at the width it got: the fixed-width
+// panels do not pass heights for widths up, and a long help text was cut inside its box.
+class WrappedNote final : public QLabel {
+  public:
+    explicit WrappedNote(const QString& text) : QLabel(text) { setWordWrap(true); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+    }
+};
 
 QLabel* text(const QString& t, bool active = true) {
     auto* label = new QLabel(t);
@@ -195,8 +210,7 @@ QWidget* safetyBlockView(VehicleConfigBloc* bloc, const SafetyBlock& block) {
         QWidget* shown = nullptr;
         bool indented = false;
         if (const auto* l = std::get_if<SafetyLabel>(&control)) {
-            auto* label = new QLabel(l->text);
-            label->setWordWrap(true);
+            auto* label = new WrappedNote(l->text);
             label->setStyleSheet(l->warning ? QStringLiteral("color:#E53935;")
                                             : QStringLiteral("color:#9A9A9A;"));
             shown = label;

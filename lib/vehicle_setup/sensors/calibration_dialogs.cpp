@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,9 +98,13 @@ void CalibrationConfirmDialog::choose(CalibrationType type) {
 
 std::optional<CalibrationType> confirmCalibration(QWidget* parent, bool offerSimple, const QString& body,
                                                   const QString& title, CalibrationType type) {
-    CalibrationConfirmDialog dialog(type, title, body, offerSimple, parent);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.chosen();
+    // On the heap: the parent may go while the dialog runs, and takes the dialog with it.
+    QPointer<CalibrationConfirmDialog> dialog = new CalibrationConfirmDialog(type, title, body, offerSimple, parent);
+    const int outcome = dialog->exec();
+    if (!dialog) return std::nullopt;
+    const std::optional<CalibrationType> chosen = outcome == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+    delete dialog;
+    return chosen;
 }
 
 FactoryResetDialog::FactoryResetDialog(int systemId, QWidget* parent) : QDialog(parent) {
@@ -127,8 +132,11 @@ FactoryResetDialog::FactoryResetDialog(int systemId, QWidget* parent) : QDialog(
 }
 
 bool confirmFactoryReset(QWidget* parent, int systemId) {
-    FactoryResetDialog dialog(systemId, parent);
-    return dialog.exec() == QDialog::Accepted;
+    QPointer<FactoryResetDialog> dialog = new FactoryResetDialog(systemId, parent);
+    const int outcome = dialog->exec();
+    if (!dialog) return false;
+    delete dialog;
+    return outcome == QDialog::Accepted;
 }
 
 }  // namespace kestrix

@@ -76,8 +76,13 @@ QWidget* messageLog(const std::vector<CalibrationMessage>& messages) {
         html += QStringLiteral("<div style=\"color:%1\">%2</div>")
                     .arg(QLatin1String(message.severity > 4 ? kGrey : kAmber), message.text.toHtmlEscaped());
     }
+    // The range is only known once the log is laid out: stay at the newest message whenever it grows.
+    QScrollBar* bar = log->verticalScrollBar();
+    // Queued: the text edit settles its own position after the range changes.
+    QObject::connect(
+        bar, &QScrollBar::rangeChanged, bar, [bar] { bar->setValue(bar->maximum()); }, Qt::QueuedConnection);
     log->setHtml(html);
-    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+    bar->setValue(bar->maximum());
     return log;
 }
 

@@ -252,7 +252,9 @@ void SensorsSectionPanel::start(CalibrationType type) {
     const QString title =
         sensorsButtonLabel(_section, s.config) + QStringLiteral("（載具 #%1）").arg(s.systemId);
     QPointer<SensorsSectionPanel> self(this);
-    const auto chosen = confirmCalibration(this, offerSimple, sensorsHelpText(_section, s.config), title, type);
+    // A copy: the panel, and its own, may go while the question is open.
+    const auto confirm = confirmCalibration;
+    const auto chosen = confirm(this, offerSimple, sensorsHelpText(_section, s.config), title, type);
     if (!self || !chosen || _calibration->isClosed()) return;
     _calibration->add(SensorCalibrationStartRequested{*chosen});
 }
@@ -300,7 +302,8 @@ QWidget* SensorsSectionPanel::factoryReset() {
 
 void SensorsSectionPanel::askFactoryReset() {
     QPointer<SensorsSectionPanel> self(this);
-    const bool confirmed = confirmFactoryReset(this, _shown->systemId);
+    const auto confirm = confirmFactoryReset;
+    const bool confirmed = confirm(this, _shown->systemId);
     if (!self || !confirmed || _calibration->isClosed()) return;
     _calibration->add(SensorFactoryResetRequested{});
 }

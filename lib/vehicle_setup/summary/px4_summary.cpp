@@ -50,6 +50,11 @@ const SummaryTable kModes{
     {10, "Takeoff"},    {11, "Land"},   {12, "Follow Me"}, {13, "Precision Land"},
 };
 
+// The low-battery actions as the safety section offers them.
+const SummaryTable kLowBatteryActions{
+    {0, "Warning"}, {2, "Land mode"}, {3, "Return at critical level, land at emergency level"},
+};
+
 const SummaryTable kFailsafeActions{
     {0, "Disabled"}, {1, "Hold mode"}, {2, "Return mode"}, {3, "Land mode"}, {5, "Terminate"}, {6, "Disarm"},
 };
@@ -163,7 +168,8 @@ SummarySection safety(const ParameterSet& params) {
     return {SummaryComponent::safety,
             SetupIndicator::none,
             {
-                {SummaryField::lowBatteryFailsafe, stateValue(SummaryStateKind::blank)},
+                // The heading row says which action the levels below lead to, rather than nothing.
+                {SummaryField::lowBatteryFailsafe, enumValue(params, "COM_LOW_BAT_ACT", kLowBatteryActions)},
                 {SummaryField::criticalLevel, critical, 0, true},
                 {SummaryField::emergencyLevel, emergency, 0, true},
                 {SummaryField::rcLossFailsafe, enumValue(params, "NAV_RCL_ACT", kFailsafeActions)},

@@ -1,4 +1,5 @@
 #include "vehicle_setup/summary/summary_values.h"
+#include "vehicle_setup/core/autopilot_rules.h"
 
 #include "parameters/parameter_set.h"
 #include "parameters/vehicle_identity.h"
@@ -83,9 +84,7 @@ VehicleConfigSummary buildVehicleConfigSummary(const ParameterSet& params, const
                                                const std::optional<VehicleIdentity>& identity) {
     AutopilotKind kind = target.autopilot;
     if (kind == AutopilotKind::unknown && identity) kind = identity->autopilot;
-    if (kind == AutopilotKind::unknown)
-        kind = params.has("SYSID_THISMAV") ? AutopilotKind::arduPilot : AutopilotKind::px4;
-    return kind == AutopilotKind::arduPilot ? buildArduPilotSummary(identity, params, target)
+    return usesArduPilotRules(kind, params) ? buildArduPilotSummary(identity, params, target)
                                             : buildPx4Summary(identity, params, target);
 }
 

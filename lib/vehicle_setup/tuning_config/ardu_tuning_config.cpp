@@ -138,13 +138,8 @@ ArduTuningConfig buildArduTuning(const ParameterSet& p) {
         field.name = tune;
         field.value = p[tune];
         field.kind = FieldKind::choice;
-        bool known = false;
-        const std::optional<long long> current = p.integer(tune);
-        for (const auto& option : kTuneOptions) {
-            field.choices.emplace_back(option.code, QString::fromUtf8(option.label));
-            if (current == option.code) known = true;
-        }
-        if (current && !known) field.choices.emplace_back(*current, QString::number(*current));
+        for (const auto& option : kTuneOptions) field.choices.emplace_back(option.code, QString::fromUtf8(option.label));
+        offerCurrentChoice(field.choices, p.integer(tune));
         config.inFlightFields.append(field);
     }
     for (const char* name : {"TUNE_MIN", "TUNE_MAX"}) {

@@ -209,6 +209,7 @@ std::uint8_t CommandHandler::execute(const Command& c) {
           core_.params.get_or("ESC_CALIBRATION", 0) == 3) {
         core_.params.set("ESC_CALIBRATION", 0);
       }
+      if (on_reboot_) on_reboot_();
       return MavResult::ACCEPTED;
 
     case MavCmd::PREFLIGHT_STORAGE:

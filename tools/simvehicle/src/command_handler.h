@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,8 @@ class CommandHandler {
 
   void script(std::uint16_t command, ScriptedAnswer answer) { scripts_[command] = std::move(answer); }
   void clear_script(std::uint16_t command) { scripts_.erase(command); }
+  // Called when a reboot is accepted.
+  void set_on_reboot(std::function<void()> on_reboot) { on_reboot_ = std::move(on_reboot); }
   // Every command addressed to this vehicle, in arrival order.
   const std::vector<ReceivedCommand>& received() const noexcept { return received_; }
 
@@ -49,6 +52,7 @@ class CommandHandler {
     std::uint8_t from_system = 0;
     std::uint8_t from_component = 0;
   };
+  std::function<void()> on_reboot_;
   struct Pending {
     SimTime due;
     ScriptedAck ack;

@@ -22,6 +22,9 @@ class Link {
   virtual void send(std::span<const std::uint8_t> bytes) = 0;
   virtual std::uint16_t local_port() const { return 0; }
   virtual std::string device_path() const { return {}; }
+  // Closes the connections of the ground stations, as a rebooting vehicle does; a listening
+  // transport goes on accepting new ones.
+  virtual void drop_connections() {}
 };
 
 // Opens the transport; throws std::runtime_error with the reason when it cannot.

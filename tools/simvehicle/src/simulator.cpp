@@ -32,6 +32,9 @@ struct Port {
         if (faults.incoming()) vehicle->receive(frame);
       });
     });
+    vehicle->set_connection_drop([this] {
+      if (link) link->drop_connections();
+    });
   }
 
   void advance(SimTime now) {

@@ -48,6 +48,13 @@ class TcpServerLink : public Link {
     return acceptor_.local_endpoint(ec).port();
   }
 
+  void drop_connections() override {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      Client& client = *it++;  // drop() may forget it
+      drop(client);
+    }
+  }
+
  private:
   static constexpr std::size_t kMaxQueued = 1 << 20;
 

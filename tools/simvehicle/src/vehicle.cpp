@@ -15,6 +15,7 @@
 #include "mission_server.h"
 #include "motor_test.h"
 #include "param_server.h"
+#include "restart_behaviour.h"
 #include "status_text.h"
 #include "telemetry.h"
 #include "telemetry_streams.h"
@@ -47,7 +48,11 @@ constexpr SimDuration kMaxStep = std::chrono::milliseconds(50);
 
 struct Vehicle::Impl {
   Impl(VehicleConfig config, Output output)
-      : core(config, load_params(config), std::move(output)),
+      : core(config, load_params(config),
+             [this, out = std::move(output)](std::span<const std::uint8_t> frame) {
+               if (!restart.muted()) out(frame);
+             }),
+        restart(core),
         status(core),
         motor_test(core, status),
         missions(core, MissionServer::Events{[this] { mission_replaced(); },
@@ -70,6 +75,7 @@ struct Vehicle::Impl {
     if (core.config.realistic && core.config.autopilot == Autopilot::ardupilot) {
       missions.set_behaviour(MissionBehaviour::ardupilot());
     }
+    commands.set_on_reboot([this] { restart.begin(); });
   }
 
   void mission_replaced() {
@@ -111,6 +117,7 @@ struct Vehicle::Impl {
 
   void receive(const Frame& f) {
     if (f.sysid == core.config.sysid) return;  // our own frames echoed back
+    if (restart.deaf()) return;
     ++received_counts[f.msgid];
     commands.record(f);
     if (calibrations.receive(f)) return;
@@ -146,6 +153,7 @@ struct Vehicle::Impl {
     missions.advance();
     commands.advance();
     motor_test.advance();
+    restart.advance();
     streams.advance();
     events.advance();
     calibrations.advance();
@@ -153,6 +161,7 @@ struct Vehicle::Impl {
   }
 
   VehicleCore core;
+  RestartBehaviour restart;
   StatusTextSender status;
   MotorTest motor_test;
   MissionServer missions;
@@ -173,6 +182,7 @@ Vehicle::~Vehicle() = default;
 
 void Vehicle::receive(const Frame& frame) { impl_->receive(frame); }
 void Vehicle::advance(SimTime now) { impl_->advance(now); }
+void Vehicle::set_connection_drop(std::function<void()> drop) { impl_->restart.set_drop_connections(std::move(drop)); }
 
 VehicleSnapshot Vehicle::snapshot() const {
   const FlightModel& f = impl_->flight;

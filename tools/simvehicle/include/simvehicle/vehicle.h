@@ -56,6 +56,8 @@ class Vehicle {
   void receive(const mavlink::Frame& frame);
   // Moves simulated time forward to `now` (time since boot).
   void advance(SimTime now);
+  // How the vehicle closes its connections when it reboots in realistic mode.
+  void set_connection_drop(std::function<void()> drop);
 
   VehicleSnapshot snapshot() const;
   const VehicleConfig& config() const;
@@ -96,7 +98,8 @@ class Vehicle {
   void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
   // Departures from a clean sensor calibration (see CalibrationBehaviour).
   void set_calibration_behaviour(const CalibrationBehaviour& behaviour);
-  // Stores a parameter value as a write would, without telling anyone; false for an unknown name.
+  // Stores a parameter value as a write would, or as the vehicle itself would at boot, without telling
+  // anyone; false for an unknown name.
   bool set_param(std::string_view name, double value);
   // Writes of the parameter are clamped into [min, max].
   void set_param_range(std::string_view name, double min, double max);
