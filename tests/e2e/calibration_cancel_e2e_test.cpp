@@ -168,7 +168,8 @@ TEST_F(CalibrationCancelEndToEnd, AnAccelerometerCalibrationTheVehicleKeepsOpenI
     ASSERT_TRUE(waitUntil([&] { return !received(mav::MavCmd::PREFLIGHT_REBOOT_SHUTDOWN).empty(); }, 5s));
     ASSERT_TRUE(waitUntil([&] { return !calibration().state().isRunning(); }, 5s));
     EXPECT_EQ(calibration().state().progress->phase, CalibrationPhase::cancelled);
-    // And a new calibration is taken again.
+    // And once the vehicle is up again, a new calibration is taken.
+    ASSERT_TRUE(waitUntil([&] { return !rig.withVehicle(0, [](sim::Vehicle& v) { return v.restarting(); }); }, 10s));
     QTest::mouseClick(shown<QPushButton>(*page, QStringLiteral("calibration-dismiss")), Qt::LeftButton);
     start(QStringLiteral("calibrate-accelerometer"));
     ASSERT_TRUE(waitUntil([&] { return shown<QPushButton>(*page, QStringLiteral("calibration-next")); }, 5s));

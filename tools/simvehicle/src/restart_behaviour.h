@@ -27,6 +27,8 @@ class RestartBehaviour {
   bool muted() const;
   // Frames to the vehicle are lost (nothing listens).
   bool deaf() const;
+  // From the acknowledgement until the vehicle is up again.
+  bool restarting() const { return phase() != Phase::up; }
   // Heartbeats of the vehicle's own stream carry this status while set.
   bool sending() const { return sending_; }
 

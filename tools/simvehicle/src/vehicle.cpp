@@ -248,6 +248,7 @@ void Vehicle::add_ftp_file(std::string path, std::vector<std::uint8_t> content) 
 }
 std::size_t Vehicle::open_ftp_sessions() const { return impl_->ftp.open_sessions(); }
 std::size_t Vehicle::ftp_files_opened() const { return impl_->ftp.files_opened(); }
+bool Vehicle::restarting() const { return impl_->restart.restarting(); }
 void Vehicle::set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour) {
   impl_->metadata.set_behaviour(behaviour);
 }

@@ -95,6 +95,8 @@ class Vehicle {
   std::size_t open_ftp_sessions() const;
   // Files a ground station opened for reading over FTP so far.
   std::size_t ftp_files_opened() const;
+  // True from an acknowledged reboot until the vehicle is up again.
+  bool restarting() const;
   void set_component_metadata_behaviour(const ComponentMetadataBehaviour& behaviour);
   // Departures from a clean sensor calibration (see CalibrationBehaviour).
   void set_calibration_behaviour(const CalibrationBehaviour& behaviour);
