@@ -33,10 +33,14 @@ Vehicle:
   --params FILE            parameter table in QGroundControl .params format
   --home LAT,LON,ALT       home position, default 24.0,121.0,50
   --realistic              behave like the real autopilot where it is less kind to a ground
-                           station (ArduPilot: its mission upload's answers and time-outs;
-                           both: --extra-streams, and a reboot that takes the vehicle away:
-                           ArduPilot closes TCP, then boots with BOOT heartbeats; PX4 is
-                           silent for 4 s)
+                           station (ArduPilot: its mission upload's answers and time-outs,
+                           parameter answers with index 65535, arming refused in AUTO and
+                           other modes, an accelerometer calibration it will not cancel,
+                           "requires reboot" after a compass calibration, arming itself for
+                           a motor test; PX4: _HASH_CHECK first, each write answered twice,
+                           two answers to a calibration cancel; both: --extra-streams, and a
+                           reboot that takes the vehicle away: ArduPilot closes TCP, then
+                           boots with BOOT heartbeats; PX4 is silent for 4 s)
   --extra-streams          also stream what a real autopilot streams beyond a ground
                            station's needs, and messages of a newer MAVLink dialect
 
