@@ -14,6 +14,7 @@
 #include "ai/tuning/ai_conversation_codec.h"
 #include "ai/tuning/ai_conversation_repository_impl.h"
 #include "ai/tuning/ai_tuning_wire.h"
+#include "event_loop_turns.h"
 #include "task_runner.h"
 
 namespace kestrix {
@@ -285,18 +286,13 @@ TEST_F(AiConversationStore, BigConversationsAreEncodedAndDecodedOffTheEventLoop)
         pictures.push_back(AiImage{QStringLiteral("p%1.png").arg(i), QStringLiteral("image/png"), bytes, 1568, 1176});
     }
     big.exchanges = {exchange(QStringLiteral("懸停晃動"), pictures)};
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
-    tick.start(1);
-    QElapsedTimer took;
-    took.start();
+    test::EventLoopTurns loop;
     ASSERT_TRUE(test::finish(repository.save(big)));
     const Result<AiSavedConversation> loaded = test::finish(repository.load(QStringLiteral("big")));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->exchanges[0].images, pictures);
     // About one turn per millisecond; a fifth of that when the codec ran on the event loop.
-    EXPECT_GT(turns, took.elapsed() / 2) << turns << " turns in " << took.elapsed() << " ms";
+    EXPECT_GT(loop.turns(), loop.elapsedMs() / 2) << loop.turns() << " turns in " << loop.elapsedMs() << " ms";
 }
 
 TEST_F(AiConversationStore, WritesAndDeletesRunInIssueOrder) {

@@ -25,6 +25,7 @@
 #include "ai_tuning_screen_rig.h"
 #include "core/service_registry.h"
 #include "core/settings_page_opener.h"
+#include "event_loop_turns.h"
 #include "task_runner.h"
 #include "vehicle_setup/controls/apply_changes_dialog.h"
 #include "screenshot_support.h"
@@ -363,13 +364,10 @@ TEST(AiDialogControls, ThumbnailsDecodeAwayFromTheEventLoopAndOnlyOnce) {
     AiThumbnail first(picture, 64);
     const qint64 construction = built.elapsed();
     EXPECT_TRUE(first.decoded().isNull()) << "decoded while being built";
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
-    tick.start(1);
+    test::EventLoopTurns loop;
     ASSERT_TRUE(test::pumpUntil([&] { return !first.decoded().isNull(); }));
     const qint64 decoding = built.elapsed();
-    EXPECT_GT(turns, 3) << "the event loop stood still while decoding";
+    EXPECT_GT(loop.turns(), 3) << "the event loop stood still while decoding";
     EXPECT_LT(construction, decoding / 4) << construction << " ms to build, " << decoding << " ms to decode";
     // Decoded at twice the shown size, the shorter edge at 128.
     EXPECT_EQ(first.decoded().height(), 128);

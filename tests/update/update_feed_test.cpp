@@ -9,6 +9,7 @@
 
 #include "ai/fake_ai_service.h"
 #include "ai/task_runner.h"
+#include "event_loop_turns.h"
 #include "hostile_http_server.h"
 #include "update/fetch_latest_release.h"
 #include "update/update_downloader.h"
@@ -212,17 +213,12 @@ TEST_F(UpdateDownloadTest, TheDigestOfALargeInstallerIsReadOffTheEventLoop) {
     info.size = size;
     info.sha256 = QString::fromLatin1(hash.result().toHex());
 
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
-    tick.start(1);
-    QElapsedTimer took;
-    took.start();
+    test::EventLoopTurns loop;
     const Result<QString> path = run(info);
     ASSERT_TRUE(path.has_value()) << path.error().message.toStdString();
     EXPECT_EQ(server.requests().size(), 0);
     // Roughly one turn per millisecond while the digest was read, none if it held the loop.
-    EXPECT_GT(turns, took.elapsed() / 4) << turns << " turns in " << took.elapsed() << " ms";
+    EXPECT_GT(loop.turns(), loop.elapsedMs() / 4) << loop.turns() << " turns in " << loop.elapsedMs() << " ms";
 }
 
 // The private folder lives as long as its downloader, unless its installer was handed over.
