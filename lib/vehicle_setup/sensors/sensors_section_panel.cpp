@@ -11,6 +11,8 @@
 #include "vehicle_setup/controls/config_choice_field.h"
 #include "vehicle_setup/controls/config_field.h"
 #include "vehicle_setup/controls/config_toggle_fields.h"
+#include "vehicle_setup/controls/elided_label.h"
+#include "vehicle_setup/core/setup_colors.h"
 #include "vehicle_setup/core/vehicle_config_bloc.h"
 #include "vehicle_setup/sensors/calibration_action_button.h"
 #include "vehicle_setup/sensors/calibration_dialogs.h"
@@ -24,43 +26,26 @@ namespace kestrix {
 
 namespace {
 
-constexpr const char* kGreen = "#00E04B";
-constexpr const char* kRed = "#E53935";
-constexpr const char* kGrey = "#9A9A9A";
-constexpr const char* kAmber = "#FFB300";
+using setup_colors::kAmber;
+using setup_colors::kGreen;
+using setup_colors::kGrey;
+using setup_colors::kRed;
 
-QLabel* note(const QString& text, const char* colour, const QString& key = {}) {
+QLabel* note(const QString& text, QRgb colour, const QString& key = {}) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(colour).name()));
     if (!key.isEmpty()) label->setObjectName(key);
     return label;
 }
-
-// A label cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-  public:
-    explicit ElidedLabel(const QString& text) : QLabel(text), _full(text) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(60);
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-        setToolTip(text() == _full ? QString() : _full);
-    }
-
-  private:
-    QString _full;
-};
 
 QWidget* settingsRow(const QString& label, QWidget* control) {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
-    h->addWidget(new ElidedLabel(label), 1);
+    auto* text = new ElidedLabel(label);
+    text->setMinimumWidth(60);
+    h->addWidget(text, 1);
     h->addSpacing(8);
     h->addWidget(control);
     return row;
@@ -74,7 +59,7 @@ class CalibrationStateDot : public QWidget {
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(16, 0, 0, 0);
         auto* text = new QLabel(calibrated ? QStringLiteral("已校正") : QStringLiteral("需要校正"));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(calibrated ? kGreen : kRed)));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(calibrated ? kGreen : kRed).name()));
         h->addWidget(text);
         h->addStretch(1);
     }
@@ -84,7 +69,7 @@ class CalibrationStateDot : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(QLatin1String(_calibrated ? kGreen : kRed)));
+        p.setBrush(QColor::fromRgba(_calibrated ? kGreen : kRed));
         p.drawEllipse(QPointF(5, height() / 2.0), 5, 5);
     }
 
@@ -270,7 +255,7 @@ QWidget* SensorsSectionPanel::factoryReset() {
         blockText = QStringLiteral("另一項校正進行中。");
     }
     QString status;
-    const char* colour = kGrey;
+    QRgb colour = kGrey;
     switch (s.calibration.factoryReset) {
         case FactoryResetStatus::idle:
             status = blockText.isEmpty() ? QStringLiteral("感測器校正參數恢復為出廠值。") : blockText;
