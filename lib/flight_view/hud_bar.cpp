@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -119,18 +120,28 @@ void HudBar::updateDividers() {
     }
 }
 
-void HudBar::paintEvent(QPaintEvent*) {
+void HudBar::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (_band.size() != pixels || _band.devicePixelRatio() != ratio) {
+        _band = QPixmap(pixels);
+        _band.setDevicePixelRatio(ratio);
+        QPainter band(&_band);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(0x14, 0x1A, 0x24));
+        gradient.setColorAt(1, QColor(0x0B, 0x0E, 0x14));
+        band.fillRect(rect(), gradient);
+        // A faint grid behind the readouts.
+        const QColor grid = withOpacity(kCyan, 0.035);
+        for (int x = 24; x < width(); x += 24) band.fillRect(QRect(x, 2, 1, height() - 2), grid);
+        for (int y = 26; y < height(); y += 24) band.fillRect(QRect(0, y, width(), 1), grid);
+        band.fillRect(QRectF(0, 0, width(), 1), withOpacity(kCyan, 0.55));
+        band.fillRect(QRectF(0, 0, 64, 3), color(kCyan));
+    }
     QPainter painter(this);
-    QLinearGradient band(0, 0, 0, height());
-    band.setColorAt(0, QColor(0x14, 0x1A, 0x24));
-    band.setColorAt(1, QColor(0x0B, 0x0E, 0x14));
-    painter.fillRect(rect(), band);
-    // A faint grid behind the readouts.
-    const QColor grid = withOpacity(kCyan, 0.035);
-    for (int x = 24; x < width(); x += 24) painter.fillRect(QRect(x, 2, 1, height() - 2), grid);
-    for (int y = 26; y < height(); y += 24) painter.fillRect(QRect(0, y, width(), 1), grid);
-    painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(kCyan, 0.55));
-    painter.fillRect(QRectF(0, 0, 64, 3), color(kCyan));
+    for (const QRect& dirty : event->region()) {
+        painter.drawPixmap(dirty, _band, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio).toRect());
+    }
 }
 
 void HudBar::resizeEvent(QResizeEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -48,6 +49,8 @@ class HudBar : public QWidget {
     QWidget* _ticks = nullptr;
     QList<QWidget*> _items;
     QList<QWidget*> _dividers;
+    // The band's drawing: a readout that changes repaints only its part of the band.
+    QPixmap _band;
     bool _dragging = false;
     bool _pressed = false;
     double _pressX = 0;

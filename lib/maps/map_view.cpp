@@ -17,6 +17,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace kestrix {
 
@@ -256,42 +258,119 @@ void MapView::redraw() {
 
 void MapView::onLayerChanged() {
     constexpr qint64 kFrameMs = 50;
-    m_frameStale = true;
+    // Until the frame is due, a repaint of something over the map shows the last drawing.
+    m_layersChanged = true;
     if (m_frameTimer == nullptr) {
         m_frameTimer = new QTimer(this);
         m_frameTimer->setSingleShot(true);
-        connect(m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        connect(m_frameTimer, &QTimer::timeout, this, &MapView::refreshFrame);
     }
     if (m_frameTimer->isActive()) {
         return;
     }
     const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
-    if (since >= kFrameMs) {
-        update();
-    } else {
-        m_frameTimer->start(static_cast<int>(kFrameMs - since));
+    m_frameTimer->start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+}
+
+bool MapView::frameCurrent() const {
+    const qreal dpr = devicePixelRatioF();
+    return !m_frameStale && m_frame.size() == (QSizeF(size()) * dpr).toSize() && m_frame.devicePixelRatio() == dpr &&
+           m_frameCamera == m_camera && size() == m_layoutSize;
+}
+
+void MapView::drawFrame(QImage& target) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (target.size() != pixels) {
+        // The map is opaque: a frame without alpha is copied, not blended, onto the screen.
+        target = QImage(pixels, QImage::Format_RGB32);
+    }
+    target.setDevicePixelRatio(dpr);
+    {
+        QPainter painter(&target);
+        paintMap(painter);
+    }
+    m_frameStale = false;
+    m_layersChanged = false;
+    m_frameCamera = m_camera;
+    m_sinceFrame.restart();
+}
+
+void MapView::refreshFrame() {
+    if (!m_layersChanged) {
+        return;
+    }
+    if (!frameCurrent() || !isVisible()) {
+        redraw();
+        return;
+    }
+    // Only the blocks whose pixels changed are repainted, so that what lies over the map
+    // (panels, instruments) is painted again only where a vehicle or a track moved under it.
+    drawFrame(m_nextFrame);
+    const QRegion changed = changedRegion(m_frame, m_nextFrame);
+    std::swap(m_frame, m_nextFrame);
+    if (!changed.isEmpty()) {
+        update(changed);
     }
 }
 
-void MapView::paintEvent(QPaintEvent* event) {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (m_frameStale || m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr || !(m_frameCamera == m_camera) ||
-        size() != m_layoutSize) {
-        if (m_frame.size() != pixels) {
-            // The map is opaque: a frame without alpha is copied, not blended, onto the screen.
-            m_frame = QImage(pixels, QImage::Format_RGB32);
-        }
-        m_frame.setDevicePixelRatio(dpr);
-        QPainter frame(&m_frame);
-        paintMap(frame);
-        m_frameStale = false;
-        m_frameCamera = m_camera;
-        m_sinceFrame.restart();
+QRegion MapView::changedRegion(const QImage& before, const QImage& after) const {
+    constexpr int kBlock = 32;
+    if (before.size() != after.size() || before.format() != after.format() || before.depth() != 32) {
+        return QRegion(QRect(QPoint(0, 0), size()));
     }
+    const int columns = (after.width() + kBlock - 1) / kBlock;
+    const int rows = (after.height() + kBlock - 1) / kBlock;
+    std::vector<char> dirty(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    const std::size_t lineBytes = static_cast<std::size_t>(after.width()) * 4;
+    for (int y = 0; y < after.height(); ++y) {
+        const uchar* a = before.constScanLine(y);
+        const uchar* b = after.constScanLine(y);
+        if (std::memcmp(a, b, lineBytes) == 0) {
+            continue;
+        }
+        char* row = dirty.data() + static_cast<std::size_t>(y / kBlock) * static_cast<std::size_t>(columns);
+        for (int column = 0; column < columns; ++column) {
+            if (row[column]) {
+                continue;
+            }
+            const std::size_t offset = static_cast<std::size_t>(column) * kBlock * 4;
+            const std::size_t bytes = std::min<std::size_t>(kBlock * 4, lineBytes - offset);
+            if (std::memcmp(a + offset, b + offset, bytes) != 0) {
+                row[column] = 1;
+            }
+        }
+    }
+    const qreal dpr = after.devicePixelRatio();
+    QRegion region;
+    for (int row = 0; row < rows; ++row) {
+        const char* line = dirty.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        for (int column = 0; column < columns;) {
+            if (!line[column]) {
+                ++column;
+                continue;
+            }
+            const int start = column;
+            while (column < columns && line[column]) {
+                ++column;
+            }
+            const QRectF pixels(start * kBlock, row * kBlock, (column - start) * kBlock, kBlock);
+            const QRectF local(pixels.topLeft() / dpr, pixels.size() / dpr);
+            region += local.toAlignedRect() & rect();
+        }
+    }
+    return region;
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+    if (!frameCurrent()) {
+        drawFrame(m_frame);
+    }
+    const qreal dpr = m_frame.devicePixelRatio();
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    painter.drawImage(dirty, m_frame, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toRect());
+    for (const QRect& dirty : event->region()) {
+        painter.drawImage(dirty, m_frame, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toRect());
+    }
 }
 
 void MapView::resizeEvent(QResizeEvent* event) {

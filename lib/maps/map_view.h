@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -124,6 +125,13 @@ private:
     // A layer changed: drawn again at most once a frame, so that many small changes (fleets of
     // moving vehicles) make one drawing.
     void onLayerChanged();
+    // The frame matches the view's size, camera and content.
+    bool frameCurrent() const;
+    void drawFrame(QImage& target);
+    // Draws the changed layers and repaints only the part of the view that differs from the
+    // last drawing.
+    void refreshFrame();
+    QRegion changedRegion(const QImage& before, const QImage& after) const;
 
     MapCamera m_camera;
     double m_minZoom = 0.0;
@@ -140,7 +148,11 @@ private:
     // The last drawing of the map, shown again as it is when only something over the map is
     // repainted; stale once the content changed.
     QImage m_frame;
+    // The drawing before last, kept to draw the next one into.
+    QImage m_nextFrame;
     bool m_frameStale = true;
+    // A layer changed since the last drawing; drawn when the frame timer says so.
+    bool m_layersChanged = false;
     MapCamera m_frameCamera;
     QElapsedTimer m_sinceFrame;
     QTimer* m_frameTimer = nullptr;

@@ -1,6 +1,7 @@
 #include "core/fake_clock.h"
 #include "maps/map_view.h"
 #include "maps/marker_layer.h"
+#include "maps/polyline_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -337,13 +340,49 @@ TEST_F(MapViewMarkerTest, LookIsPaintedAgainOnUpdateAndWhenTheMapTurns) {
     *color = Qt::cyan;
     EXPECT_EQ(pixelAtMarker(), QColor(Qt::magenta));  // kept until told
     marker->update();
-    EXPECT_EQ(pixelAtMarker(), QColor(Qt::cyan));
+    // Layer changes are drawn with the next map frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAtMarker() == QColor(Qt::cyan); }, 1000));
     *color = Qt::yellow;
     view.setRotation(30.0);
     EXPECT_EQ(pixelAtMarker(), QColor(Qt::yellow));
     // Moving it needs no new look.
     marker->setCoordinate(view.toCoordinate(QPointF(100, 100)));
-    EXPECT_EQ(view.grab().toImage().pixelColor(100, 100), QColor(Qt::yellow));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.grab().toImage().pixelColor(100, 100) == QColor(Qt::yellow); }, 1000));
+}
+
+// The screen is repainted only where the map changed: a moved marker leaves its old place and
+// shows at its new one, and a track that grew shows its new segment.
+TEST_F(MapViewMarkerTest, ScreenShowsAMovedMarkerAndAGrownTrack) {
+    PolylineLayer tracks;
+    view.insertLayer(0, &tracks);
+    MapPolyline track;
+    track.points = {view.toCoordinate(QPointF(40, 250)), view.toCoordinate(QPointF(200, 250))};
+    track.color = Qt::red;
+    track.width = 6.0;
+    tracks.setPolylines({track});
+    layer.addMarker(squareMarker(spot, Qt::magenta));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto screen = [&] { return view.screen()->grabWindow(view.winId()).toImage(); };
+    auto shows = [&](std::initializer_list<std::pair<QPoint, QColor>> pixels) {
+        return QTest::qWaitFor(
+            [&] {
+                const QImage image = screen();
+                return std::all_of(pixels.begin(), pixels.end(),
+                                   [&](const auto& pixel) { return image.pixelColor(pixel.first) == pixel.second; });
+            },
+            1000);
+    };
+    const QColor background = view.backgroundColor();
+    EXPECT_TRUE(shows({{{280, 200}, Qt::magenta}, {{120, 250}, Qt::red}, {{300, 250}, background}}));
+
+    layer.markers().first()->setCoordinate(view.toCoordinate(QPointF(100, 100)));
+    track.points.push_back(view.toCoordinate(QPointF(360, 250)));
+    tracks.setPolylines({track});
+    EXPECT_TRUE(shows({{{100, 100}, Qt::magenta},
+                       {{280, 200}, background},
+                       {{120, 250}, Qt::red},
+                       {{300, 250}, Qt::red}}));
 }
 
 TEST_F(MapViewMarkerTest, InteractiveMarkerTakesTheTapAndTheMapDoesNot) {
