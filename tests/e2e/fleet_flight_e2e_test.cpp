@@ -68,8 +68,8 @@ class FleetApp : public ProgramRig {
         config.autopilot = autopilot;
         config.sysid = sysid;
         config.home = {24.0, 121.0 + lonOffset, 50.0};
-        // ArduCopter as it refuses arming in the modes that forbid it.
-        config.realistic = autopilot == sim::Autopilot::ardupilot;
+        // Both as the real autopilots answer: ArduCopter refuses arming in the modes that forbid it.
+        config.realistic = true;
         return config;
     }
 
